@@ -14,7 +14,9 @@
 // longest wait a failed load can cause). Goal 2.
 // Memory: the peak resident memory of a load as the user runs it (the open design set aside, the file's
 // records read) against the resident memory of the loaded design, at 50,000 and 500,000 components; the open
-// design at the start is the same design, so the peak is never below 1. Goal 2.
+// design at the start is the same design, so the peak is never below 1. Set aside in memory, it holds no
+// look-up index and no spare table room (rebuilt when a failed load gives it back): two designs less those.
+// Goal 2.
 // Both again with a project its file holds as it is (opened from it or saved, unchanged since), which the
 // program opens again from that file when a load fails: nothing is kept beside the load, and the file is
 // first read through the checks that need no design, so that a file refused there (as the one refused at its

@@ -520,6 +520,27 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
     auto copies = [&] { return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
     // The project file that holds the open design, for the way that opens it again.
     const QString projectFile = path(QStringLiteral("Open.OPB"));
+    // What the design answers by name and by pin, in both views: brought back, the same.
+    auto lookUps = [] {
+        std::vector<int32_t> a;
+        for (const char* name : {"R1", "R1 board", "A,B", "Say \"hi\"", "DATA BUS"})
+            for (const int32_t map : {DB_SchCompMap(), DB_LayCompMap(), DB_NetMap(), DB_BusMap()})
+                a.push_back(OM_FindName(map, name));
+        for (const int32_t view : {0, 1}) {
+            N_SetNodeView(view);
+            for (const int32_t comp : {31, 41})
+                for (int32_t entry = 1; entry <= 2; ++entry) {
+                    int32_t net = -1;
+                    a.push_back(N_FindCompEntry(comp, entry, net));
+                    a.push_back(net);
+                }
+        }
+        N_SetNodeView(0);
+        a.push_back(GetFreeID(3));
+        return a;
+    };
+    const std::vector<int32_t> answered = lookUps();
+    EXPECT_EQ(answered[0], 31);  // what is looked up is there
     enum class Way { Disk, NoDisk, Memory, ItsFile };
     for (const Way way : {Way::Disk, Way::NoDisk, Way::Memory, Way::ItsFile}) {
         const bool onDisk = way == Way::Disk;
@@ -548,6 +569,7 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
         ASSERT_EQ(load(damaged), 1);
         ASSERT_TRUE(kept.BringBack());
         EXPECT_EQ(copies(), 0);
+        EXPECT_EQ(lookUps(), answered);
         ASSERT_EQ(save(after), 0);
         EXPECT_EQ(readAll(after), readAll(before));
     }

@@ -32,9 +32,11 @@ OXLKRN_EXPORT int32_t DB_DataBase();
 // The open database kept in memory while another one is tried (a project open that may be refused, an import
 // that may fail). K_KeepDataBase marks the open database (0 when none): the next load, create or discard that
 // replaces it sets it aside, with its saved system tables and text sizes, instead of freeing it; its handles
-// become invalid as on any replacement. K_BringBackDataBase makes it the open database again, freeing the one
-// that replaced it, and returns its handle (0 when nothing is kept); when it was never replaced it simply
-// stays open. K_DropKeptDataBase forgets it and frees it.
+// become invalid as on any replacement. Set aside, it holds only what cannot be rebuilt (no look-up index, no
+// spare room), so that it and the one that replaces it take less than two databases. K_BringBackDataBase
+// makes it the open database again, freeing the one that replaced it and rebuilding its indexes, and returns
+// its handle (0 when nothing is kept); when it was never replaced it simply stays open. K_DropKeptDataBase
+// forgets it and frees it.
 OXLKRN_EXPORT int32_t K_KeepDataBase();
 OXLKRN_EXPORT int32_t K_BringBackDataBase();
 OXLKRN_EXPORT int32_t K_DropKeptDataBase();

@@ -1,6 +1,7 @@
 // Database life, the current circuit and page, and the map accessors.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "oxlkrn/kernel.h"
 #include "platform/kernel/src/state.h"
@@ -31,6 +32,63 @@ bool nameTaken(Map& m, const std::string& name, int32_t except) {
     return false;
 }
 
+// Every map of the database but the nets' node maps: its own, the symbols' padstacks, the circuits'. A
+// design has node maps by the hundred thousand, each of two or three nodes and with no name index (a name
+// index one is given is kept up to date): little to give back for a walk of them all.
+template <class F>
+void eachMap(Database& d, F&& f) {
+    for (Map* m : {d.circuits.get(), d.symbols.get(), d.parts.get(), d.padStacks.get()}) f(*m);
+    for (auto&& [id, o] : d.symbols->objs)
+        if (Map* m = static_cast<Symbol&>(*o).padStacks.get()) f(*m);
+    for (auto&& [id, o] : d.circuits->objs) {
+        auto& c = static_cast<Circuit&>(*o);
+        for (Map* m : {c.pages.get(), c.schComps.get(), c.layComps.get(), c.nets.get(), c.buses.get(),
+                       c.branches.get(), c.junctions.get(), c.traces.get(), c.bendPoints.get(), c.vias.get()})
+            f(*m);
+    }
+}
+
+// A design set aside holds only what cannot be rebuilt from its objects: the name indexes (made again on
+// the first look-up by name), the pin indexes and the circuits' node tables (rebuildIndexes) go, and the
+// tables give back their room beyond what they hold. Done while it is the only design, so that the load
+// beside it finds that room free.
+void slimForKeeping(Database& d) {
+    eachMap(d, [](Map& m) {
+        m.names.reset();
+        m.objs.trim();
+    });
+    for (auto&& [id, o] : d.circuits->objs) {
+        auto& c = static_cast<Circuit&>(*o);
+        c.schPins.release();
+        c.layPins.release();
+        c.allNodes.clear();
+    }
+}
+
+// The node table and the pin indexes of a circuit brought back, from its nets' nodes: as they were kept up
+// to date, in ascending node id (as a load makes them), so that the tables grow at their ends.
+void rebuildIndexes(Circuit& c) {
+    std::vector<Node*> nodes;
+    for (auto&& [id, o] : c.nets->objs)
+        for (auto&& [nid, n] : static_cast<Net&>(*o).nodes->objs)
+            nodes.push_back(static_cast<Node*>(n.get()));
+    const auto byId = [](const Node* a, const Node* b) { return a->id < b->id; };
+    if (!std::is_sorted(nodes.begin(), nodes.end(), byId)) std::stable_sort(nodes.begin(), nodes.end(), byId);
+    // The tables made at once for the ids they will hold, within the reach they would grow to.
+    int32_t topSch = 0, topLay = 0;
+    for (const Node* n : nodes) topSch = std::max(topSch, n->schComp), topLay = std::max(topLay, n->layComp);
+    const auto reach = [&](int32_t top, size_t count) {
+        return std::min(static_cast<size_t>(std::max(top, 0)) + 1, 2 * std::max(count, nodes.size()) + 16);
+    };
+    if (!nodes.empty()) c.allNodes.reserveIndexed(reach(nodes.back()->id, 0));
+    c.schPins.reserveIndexed(reach(topSch, c.schComps->objs.size()));
+    c.layPins.reserveIndexed(reach(topLay, c.layComps->objs.size()));
+    for (Node* n : nodes) {
+        c.allNodes.insert(n->id, n);
+        indexNode(c, *n);
+    }
+}
+
 // Moves the open database into the kept slot. Its handles become invalid as on any replacement: every handle
 // in the table is one of its objects here (the undo heaps are gone and a replacement is not installed yet).
 void setAside(Kernel& k) {
@@ -44,6 +102,7 @@ void setAside(Kernel& k) {
     k.handles.clear();
     k.lastHandle = 0;
     k.kept = std::move(k.db);
+    slimForKeeping(*k.kept);
 }
 
 // The pools whose blocks all came back: a database discarded with nothing kept.
@@ -319,6 +378,7 @@ int32_t K_BringBackDataBase() {
     std::copy(k.keptTables.back().begin(), k.keptTables.back().end(), k.textSizes.get());
     k.keptTables.clear();
     k.db = std::move(k.kept);
+    for (auto&& [id, o] : k.db->circuits->objs) rebuildIndexes(static_cast<Circuit&>(*o));
     ++k.shape;
     ++k.circuitShape;
     return handleOf(k.db.get());

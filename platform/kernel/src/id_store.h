@@ -351,6 +351,30 @@ public:
         firstFilled_ = 1;
     }
 
+    // Room in the indexed vector for ids below top, made at once for an empty store about to take many
+    // values (within about twice their count, as it would grow to).
+    void reserveIndexed(size_t top) {
+        if (!empty() || top <= dense_.size()) return;
+        dense_.reserve(top);
+        dense_.resize(top);
+    }
+
+    // Gives back the room no value uses: the empty slots above the last value of the indexed vector, and
+    // the capacity of both vectors beyond their sizes, where that is more than a few slots (a small vector
+    // made again would take a heap block for a pooled one). The values and their order stay as they are.
+    void trim() {
+        constexpr size_t kSlack = 16;
+        size_t top = dense_.size();
+        while (top > 1 && !dense_[top - 1]) --top;
+        if (top <= 1) top = 0;
+        if (dense_.capacity() - top >= kSlack) {
+            dense_.resize(top);
+            dense_.shrinkToFit();
+            firstFilled_ = std::min(firstFilled_, static_cast<uint32_t>(std::max<size_t>(top, 1)));
+        }
+        if (sparse_.capacity() - sparse_.size() >= kSlack) sparse_.shrinkToFit();
+    }
+
 private:
     static int32_t idOf(const V& v) { return v->id; }
     IdStore* self() const { return const_cast<IdStore*>(this); }

@@ -292,6 +292,16 @@ PinIndex::Storage PinIndex::takeStorage() {
     dense_.clear();
     return d;
 }
+void PinIndex::release() {
+    Storage().swap(dense_);
+    decltype(sparse_)().swap(sparse_);
+    held_ = 0;
+}
+void PinIndex::reserveIndexed(size_t top) {
+    if (held_ != 0 || !sparse_.empty() || top <= dense_.size()) return;
+    dense_.reserve(top);
+    dense_.resize(top);
+}
 void PinIndex::giveStorage(Storage&& d) {
     if (dense_.empty() && dense_.capacity() < d.capacity()) {
         d.clear();

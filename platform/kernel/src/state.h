@@ -562,6 +562,11 @@ public:
     using Storage = std::vector<Pins>;
     Storage takeStorage();
     void giveStorage(Storage&& d);
+    // Empty, with its room given back: a design set aside holds no index (rebuilt when it is brought back).
+    void release();
+    // Room for components below top in the indexed part, made at once for an empty index about to be
+    // rebuilt.
+    void reserveIndexed(size_t top);
     // components: the circuit's component count, how far the indexed part may reach.
     void add(int32_t component, int32_t entry, int32_t node, int32_t net, size_t components);
     void remove(int32_t component, int32_t entry, int32_t node);
@@ -685,8 +690,8 @@ struct Kernel {
     Obj* lastObj = nullptr;
     std::unique_ptr<Database> db;
     // K_KeepDataBase: the open database is set aside in memory, not freed, when it is next replaced or
-    // discarded; kept holds it then, with the saved system tables and text sizes it had (keptTables, the text
-    // sizes last).
+    // discarded; kept holds it then, without its indexes (database.cpp), with the saved system tables and
+    // text sizes it had (keptTables, the text sizes last).
     bool keepOnReplace = false;
     std::unique_ptr<Database> kept;
     std::vector<std::vector<uint8_t>> keptTables;

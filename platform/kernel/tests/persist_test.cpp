@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "oxlkrn/component_reads.h"
 #include "platform/kernel/tests/kernel_fixture.h"
 #include "platform/testkit/cpu_time.h"
 
@@ -611,8 +612,8 @@ TEST_F(PersistTest, FreeItemsAreNotSaved) {
     EXPECT_EQ(I_ReadItem(freeItem, r), 0);  // handles of the old database are gone
 }
 
-// A database kept aside while another is tried comes back whole, with its saved tables, whichever call
-// replaced it; never replaced, it simply stays open; dropped, the replacement stays.
+// A database kept aside while another is tried comes back whole, with its saved tables and the same saved
+// bytes, whichever call replaced it; never replaced, it simply stays open; dropped, the replacement stays.
 TEST_F(PersistTest, AKeptDatabaseComesBackWholeAfterItWasReplaced) {
     const std::string other = path("OTHER.OPB");
     {
@@ -632,6 +633,8 @@ TEST_F(PersistTest, AKeptDatabaseComesBackWholeAfterItWasReplaced) {
         buildCore();
         const int32_t freeItem = I_MakeText(0, 0, 0, 1, 1, "free", 0, 0, 0);
         ASSERT_NE(freeItem, 0);
+        const std::string before = path("BEFORE.OPB"), after = path("AFTER.OPB");
+        ASSERT_EQ(DB_SaveDataBase(before.c_str()), 1);
         ASSERT_EQ(K_KeepDataBase(), 1);
         switch (then) {
             case Then::Load:
@@ -662,6 +665,8 @@ TEST_F(PersistTest, AKeptDatabaseComesBackWholeAfterItWasReplaced) {
         const int32_t session = 31;
         std::memcpy(E_SysTable(18), &session, 4);
         ASSERT_NE(K_BringBackDataBase(), 0);
+        ASSERT_EQ(DB_SaveDataBase(after.c_str()), 1);
+        EXPECT_EQ(fileBytes(after), fileBytes(before));
         EXPECT_EQ(F_Seek(1, 0, 1), 172);  // the kept label file still stands where it was written to
         F_Seek(1, 0, 0);                  // as a load would leave it, for the common check
         checkCore();
@@ -679,6 +684,129 @@ TEST_F(PersistTest, AKeptDatabaseComesBackWholeAfterItWasReplaced) {
     // Nothing open, nothing to keep.
     DB_DiscardDataBase();
     EXPECT_EQ(K_KeepDataBase(), 0);
+}
+
+// A design set aside gives up its name, node and pin indexes and its tables' spare room until it is brought
+// back. Brought back after a load that failed half way (the open design discarded, part of another made), it
+// answers every look-up through the rebuilt indexes as the same design never set aside does, before and after
+// further changes, and saves the same bytes as before it was set aside.
+TEST_F(PersistTest, ADesignBroughtBackAnswersLookUpsThroughRebuiltIndexes) {
+    // Components 1 ... 300 in both views (one far id the tables hold apart), some deleted; nets made in
+    // descending id order with node ids not ascending by net, far node ids, a pin with several nodes, a
+    // node on no schematic pin; then changed: a node moved, a net renumbered, a component renamed after its
+    // name was looked up, the last nets and components deleted.
+    const std::vector<int32_t> comps = [] {
+        std::vector<int32_t> ids;
+        for (int32_t i = 1; i <= 300; ++i) ids.push_back(i);
+        ids.push_back(90000);
+        return ids;
+    }();
+    auto build = [&](const char* project) {
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase(project, circuit, page), 0);
+        ASSERT_EQ(S_CreateSymbol(1, "PINS"), 1);
+        ASSERT_EQ(S_CreateSymbol(2, "PADS"), 2);
+        O_Mask(S_Symbol(2), 2, 2);
+        for (int32_t e = 1; e <= 3; ++e) {
+            ASSERT_EQ(S_InsertEntry(1, e, e * 1000, 0), e);
+            ASSERT_EQ(S_InsertEntry(2, e, 0, e * 500), e);
+        }
+        for (const int32_t id : comps) {
+            const std::string name = "U" + std::to_string(id);
+            ASSERT_EQ(C_CreateComponent(id, name.c_str(), 0, 0, 1, 1, id % 1000 * 10000, 0, 0), id);
+            ASSERT_EQ(L_CreateComponent(id, name.c_str(), 0, 0, 2, 1, 0, id % 1000 * 10000, 0), id);
+        }
+        for (int32_t k = 0; k < 140; ++k) {
+            const int32_t net = 200 - k, comp = k + 1;
+            ASSERT_EQ(N_CreateNet(net, 0, ("N" + std::to_string(net)).c_str()), net);
+            const int32_t far = 50000 + 7 * (140 - k), low = 2 * k + 1;
+            ASSERT_EQ(N_CreateNode(net, far, comp, 1, comp, 2), far);
+            ASSERT_EQ(N_CreateNode(net, low, comp + 1, 2, k % 3 == 0 ? 90000 : comp + 1, 3), low);
+        }
+        ASSERT_EQ(N_CreateNet(7, 0, "BUS7"), 7);
+        for (const int32_t id : {900, 901, 902, 903})
+            ASSERT_EQ(N_CreateNode(7, id, id == 903 ? 0 : 5, id == 902 ? 3 : 1, 90000, 1), id);
+        EXPECT_EQ(OM_FindName(DB_SchCompMap(), "U12"), 12);  // the name indexes are made
+        EXPECT_EQ(OM_FindName(DB_NetMap(), "N190"), 190);
+        ASSERT_EQ(N_ChangeNode(190, 21, 250, 2), 1);
+        ASSERT_EQ(OM_ChangeId(DB_NetMap(), 195, 40), 40);
+        ASSERT_EQ(O_Rename(C_Component(12), "RENAMED"), 1);
+        for (int32_t id = 280; id <= 300; ++id) ASSERT_EQ(OM_Delete(DB_SchCompMap(), id), 1);
+        for (int32_t net = 61; net <= 70; ++net) ASSERT_EQ(OM_Delete(DB_NetMap(), net), 1);
+    };
+    // What the indexes answer: components and nets by name, every pin's nodes and nets in both views, the
+    // nodes a walk of all of them reaches (cleared, then marked), the node nearest a point, the lowest
+    // free node id.
+    auto answers = [&] {
+        std::vector<int64_t> a;
+        for (const char* name :
+             {"U1", "U12", "RENAMED", "U90000", "U279", "U280", "N190", "N195", "N70", "BUS7"})
+            for (const int32_t map : {DB_SchCompMap(), DB_LayCompMap(), DB_NetMap()})
+                a.push_back(OM_FindName(map, name));
+        for (const int32_t view : {0, 1}) {
+            N_SetNodeView(view);
+            for (int32_t comp = 0; comp <= 302; ++comp) {
+                const int32_t id = comp == 302 ? 90000 : comp;
+                for (int32_t entry = 1; entry <= 3; ++entry) {
+                    int32_t net = -1;
+                    a.push_back(N_FindCompEntry(id, entry, net));
+                    a.push_back(net);
+                }
+                const int32_t entries[3] = {1, 2, 3};
+                int32_t nets[3] = {-1, -1, -1};
+                a.push_back(N_ReadCompNets(id, 3, entries, nets));
+                a.insert(a.end(), nets, nets + 3);
+            }
+            int32_t net = -1;
+            a.push_back(N_CoverNode(50 * 10000, 0, 20000, net, 0, 0, 0));
+            a.push_back(net);
+        }
+        N_SetNodeView(0);
+        for (const int32_t mark : {0, 8}) {
+            EXPECT_EQ(N_MaskAllNodes(mark, 8), 1);
+            for (const int32_t net : walk(DB_NetMap()))
+                for (const int32_t node : walk(N_NodeMap(net))) {
+                    KNodeRecord rec;
+                    a.push_back(N_ReadNode(net, node, rec));
+                    a.insert(a.end(),
+                             {net, node, rec.status, rec.schComp, rec.schEntry, rec.layComp, rec.layEntry});
+                }
+        }
+        a.push_back(GetFreeID(3));
+        return a;
+    };
+    // More changes after: nodes made at the lowest free id and on taken pins, a component and a net made
+    // under names the index had, a net deleted.
+    auto change = [&] {
+        for (const int32_t pin : {1, 2}) ASSERT_NE(N_CreateNode(40, 0, 3, pin, 90000, 2), 0);
+        ASSERT_EQ(C_CreateComponent(280, "U12", 0, 0, 1, 1, 0, 0, 0), 280);
+        ASSERT_EQ(N_CreateNet(61, 0, "N190"), 61);
+        ASSERT_EQ(OM_Delete(DB_NetMap(), 190), 1);
+    };
+
+    build("Never kept");
+    const auto plain = answers();
+    change();
+    const auto plainChanged = answers();
+
+    build("Kept");
+    EXPECT_EQ(answers(), plain);
+    const std::string before = path("BEFORE.OPB"), after = path("AFTER.OPB");
+    ASSERT_EQ(DB_SaveDataBase(before.c_str()), 1);
+    ASSERT_EQ(K_KeepDataBase(), 1);
+    DB_DiscardDataBase();
+    {
+        std::string circuit = "LOADED", page = "P";
+        ASSERT_NE(DB_CreateDataBase("Half loaded", circuit, page), 0);
+        ASSERT_EQ(C_CreateComponent(1, "OTHER", 0, 0, 0, 1, 0, 0, 0), 1);
+        ASSERT_EQ(N_CreateNet(1, 0, "N190"), 1);
+    }
+    ASSERT_NE(K_BringBackDataBase(), 0);
+    ASSERT_EQ(DB_SaveDataBase(after.c_str()), 1);
+    EXPECT_EQ(fileBytes(after), fileBytes(before));
+    EXPECT_EQ(answers(), plain);
+    change();
+    EXPECT_EQ(answers(), plainChanged);
 }
 
 }  // namespace
