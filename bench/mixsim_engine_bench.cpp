@@ -12,8 +12,11 @@
 // in the foreground); the line beside it sets the layer against the transient run in the foreground. In
 // one process the two kinds of run do not mix (alternating them slowed the background runs 1% to 58%), and
 // the spread between processes (each has its own layout of memory) is wider than the layer's share of a
-// run: so each side runs in processes of its own, five of each, taking turns, and the r-th round of a
-// layer process is set against the r-th round of the library process after it.
+// run: so each side runs in fresh processes of its own, made alike (the same program, a first run left
+// out, five rounds of the fastest of three runs), eleven trios of a layer process and the two library
+// processes in turn, their order turning each trio. A process counts by its fastest round (other programs
+// share the cores and only add time), a trio by the layer's over the library's, the line by the median
+// trio.
 // The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
 // netlist about 3, the results and the state a continued run starts from about 1 to 2.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
@@ -101,8 +104,8 @@ constexpr const char* kTran = "tran 0.5u 100u uic";
 
 // The library lines' processes of each side, the rounds of each, and the arguments that make a process one
 // of them.
-constexpr int kProcesses = 5;
-constexpr int kRoundsPerProcess = 7;
+constexpr int kProcesses = 11;
+constexpr int kRoundsPerProcess = 5;
 constexpr const char* kLayerAloneArgument = "--layer-alone-rounds";
 constexpr const char* kBackgroundAloneArgument = "--background-alone-rounds";
 constexpr const char* kForegroundAloneArgument = "--foreground-alone-rounds";
@@ -158,11 +161,23 @@ double ngspiceLoadOf(int n) {
     return oxl::bench::secondsOf([&] { benchmark::DoNotOptimize(circ(array.data())); });
 }
 
-// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load.
+// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load. It takes
+// tens of microseconds at 5 copies: after a first call left out, the call is repeated until the calls have
+// taken 20 ms and at least five of them ran, and the median call counts (each size alike).
 double layerShareOf(int n) {
     prepare(n);
-    return oxl::bench::secondsOf(
-        [] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
+    auto once = [] {
+        return oxl::bench::secondsOf(
+            [] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
+    };
+    once();
+    std::vector<double> calls;
+    double spent = 0;
+    while (calls.size() < 5 || spent < 0.02) {
+        calls.push_back(once());
+        spent += calls.back();
+    }
+    return oxl::bench::medianOf(calls);
 }
 
 // Where a library run has ngspice run its transient.
@@ -348,44 +363,47 @@ std::vector<std::vector<double>> childRows(const QStringList& arguments) {
     return rows;
 }
 
-// Prints a process's median ratio and adds its rounds to the pooled pairs.
-void poolProcess(int process, const std::vector<std::pair<double, double>>& rounds,
-                 std::vector<std::pair<double, double>>& pooled) {
-    if (rounds.empty()) {
-        std::printf("  process %d failed\n", process);
-        return;
-    }
-    std::vector<double> ratios;
-    for (const auto& [layer, library] : rounds) {
-        pooled.emplace_back(layer, library);
-        if (library > 0) ratios.push_back(layer / library);
-    }
-    std::printf("  process %d: median %.3f of %zu rounds\n", process, oxl::bench::medianOf(ratios),
-                ratios.size());
+// One side's process summed up: its fastest round (0 when it failed). Other programs on the machine share
+// its cores and only ever add time, the more so the longer a process runs: the fastest round is the one
+// they left alone, the process's own layout of memory still in it.
+double processFastest(const std::vector<std::vector<double>>& rows) {
+    double fastest = 1e300;
+    int rounds = 0;
+    for (const std::vector<double>& row : rows)
+        if (!row.empty() && row[0] > 0) {
+            fastest = std::min(fastest, row[0]);
+            ++rounds;
+        }
+    return rounds == kRoundsPerProcess ? fastest : 0;
 }
 
-// The layer against ngspice's library, each side in processes of its own (see the head comment): the r-th
-// round of the k-th layer process against the r-th round of the k-th library process, pooled over
-// kProcesses of each, the library's transient in the background (the goal line) and in the foreground (the
-// line beside it). The processes take turns, so that the machine's load falls on every side alike.
+// The layer against ngspice's library, each side in processes of its own (see the head comment), the
+// library's transient in the background (the goal line) and in the foreground (the line beside it). The
+// three processes of a trio run one after the other, the order turning each trio, so that neither side
+// always runs first or last; each process is summed up by its fastest round and set against the
+// processes of its trio: the line is the median of the trios' ratios, their lowest and highest beside it.
 void libraryLines(const std::string& background, const std::string& foreground, const QString& deckFile) {
-    std::vector<std::pair<double, double>> pooledBackground, pooledForeground;
+    std::vector<std::pair<double, double>> backgroundPairs, foregroundPairs;
+    const QStringList kinds[] = {
+        {kLayerAloneArgument}, {kBackgroundAloneArgument, deckFile}, {kForegroundAloneArgument, deckFile}};
     for (int p = 0; p < kProcesses; ++p) {
-        const auto layer = childRows({kLayerAloneArgument});
-        const auto inBackground = childRows({kBackgroundAloneArgument, deckFile});
-        const auto inForeground = childRows({kForegroundAloneArgument, deckFile});
-        for (const auto& [library, pooled] :
-             {std::pair{&inBackground, &pooledBackground}, std::pair{&inForeground, &pooledForeground}}) {
-            std::vector<std::pair<double, double>> rounds;
-            for (size_t r = 0; r < std::min(layer.size(), library->size()); ++r)
-                if (!layer[r].empty() && !(*library)[r].empty() && (*library)[r][0] > 0)
-                    rounds.emplace_back(layer[r][0], (*library)[r][0]);
-            std::printf("%s ", library == &inBackground ? "background" : "foreground");
-            poolProcess(p + 1, rounds, *pooled);
+        double fastest[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (p + k) % 3;
+            fastest[side] = processFastest(childRows(kinds[side]));
         }
+        const auto [layer, inBackground, inForeground] = fastest;
+        std::printf(
+            "  trio %d: layer %.2f ms, library in the background %.2f ms (%.3f), in the foreground "
+            "%.2f ms (%.3f)\n",
+            p + 1, layer * 1e3, inBackground * 1e3, inBackground > 0 ? layer / inBackground : 0,
+            inForeground * 1e3, inForeground > 0 ? layer / inForeground : 0);
+        if (layer <= 0) continue;
+        if (inBackground > 0) backgroundPairs.emplace_back(layer, inBackground);
+        if (inForeground > 0) foregroundPairs.emplace_back(layer, inForeground);
     }
-    oxl::bench::ratioOfPairs(background, pooledBackground, 1.10);
-    oxl::bench::ratioOfPairs(foreground, pooledForeground, 0);
+    oxl::bench::ratioOfPairs(background, backgroundPairs, 1.10);
+    oxl::bench::ratioOfPairs(foreground, foregroundPairs, 0);
 }
 
 }  // namespace
