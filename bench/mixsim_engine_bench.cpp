@@ -161,14 +161,17 @@ double ngspiceLoadOf(int n) {
     return oxl::bench::secondsOf([&] { benchmark::DoNotOptimize(circ(array.data())); });
 }
 
-// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load. It takes
-// tens of microseconds at 5 copies: after a first call left out, the call is repeated until the calls have
-// taken 20 ms and at least five of them ran, and the median call counts (each size alike).
+// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load. The
+// translation and the lines are freed after the timing, as the preprocess keeps them (and frees the ones
+// before once the program is idle). It takes tens of microseconds at 5 copies: after a first call left
+// out, the call is repeated until the calls have taken 20 ms and at least five of them ran, and the median
+// call counts (each size alike).
 double layerShareOf(int n) {
     prepare(n);
     auto once = [] {
-        return oxl::bench::secondsOf(
-            [] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
+        oxl::mm::Translation kept;
+        std::vector<std::string> lines;
+        return oxl::bench::secondsOf([&] { lines = oxl::mm::testing::preparedNetlist(&kept); });
     };
     once();
     std::vector<double> calls;
