@@ -13,7 +13,7 @@
 // one process the two kinds of run do not mix (alternating them slowed the background runs 1% to 58%), and
 // the spread between processes (each has its own layout of memory) is wider than the layer's share of a
 // run: so each side runs in fresh processes of its own, made alike (the same program, a first run left
-// out, five rounds of the fastest of three runs), eleven trios of a layer process and the two library
+// out, five rounds of the fastest of three runs), fifteen trios of a layer process and the two library
 // processes in turn, their order turning each trio. A process counts by its fastest round (other programs
 // share the cores and only add time), a trio by the layer's over the library's, the line by the median
 // trio.
@@ -104,7 +104,7 @@ constexpr const char* kTran = "tran 0.5u 100u uic";
 
 // The library lines' processes of each side, the rounds of each, and the arguments that make a process one
 // of them.
-constexpr int kProcesses = 11;
+constexpr int kProcesses = 15;
 constexpr int kRoundsPerProcess = 5;
 constexpr const char* kLayerAloneArgument = "--layer-alone-rounds";
 constexpr const char* kBackgroundAloneArgument = "--background-alone-rounds";
