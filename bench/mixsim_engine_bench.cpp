@@ -17,8 +17,9 @@
 // processes in turn, their order turning each trio. A process counts by its fastest round (other programs
 // share the cores and only add time), a trio by the layer's over the library's, the line by the median
 // trio.
-// The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
-// netlist about 3, the results and the state a continued run starts from about 1 to 2.
+// The layer's own share of a run is some 4 ms of 75 to 80 at best: reading the flat circuit about 1.1, the
+// translation 1.35, the netlist preparation 0.25, the result records 0.35, the state a continued run starts
+// from 0.35, the hand-over at the run's end and the copies of the deck some 0.3.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
@@ -29,8 +30,8 @@
 // transient in the foreground (informs); layer / ngspice -b at 50 and at 500 copies;
 // the preprocess, ngspice's load included, of 50 copies against 5; ngspice's own load of the same two
 // decks; the preprocess of 500 copies against 50; the layer's own share of the preprocess (everything but
-// ngspice's load), 50 copies against 5 and 500 against 50 (goal 11x each). A command-line argument runs
-// only the lines whose name contains it.
+// ngspice's load), 50 copies against 5 and 500 against 50, each size in processes of its own (goal 11x
+// each). A command-line argument runs only the lines whose name contains it.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -109,6 +110,7 @@ constexpr int kRoundsPerProcess = 5;
 constexpr const char* kLayerAloneArgument = "--layer-alone-rounds";
 constexpr const char* kBackgroundAloneArgument = "--background-alone-rounds";
 constexpr const char* kForegroundAloneArgument = "--foreground-alone-rounds";
+constexpr const char* kShareAloneArgument = "--layer-share-rounds";
 
 // Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit;
 // the number of digital terminals (0 when the design was refused).
@@ -161,13 +163,12 @@ double ngspiceLoadOf(int n) {
     return oxl::bench::secondsOf([&] { benchmark::DoNotOptimize(circ(array.data())); });
 }
 
-// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load. The
-// translation and the lines are freed after the timing, as the preprocess keeps them (and frees the ones
-// before once the program is idle). It takes tens of microseconds at 5 copies: after a first call left
-// out, the call is repeated until the calls have taken 20 ms and at least five of them ran, and the median
-// call counts (each size alike).
-double layerShareOf(int n) {
-    prepare(n);
+// The layer's own share of the preprocess of the design built last: the netlist it hands ngspice, without
+// ngspice's load. The translation and the lines are freed after the timing, as the preprocess keeps them
+// (and frees the ones before once the program is idle). It takes tens of microseconds at 5 copies: after a
+// first call left out, the call is repeated until the calls have taken 20 ms and at least five of them ran,
+// and the median call counts (each size alike).
+double layerShare() {
     auto once = [] {
         oxl::mm::Translation kept;
         std::vector<std::string> lines;
@@ -349,6 +350,13 @@ int aloneRounds(const std::string& side, const std::string& deckFile) {
     return 0;
 }
 
+// The rounds of the layer's share of the preprocess of `copies` copies alone in this process.
+int shareRounds(int copies) {
+    if (!prepare(copies)) return 1;
+    for (int r = 0; r < kRoundsPerProcess; ++r) std::printf("@oxl-time\t%.9g\n", layerShare());
+    return 0;
+}
+
 // This program run with `arguments`: the times of each of its "@oxl-" lines (empty when it failed).
 std::vector<std::vector<double>> childRows(const QStringList& arguments) {
     QProcess child;
@@ -378,6 +386,26 @@ double processFastest(const std::vector<std::vector<double>>& rows) {
             ++rounds;
         }
     return rounds == kRoundsPerProcess ? fastest : 0;
+}
+
+// The layer's share of the preprocess at two sizes, each in fresh processes of its own: in one process
+// the heap the larger designs of the lines before left behind slowed the 50-copy share by half and the
+// 5-copy one not at all. Five pairs of processes, which size runs first turning each pair; a process counts
+// by its fastest round, a pair by the larger size's over the smaller's, the line by the median pair.
+void shareGrowthLine(const std::string& line, int small, int large) {
+    std::vector<std::pair<double, double>> pairs;
+    for (int p = 0; p < 5; ++p) {
+        double fastest[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int side = (p + k) % 2;
+            fastest[side] =
+                processFastest(childRows({kShareAloneArgument, QString::number(side ? large : small)}));
+        }
+        std::printf("  pair %d: %d copies %.4f ms, %d copies %.4f ms\n", p + 1, small, fastest[0] * 1e3,
+                    large, fastest[1] * 1e3);
+        if (fastest[0] > 0 && fastest[1] > 0) pairs.emplace_back(fastest[1], fastest[0]);
+    }
+    oxl::bench::ratioOfPairs(line, pairs, 11);
 }
 
 // The layer against ngspice's library, each side in processes of its own (see the head comment), the
@@ -417,6 +445,7 @@ int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == kLayerAloneArgument || only == kBackgroundAloneArgument || only == kForegroundAloneArgument)
         return aloneRounds(only, argc > 2 ? argv[2] : "");
+    if (only == kShareAloneArgument) return shareRounds(argc > 2 ? std::atoi(argv[2]) : 0);
     auto wanted = [&](const std::string& line) {
         return only.empty() || line.find(only) != std::string::npos;
     };
@@ -497,10 +526,8 @@ int main(int argc, char** argv) {
         growthRounds(
             line, [] { return preprocessOf(50); }, [] { return preprocessOf(500); }, 0, 5);
     if (const std::string line = "mixed-mode layer share of the preprocess 50 / 5 copies"; wanted(line))
-        growthRounds(
-            line, [] { return layerShareOf(5); }, [] { return layerShareOf(50); }, 11, 5);
+        shareGrowthLine(line, 5, 50);
     if (const std::string line = "mixed-mode layer share of the preprocess 500 / 50 copies"; wanted(line))
-        growthRounds(
-            line, [] { return layerShareOf(50); }, [] { return layerShareOf(500); }, 11, 5);
+        shareGrowthLine(line, 50, 500);
     return 0;
 }
