@@ -389,9 +389,9 @@ double processFastest(const std::vector<std::vector<double>>& rows) {
 }
 
 // The layer's share of the preprocess at two sizes, each in fresh processes of its own: in one process
-// the heap the larger designs of the lines before left behind slowed the 50-copy share by half and the
-// 5-copy one not at all. Five pairs of processes, which size runs first turning each pair; a process counts
-// by its fastest round, a pair by the larger size's over the smaller's, the line by the median pair.
+// the heap of the designs the lines before built stays behind, and the line would hang on which ran first.
+// Five pairs of processes, which size runs first turning each pair; a process counts by its fastest round, a
+// pair by the larger size's over the smaller's, the line by the median pair.
 void shareGrowthLine(const std::string& line, int small, int large) {
     std::vector<std::pair<double, double>> pairs;
     for (int p = 0; p < 5; ++p) {
