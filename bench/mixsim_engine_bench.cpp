@@ -12,10 +12,14 @@
 // in the foreground); the line beside it sets the layer against the transient run in the foreground. In
 // one process the two kinds of run do not mix (alternating them slowed the background runs 1% to 58%), and
 // the spread between processes (each has its own layout of memory) is wider than the layer's share of a
-// run: so each side runs in processes of its own, five of each, taking turns, and the r-th round of a
-// layer process is set against the r-th round of the library process after it.
-// The layer's own share of a run is under 6 ms of some 80 to 150: reading the design and writing the
-// netlist about 3, the results and the state a continued run starts from about 1 to 2.
+// run: so each side runs in fresh processes of its own, made alike (the same program, a first run left
+// out, five rounds of the fastest of three runs), fifteen trios of a layer process and the two library
+// processes in turn, their order turning each trio. A process counts by its fastest round (other programs
+// share the cores and only add time), a trio by the layer's over the library's, the line by the median
+// trio.
+// The layer's own share of a run is some 4 ms of 75 to 80 at best: reading the flat circuit about 1.1, the
+// translation 1.35, the netlist preparation 0.25, the result records 0.35, the state a continued run starts
+// from 0.35, the hand-over at the run's end and the copies of the deck some 0.3.
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some
@@ -26,8 +30,8 @@
 // transient in the foreground (informs); layer / ngspice -b at 50 and at 500 copies;
 // the preprocess, ngspice's load included, of 50 copies against 5; ngspice's own load of the same two
 // decks; the preprocess of 500 copies against 50; the layer's own share of the preprocess (everything but
-// ngspice's load), 50 copies against 5 and 500 against 50 (goal 11x each). A command-line argument runs
-// only the lines whose name contains it.
+// ngspice's load), 50 copies against 5 and 500 against 50, each size in processes of its own (goal 11x
+// each). A command-line argument runs only the lines whose name contains it.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -101,11 +105,12 @@ constexpr const char* kTran = "tran 0.5u 100u uic";
 
 // The library lines' processes of each side, the rounds of each, and the arguments that make a process one
 // of them.
-constexpr int kProcesses = 5;
-constexpr int kRoundsPerProcess = 7;
+constexpr int kProcesses = 15;
+constexpr int kRoundsPerProcess = 5;
 constexpr const char* kLayerAloneArgument = "--layer-alone-rounds";
 constexpr const char* kBackgroundAloneArgument = "--background-alone-rounds";
 constexpr const char* kForegroundAloneArgument = "--foreground-alone-rounds";
+constexpr const char* kShareAloneArgument = "--layer-share-rounds";
 
 // Builds the design with one waveform marker per copy on its capacitor and on its counter's last bit;
 // the number of digital terminals (0 when the design was refused).
@@ -158,11 +163,25 @@ double ngspiceLoadOf(int n) {
     return oxl::bench::secondsOf([&] { benchmark::DoNotOptimize(circ(array.data())); });
 }
 
-// The layer's own share of that preprocess: the netlist it hands ngspice, without ngspice's load.
-double layerShareOf(int n) {
-    prepare(n);
-    return oxl::bench::secondsOf(
-        [] { benchmark::DoNotOptimize(oxl::mm::testing::preparedNetlist().size()); });
+// The layer's own share of the preprocess of the design built last: the netlist it hands ngspice, without
+// ngspice's load. The translation and the lines are freed after the timing, as the preprocess keeps them
+// (and frees the ones before once the program is idle). It takes tens of microseconds at 5 copies: after a
+// first call left out, the call is repeated until the calls have taken 20 ms and at least five of them ran,
+// and the median call counts (each size alike).
+double layerShare() {
+    auto once = [] {
+        oxl::mm::Translation kept;
+        std::vector<std::string> lines;
+        return oxl::bench::secondsOf([&] { lines = oxl::mm::testing::preparedNetlist(&kept); });
+    };
+    once();
+    std::vector<double> calls;
+    double spent = 0;
+    while (calls.size() < 5 || spent < 0.02) {
+        calls.push_back(once());
+        spent += calls.back();
+    }
+    return oxl::bench::medianOf(calls);
 }
 
 // Where a library run has ngspice run its transient.
@@ -331,6 +350,13 @@ int aloneRounds(const std::string& side, const std::string& deckFile) {
     return 0;
 }
 
+// The rounds of the layer's share of the preprocess of `copies` copies alone in this process.
+int shareRounds(int copies) {
+    if (!prepare(copies)) return 1;
+    for (int r = 0; r < kRoundsPerProcess; ++r) std::printf("@oxl-time\t%.9g\n", layerShare());
+    return 0;
+}
+
 // This program run with `arguments`: the times of each of its "@oxl-" lines (empty when it failed).
 std::vector<std::vector<double>> childRows(const QStringList& arguments) {
     QProcess child;
@@ -348,44 +374,67 @@ std::vector<std::vector<double>> childRows(const QStringList& arguments) {
     return rows;
 }
 
-// Prints a process's median ratio and adds its rounds to the pooled pairs.
-void poolProcess(int process, const std::vector<std::pair<double, double>>& rounds,
-                 std::vector<std::pair<double, double>>& pooled) {
-    if (rounds.empty()) {
-        std::printf("  process %d failed\n", process);
-        return;
-    }
-    std::vector<double> ratios;
-    for (const auto& [layer, library] : rounds) {
-        pooled.emplace_back(layer, library);
-        if (library > 0) ratios.push_back(layer / library);
-    }
-    std::printf("  process %d: median %.3f of %zu rounds\n", process, oxl::bench::medianOf(ratios),
-                ratios.size());
+// One side's process summed up: its fastest round (0 when it failed). Other programs on the machine share
+// its cores and only ever add time, the more so the longer a process runs: the fastest round is the one
+// they left alone, the process's own layout of memory still in it.
+double processFastest(const std::vector<std::vector<double>>& rows) {
+    double fastest = 1e300;
+    int rounds = 0;
+    for (const std::vector<double>& row : rows)
+        if (!row.empty() && row[0] > 0) {
+            fastest = std::min(fastest, row[0]);
+            ++rounds;
+        }
+    return rounds == kRoundsPerProcess ? fastest : 0;
 }
 
-// The layer against ngspice's library, each side in processes of its own (see the head comment): the r-th
-// round of the k-th layer process against the r-th round of the k-th library process, pooled over
-// kProcesses of each, the library's transient in the background (the goal line) and in the foreground (the
-// line beside it). The processes take turns, so that the machine's load falls on every side alike.
-void libraryLines(const std::string& background, const std::string& foreground, const QString& deckFile) {
-    std::vector<std::pair<double, double>> pooledBackground, pooledForeground;
-    for (int p = 0; p < kProcesses; ++p) {
-        const auto layer = childRows({kLayerAloneArgument});
-        const auto inBackground = childRows({kBackgroundAloneArgument, deckFile});
-        const auto inForeground = childRows({kForegroundAloneArgument, deckFile});
-        for (const auto& [library, pooled] :
-             {std::pair{&inBackground, &pooledBackground}, std::pair{&inForeground, &pooledForeground}}) {
-            std::vector<std::pair<double, double>> rounds;
-            for (size_t r = 0; r < std::min(layer.size(), library->size()); ++r)
-                if (!layer[r].empty() && !(*library)[r].empty() && (*library)[r][0] > 0)
-                    rounds.emplace_back(layer[r][0], (*library)[r][0]);
-            std::printf("%s ", library == &inBackground ? "background" : "foreground");
-            poolProcess(p + 1, rounds, *pooled);
+// The layer's share of the preprocess at two sizes, each in fresh processes of its own: in one process
+// the heap of the designs the lines before built stays behind, and the line would hang on which ran first.
+// Five pairs of processes, which size runs first turning each pair; a process counts by its fastest round, a
+// pair by the larger size's over the smaller's, the line by the median pair.
+void shareGrowthLine(const std::string& line, int small, int large) {
+    std::vector<std::pair<double, double>> pairs;
+    for (int p = 0; p < 5; ++p) {
+        double fastest[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const int side = (p + k) % 2;
+            fastest[side] =
+                processFastest(childRows({kShareAloneArgument, QString::number(side ? large : small)}));
         }
+        std::printf("  pair %d: %d copies %.4f ms, %d copies %.4f ms\n", p + 1, small, fastest[0] * 1e3,
+                    large, fastest[1] * 1e3);
+        if (fastest[0] > 0 && fastest[1] > 0) pairs.emplace_back(fastest[1], fastest[0]);
     }
-    oxl::bench::ratioOfPairs(background, pooledBackground, 1.10);
-    oxl::bench::ratioOfPairs(foreground, pooledForeground, 0);
+    oxl::bench::ratioOfPairs(line, pairs, 11);
+}
+
+// The layer against ngspice's library, each side in processes of its own (see the head comment), the
+// library's transient in the background (the goal line) and in the foreground (the line beside it). The
+// three processes of a trio run one after the other, the order turning each trio, so that neither side
+// always runs first or last; each process is summed up by its fastest round and set against the
+// processes of its trio: the line is the median of the trios' ratios, their lowest and highest beside it.
+void libraryLines(const std::string& background, const std::string& foreground, const QString& deckFile) {
+    std::vector<std::pair<double, double>> backgroundPairs, foregroundPairs;
+    const QStringList kinds[] = {
+        {kLayerAloneArgument}, {kBackgroundAloneArgument, deckFile}, {kForegroundAloneArgument, deckFile}};
+    for (int p = 0; p < kProcesses; ++p) {
+        double fastest[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            const int side = (p + k) % 3;
+            fastest[side] = processFastest(childRows(kinds[side]));
+        }
+        const auto [layer, inBackground, inForeground] = fastest;
+        std::printf(
+            "  trio %d: layer %.2f ms, library in the background %.2f ms (%.3f), in the foreground "
+            "%.2f ms (%.3f)\n",
+            p + 1, layer * 1e3, inBackground * 1e3, inBackground > 0 ? layer / inBackground : 0,
+            inForeground * 1e3, inForeground > 0 ? layer / inForeground : 0);
+        if (layer <= 0) continue;
+        if (inBackground > 0) backgroundPairs.emplace_back(layer, inBackground);
+        if (inForeground > 0) foregroundPairs.emplace_back(layer, inForeground);
+    }
+    oxl::bench::ratioOfPairs(background, backgroundPairs, 1.10);
+    oxl::bench::ratioOfPairs(foreground, foregroundPairs, 0);
 }
 
 }  // namespace
@@ -396,6 +445,7 @@ int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == kLayerAloneArgument || only == kBackgroundAloneArgument || only == kForegroundAloneArgument)
         return aloneRounds(only, argc > 2 ? argv[2] : "");
+    if (only == kShareAloneArgument) return shareRounds(argc > 2 ? std::atoi(argv[2]) : 0);
     auto wanted = [&](const std::string& line) {
         return only.empty() || line.find(only) != std::string::npos;
     };
@@ -476,10 +526,8 @@ int main(int argc, char** argv) {
         growthRounds(
             line, [] { return preprocessOf(50); }, [] { return preprocessOf(500); }, 0, 5);
     if (const std::string line = "mixed-mode layer share of the preprocess 50 / 5 copies"; wanted(line))
-        growthRounds(
-            line, [] { return layerShareOf(5); }, [] { return layerShareOf(50); }, 11, 5);
+        shareGrowthLine(line, 5, 50);
     if (const std::string line = "mixed-mode layer share of the preprocess 500 / 50 copies"; wanted(line))
-        growthRounds(
-            line, [] { return layerShareOf(50); }, [] { return layerShareOf(500); }, 11, 5);
+        shareGrowthLine(line, 50, 500);
     return 0;
 }

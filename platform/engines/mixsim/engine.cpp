@@ -1908,10 +1908,12 @@ int MM_SetupParam(QWidget*) {
 
 namespace testing {
 
-std::vector<std::string> preparedNetlist() {
+std::vector<std::string> preparedNetlist(Translation* kept) {
     Translation t = translate(readFlatCircuit(kFlatCircuit), catalogue(), translateOptions());
     if (!t.ok) return {};
-    return ngs::prepareNetlist(t.lines, {}, ngs::NetlistOptions{}).lines;
+    std::vector<std::string> lines = ngs::prepareNetlist(t.lines, {}, ngs::NetlistOptions{}).lines;
+    if (kept) *kept = std::move(t);
+    return lines;
 }
 
 }  // namespace testing

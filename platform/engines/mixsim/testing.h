@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "oxlsim_export.h"
+#include "platform/engines/mixsim/translate.h"
 
 namespace oxl::mm::testing {
 
@@ -26,6 +27,8 @@ OXLSIM_EXPORT int32_t componentId(const std::string& name);
 
 // What the preprocess hands to the engine, built as it builds it (flat circuit read, translation, netlist
 // preparation) but not loaded: the layer's own share of a preprocess. Empty when the translation fails.
-OXLSIM_EXPORT std::vector<std::string> preparedNetlist();
+// The preprocess keeps its translation for the runs and frees the one before once the program is idle:
+// with `kept`, the translation is handed over there instead of freed before the call returns.
+OXLSIM_EXPORT std::vector<std::string> preparedNetlist(Translation* kept = nullptr);
 
 }  // namespace oxl::mm::testing

@@ -483,7 +483,9 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             nodes[first] = std::move(node);
         }
         for (const std::vector<FunctionPlan::Piece>& line : p.plan->lines) {
+            // One allocation for the line instead of one per doubling as its pieces are added.
             std::string text;
+            text.reserve(96);
             for (const FunctionPlan::Piece& piece : line) switch (piece.kind) {
                     case FunctionPlan::Piece::Text:
                         text += piece.text;
