@@ -77,6 +77,7 @@ const LibraryInfoRows* LibraryInfoCache::use(Library& lib) {
     lib.view.texts_ = &lib.texts;
     lib.view.ends_ = &lib.ends;
     lib.view.firsts_ = &lib.firsts;
+    lib.view.read_ = &lib.read;
     lib.view.packages_ = &lib.packages;
     lib.view.packageEnds_ = &lib.packages.ends;
     return &lib.view;
@@ -92,13 +93,16 @@ const LibraryInfoRows* LibraryInfoCache::kept(const QString& path, Kind kind) {
 }
 
 const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, int32_t count,
-                                              const std::function<bool()>& between) {
+                                              const std::function<bool()>& between,
+                                              const NamePrefilter* wanted) {
     if (count < 0) return nullptr;
+    if (wanted && (!wanted->active() || kind != Kind::Parts)) wanted = nullptr;
     Stamp stamp;
     const bool stamped = stampOf(path, stamp);
     auto hit = libraries_.find(path);
     if (hit != libraries_.end() && (!stamped || !(hit->second.stamp == stamp) || hit->second.kind != kind ||
-                                    hit->second.ends.size() != static_cast<size_t>(count) * 2)) {
+                                    hit->second.ends.size() != static_cast<size_t>(count) * 2 ||
+                                    (!wanted && !hit->second.read.empty()))) {
         bytes_ -= hit->second.bytes();
         libraries_.erase(hit);
         hit = libraries_.end();
@@ -115,11 +119,19 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
     if (kind == Kind::Parts) {
         // Each step appends the names and texts in place: nothing per part is built or copied twice.
         fresh.ends.reserve(static_cast<size_t>(count) * 2);
+        KPartNameFilter filter;
+        if (wanted) {
+            filter.accepts = [](const void* prefilter, std::string_view name) {
+                return !static_cast<const NamePrefilter*>(prefilter)->rejects(name);
+            };
+            filter.context = wanted;
+            fresh.read.reserve(static_cast<size_t>(count));
+        }
         for (int32_t start = 0; start < count;) {
             if (start > 0 && between && !between()) return nullptr;
             const int32_t step = std::min(start == 0 ? kFirstStep : kStep, count - start);
-            if (E_GetPartTextsFrom(local.constData(), start, step, fresh.names, fresh.texts, fresh.ends) !=
-                step)
+            if (E_GetPartTextsFrom(local.constData(), start, step, fresh.names, fresh.texts, fresh.ends,
+                                   wanted ? &filter : nullptr, wanted ? &fresh.read : nullptr) != step)
                 return nullptr;
             start += step;
             // Room for the rest as the first step suggests, so that the kept texts are not grown by doubling.
@@ -131,6 +143,7 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
                 room(fresh.texts);
             }
         }
+        if (fresh.read.find('\0') == std::string::npos) fresh.read = std::string();  // every text read
         // Little more held than kept: a library whose first step was not like the rest gives back the room.
         for (std::string* s : {&fresh.names, &fresh.texts})
             if (s->capacity() > s->size() + s->size() / 4 + 4096) s->shrink_to_fit();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "browser/data/matching.h"
 #include "o2kbrwsr_export.h"
 #include "oxlkrn/records.h"
 
@@ -38,12 +39,16 @@ public:
         return std::string_view(texts_->data() + from, e[1] - from);
     }
     LibraryInfoRow operator[](size_t i) const { return {name(i), text(i)}; }
+    // Whether row i's text was read: a library read for a search by name holds the texts of the names the
+    // search could list only (its text is empty otherwise).
+    bool hasText(size_t i) const { return read_->empty() || (*read_)[i] != 0; }
+    bool complete() const { return read_->empty(); }
     // Each row's first name byte (0 for an empty name), one after the other: a search by the start of the
     // name passes over the rows it cannot take in a few bytes per row.
     std::string_view firsts() const { return firsts_ ? std::string_view(*firsts_) : std::string_view(); }
 
-    // Every row's package (a part's text before its first blank), one after the other: made on first ask
-    // and kept with the rows, so that a search by package looks at a few bytes per part.
+    // Every row's package (a part's text before its first blank), one after the other (rows complete): made
+    // on first ask and kept with the rows, so that a search by package looks at a few bytes per part.
     std::string_view packages() const;
     // The row whose package holds byte `at` of packages() (at below its size), and where a row's package
     // ends there.
@@ -61,6 +66,7 @@ private:
     const std::string* texts_ = nullptr;
     const std::vector<uint32_t>* ends_ = nullptr;
     const std::string* firsts_ = nullptr;
+    const std::string* read_ = nullptr;
     Packages* packages_ = nullptr;
     const std::vector<uint32_t>* packageEnds_ = nullptr;
 };
@@ -78,8 +84,11 @@ public:
     // kernel refuses the file or gives another count. A library read through the kernel is read in steps of
     // kFirstStep and then kStep objects, `between` asked after each but the last: false stops the read (null
     // then too), so that the caller's window stays live and its Stop works during a large library.
+    // With an active `wanted`, a library of parts read now gets the texts of the names it does not reject
+    // only, and one kept is given as it is; without, rows that lack texts are read again whole.
     const LibraryInfoRows* rows(const QString& path, Kind kind, int32_t count,
-                                const std::function<bool()>& between = {});
+                                const std::function<bool()>& between = {},
+                                const NamePrefilter* wanted = nullptr);
     // The first step sizes the kept texts for the rest; a step is then some 0.2 ms: the window turns and
     // Stop is heard between steps, and a library of the usual size takes two calls.
     static constexpr int32_t kFirstStep = 256, kStep = 2048;
@@ -102,10 +111,11 @@ private:
         std::string names, texts;    // every name, one after the other; every text likewise
         std::vector<uint32_t> ends;  // per row: where its name ends in names, its text in texts
         std::string firsts;          // per row: the first byte of its name
+        std::string read;            // per row: 1 when its text was read; empty when every text was
         LibraryInfoRows::Packages packages;
         uint64_t used = 0;
         LibraryInfoRows view;  // points into names, texts and ends (their buffers move with the library)
-        size_t bytes() const { return names.size() + texts.size() + firsts.size(); }
+        size_t bytes() const { return names.size() + texts.size() + firsts.size() + read.size(); }
         void makeFirsts();
     };
     const LibraryInfoRows* use(Library& lib);

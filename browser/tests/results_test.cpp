@@ -109,6 +109,55 @@ TEST_F(ResultListTest, FindAliasComparesEachPartsWholePackageFirstReadAndKept) {
     }
 }
 
+TEST_F(ResultListTest, SearchesAndAliasesOverLibrariesReadForAnotherNameListWhatFirstReadsList) {
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    // Every row's texts, one string a row.
+    auto listed = [&] {
+        std::vector<std::string> rows;
+        for (int i = 1; i <= w->resultList(0)->ItemCount(); ++i)
+            rows.push_back(rowTexts(0, i).join(u'|').toStdString());
+        return rows;
+    };
+    // Each search as the searches before it left the libraries read (for another name, a name it narrows,
+    // no name at all, with a package), then as the first search of a session.
+    struct Step {
+        const char* name;
+        const char* package;
+    };
+    for (const Step& s : {Step{"74*", ""}, Step{"7404", ""}, Step{"74*", ""}, Step{"r1*", ""},
+                          Step{"*74*", ""}, Step{"7*", "DIP14"}, Step{"74*", ""}, Step{"*", ""}}) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::string> rows[2];
+        for (const bool first : {false, true}) {
+            if (first) w->libraryInfo.clear();
+            w->cmdNewSearch->click();
+            setCriterion(0, 5, QString::fromLatin1(s.package));
+            findNow(0, QString::fromLatin1(s.name));
+            rows[first] = listed();
+        }
+        EXPECT_FALSE(rows[0].empty());
+        EXPECT_EQ(rows[0], rows[1]);
+    }
+    // The aliases of 7400 just after a search for its name alone, and from libraries read by the alias
+    // search itself.
+    std::vector<std::string> aliases[2];
+    for (const bool first : {false, true}) {
+        w->cmdNewSearch->click();
+        setCriterion(0, 5, QString());
+        findNow(0, QStringLiteral("7400"));
+        ASSERT_EQ(listedNames(0), (QStringList{QStringLiteral("7400"), QStringLiteral("7400")}));
+        if (first) w->libraryInfo.clear();
+        selectRows(w->resultList(0), {1});
+        w->RunBrowserTool(QStringLiteral("ATB_PartFindAlias"));
+        aliases[first] = listed();
+    }
+    EXPECT_EQ(aliases[0], aliases[1]);
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("7400"), QStringLiteral("7400"), QStringLiteral("74HC00"),
+                           QStringLiteral("74LS00"), QStringLiteral("74MIX")}));
+}
+
 TEST_F(ResultListTest, UsedByPartListsThePartsOfASymbolOrPackageAndSeveralPartsRefuse) {
     ASSERT_TRUE(startFromTask());
     frmO32_LibBrowser* w = window();

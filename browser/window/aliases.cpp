@@ -143,6 +143,8 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
             s_.CurrentFile = path;
             // A library read before and unchanged since has the header it had then.
             const LibraryInfoRows* rows = libraryInfo.kept(path, LibraryInfoCache::Kind::Parts);
+            // One read for a search by name lacks the texts of other names: it is read again whole.
+            if (rows && !rows->complete()) rows = nullptr;
             int32_t directory = 0, count = 0;
             const int32_t opened = rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, count);
             if (opened == 1) {

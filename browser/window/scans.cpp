@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iterator>
 
 #include "browser/data/errors.h"
@@ -163,6 +164,34 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
         const int listed = resultList(kind)->ItemCount(), unlisted = s_.resultCount(kind) - listed;
         if (unlisted > 0 && (listed == 0 || unlisted >= 1024)) present();
     };
+    // Between the steps of a library's read: the event loop turns when due, and Stop ends the read.
+    const std::function<bool()> between = [&] {
+        turn();
+        return !StopRequested;
+    };
+    // The records of a library's rows that pass, into found; false (found then partial) at a row whose
+    // text is needed but was not read.
+    auto scanRows = [&](const LibraryInfoRows& rows, const QString& entry) {
+        const size_t count = rows.size();
+        const std::string_view firsts = rows.firsts();
+        const bool complete = rows.complete();
+        // In blocks of entries: asking the clock every few entries is enough for a turn every 50 ms.
+        // Within a block, the entries whose first name byte rules them out are passed over at once.
+        for (size_t block = 0; block < count && !StopRequested; block += 256) {
+            turn();
+            const size_t end = std::min(count, block + 256);
+            for (size_t j = prefilter.next(firsts, block, end); j < end && !StopRequested;
+                 j = prefilter.next(firsts, j + 1, end)) {
+                if (prefilter.rejects(rows.name(j))) continue;
+                if (!complete && !rows.hasText(j)) return false;
+                Result r = build(rows[j], entry);
+                if (!match(r)) continue;
+                r.Status = projectIndex.status(kind, r.Name);
+                found.push_back(std::move(r));
+            }
+        }
+        return true;
+    };
     // The records of the library being read (found) join the results when it is done, so that a turn inside
     // it lists only the libraries before.
     try {
@@ -239,11 +268,9 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                         continue;
                     }
                     // Read in steps with the event loop turning between them: a large library never
-                    // freezes the window, and Stop ends the search within a step.
-                    rows = libraryInfo.rows(path, infoKind, entries, [&] {
-                        turn();
-                        return !StopRequested;
-                    });
+                    // freezes the window, and Stop ends the search within a step. A search by name reads
+                    // the texts of the names it may list only.
+                    rows = libraryInfo.rows(path, infoKind, entries, between, &prefilter);
                     if (!rows && StopRequested) break;
                     if (!rows) {
                         // The kernel refused the file (another kind of library, or a damaged one).
@@ -253,21 +280,19 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                         continue;
                     }
                 }
-                const size_t count = rows->size();
-                const std::string_view firsts = rows->firsts();
-                // In blocks of entries: asking the clock every few entries is enough for a turn every 50 ms.
-                // Within a block, the entries whose first name byte rules them out are passed over at once.
-                for (size_t block = 0; block < count && !StopRequested; block += 256) {
-                    turn();
-                    const size_t end = std::min(count, block + 256);
-                    for (size_t j = prefilter.next(firsts, block, end); j < end && !StopRequested;
-                         j = prefilter.next(firsts, j + 1, end)) {
-                        if (prefilter.rejects(rows->name(j))) continue;
-                        Result r = build((*rows)[j], entry);
-                        if (!match(r)) continue;
-                        r.Status = projectIndex.status(kind, r.Name);
-                        found.push_back(std::move(r));
+                // A library read before for another name may lack a text this search needs: it is then read
+                // again whole and looked through from its start.
+                if (!scanRows(*rows, entry) && !StopRequested) {
+                    found.clear();
+                    rows = libraryInfo.rows(path, infoKind, static_cast<int32_t>(rows->size()), between);
+                    if (!rows && StopRequested) break;
+                    if (!rows) {
+                        present();
+                        ShowBrowserError(s_, 80, path);
+                        libraryDone();
+                        continue;
                     }
+                    scanRows(*rows, entry);
                 }
                 // A turn that is due comes before this library's rows are listed, not after.
                 if (!StopRequested) turn();

@@ -564,7 +564,9 @@ int32_t E_GetPartInfo(const char* path, int32_t count, KLibObjectInfo* first) {
 }
 
 int32_t E_GetPartTextsFrom(const char* path, int32_t start, int32_t count, std::string& names,
-                           std::string& texts, std::vector<uint32_t>& ends) {
+                           std::string& texts, std::vector<uint32_t>& ends, const KPartNameFilter* wanted,
+                           std::string* read) {
+    if (wanted && (!wanted->accepts || !read)) return fail("no filter or no place for what was read");
     return readLibraryInfo(path, kPartSignature, start, count,
                            [&](const auto& entries, size_t from, size_t k) -> int32_t {
                                // The offsets are 32-bit: a file is smaller than 2 GB, but the caller's texts
@@ -572,13 +574,15 @@ int32_t E_GetPartTextsFrom(const char* path, int32_t start, int32_t count, std::
                                if (names.size() >= UINT32_MAX / 2 || texts.size() >= UINT32_MAX / 2)
                                    return fail("texts too long");
                                for (size_t i = 0; i < k; ++i) {
+                                   const auto& e = entries[from + i];
                                    std::string_view second, third;
                                    int32_t groups = 0;
-                                   names += entries[from + i].name;
+                                   names += e.name;
                                    ends.push_back(static_cast<uint32_t>(names.size()));
-                                   if (peekPart(entries[from + i].block, second, third, groups))
-                                       texts += third;
+                                   const bool take = !wanted || wanted->accepts(wanted->context, e.name);
+                                   if (take && peekPart(e.block, second, third, groups)) texts += third;
                                    ends.push_back(static_cast<uint32_t>(texts.size()));
+                                   if (wanted) read->push_back(take ? '\1' : '\0');
                                }
                                return static_cast<int32_t>(k);
                            });

@@ -553,6 +553,31 @@ TEST_F(LibraryTest, PartTextsGiveWhatTheWholePartGivesWhereverItsTokensEnd) {
     EXPECT_EQ(seen.size(), size_t(kParts));
 }
 
+TEST_F(LibraryTest, PartTextsWithANameFilterReadTheBlocksOfTheNamesItAcceptsOnly) {
+    const std::string lib = path("FILTER.PART");
+    for (const char* name : {"7400", "7404", "BC547", "R10K"})
+        ASSERT_EQ(storePart(lib, D_CreateDevice(0, name, "U", (std::string("DIP ") + name).c_str()), name),
+                  1);
+    const std::string_view prefix = "74";
+    const KPartNameFilter filter{[](const void* context, std::string_view name) {
+                                     return name.substr(0, 2) ==
+                                            *static_cast<const std::string_view*>(context);
+                                 },
+                                 &prefix};
+    // In two steps: every name, the texts of the accepted names only, one mark per entry after what was
+    // there.
+    std::string names, texts, read = "x";
+    std::vector<uint32_t> ends;
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, 3, names, texts, ends, &filter, &read), 3);
+    ASSERT_EQ(E_GetPartTextsFrom(lib.c_str(), 3, 1, names, texts, ends, &filter, &read), 1);
+    EXPECT_EQ(names, "74007404BC547R10K");
+    EXPECT_EQ(texts, "DIP 7400DIP 7404");
+    EXPECT_EQ(ends, (std::vector<uint32_t>{4, 8, 8, 16, 13, 16, 17, 16}));
+    EXPECT_EQ(read, std::string("x\1\1\0\0", 5));
+    // A filter without a place for the marks is refused.
+    EXPECT_EQ(E_GetPartTextsFrom(lib.c_str(), 0, 1, names, texts, ends, &filter, nullptr), 0);
+}
+
 TEST_F(LibraryTest, SymbolInfoGivesPropertyTextAndStatus) {
     const std::string lib = path("SAMPLE.PACKAGE");
     // Property texts come with library objects; write one by hand through a loaded symbol.
