@@ -2,12 +2,14 @@
 // the parts) over 30 and 50 libraries of 2,000 parts each, measured against a plain scan that reads only what
 // the search reads (in alternating rounds; goal <= 5; the search also decodes the parts it lists, matches
 // every name and fills the result list). A search reads each library through the kernel once and keeps what
-// it needs while the file is unchanged: against a search over libraries read before, the plain scan keeps
-// each file's bytes too and, per library, asks for the file's status and visits each 72-byte directory
-// entry once; against the first search of a session, the plain scan reads every file whole and visits each
-// entry. The match-everything search lists every part: its time per listed row should stay flat as the
-// libraries grow. The longest gap between two turns of the event loop during a search (the window's
-// longest stall) is a line of its own (goal <= 100 ms).
+// it needs while the file is unchanged (a search by name every name and the texts of the names it may list; a
+// later search or an alias search that needs other texts reads the library again whole, so that the first
+// alias search after searches by name is several times its kept time): against a search over libraries read
+// before, the plain scan keeps each file's bytes too and, per library, asks for the file's status and visits
+// each 72-byte directory entry once; against the first search of a session, the plain scan reads every file
+// whole and visits each entry. The match-everything search lists every part: its time per listed row should
+// stay flat as the libraries grow. The longest gap between two turns of the event loop during a search (the
+// window's longest stall) is a line of its own (goal <= 100 ms).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
