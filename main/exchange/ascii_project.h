@@ -65,7 +65,13 @@ inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
     if (negative) ++p;
     if (p >= e || e - p > 9) return false;
     int32_t v = 0;
-    for (; p < e; ++p) {
+    // Two digits a step: half the steps and half the multiplications along the number.
+    for (; e - p >= 2; p += 2) {
+        const unsigned d0 = unsigned(p[0]) - '0', d1 = unsigned(p[1]) - '0';
+        if ((d0 > 9) | (d1 > 9)) return false;
+        v = v * 100 + int32_t(d0 * 10 + d1);
+    }
+    if (p < e) {
         const unsigned digit = unsigned(*p) - '0';
         if (digit > 9) return false;
         v = v * 10 + int32_t(digit);

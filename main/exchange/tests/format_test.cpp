@@ -103,6 +103,46 @@ TEST(AsciiFormatTest, WholeNumbersAreReadExactlyOrRefused) {
     }
 }
 
+// The writer's form read in one pass: a byte that is no digit refuses the field wherever it stands (the
+// digits are read in pairs), and so does any other form, which the whole-number reading still takes.
+TEST(AsciiFormatTest, TheWritersNumberFormIsReadWholeOrRefused) {
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } table[] = {
+        {" 7", true, 7},
+        {"-12", true, -12},
+        {" 600", true, 600},
+        {"-99600000", true, -99600000},
+        {"-100000000", true, -100000000},
+        {" 999999999", true, 999999999},
+        {"0", true, 0},
+        {"-0", true, 0},
+        {" 1000000000", false, 0},  // ten digits
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"  7", false, 0},
+        {"- 7", false, 0},
+        {"7 ", false, 0},
+        {"1a", false, 0},
+        {"a1", false, 0},
+        {" 12x", false, 0},
+        {" 12x4", false, 0},
+        {"-1234567/", false, 0},
+        {"-12345678:", false, 0},
+        {"12345678\xB9", false, 0},
+    };
+    for (const auto& t : table) {
+        int32_t v = -1;
+        EXPECT_EQ(ParseShortNumber(t.text, v), t.ok) << t.text;
+        if (t.ok) {
+            EXPECT_EQ(v, t.value) << t.text;
+        }
+    }
+}
+
 TEST(AsciiFormatTest, AnglesOfOlderFilesBecomeThousandthsKeepingFullCircles) {
     const struct {
         int32_t in, out;
