@@ -48,8 +48,10 @@ OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& 
 // The same split in the line itself: the fields are views into the line, each ending at a NUL written over
 // the comma or closing quote after it (or at line[size], which must be writable). Texts are taken in place
 // when their quotes enclose the whole field and they hold no doubled quote; false, with the line as it was,
-// for any other quote.
-OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields);
+// for any other quote. readable: the bytes readable from line where there are more than size (the last
+// bytes of the line are then searched as a whole block as well).
+OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields,
+                                               size_t readable = 0);
 // The line as it was before SplitAsciiFieldsInPlace gave those fields.
 OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.

@@ -241,7 +241,8 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         // taken off); the line is put back for a message that shows it.
         char* const lineAt = readBuf_.data() + (line.data() - readBuf_.data());
         const bool inPlace = lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
-                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_);
+                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_,
+                                                     size_t(readBuf_.data() + readBuf_.size() - lineAt));
         if (!inPlace) SplitAsciiFields(line, fieldBytes_, fields_);
         const Fields& fields = fields_;
         auto shown = [&] {
