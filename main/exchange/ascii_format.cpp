@@ -94,12 +94,14 @@ struct Marks {
     uint32_t commas, quotes;
 };
 
-Marks MarksOf(const char* p, size_t n) {
+// room: the bytes readable from p (at least n).
+Marks MarksOf(const char* p, size_t n, size_t room) {
 #ifdef __SSE2__
-    if (n >= 16) {
+    if (room >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return {uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')))),
-                uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"'))))};
+        const uint32_t within = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+        return {uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')))) & within,
+                uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) & within};
     }
 #endif
     Marks m{0, 0};
@@ -112,7 +114,7 @@ Marks MarksOf(const char* p, size_t n) {
 
 }  // namespace
 
-bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields) {
+bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable) {
     // Sixteen bytes are searched for commas and quotes at a time. A quoted text is taken in place when its
     // quotes enclose the whole field and it holds no doubled quote (as the writer writes every text); any
     // other quote leaves the line to the copying splitter.
@@ -120,7 +122,7 @@ bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView
     size_t start = 0;  // the field being read starts here
     size_t i = 0;      // the bytes before i are read
     while (i < size) {
-        const Marks m = MarksOf(line + i, size - i);
+        const Marks m = MarksOf(line + i, size - i, std::max(readable, size) - i);
         const uint32_t firstQuote = m.quotes ? uint32_t(std::countr_zero(m.quotes)) : 32;
         for (uint32_t commas = m.commas; commas && uint32_t(std::countr_zero(commas)) < firstQuote;
              commas &= commas - 1) {

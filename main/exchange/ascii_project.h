@@ -48,8 +48,10 @@ OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& 
 // The same split in the line itself: the fields are views into the line, each ending at a NUL written over
 // the comma or closing quote after it (or at line[size], which must be writable). Texts are taken in place
 // when their quotes enclose the whole field and they hold no doubled quote; false, with the line as it was,
-// for any other quote.
-OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields);
+// for any other quote. readable: the bytes readable from line where there are more than size (the last
+// bytes of the line are then searched as a whole block as well).
+OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields,
+                                               size_t readable = 0);
 // The line as it was before SplitAsciiFieldsInPlace gave those fields.
 OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
@@ -65,7 +67,13 @@ inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
     if (negative) ++p;
     if (p >= e || e - p > 9) return false;
     int32_t v = 0;
-    for (; p < e; ++p) {
+    // Two digits a step: half the steps and half the multiplications along the number.
+    for (; e - p >= 2; p += 2) {
+        const unsigned d0 = unsigned(p[0]) - '0', d1 = unsigned(p[1]) - '0';
+        if ((d0 > 9) | (d1 > 9)) return false;
+        v = v * 100 + int32_t(d0 * 10 + d1);
+    }
+    if (p < e) {
         const unsigned digit = unsigned(*p) - '0';
         if (digit > 9) return false;
         v = v * 10 + int32_t(digit);

@@ -213,7 +213,17 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         }
         QByteArrayView line;
         bool tooLong = false;
-        if (!nextLine(in, line, tooLong)) {
+        // Mostly the line is whole among the bytes read already: taken here as nextLine() would take it.
+        const char* const at = readBuf_.data() + readAt_;
+        const void* const end =
+            readEnd_ > readAt_
+                ? std::memchr(at, '\n', std::min(readEnd_ - readAt_, size_t(kMaxAsciiLineBytes) + 1))
+                : nullptr;
+        if (end) {
+            const size_t length = size_t(static_cast<const char*>(end) - at) + 1;
+            line = QByteArrayView(at, qsizetype(length));
+            readAt_ += length;
+        } else if (!nextLine(in, line, tooLong)) {
             if (readFailed_) {
                 // The file went bad while it was read (it grew past any project, the disk failed).
                 ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + FileName +
@@ -241,7 +251,8 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         // taken off); the line is put back for a message that shows it.
         char* const lineAt = readBuf_.data() + (line.data() - readBuf_.data());
         const bool inPlace = lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
-                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_);
+                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_,
+                                                     size_t(readBuf_.data() + readBuf_.size() - lineAt));
         if (!inPlace) SplitAsciiFields(line, fieldBytes_, fields_);
         const Fields& fields = fields_;
         auto shown = [&] {
@@ -669,12 +680,11 @@ int AsciiProjectReader::record(const Fields& f) {
             smb_->AddVia(status, n(f, 2), double(n(f, 3)), position, value, n(f, 4), n(f, 5));
             return status == 0 ? 0 : kInvalid;
         }
-        case 1400:
+        case 1400: {
             if (!exactly(5)) return kInvalid;
-            return numbersOk_ && T_CreateBendPoint(n(f, 2), n(f, 3), n(f, 4), n(f, 5)) == n(f, 2) &&
-                           n(f, 2) != 0
-                       ? 0
-                       : kInvalid;
+            const int32_t id = n(f, 2);  // read once; the kernel is asked whatever the numbers were
+            return T_CreateBendPoint(id, n(f, 3), n(f, 4), n(f, 5)) == id && id != 0 ? 0 : kInvalid;
+        }
         case 1500:
             if (!exactly(11)) return kInvalid;
             layComp_ = n(f, 2);

@@ -103,6 +103,71 @@ TEST(AsciiFormatTest, WholeNumbersAreReadExactlyOrRefused) {
     }
 }
 
+// A line split in place with readable bytes past it (commas and quotes among them, as in a read buffer)
+// gives the fields of the copying split at every length, and leaves those bytes as they were.
+TEST(AsciiFormatTest, BytesPastTheLineAreNoPartOfItsFields) {
+    std::vector<char> bytes;
+    std::vector<QByteArrayView> f, g;
+    const QByteArray past = QByteArray(",\"").repeated(16);
+    for (const QByteArray& record : {QByteArray("2501, 6, 130, 0,-99600000,-100000000, 33,\"R1\",\"\""),
+                                     QByteArray("1100, 1, 0,\"N1\", 2"), QByteArray("0022,\"A\",x")}) {
+        for (qsizetype size = 1; size <= record.size(); ++size) {
+            const QByteArray line = record.first(size);
+            SplitAsciiFields(line, bytes, f);
+            QByteArray held = line + past;
+            const bool inPlace = SplitAsciiFieldsInPlace(held.data(), size_t(size), g, size_t(held.size()));
+            EXPECT_EQ(held.sliced(size + 1), past.sliced(1)) << line.constData();
+            if (!inPlace) {
+                // A quote the in-place split does not take (a text cut short): the line as it was.
+                EXPECT_EQ(held.first(size), line);
+                continue;
+            }
+            ASSERT_EQ(g.size(), f.size()) << line.constData();
+            for (size_t k = 0; k < g.size(); ++k) EXPECT_EQ(g[k], f[k]) << line.constData() << " field " << k;
+        }
+    }
+}
+
+// The writer's form read in one pass: a byte that is no digit refuses the field wherever it stands (the
+// digits are read in pairs), and so does any other form, which the whole-number reading still takes.
+TEST(AsciiFormatTest, TheWritersNumberFormIsReadWholeOrRefused) {
+    const struct {
+        const char* text;
+        bool ok;
+        int32_t value;
+    } table[] = {
+        {" 7", true, 7},
+        {"-12", true, -12},
+        {" 600", true, 600},
+        {"-99600000", true, -99600000},
+        {"-100000000", true, -100000000},
+        {" 999999999", true, 999999999},
+        {"0", true, 0},
+        {"-0", true, 0},
+        {" 1000000000", false, 0},  // ten digits
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"  7", false, 0},
+        {"- 7", false, 0},
+        {"7 ", false, 0},
+        {"1a", false, 0},
+        {"a1", false, 0},
+        {" 12x", false, 0},
+        {" 12x4", false, 0},
+        {"-1234567/", false, 0},
+        {"-12345678:", false, 0},
+        {"12345678\xB9", false, 0},
+    };
+    for (const auto& t : table) {
+        int32_t v = -1;
+        EXPECT_EQ(ParseShortNumber(t.text, v), t.ok) << t.text;
+        if (t.ok) {
+            EXPECT_EQ(v, t.value) << t.text;
+        }
+    }
+}
+
 TEST(AsciiFormatTest, AnglesOfOlderFilesBecomeThousandthsKeepingFullCircles) {
     const struct {
         int32_t in, out;
