@@ -17,9 +17,9 @@
 // processes in turn, their order turning each trio. A process counts by its fastest round (other programs
 // share the cores and only add time), a trio by the layer's over the library's, the line by the median
 // trio.
-// The layer's own share of a run is some 4 ms of 75 to 80 at best: reading the flat circuit about 1.1, the
-// translation 1.35, the netlist preparation 0.25, the result records 0.35, the state a continued run starts
-// from 0.35, the hand-over at the run's end and the copies of the deck some 0.3.
+// The layer's own share of a run is some 4 ms of 75 to 80 at best: reading the flat circuit and the
+// translation most of it, then the netlist preparation, the result records, the state a continued run starts
+// from and the hand-over at the run's end (the deck goes to ngspice without a copy).
 // 50 copies have about 1,900 digital terminals, 500 copies about 19,000 (the program prints the count).
 // ngspice's own registration of XSPICE event nodes while it loads a deck grows faster than the circuit:
 // its load of the 50-copy deck takes about 20 times that of the 5-copy one, of the 500-copy deck some

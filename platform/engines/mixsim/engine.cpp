@@ -428,13 +428,21 @@ std::unordered_map<int32_t, const FlatCompInfo*> designComponents() {
 
 // A component's work file of the current circuit, read without giving the component a file map (most
 // components have none).
-std::string compWorkFile(int32_t component) {
+template <typename Read>
+std::string workFileOf(int32_t id, Read read) {
     char buffer[512];
-    const int32_t length = C_ReadCompFile(component, "MIXSIM_WORK", buffer, int32_t(sizeof buffer));
+    const int32_t length = read(id, "MIXSIM_WORK", buffer, int32_t(sizeof buffer));
     if (length <= 0) return {};
     if (size_t(length) <= sizeof buffer) return std::string(buffer, size_t(length));
     std::string bytes(size_t(length), '\0');
-    return C_ReadCompFile(component, "MIXSIM_WORK", bytes.data(), length) == length ? bytes : std::string();
+    return read(id, "MIXSIM_WORK", bytes.data(), length) == length ? bytes : std::string();
+}
+std::string compWorkFile(int32_t component) {
+    return workFileOf(component, C_ReadCompFile);
+}
+// The same for a net (most nets have none either).
+std::string netWorkFile(int32_t net) {
+    return workFileOf(net, N_ReadNetFile);
 }
 
 std::string componentWork(int32_t flatComponent,
@@ -472,7 +480,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
             if (N_ReadNode(id, node, n) && n.schComp)
                 pinNets.insert_or_assign(pinKey(n.schComp, n.schEntry), id);
         }
-        if (const std::string text = readNamedFile(OM_Object(netMap, id), "MIXSIM_WORK"); !text.empty()) {
+        if (const std::string text = netWorkFile(id); !text.empty()) {
             auto work = lines(text);
             if (!work.empty() && work[0] == "OXMMW 1" && keyOf(work, "KIND") == "digital")
                 net.forceDigital = true;

@@ -7,6 +7,7 @@
 #include <map>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
@@ -570,24 +571,35 @@ FinalState finalState(const Translation& t) {
     const std::string plot = newestPlot();
     if (plot.empty()) return state;
     ngs::Session& session = ngs::Session::instance();
-    std::map<std::string, std::optional<double>> known;
+    // Every analog node is asked for once, and a capacitor's nodes again: the answers are kept by the
+    // vector's lower-case name, and the engine's name is built in one buffer behind "plot.".
+    std::unordered_map<std::string, std::optional<double>> known;
+    known.reserve(t.nets.size() + 1);
+    std::string qualified = plot + ".";
+    const size_t stem = qualified.size();
     auto last = [&](const std::string& vec) -> std::optional<double> {
         auto [it, added] = known.try_emplace(vec);
         if (added) {
-            if (vec == "0")
+            if (vec == "0") {
                 it->second = 0.0;
-            else
-                it->second = session.lastValue(plot + "." + vec);
+            } else {
+                qualified.resize(stem);
+                qualified += vec;
+                it->second = session.lastValue(qualified);
+            }
         }
         return it->second;
     };
+    state.nodes.reserve(t.nets.size());
     for (const auto& [net, nodes] : t.nets)
         if (!nodes.analog.empty() && nodes.analog != "0")
             if (auto v = last(lower(nodes.analog))) state.nodes.emplace_back(nodes.analog, *v);
     for (const std::string& line : t.lines) {
         // Only a capacitor's or an inductor's line is split into its words.
         const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || !isStore(line.substr(start, 1))) continue;
+        if (start == std::string::npos) continue;
+        const char first = char(std::tolower(static_cast<unsigned char>(line[start])));
+        if (first != 'c' && first != 'l') continue;
         const std::vector<std::string> f = tokens(line);
         if (f.size() < 4 || !isStore(f[0])) continue;
         const std::string element = lower(f[0]);

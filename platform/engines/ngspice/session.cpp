@@ -515,10 +515,11 @@ int Session::loadCircuit(const std::vector<std::string>& lines) {
     if (!available()) return 1;
     if (d->inBackground) return 1;
     ++d->changes;
-    std::vector<std::string> copy = lines;
+    // ngSpice_Circ copies every line before it parses and writes to none of the caller's: the lines are
+    // handed over as they are, without a copy of the deck.
     std::vector<char*> array;
-    array.reserve(copy.size() + 1);
-    for (auto& line : copy) array.push_back(line.data());
+    array.reserve(lines.size() + 1);
+    for (const std::string& line : lines) array.push_back(const_cast<char*>(line.c_str()));
     array.push_back(nullptr);
     d->errorSeen = false;
     const int rc = d->fnCirc(array.data());

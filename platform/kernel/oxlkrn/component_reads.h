@@ -1,6 +1,7 @@
 #pragma once
 // Reads of one schematic component for walks over many of them (reports, checks), and a change of its texts:
-// a look-up per pin, or an array or file-map handle for each component, in one call that makes nothing.
+// a look-up per pin, or an array or file-map handle for each component, in one call that makes nothing. A
+// net's named file is read the same way.
 #include <cstdint>
 
 #include "oxlkrn/kernel.h"
@@ -22,3 +23,6 @@ OXLKRN_EXPORT int32_t N_ReadCompNets(int32_t component, int32_t count, const int
 // capacity bytes into buffer. Returns the file's whole length (more than capacity: only capacity bytes were
 // read), -1 when the component has no file of that name. The file's read position stays where it was.
 OXLKRN_EXPORT int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capacity);
+// C_ReadCompFile for a net of the current circuit: its named file read in one call, without giving the net a
+// file map (most nets have none). -1 when the net is missing or has no file of that name.
+OXLKRN_EXPORT int32_t N_ReadNetFile(int32_t id, const char* name, void* buffer, int32_t capacity);

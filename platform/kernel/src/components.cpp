@@ -274,14 +274,15 @@ int32_t C_FindCompFile(int32_t id, const char* name) {
     return files ? OM_FindName(handleOf(files), name) : 0;
 }
 
-int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capacity) {
-    SchComp* s = sch(id);
-    Map* files = s && name ? fileMapOf(s, false) : nullptr;
+namespace {
+// A named file of an object's file map read from its start into buffer, as C_ReadCompFile tells; -1 when
+// there is no map or no file of the name in it.
+int32_t readOwnFile(Map* files, const char* name, void* buffer, int32_t capacity) {
     if (!files) return -1;
     const size_t size = std::strlen(name);
     if (size == 0 || size > static_cast<size_t>(kMaxName)) return -1;  // stored names are never longer
     const std::string_view n(name, size);
-    // The first object of the name in id order, as OM_FindName finds it. A component holds a few files: they
+    // The first object of the name in id order, as OM_FindName finds it. An object holds a few files: they
     // are compared in turn rather than through the map's name index.
     Obj* o = nullptr;
     if (files->objs.size() <= 8) {
@@ -299,6 +300,17 @@ int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capac
     if (buffer && capacity > 0 && length > 0)
         std::memcpy(buffer, data.data(), static_cast<size_t>(std::min(length, capacity)));
     return length;
+}
+}  // namespace
+
+int32_t C_ReadCompFile(int32_t id, const char* name, void* buffer, int32_t capacity) {
+    SchComp* s = sch(id);
+    return readOwnFile(s && name ? fileMapOf(s, false) : nullptr, name, buffer, capacity);
+}
+
+int32_t N_ReadNetFile(int32_t id, const char* name, void* buffer, int32_t capacity) {
+    Net* n = circuitObj<Net>(&Circuit::nets, id);
+    return readOwnFile(n && name ? fileMapOf(n, false) : nullptr, name, buffer, capacity);
 }
 
 int32_t C_ChangeCompPackInfo(int32_t id, int32_t layoutCompId, int32_t gate) {

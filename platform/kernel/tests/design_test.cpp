@@ -1,7 +1,9 @@
 // A complete small design through the create and read calls, with exact ids, and through the project file.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "oxlkrn/component_reads.h"
 #include "platform/kernel/tests/kernel_fixture.h"
@@ -695,6 +697,75 @@ TEST_F(DesignTest, ComponentFileIsReadInOneCallWithoutMovingItsPosition) {
     EXPECT_EQ(C_ReadCompFile(3, "!SEP", buf, sizeof buf), 0);
     EXPECT_EQ(C_ReadCompFile(3, "F20", buf, sizeof buf), -1);
     EXPECT_EQ(C_ReadCompFile(3, std::string(64, 'F').c_str(), buf, sizeof buf), -1);
+}
+
+// A net's named file through its file map and handles, as a caller without N_ReadNetFile reads it: the
+// length (-1 when there is no such file) and the bytes.
+int32_t readThroughFileMap(int32_t net, const char* name, std::string& bytes) {
+    bytes.clear();
+    const int32_t object = OM_Object(DB_NetMap(), net);
+    const int32_t map = object ? O_GetFileMap(object) : 0;
+    const int32_t file = map && name ? OM_FindName(map, name) : 0;
+    if (file <= 0) return -1;
+    const int32_t length = FO_GetLength(object, file);
+    bytes.resize(static_cast<size_t>(std::max(length, 0)));
+    FO_Seek(object, file, 0, 0);
+    if (length > 0 && FO_Read(object, file, bytes.data(), length) != length) return -2;
+    return length;
+}
+
+TEST_F(DesignTest, NetFileIsReadAsThroughItsFileMapWithoutMakingOne) {
+    buildDesign();
+    // Net 7 holds two files, net 8 more than a few (found through the map's name index), net 9 none.
+    const int32_t data = OM_Object(DB_NetMap(), 7);
+    ASSERT_EQ(FO_CreateFile(data, 0, "WORK"), 1);
+    ASSERT_EQ(FO_Write(data, 1, "KIND digital\n", 13), 13);
+    ASSERT_EQ(FO_CreateFile(data, 0, "EMPTY"), 2);
+    const int32_t gnd = OM_Object(DB_NetMap(), 8);
+    for (int k = 0; k < 12; ++k) {
+        const std::string fileName = "F" + std::to_string(k);
+        const int32_t f = FO_CreateFile(gnd, 0, fileName.c_str());
+        ASSERT_GT(f, 0);
+        ASSERT_EQ(FO_Write(gnd, f, fileName.data(), static_cast<int32_t>(fileName.size())),
+                  static_cast<int32_t>(fileName.size()));
+    }
+    // Two nets whose handles are asked for before and after the reads.
+    const int32_t first = N_CreateNet(0, 1, "FIRST"), second = N_CreateNet(0, 1, "SECOND");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const std::string tooLong(64, 'W');
+    const struct {
+        int32_t net;
+        const char* name;
+        int32_t length;
+    } cases[] = {{7, "WORK", 13},  {7, "EMPTY", 0},          {7, "F1", -1}, {7, "", -1},
+                 {7, nullptr, -1}, {7, tooLong.c_str(), -1}, {8, "F10", 3}, {8, "F12", -1},
+                 {9, "WORK", -1},  {99, "WORK", -1}};
+    // Every read-only answer between two new handles: the reads made no file map or handle.
+    const int32_t before = OM_Object(DB_NetMap(), first);
+    ASSERT_GT(before, 0);
+    std::vector<std::string> readOnly;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.net << "/" << (c.name ? c.name : "null"));
+        std::string bytes(32, '\0');
+        const int32_t length = N_ReadNetFile(c.net, c.name, bytes.data(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(length, c.length);
+        bytes.resize(static_cast<size_t>(std::max(length, 0)));
+        readOnly.push_back(bytes);
+        // A short buffer takes the start; no buffer still tells the length.
+        char one = '?';
+        EXPECT_EQ(N_ReadNetFile(c.net, c.name, &one, 1), length);
+        if (length > 0) EXPECT_EQ(one, bytes[0]);
+        EXPECT_EQ(N_ReadNetFile(c.net, c.name, nullptr, 0), length);
+    }
+    EXPECT_EQ(OM_Object(DB_NetMap(), second), before + 1);
+    // The same answers as through the file map.
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        std::string bytes;
+        EXPECT_EQ(readThroughFileMap(cases[i].net, cases[i].name, bytes), cases[i].length);
+        EXPECT_EQ(bytes, readOnly[i]);
+    }
 }
 
 TEST_F(DesignTest, NodeViewChoosesTheSideOfLookUps) {

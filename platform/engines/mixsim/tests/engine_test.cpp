@@ -107,6 +107,43 @@ TEST_F(MixsimEngine, PreprocessCountsAndMessageOfAMixedCircuit) {
     EXPECT_EQ(MM_GetDigNet(0), oxl::mm::testing::netId("D1"));
 }
 
+// A net whose work file says KIND=digital is a digital net though no simulated pin is on it; a net without
+// the file, or whose file says otherwise, is left out. The nets' work files are read from the flat circuit.
+TEST_F(MixsimEngine, NetWorkFileMakesAnUnusedNetDigital) {
+    const struct {
+        const char* work;  // nullptr: no work file
+        int32_t digitalNets;
+    } cases[] = {
+        {nullptr, 1}, {"OXMMW 1\nKIND=digital\n", 2}, {"OXMMW 1\nKIND=analog\n", 1}, {"KIND=digital\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.work ? c.work : "none");
+        ASSERT_TRUE(oxl::mm::testing::buildDesign({
+            {"V1", -11, {{"VA", "5"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+            {"U1", 1, {}, {{"A", "IN"}, {"Y", "D1"}}},
+            {"U2", 2, {}, {{"A", "D1"}, {"Y", "OUT"}, {"", "LONE"}}},
+            {"R1", -1, {}, {{"A", "OUT"}, {"B", "SPL0"}}},
+        }));
+        const int32_t lone = oxl::mm::testing::netId("LONE");
+        ASSERT_GT(lone, 0);
+        if (c.work) {
+            ASSERT_EQ(DB_SetCurHier(-100), -100);
+            const int32_t net = OM_Object(DB_NetMap(), lone);
+            const int32_t file = FO_CreateFile(net, 0, "MIXSIM_WORK");
+            const int32_t size = int32_t(std::strlen(c.work));
+            ASSERT_EQ(FO_Write(net, file, c.work, size), size);
+            DB_SetCurHier(1);
+        }
+        PreprocessResult r;
+        std::string message;
+        ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+        EXPECT_EQ(r.digitalNets, c.digitalNets);
+        MM_CreateMixSimNetMap();
+        bool listed = false;
+        for (int32_t i = 0; i < MM_GetDigNetSize(); ++i) listed = listed || MM_GetDigNet(i) == lone;
+        EXPECT_EQ(listed, c.digitalNets == 2);
+    }
+}
+
 // A stored value behind more than the first few hundred bytes of the component's work file still counts.
 TEST_F(MixsimEngine, ValuesFromALongWorkFile) {
     auto parts = divider();
