@@ -1,9 +1,9 @@
 // The ASCII project save and load on designs of about 5,000 and 50,000 components (with nets, nodes,
 // traces and texts). The load is timed against std::getline reading the same file line by line (the
 // fastest plain read; the load also parses every field, builds the design in the kernel and frees the
-// design it replaces, as a load in the program does while the user waits: the first round of each size
-// replaces the design of the other size), the save against writing the same bytes in one call (the save
-// also formats every record). Growth lines: the load and the save of the large design against the small
+// design it replaces, as a load in the program does while the user waits: a load of the same file, untimed,
+// opens a design of that size before its rounds), the save against writing the same bytes in one call (the
+// save also formats every record). Growth lines: the load and the save of the large design against the small
 // one, both sizes in the same rounds (linear: about 10).
 // The loads go through the program's own load of a file (AsciiProjectReader::LoadAsciiFile: the bounded
 // open and checks, the file read in pieces as its records are read).
@@ -194,6 +194,9 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(sizes[i]);
+        // A design of that size is open before the rounds, so that every timed load frees one of its own
+        // size.
+        load(files[i]);
         compareRounds(
             "ASCII project load / getline, " + n + " components", [&] { return load(files[i]); },
             [&] { return getlineRead(files[i].toStdString()); }, 5, 5);
