@@ -248,23 +248,25 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 const LibraryInfoRows* rows = libraryInfo.kept(exact, infoKind);
                 const QString path = rows ? exact : LibraryPath(s_.LibDir, entry);
                 s_.CurrentFile = path;
+                // The file is left out with the message its error gives; the search goes on.
+                const auto refuse = [&](int error) {
+                    present();
+                    ShowBrowserError(s_, error, path);
+                    libraryDone();
+                };
                 if (!rows && path != exact) rows = libraryInfo.kept(path, infoKind);
                 int32_t directory = 0, entries = 0;
                 const int32_t opened =
                     rows ? CheckFileOpen(path, true) : OpenLibraryHeader(path, directory, entries);
                 if (opened == 1) {
-                    present();
-                    ShowBrowserError(s_, 200, path);
-                    libraryDone();
+                    refuse(200);
                     continue;
                 }
                 scanningPath = path;
                 scanningDone = done;
                 if (!rows) {
                     if (opened != 0) {
-                        present();
-                        ShowBrowserError(s_, 80, path);
-                        libraryDone();
+                        refuse(80);
                         continue;
                     }
                     // Read in steps with the event loop turning between them: a large library never
@@ -274,9 +276,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     if (!rows && StopRequested) break;
                     if (!rows) {
                         // The kernel refused the file (another kind of library, or a damaged one).
-                        present();
-                        ShowBrowserError(s_, 80, path);
-                        libraryDone();
+                        refuse(80);
                         continue;
                     }
                 }
@@ -287,9 +287,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                     rows = libraryInfo.rows(path, infoKind, static_cast<int32_t>(rows->size()), between);
                     if (!rows && StopRequested) break;
                     if (!rows) {
-                        present();
-                        ShowBrowserError(s_, 80, path);
-                        libraryDone();
+                        refuse(80);
                         continue;
                     }
                     scanRows(*rows, entry);
