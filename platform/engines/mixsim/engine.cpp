@@ -477,7 +477,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         int32_t nodePos = OM_GetFirst(nodes);
         while (int32_t node = OM_SearchMask(nodes, nodePos, 0, 0)) {
             KNodeRecord n;
-            if (N_ReadNode(id, node, n) && n.schComp)
+            if (N_ReadNodePins(id, node, n) && n.schComp)
                 pinNets.insert_or_assign(pinKey(n.schComp, n.schEntry), id);
         }
         if (const std::string text = netWorkFile(id); !text.empty()) {

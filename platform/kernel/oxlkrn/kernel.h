@@ -229,6 +229,8 @@ OXLKRN_EXPORT int32_t N_Node(int32_t net, int32_t node);
 OXLKRN_EXPORT int32_t N_CreateNode(int32_t net, int32_t id, int32_t schComp, int32_t schEntry,
                                    int32_t layComp, int32_t layEntry);
 OXLKRN_EXPORT int32_t N_ReadNode(int32_t net, int32_t node, KNodeRecord& rec);
+// N_ReadNode's answers but the position (x and y are 0), for a reader that wants only the pins' components.
+OXLKRN_EXPORT int32_t N_ReadNodePins(int32_t net, int32_t node, KNodeRecord& rec);
 OXLKRN_EXPORT int32_t N_ChangeNode(int32_t net, int32_t node, int32_t component, int32_t entry);
 OXLKRN_EXPORT int32_t N_FindCompEntry(int32_t component, int32_t entry, int32_t& net);
 OXLKRN_EXPORT int32_t N_MaskAllNodes(int32_t value, int32_t bits);

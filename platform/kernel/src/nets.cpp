@@ -175,6 +175,16 @@ int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     return 1;
 }
 
+int32_t N_ReadNodePins(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
+    // N_ReadNode without the pin's position: no component or symbol is looked up, and nothing the kernel
+    // keeps for a pass changes.
+    const Kernel& k = K();
+    const Node* nd = netNode(k, curCircuit(k), netId, nodeId);
+    if (!nd) return fail("no such node");
+    rec = KNodeRecord{nd->status, nd->schComp, nd->schEntry, nd->layComp, nd->layEntry, 0, 0};
+    return 1;
+}
+
 int32_t N_ChangeNode(int32_t netId, int32_t nodeId, int32_t component, int32_t entry) {
     Circuit* c = curCircuit();
     Node* nd = node(net(c, netId), nodeId);

@@ -465,10 +465,41 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
                                  << " node " << want.node << "/" << want.net << " " << want.nodeOk << " "
                                  << want.nodeX << "," << want.nodeY;
     };
+    // N_ReadNodePins answers as N_ReadNode but for the position, for every node id under every net id
+    // (nodes of other nets and ids of no node included), right after a pass kept what it read; and a pass
+    // after it still reads as before.
+    int32_t pinsFound = 0;
+    auto pinReadsMatch = [&] {
+        for (int32_t view : {0, 1}) {
+            N_SetNodeView(view);
+            for (int32_t net : {0, 1, 2, 9})
+                for (int32_t node = 0; node <= 8; ++node) {
+                    SCOPED_TRACE(std::to_string(view) + ": node " + std::to_string(node) + " of net " +
+                                 std::to_string(net));
+                    pass(lastView, lastComp, lastEntry);
+                    N_SetNodeView(view);
+                    KNodeRecord pins{-1, -1, -1, -1, -1, -1, -1}, full = pins;
+                    const int32_t got = N_ReadNodePins(net, node, pins);
+                    ASSERT_EQ(got, N_ReadNode(net, node, full));
+                    if (got) {
+                        ++pinsFound;
+                        EXPECT_EQ(std::tie(pins.x, pins.y), std::tuple(0, 0));
+                        full.x = full.y = 0;
+                    }
+                    EXPECT_EQ(std::tie(pins.status, pins.schComp, pins.schEntry, pins.layComp, pins.layEntry,
+                                       pins.x, pins.y),
+                              std::tie(full.status, full.schComp, full.schEntry, full.layComp, full.layEntry,
+                                       full.x, full.y));
+                }
+        }
+        N_SetNodeView(0);
+    };
     auto check = [&](const char* after) {
         SCOPED_TRACE(after);
         const Pin first = pass(lastView, lastComp, lastEntry);
         expectSame(first, plain(lastView, lastComp, lastEntry));
+        pinReadsMatch();
+        expectSame(pass(lastView, lastComp, lastEntry), first);
         for (int32_t view : {0, 1})
             for (int32_t comp : {1, 2})
                 for (int32_t entry : {1, 2, 3}) {
@@ -603,6 +634,7 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
     ASSERT_EQ(N_ChangeNode(9, 4, 1, 2), 1);  // the layout pin of node 4 (read just before) moves
     N_SetNodeView(0);
     check("node put on another pin");
+    EXPECT_GT(pinsFound, 100);
 }
 
 // Numbered names of one prefix lie next to each other in the name index: names that differ only in their
