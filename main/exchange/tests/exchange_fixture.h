@@ -46,6 +46,16 @@ protected:
         return status;
     }
 
+    // A load of the file at path as File > Load ASCII runs it, the checks made before the open design is
+    // freed first; the status it ends with (-1 when the file could not be opened at all).
+    int32_t loadChecked(const QString& path) {
+        AsciiProjectReader checked(ctx, run, &store);
+        checked.CheckFirst = true;
+        int32_t status = -1;
+        QString error;
+        return checked.LoadAsciiFile(status, path, error) ? status : -1;
+    }
+
     static int32_t addItem(int32_t array, KItemRecord rec) { return OA_Add(array, I_MakeItem(rec)); }
 
     // Texts of the board side carry the attribute bit 65536, as the layout editor makes them.

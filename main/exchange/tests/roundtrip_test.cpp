@@ -173,11 +173,8 @@ TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
         platform.script().clearScript();
         platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
         const size_t earlier = platform.script().record().size();
-        AsciiProjectReader checked(ctx, run, &store);
-        checked.CheckFirst = true;
-        int32_t status = -1;
-        QString error;
-        ASSERT_TRUE(checked.LoadAsciiFile(status, named, error)) << t.what;
+        const int32_t status = loadChecked(named);
+        ASSERT_NE(status, -1) << t.what;
         EXPECT_EQ(status, 1) << t.what;
         EXPECT_EQ(DB_DataBase(), open) << t.what;
         ASSERT_EQ(platform.script().record().size(), earlier + 1) << t.what;
@@ -281,11 +278,8 @@ TEST_F(ExchangeTest, RefusalsTheFileAloneDecidesLeaveTheOpenProjectOpen) {
         platform.script().clearScript();
         if (t.kind) platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
         const size_t earlier = platform.script().record().size();
-        AsciiProjectReader checked(ctx, run, &store);
-        checked.CheckFirst = true;
-        int32_t status = -1;
-        QString error;
-        ASSERT_TRUE(checked.LoadAsciiFile(status, named, error));
+        const int32_t status = loadChecked(named);
+        ASSERT_NE(status, -1);
         if (!t.kind) {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(platform.script().record().size(), earlier);
@@ -338,11 +332,8 @@ TEST_F(ExchangeTest, TheChecksBeforeTheOpenDesignIsFreedRefuseWhatTheLoadRefuses
             ASSERT_TRUE(model->CreateEmptyProject());
             const int32_t open = DB_DataBase();
             const size_t earlier = platform.script().record().size();
-            AsciiProjectReader checked(ctx, run, &store);
-            checked.CheckFirst = true;
-            int32_t status = -1;
-            QString error;
-            ASSERT_TRUE(checked.LoadAsciiFile(status, named, error));
+            const int32_t status = loadChecked(named);
+            ASSERT_NE(status, -1);
             const bool freed = DB_DataBase() != open;
             const QStringList shown = [&] {
                 QStringList texts;
