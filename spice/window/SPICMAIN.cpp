@@ -1,101 +1,58 @@
-// The SPICE editor's main window.
+// The SPICE editor's main window: its life (start-up with the splash and the SPICE profiles, shut-down,
+// the main program's commands), the refresh of the editor's state, the status line and busy state.
+// The class's other concerns stand in the spicmain_*.cpp files beside this one.
 #include "spice/window/SPICMAIN.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QPainter>
-#include <QPrinterInfo>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <functional>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
-#include "platform/compat/codec.h"
-#include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
-#include "platform/compat/safefile.h"
-#include "platform/compat/textfile.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/engines/spice/spcomm.h"
-#include "platform/forms/keys.h"
 #include "platform/forms/registry.h"
-#include "platform/os/keys.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/design_context.h"
-#include "shared/family/page_drawing.h"
-#include "shared/family/view_menus.h"
-#include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
-#include "shared/helpers/spice_records.h"
-#include "shared/modwin/modwin.h"
-#include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
-#include "shared/preview/oxl_preview.h"
-#include "shared/services/fonts.h"
 #include "shared/services/help.h"
-#include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
-#include "shared/services/page_bitmaps.h"
 #include "shared/services/placement.h"
-#include "shared/services/query_dialog.h"
 #include "shared/services/splash.h"
 #include "shared/services/window_helpers.h"
 #include "shared/spicedata/hierarchy.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
-#include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/subindex.h"
-#include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICIPRD.h"
 #include "spice/analysis/editor_run.h"
-#include "spice/browser/SchInfo.h"
-#include "spice/browser/frmHierStructure.h"
-#include "spice/browser/spice_host.h"
 #include "spice/data/design_context.h"
-#include "spice/data/hier_stack.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/settings.h"
-#include "spice/dialogs/SPICDBRG.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/dialogs/SPICHIER.h"
-#include "spice/dialogs/SPICSAVE.h"
-#include "spice/dialogs/SPICSNET.h"
-#include "spice/dialogs/SPICSSVE.h"
 #include "spice/dialogs/register_dialogs.h"
-#include "spice/tools/dialog_launcher.h"
 #include "spice/tools/preprocess.h"
 #include "spice/tools/subckt_nodes.h"
 #include "spice/window/clsOxlspced.h"
-#include "spice/window/dialog_placement.h"
-#include "spice/window/page_drawing.h"
+#include "spice/window/spicmain_internal.h"
 
 namespace oxl::spice {
 
 namespace {
 
-using forms::BandKind;
-using forms::ToolKind;
-
 constexpr const char* kKey = "O2KSPCED";
-
-using shared::FlagGuard;
-using shared::NodeViewGuard;
 
 }  // namespace
 
@@ -547,6 +504,8 @@ bool SPICMAIN::RefreshEditorState() {
         return false;
     }
 }
+
+// ---- status line and busy state -------------------------------------------------------------------------
 
 void SPICMAIN::ShowStatusMessage(const QString& text, bool beep) {
     lastStatus = text;
