@@ -219,27 +219,21 @@ int main() {
     using namespace oxl::bench;
     const int32_t pairs = BuildPage();
     AStar astar;
-    int32_t byRouter = 0, byAStar = 0;
+    int32_t byRouter = 0, byAStar = 0, largePairs = 0, byRouterLarge = 0;
+    // A fresh page of cols by rows parts routed whole, timed without the page's building.
+    auto route = [](int32_t cols, int32_t rows, int32_t& pageCount, int32_t& routed) {
+        return [cols, rows, &pageCount, &routed] {
+            pageCount = BuildPage(cols, rows);
+            return secondsOf([&] { routed = RouteWithProbes(); });
+        };
+    };
+    int32_t smallPairs = 0;
     compareRounds(
-        "router page / A* by the router's rules",
-        [&] {
-            BuildPage();
-            return secondsOf([&] { byRouter = RouteWithProbes(); });
-        },
+        "router page / A* by the router's rules", route(kCols, kRows, smallPairs, byRouter),
         [&] { return secondsOf([&] { byAStar = astar.RouteAll(); }); }, 1, 7);
     std::printf("pairs %d: the router routed %d, the A* %d\n", pairs, byRouter, byAStar);
-    int32_t largePairs = 0, byRouterLarge = 0;
-    growthRounds(
-        "router page of 10x the parts / 1x",
-        [&] {
-            BuildPage();
-            return secondsOf([&] { byRouter = RouteWithProbes(); });
-        },
-        [&] {
-            largePairs = BuildPage(kLargeCols, kLargeRows);
-            return secondsOf([&] { byRouterLarge = RouteWithProbes(); });
-        },
-        11, 5);
+    growthRounds("router page of 10x the parts / 1x", route(kCols, kRows, smallPairs, byRouter),
+                 route(kLargeCols, kLargeRows, largePairs, byRouterLarge), 11, 5);
     std::printf("pairs %d and %d: the router routed %d and %d\n", pairs, largePairs, byRouter, byRouterLarge);
     SCR_DBaseFree();
     return 0;
