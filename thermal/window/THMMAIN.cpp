@@ -905,7 +905,7 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
     } else if (verb == u"UP") {
         thm::THM_A_DeleteDataBase();
         hasResult_ = false;
-        const QByteArray ini = compat::toAnsi(ctx_.settings().GetFileName());
+        const QByteArray ini = QFile::encodeName(ctx_.settings().GetFileName());
         if (thm::THM_A_Oxlen_LoadDataBase(std::string_view(ini.constData(), size_t(ini.size()))) == 0) {
             // The user learns why before the window goes.
             st_.EngineErrorCode = thm::THM_A_ErrorCode();
@@ -1268,7 +1268,7 @@ void THMMAIN::CheckFunctionTool(int tool) {
 }
 
 bool THMMAIN::ReadToolProfile() {
-    QString folder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    QString folder = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     if (folder.trimmed().isEmpty())
         folder = compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("COUNTRY/English"));
     folder = compat::paths::resolvePathNoCase(compat::paths::fromStored(folder.trimmed()));
