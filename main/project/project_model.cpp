@@ -357,8 +357,7 @@ void ProjectModel::FollowOpenDatabase(const QString& databaseName) {
     // Another database than the one the project file holds: an import's new project, or the open one
     // brought back after a failed import. No file holds it for sure: Save asks before it replaces one.
     // Under the open project's name it keeps that project's file, else its file is its name in the job
-    // folder.
-    // A name that is no plain name (an import's file may name "../../x") proposes no file: Save asks.
+    // folder; a name that is no plain name (a file may name "../../x") proposes no file: Save asks.
     const QString name = databaseName.trimmed();
     if (!state_.ProjectPath.isEmpty() &&
         name.compare(state_.ProjectName.trimmed(), Qt::CaseInsensitive) == 0) {

@@ -403,8 +403,15 @@ TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectK
         QByteArray text = c.format == 0 ? demo : readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.net"));
         if (!c.header.isEmpty()) text.replace(0, text.indexOf('\n'), c.header);
         ASSERT_TRUE(plant(file, text));
+        ASSERT_TRUE(testkit::chooseMenu(
+            *w->menuBar(), {QStringLiteral("Format"), c.format == 0 ? QStringLiteral("Tarvex/Oxlen")
+                                                                    : QStringLiteral("OrCad PCB II")}));
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
         script.onMessageBox(containing(QLatin1String(c.says))).answer(Answer::OK);
-        importFile(*w, file, c.format);
+        QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+        settle();
         EXPECT_EQ(w->LastResult.status, RunFailed);
         EXPECT_EQ(window().project().state().ProjectPath, before);
         EXPECT_EQ(window().project().state().ProjectName, u"BEFORE");

@@ -61,6 +61,8 @@ TEST_F(ProjectNamesTest, NamesWithAnyLetterAreSavedAsTypedAndOpenFromTheDialogAn
     ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
     start();
     const QString job = dataFolder() + QStringLiteral("/JOB/");
+    // The folders the first start wrote into the settings read back as they are on disk.
+    EXPECT_EQ(window().JobDir() + u'/', job);
     openFromDialog(job + QStringLiteral("BOARDEMO.OPB"));
     ASSERT_EQ(openPath(), job + QStringLiteral("BOARDEMO.OPB"));
     EXPECT_FALSE(circuits().isEmpty());

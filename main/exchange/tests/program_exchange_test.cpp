@@ -55,6 +55,12 @@ protected:
         EXPECT_EQ(result, u"Project saved O.K");
         return file;
     }
+    // Save Project As through the task, to that file.
+    void saveProjectAs(const QString& file) {
+        script.onFileDialog().answer(file);
+        clickExplorerNode(QStringLiteral("OX1"));
+        clickTask(QStringLiteral("TSK,8"));
+    }
     static bool hasCircuit(const char* name) { return OM_FindName(DB_HierarchyMap(), name) > 0; }
     static QByteArray readAll(const QString& file) {
         QFile f(file);
@@ -250,9 +256,7 @@ TEST_F(AsciiProgramTest, AProjectNameThatIsAPathIsRefusedAndSaveStaysInTheJobFol
     const QByteArray saved = readAll(good);
     const QString job = dataFolder() + QStringLiteral("/JOB");
     const QString kept = job + QStringLiteral("/Kept.OPB");
-    script.onFileDialog().answer(kept);
-    clickExplorerNode(QStringLiteral("OX3"));
-    clickTask(QStringLiteral("TSK,8"));
+    saveProjectAs(kept);
     ASSERT_EQ(window().project().state().ProjectPath, kept);
     const QString escaped = QDir::cleanPath(job + QStringLiteral("/../../../../../../escape/ESC.OPB"));
     const QString escapedHome = home() + QStringLiteral("/escape");
@@ -299,8 +303,10 @@ TEST_F(AsciiProgramTest, AProjectNameThatIsAPathIsRefusedAndSaveStaysInTheJobFol
             script.clearRecord();
         }
     }
-    // Save writes the open project's own file, nothing outside the job folder.
+    // Save writes the open project's own file (asking first: the design came back from memory, not from
+    // that file), nothing outside the job folder.
     window().project().SetProjectChanged(1);
+    script.onMessageBox(containing(QStringLiteral("Kept.OPB already exists"))).answer(Answer::Yes);
     clickExplorerNode(QStringLiteral("OX3"));
     clickTask(QStringLiteral("TSK,7"));
     EXPECT_FALSE(window().IsProjectChanged());
@@ -450,9 +456,7 @@ TEST_F(AsciiProgramTest, SaveAfterALoadWritesTheLoadedProjectsFileNotTheOneOpenB
     start();
     const QString job = dataFolder() + QStringLiteral("/JOB/");
     const QString before = job + QStringLiteral("BEFORE.OPB");
-    script.onFileDialog().answer(before);
-    clickExplorerNode(QStringLiteral("OX1"));
-    clickTask(QStringLiteral("TSK,8"));
+    saveProjectAs(before);
     ASSERT_EQ(window().project().state().ProjectPath, before);
     const QByteArray beforeBytes = readAll(before);
     const QString file = job + QStringLiteral("After.OXA");
@@ -486,9 +490,7 @@ TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
     start();
     const QString job = dataFolder() + QStringLiteral("/JOB/");
     const QString own = job + QStringLiteral("OWN.OPB");
-    script.onFileDialog().answer(own);
-    clickExplorerNode(QStringLiteral("OX1"));
-    clickTask(QStringLiteral("TSK,8"));
+    saveProjectAs(own);
     ASSERT_EQ(window().project().state().ProjectPath, own);
     ASSERT_EQ(DB_CreateHierarchy(8, "KEPT"), 8);
     clickTask(QStringLiteral("TSK,7"));
