@@ -54,7 +54,7 @@ protected:
     QString openPath() { return window().project().state().ProjectPath; }
 };
 
-// Journey 16: the shipped samples open from a home folder named "hömé"; Save As into "Projekte-ü" keeps
+// The shipped samples open from a home folder named "hömé"; Save As into "Projekte-ü" keeps
 // each name exactly as typed (letters Windows-1252 lacks included), and every file opens again with its
 // circuits from the Open dialog and, after a restart, from the recent list.
 TEST_F(ProjectNamesTest, NamesWithAnyLetterAreSavedAsTypedAndOpenFromTheDialogAndTheRecentList) {
