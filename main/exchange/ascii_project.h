@@ -201,6 +201,9 @@ private:
     // The lines of the device through record() (or check() alone), up to the end record.
     void readRecords(int32_t& status, QIODevice& in, bool checkOnly);
     int header(const Fields& f);
+    // The header's project name when it is a plain name; a path in its place (it would become the project's
+    // file in the job folder) is shown with the load error and gives false.
+    bool projectNameTaken(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
     bool num(const Fields& f, int k, int32_t& value) {

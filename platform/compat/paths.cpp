@@ -222,6 +222,18 @@ bool isSafeComponent(const QString& name) {
     return true;
 }
 
+QString plainNameRefusal(QStringView name) {
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("it holds a line break or control character");
+    if (name.contains(u'/') || name.contains(u'\\')) return QStringLiteral("it holds a folder separator");
+    if (name.contains(QLatin1String(".."))) return QStringLiteral("it holds \"..\"");
+    const QStringView t = name.trimmed();
+    if (t.size() >= 2 && t[1] == u':' && t[0].unicode() < 0x80 && t[0].isLetter())
+        return QStringLiteral("it begins with a drive");
+    return QString();
+}
+
 bool isInside(const QString& folder, const QString& path) {
     if (folder.isEmpty() || path.isEmpty()) return false;
     const QString f = absoluteClean(folder, QDir::currentPath());

@@ -36,6 +36,10 @@ OXL_COMPAT_EXPORT QString resolvePathNoCase(const QString& text);
 OXL_COMPAT_EXPORT bool isUsableFolder(const QString& path, QString* reason = nullptr);
 // Not empty, no "/", "\", NUL, not "." or "..".
 OXL_COMPAT_EXPORT bool isSafeComponent(const QString& name);
+// Why the text is no plain name ("" when it is one): a name taken from a file or typed by the user that is
+// to become a file name never holds "/", "\\", "..", a control character (a line break, a tab) or a leading
+// drive "X:". The empty text is plain: callers give it their own default.
+OXL_COMPAT_EXPORT QString plainNameRefusal(QStringView name);
 OXL_COMPAT_EXPORT bool isInside(const QString& folder, const QString& path);
 // "*.SBC;*.sbc", case-insensitive, sorted.
 OXL_COMPAT_EXPORT QStringList listFiles(const QString& folder, const QString& patterns);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -286,7 +287,7 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
     } else if (verb == u"UP") {
         thm::THM_A_DeleteDataBase();
         hasResult_ = false;
-        const QByteArray ini = compat::toAnsi(ctx_.settings().GetFileName());
+        const QByteArray ini = QFile::encodeName(ctx_.settings().GetFileName());
         if (thm::THM_A_Oxlen_LoadDataBase(std::string_view(ini.constData(), size_t(ini.size()))) == 0) {
             // The user learns why before the window goes.
             st_.EngineErrorCode = thm::THM_A_ErrorCode();

@@ -721,7 +721,7 @@ void THMMAIN::CheckFunctionTool(int tool) {
 }
 
 bool THMMAIN::ReadToolProfile() {
-    QString folder = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    QString folder = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     if (folder.trimmed().isEmpty())
         folder = compat::paths::join(ctx_.platform().programFolder(), QStringLiteral("COUNTRY/English"));
     folder = compat::paths::resolvePathNoCase(compat::paths::fromStored(folder.trimmed()));

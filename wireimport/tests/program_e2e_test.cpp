@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -109,7 +111,7 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     QTest::mouseClick(w->F_Continue, Qt::LeftButton);
     settle();
     ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
-    EXPECT_STREQ(O_GetName(DB_DataBase()), "DEMOBOARD1");
+    EXPECT_STREQ(O_GetName(DB_DataBase()), "DEMOBRD1");
     const int32_t u1 = layout("U1");
     ASSERT_NE(u1, 0);
     KLayoutCompRecord rec;
@@ -303,8 +305,8 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     ASSERT_FALSE(beforeBytes.isEmpty());
 
     QByteArray wrl = readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
-    wrl.replace("DEMOBOARD1", "LONGPROJECTNAME");
-    const QString wireList = job + QStringLiteral("LONGPROJECTNAME.WRL");
+    wrl.replace("DEMOBRD1", "IMPORTED");
+    const QString wireList = job + QStringLiteral("IMPORTED.WRL");
     {
         QFile f(wireList);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -360,6 +362,69 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     saveProject();
     EXPECT_NE(readAll(own), QByteArray("kept"));
     EXPECT_EQ(readAll(before), beforeBytes);
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
+}
+
+// A project name that is a path, in a wire list's header or in a netlist's file name, is refused with the
+// import's own error before the open project is touched: it stays open with its file, and Save writes that
+// file, nothing outside the job folder.
+TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectKept) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString before = job + QStringLiteral("BEFORE.OPB");
+    script.onFileDialog().answer(before);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, before);
+    const int32_t circuits = OM_GetCount(DB_HierarchyMap());
+    const QByteArray demo = readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
+    auto plant = [](const QString& file, const QByteArray& text) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    const struct {
+        const char* file;
+        QByteArray header;  // replaces the fixture's first line; empty: the netlist fixture as it is
+        int format;
+        const char* says;
+    } cases[] = {
+        {"ZZ.WRL", "(PATH,../ZZ()", 0, "Invalid record"},
+        {"ESC.WRL", "(PATH,../../../../../../escape/ESC()", 0, "Invalid record"},
+        {"C:ZZ.NET", {}, 1, "Can't Create Data Base"},
+    };
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = job + QLatin1String(c.file);
+        QByteArray text = c.format == 0 ? demo : readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.net"));
+        if (!c.header.isEmpty()) text.replace(0, text.indexOf('\n'), c.header);
+        ASSERT_TRUE(plant(file, text));
+        ASSERT_TRUE(testkit::chooseMenu(
+            *w->menuBar(), {QStringLiteral("Format"), c.format == 0 ? QStringLiteral("Tarvex/Oxlen")
+                                                                    : QStringLiteral("OrCad PCB II")}));
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        script.onMessageBox(containing(QLatin1String(c.says))).answer(Answer::OK);
+        QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(w->LastResult.status, RunFailed);
+        EXPECT_EQ(window().project().state().ProjectPath, before);
+        EXPECT_EQ(window().project().state().ProjectName, u"BEFORE");
+        EXPECT_EQ(OM_GetCount(DB_HierarchyMap()), circuits);
+    }
+    window().project().SetProjectChanged(1);
+    saveProject();
+    EXPECT_FALSE(window().IsProjectChanged());
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("/ZZ.OPB")));
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir::cleanPath(job + QStringLiteral("../../../../../../escape/ESC.OPB"))));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/escape")));
+    EXPECT_FALSE(QFileInfo::exists(job + QStringLiteral("C:ZZ.OPB")));
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
 }

@@ -2,6 +2,7 @@
 #include "platform/engines/thermal/library.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -161,8 +162,8 @@ int32_t THM_G_GetDeviceParameters(std::string_view partName, ThermalDeviceRecord
 int32_t THM_L_LibrarySelect(std::string_view path) {
     Engine& e = engine();
     e.clearError();
-    const QString resolved = compat::paths::resolvePathNoCase(
-        compat::fromAnsi(QByteArrayView(path.data(), qsizetype(path.size()))));
+    const QString resolved =
+        compat::paths::resolvePathNoCase(QFile::decodeName(QByteArray(path.data(), qsizetype(path.size()))));
     std::string why;
     auto parts = ReadThermalLibrary(resolved, &why);
     if (!parts) {
