@@ -125,6 +125,19 @@ std::vector<std::string> librarySection(const std::vector<std::string>& lines, c
     return out;
 }
 
+// Why an include was not taken: nested past the depth limit (a file that includes itself ends there), no
+// regular file (a FIFO would hold the reader, a device never end), too large, or not there.
+std::string includeRefusal(const std::string& name, const fs::path& target, bool deepEnough) {
+    if (deepEnough)
+        return "Include file past the depth limit of " + std::to_string(kMaxIncludeDepth) +
+               " levels: " + name;
+    std::error_code ec;
+    if (!fs::exists(target, ec)) return "Include file not found: " + name;
+    const QString kind = compat::ReadRefusalReason(QString::fromStdString(target.string()), {});
+    if (!kind.isEmpty()) return "Include file is " + kind.toStdString() + ", not a regular file: " + name;
+    return "Include file could not be read: " + name;
+}
+
 struct Preparer {
     const NetlistOptions& options;
     PreparedNetlist& out;
@@ -197,7 +210,8 @@ struct Preparer {
                     continue;
                 }
                 // A library call names a file; a bare ".lib name" inside a library file is a section header.
-                if (depth < kMaxIncludeDepth && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
+                const bool deepEnough = depth >= kMaxIncludeDepth;
+                if (!deepEnough && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
                     ++includedFiles;
                     includedBytes += bytes.size();
                     auto inner = splitLines(bytes);
@@ -206,9 +220,9 @@ struct Preparer {
                     continue;
                 }
                 // The engine would read a file this layer did not see (and whose control blocks it did not
-                // remove), so an include that cannot be found stays out of the deck.
+                // remove), so an include that is not taken stays out of the deck; the message says why.
                 out.missingFiles.push_back(w[1]);
-                out.messages.push_back("Include file not found: " + w[1]);
+                out.messages.push_back(includeRefusal(w[1], target, deepEnough));
                 result.push_back("* " + line);
                 continue;
             }
