@@ -307,7 +307,9 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
     const fs::path file = toPath(resolve(c.argument));
     if (!ngs::readNetlist(file, options, netlist, error)) {
         s.circuitLoaded = false;
-        listener.message("Netlist not found: " + c.argument);
+        // A deck that is there but cannot be read says why; a missing one is named as it was typed.
+        std::error_code ec;
+        listener.message(fs::is_regular_file(file, ec) ? error : "Netlist not found: " + c.argument);
         return 1;
     }
     const std::size_t notes = netlist.messages.size();
