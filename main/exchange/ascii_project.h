@@ -16,6 +16,7 @@
 #include "main/settings/settingsstore.h"
 #include "oxlen_main_export.h"
 #include "oxlkrn/records.h"
+#include "platform/compat/safefile.h"
 
 class QIODevice;
 class QTemporaryDir;
@@ -144,7 +145,7 @@ private:
 };
 
 // No record comes near this many bytes; a longer line makes the file damaged at that line.
-inline constexpr qint64 kMaxAsciiLineBytes = qint64(1) << 20;
+inline constexpr qint64 kMaxAsciiLineBytes = compat::kMaxLineBytes;
 // The largest file a load takes: far beyond any saved project, far below the memory a load may take.
 inline constexpr qint64 kMaxAsciiProjectBytes = qint64(512) << 20;
 

@@ -139,6 +139,7 @@ void ProjectModel::message(int code, const QString& text) {
 
 QString LoadFailureReason(const QString& path) {
     const QFileInfo file(path);
+    if (compat::paths::isNameTooLong(path)) return QStringLiteral("the file name is too long");
     if (!file.exists()) return QStringLiteral("the file does not exist");
     if (!file.isFile()) return QStringLiteral("it is not a file");
     if (!file.isReadable()) return QStringLiteral("no permission to read the file");
@@ -165,6 +166,7 @@ QString LoadFailureReason(const QString& path) {
 QString SaveFailureReason(const QString& path) {
     // A planted link, FIFO, device or folder: the kernel refused it before writing and says which.
     if (K_LastFailReason() == KFailMissing) return QString::fromUtf8(K_LastError());
+    if (compat::paths::isNameTooLong(path)) return QStringLiteral("the file name is too long");
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     if (!folder.exists()) return QStringLiteral("the folder does not exist");

@@ -104,6 +104,7 @@ struct IniFile::Impl {
     FileStamp stamp;
     bool loaded = false;
     bool unreadable = false;  // the file exists but cannot be read: never overwrite it
+    int longLine = 0;         // the line that made it unreadable, from 1
     std::vector<Line> lines;
     QByteArray newLineEnd = "\n";
     // The file's text is Windows-1252 unless a value needs letters that code page lacks (a path in a folder
@@ -129,6 +130,8 @@ struct IniFile::Impl {
         if (info.size() > kMaxSettingsBytes)
             return QStringLiteral("it is larger than %1 MB").arg(kMaxSettingsBytes >> 20);
         reloadIfChanged();
+        if (unreadable && longLine)
+            return QStringLiteral("its line %1 is longer than %2 bytes").arg(longLine).arg(kMaxLineBytes);
         if (unreadable) return QStringLiteral("it cannot be read");
         return {};
     }
@@ -188,7 +191,7 @@ struct IniFile::Impl {
         if (!now.exists) return;
         // A FIFO or device would block or never end: it is no settings file, and is never written either.
         QByteArray bytes;
-        if (!now.regular || !ReadFileBounded(path, kMaxSettingsBytes, bytes)) {
+        if (!now.regular || !ReadTextFileBounded(path, kMaxSettingsBytes, bytes, longLine)) {
             // Unreadable: reads give their defaults, writes fail; try again on the next access.
             loaded = false;
             unreadable = true;

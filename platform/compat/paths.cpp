@@ -1,11 +1,14 @@
 #include "platform/compat/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
+#include "platform/compat/file_errors.h"
 #include "platform/compat/strings.h"
 
 namespace oxl::compat::paths {
@@ -204,7 +207,7 @@ QString resolvePathNoCase(const QString& text) {
 bool isUsableFolder(const QString& path, QString* reason) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isDir()) {
-        if (reason) *reason = QStringLiteral("Path not found");
+        if (reason) *reason = isNameTooLong(path) ? file_errors::kNameTooLong : file_errors::kPathNotFound;
         return false;
     }
     if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), X_OK) != 0) {
@@ -213,6 +216,11 @@ bool isUsableFolder(const QString& path, QString* reason) {
     }
     if (reason) reason->clear();
     return true;
+}
+
+bool isNameTooLong(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENAMETOOLONG;
 }
 
 bool isSafeComponent(const QString& name) {

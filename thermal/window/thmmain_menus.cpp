@@ -731,8 +731,10 @@ bool THMMAIN::ReadToolProfile() {
     QByteArray bytes;
     QString reason;
     // The profile is a small text file; anything bigger, a FIFO or a device is not one.
-    if (compat::ReadFileBounded(path, 1 << 20, bytes, &reason))
+    int longLine = 0;
+    if (compat::ReadTextFileBounded(path, 1 << 20, bytes, longLine, &reason))
         for (const QByteArray& raw : bytes.split('\n')) lines << compat::fromAnsi(raw).trimmed();
+    reason = compat::TextReadError(reason, longLine);
     if (!lines.isEmpty() && shared::ParseMenuProfile(lines, Menus.sets, reason)) return true;
     qWarning("%s: %s", qPrintable(path), qPrintable(reason));
     return false;

@@ -199,9 +199,14 @@ std::vector<QString> SplitCsvLine(const QString& line) {
     return fields;
 }
 
-bool ReadNameDictionary(const QString& path, NameDictionary& dictionary) {
+bool ReadNameDictionary(const QString& path, NameDictionary& dictionary, QString* why) {
     QByteArray bytes;
-    if (!compat::ReadFileBounded(path, qint64(64) << 20, bytes)) return false;
+    int longLine = 0;
+    QString error;
+    if (!compat::ReadTextFileBounded(path, qint64(64) << 20, bytes, longLine, &error)) {
+        if (why) *why = compat::TextReadError(error, longLine);
+        return false;
+    }
     dictionary.assign(1, {});
     for (const QByteArray& raw : splitLines(bytes)) {
         const QString line = QString::fromLatin1(raw);

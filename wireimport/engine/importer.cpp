@@ -870,8 +870,14 @@ namespace {
 bool readAll(const QString& path, QByteArray& data, ImportResult& result) {
     // A FIFO or device chosen as a wire list would block or never end.
     QString why;
-    if (!compat::ReadFileBounded(path, qint64(512) << 20, data, &why)) {
+    int longLine = 0;
+    if (!compat::ReadTextFileBounded(path, qint64(512) << 20, data, longLine, &why)) {
         result.status = RunFailed;
+        // A line longer than any record is a damaged record, refused as soon as it is seen.
+        if (longLine) {
+            result.error = ImportError{ErrInvalidRecord, why, path, longLine};
+            return false;
+        }
         result.fileRead = false;
         // The argument is the system's reason; the window shows it as the title of "Can't read file: ".
         result.error = ImportError{ErrRead, why, path, 0};

@@ -199,6 +199,63 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
 }
 
+// A line longer than any record is refused as soon as its first piece is read, in the import's own words,
+// with the line's number; a file larger than any wire list (sparse: no disk taken) is refused unread; a
+// dictionary with such a line says so. The open project stays.
+TEST_F(WireImportProgramTest, LinesLongerThanAnyRecordAndHugeFilesAreRefusedAtOnce) {
+    start();
+    const std::string before = O_GetName(DB_DataBase());
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QByteArray tenMegabytes(10 << 20, 'A');
+    struct Case {
+        const char* name;
+        int format;
+        QByteArray bytes;
+        qint64 size;        // sparse zeros to this size when not 0
+        const char* says;   // in the box
+        const char* title;  // of the box, when given
+    } const cases[] = {
+        {"LONG.wrl", 0, "(PATH,LONG()\r\n" + tenMegabytes + "\r\n)\r\n", 0,
+         "Line too long\r\nFile: LONG.wrl, line 2", nullptr},
+        {"ONELINE.wrl", 0, tenMegabytes, 0, "Invalid record\r\nLine too long\r\nFile: ONELINE.wrl, line 1",
+         nullptr},
+        {"LONG.net", 1, "( {comment}\r\n" + tenMegabytes, 0, "Line too long\r\nFile: LONG.net, line 2",
+         nullptr},
+        {"HUGE.wrl", 0, {}, qint64(2) << 30, "Can't read file: ", "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dataFolder() + QStringLiteral("/JOB/") + QString::fromLatin1(c.name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        if (c.size) ASSERT_TRUE(f.resize(c.size));
+        f.close();
+        script.clearRecord();
+        script.onMessageBox(containing(QString::fromLatin1(c.says))).answer(Answer::OK);
+        importFile(*w, file, c.format);
+        EXPECT_EQ(w->LastResult.status, RunFailed);
+        ASSERT_FALSE(script.record().empty());
+        if (c.title) EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));
+        EXPECT_EQ(O_GetName(DB_DataBase()), before);
+        QFile::remove(file);
+    }
+    const QString dictionary = dataFolder() + QStringLiteral("/SYS/LONG.OXD");
+    QFile d(dictionary);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write("R1K,RES_1K\r\n" + tenMegabytes);
+    d.close();
+    script.onFileDialog(containing(QStringLiteral("Select Dictionary file for Part Names:")))
+        .answer(dictionary);
+    script.onMessageBox(containing(QStringLiteral("Can't read file: ") + dictionary)).answer(Answer::OK);
+    QTest::mouseClick(w->F_InpFile[1], Qt::LeftButton);
+    EXPECT_EQ(script.record().back().title, QStringLiteral("Line too long (line 2)"));
+    EXPECT_EQ(w->PartNameDictionary.size(), 1u);
+}
+
 // A pin text that cannot be placed is told at once in the import's own message box, and the import goes
 // on: the wire list is appended and the gate is made.
 TEST_F(WireImportProgramTest, AnAppendedPartWhosePinTheSymbolLacksIsToldInTheImportMessageBox) {

@@ -167,6 +167,8 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     };
     QByteArray longLine = saved;
     longLine.insert(longLine.indexOf('\n') + 1, QByteArray(2 << 20, '7'));
+    QByteArray pastTheBound = saved;
+    pastTheBound.insert(pastTheBound.indexOf('\n') + 1, QByteArray((64 << 10) + 1, '7'));
     // The header's circuit id beyond 32 bits.
     const QByteArray farNumber = "0001,FAR,1.0, 99999999999, 1\r\n" + saved.mid(saved.indexOf('\n') + 1);
     struct Case {
@@ -177,6 +179,8 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     };
     const Case cases[] = {
         {"a line of 2 MiB", [&](const QString& f) { write(f, longLine); }, "line longer than", false},
+        {"a line one byte past 64 KB", [&](const QString& f) { write(f, pastTheBound); },
+         "line longer than 65536 characters", false},
         {"a number beyond 32 bits", [&](const QString& f) { write(f, farNumber); }, "99999999999", false},
         {"a link to a device", [](const QString& f) { QFile::link(QStringLiteral("/dev/zero"), f); },
          "Path/File access error", true},

@@ -137,6 +137,11 @@ TEST(Paths, UsableFolders) {
     EXPECT_FALSE(paths::isUsableFolder(dir.filePath("missing"), &reason));
     EXPECT_EQ(reason, QStringLiteral("Path not found"));
     EXPECT_FALSE(paths::isUsableFolder(QString(), &reason));
+    const QString tooLong = dir.filePath(QString(300, u'f'));
+    EXPECT_TRUE(paths::isNameTooLong(tooLong));
+    EXPECT_FALSE(paths::isNameTooLong(dir.filePath("missing")));
+    EXPECT_FALSE(paths::isUsableFolder(tooLong, &reason));
+    EXPECT_EQ(reason, QStringLiteral("File name too long"));
     if (::geteuid() != 0) {
         ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
         QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner);

@@ -99,11 +99,17 @@ fs::path resolveFile(const std::string& text, const fs::path& base) {
     return fs::path(resolved.toStdString());
 }
 
-bool readBytes(const fs::path& file, std::string& bytes) {
-    // Decks and libraries are text far below the bound; a FIFO or device is no deck.
+bool readBytes(const fs::path& file, std::string& bytes, std::string* why = nullptr) {
+    // Decks and libraries are text far below the bound; a FIFO or device is no deck, a line without end no
+    // line of one.
     QByteArray data;
-    if (!compat::ReadFileBounded(QString::fromStdString(file.string()), qint64(256) << 20, data))
+    int longLine = 0;
+    QString error;
+    if (!compat::ReadTextFileBounded(QString::fromStdString(file.string()), qint64(256) << 20, data, longLine,
+                                     &error)) {
+        if (why) *why = compat::TextReadError(error, longLine).toStdString();
         return false;
+    }
     bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
     return true;
 }
@@ -386,10 +392,14 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
 
 bool readNetlist(const fs::path& file, const NetlistOptions& options, PreparedNetlist& out,
                  std::string& error) {
-    std::string bytes;
+    std::string bytes, why;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || !readBytes(file, bytes)) {
+    if (!fs::is_regular_file(file, ec)) {
         error = "Netlist not found: " + file.string();
+        return false;
+    }
+    if (!readBytes(file, bytes, &why)) {
+        error = "Netlist not read: " + file.string() + " (" + why + ")";
         return false;
     }
     out = prepareNetlist(splitLines(bytes), file, options);

@@ -319,10 +319,14 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
     const fs::path file = toPath(resolve(c.argument));
     if (!ngs::readNetlist(file, options, netlist, error)) {
         s.circuitLoaded = false;
+        // A deck that is there but cannot be read says why; a FIFO or device says what it is; a missing one is
+        // named as it was typed.
         const QString kind = compat::ReadRefusalReason(QString::fromStdString(file.string()), {});
-        listener.message(kind.isEmpty() ? "Netlist not found: " + c.argument
-                                        : "source: " + c.argument + " is " + kind.toStdString() +
-                                              ", not a regular file");
+        std::error_code ec;
+        if (!kind.isEmpty())
+            listener.message("source: " + c.argument + " is " + kind.toStdString() + ", not a regular file");
+        else
+            listener.message(fs::is_regular_file(file, ec) ? error : "Netlist not found: " + c.argument);
         return 1;
     }
     const std::size_t notes = netlist.messages.size();

@@ -80,10 +80,15 @@ std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString
         if (why) *why = compat::toAnsi(path + QStringLiteral(": ") + reason).toStdString();
         return std::nullopt;
     };
+    const auto tooLong = [&](int line) {
+        return refused(QStringLiteral("line %1 is longer than a part record can be").arg(line));
+    };
     // A link to a device would be read until memory runs out, a FIFO would block.
     QByteArray all;
     QString error;
-    if (!compat::ReadFileBounded(path, kMaxLibraryBytes, all, &error)) return refused(error);
+    int longLine = 0;
+    if (!compat::ReadTextFileBounded(path, kMaxLibraryBytes, all, longLine, &error))
+        return longLine ? tooLong(longLine) : refused(error);
     std::vector<ThermalDeviceRecord> parts;
     bool first = true;
     qsizetype pos = 0;
@@ -92,8 +97,7 @@ std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString
         qsizetype end = all.indexOf('\n', pos);
         if (end < 0) end = all.size();
         ++lineNumber;
-        if (end - pos > kMaxLineBytes)
-            return refused(QStringLiteral("line %1 is longer than a part record can be").arg(lineNumber));
+        if (end - pos > kMaxLineBytes) return tooLong(lineNumber);
         const std::string_view line = trimmed(std::string_view(all.constData() + pos, size_t(end - pos)));
         pos = end + 1;
         if (first) {
