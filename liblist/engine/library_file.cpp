@@ -87,7 +87,7 @@ LibraryDirectory ReadLibraryDirectory(const QString& path) {
     };
     if (directoryOutside()) return damaged(QStringLiteral("directory outside the file"));
     dir.bytes += file.readAll();
-    if (!file.errorString().isEmpty()) {
+    if (file.failed()) {
         dir.reason = file.errorString();
         dir.bytes.clear();
         return dir;

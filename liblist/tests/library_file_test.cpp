@@ -134,7 +134,7 @@ int32_t le(const QByteArray& b, int at) {
 
 TEST_F(LibraryFileTest, ASoundLibraryGivesItsEntriesInFileOrder) {
     const LibraryDirectory d = ReadLibraryDirectory(path);
-    ASSERT_EQ(d.status, LibraryDirectory::Data);
+    ASSERT_EQ(d.status, LibraryDirectory::Data) << d.reason.toStdString();
     ASSERT_EQ(d.count, 2);
     ASSERT_EQ(d.entries.size(), 4u);
     EXPECT_EQ(d.entries[1].name(), "C1");  // the kernel keeps its directory sorted

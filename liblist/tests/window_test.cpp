@@ -267,10 +267,10 @@ TEST_F(WindowTest, AListFileThatCannotBeCreatedIsReportedWithItsPath) {
 // A library of two gigabytes (sparse: no disk taken) ends the run with its size as the reason; an empty one
 // is listed as damaged with the word that it is empty, and the run goes on.
 TEST_F(WindowTest, LibrariesOfNoUsableSizeAreNamedWithTheirSize) {
-    LDCMAIN* w = start();
-    ASSERT_NE(w, nullptr);
     const QString empty = folder + "/EMPTY.PART";
     WriteBytes(empty, {});
+    LDCMAIN* w = start();
+    ASSERT_NE(w, nullptr);
     const QString list = dir.path() + "/parts.txt";
     script.onFileDialog().answer(list);
     script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
@@ -281,6 +281,10 @@ TEST_F(WindowTest, LibrariesOfNoUsableSizeAreNamedWithTheirSize) {
     QFile huge(folder + "/HUGE.PART");
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
     huge.close();
+    // The file list is read when its kind is chosen: the symbols and back to the parts show the new file.
+    w->F_Mopt[2]->setChecked(true);
+    w->F_Mopt[1]->setChecked(true);
+    ASSERT_TRUE(w->F_Files->findItems(QStringLiteral("HUGE.PART"), Qt::MatchExactly).size() == 1);
     script.onFileDialog().answer(dir.path() + "/parts again.txt");
     script.onMessageBox(containing(QStringLiteral("Can't read file: ") + huge.fileName())).answer(Answer::OK);
     w->F_Start->click();

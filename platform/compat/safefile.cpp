@@ -469,6 +469,7 @@ bool BoundedFileReader::open(OpenMode mode) {
     taken_ = 0;
     size_ = fileSize(fd_);
     ended_ = false;
+    failed_ = false;
     setErrorString(QString());
     return QIODevice::open(ReadOnly | Unbuffered);
 }
@@ -495,12 +496,14 @@ qint64 BoundedFileReader::readData(char* data, qint64 maxSize) {
         const ssize_t n = ::read(fd_, into, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            failed_ = true;
             setErrorString(kAccessError);
             return -1;
         }
         if (n == 0) ended_ = true;
         taken_ += n;
         if (taken_ > maxBytes_) {
+            failed_ = true;
             setErrorString(kTooLarge);
             return -1;
         }

@@ -122,6 +122,8 @@ public:
     bool isSequential() const override { return true; }  // read once, front to back
     bool atEnd() const override;
     qint64 openedSize() const { return size_; }  // the size the opened file had when it was opened
+    // Whether a read failed since open() (its reason is errorString(), which QIODevice never leaves empty).
+    bool failed() const { return failed_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -134,6 +136,7 @@ private:
     qint64 taken_ = 0;
     qint64 size_ = 0;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
 // What stands at path when it is no regular file, for a message: "a symbolic link", "a folder", "a FIFO",

@@ -51,14 +51,15 @@ protected:
         return dynamic_cast<clsOxlwrimp*>(module.get());
     }
     // Imports the file through the module's window (format 0 wire list, 1 OrCad PCB II netlist) into a
-    // new project, the clear question answered Yes.
-    void importFile(WIMPMAIN& w, const QString& file, int format) {
+    // new project, the clear question answered Yes (then the box saying `says` answered OK, when given).
+    void importFile(WIMPMAIN& w, const QString& file, int format, const QString& says = {}) {
         ASSERT_TRUE(testkit::chooseMenu(
             *w.menuBar(), {QStringLiteral("Format"),
                            format == 0 ? QStringLiteral("Tarvex/Oxlen") : QStringLiteral("OrCad PCB II")}));
         script.onFileDialog().answer(file);
         QTest::mouseClick(w.F_InpFile[0], Qt::LeftButton);
         script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        if (!says.isEmpty()) script.onMessageBox(containing(says)).answer(Answer::OK);
         QTest::mouseClick(w.F_Continue, Qt::LeftButton);
         settle();
     }
@@ -235,8 +236,7 @@ TEST_F(WireImportProgramTest, LinesLongerThanAnyRecordAndHugeFilesAreRefusedAtOn
         if (c.size) ASSERT_TRUE(f.resize(c.size));
         f.close();
         script.clearRecord();
-        script.onMessageBox(containing(QString::fromLatin1(c.says))).answer(Answer::OK);
-        importFile(*w, file, c.format);
+        importFile(*w, file, c.format, QString::fromLatin1(c.says));
         EXPECT_EQ(w->LastResult.status, RunFailed);
         ASSERT_FALSE(script.record().empty());
         if (c.title) EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));

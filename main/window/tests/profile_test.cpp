@@ -138,9 +138,10 @@ TEST_F(ProfileLines, ABadLineStopsTheLoadNamingFileLineAndReason) {
     }
 }
 
-// The duplicate check of a group is linear: a group of 30,000 members reads at once.
+// The duplicate check of a group is linear: a group of 12,000 members (a line just under the readers' 64 KB
+// bound) reads at once.
 TEST_F(ProfileLines, LargeGroupsAreCheckedInLinearTime) {
-    const int n = 30000;
+    const int n = 12000;
     QByteArray text = "EXP,OX1,Root,0,0,1,,1,True,True\nTG,G," + QByteArray::number(n);
     for (int i = 1; i <= n; ++i) text += "," + QByteArray::number(i);
     text += "\n";

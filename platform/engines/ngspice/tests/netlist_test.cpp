@@ -97,8 +97,12 @@ TEST_F(NetlistPreparation, IncludesAreBoundedInFilesAndBytesNotOnlyInDepth) {
         1);
 
     // Bytes: eight files of 10 MB each stop after the bound of 64 MB is passed.
-    std::string big(10 << 20, '*');
-    big += "\nC1 1 0 1p\n";
+    // Comment lines of 1 KB each: a single 10 MB line would be refused for its length before the bound
+    // counts.
+    std::string big;
+    const std::string comment = std::string(1023, '*') + "\n";
+    for (int i = 0; i < 10 * 1024; ++i) big += comment;
+    big += "C1 1 0 1p\n";
     std::string deck = "t\n";
     for (int i = 0; i < 8; ++i) {
         write("Deck Folder/big" + std::to_string(i) + ".inc", big);
