@@ -56,6 +56,7 @@ void RecountMemory() {
     m += int64_t(r.bpoints.capacity()) * sizeof(ScrBPoint);
     for (auto& f : r.grid.branches) m += int64_t(f.capacity()) * 4;
     for (auto& f : r.grid.comps) m += int64_t(f.capacity()) * 4;
+    m += int64_t(r.grid.compSpans.capacity()) * sizeof(Box);
     r.memory = m;
 }
 

@@ -128,6 +128,9 @@ struct FieldGrid {
     int32_t cols = 0, rows = 0;
     std::vector<std::vector<int32_t>> branches;  // newest first when walked from the back
     std::vector<std::vector<int32_t>> comps;
+    // Per field, the box around the component boxes entered into it (empty: x1 > x2), so that a probe's ray
+    // passes a field none of whose components reaches its line without reading the field's list.
+    std::vector<Box> compSpans;
     int64_t fields() const { return int64_t(cols) * rows; }
 };
 
