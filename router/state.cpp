@@ -80,8 +80,8 @@ void FreeAll() {
     r.symbols.shrink_to_fit();
     r.nets.shrink_to_fit();
     r.nodes.shrink_to_fit();
-    r.branches.shrink_to_fit();
-    r.bpoints.shrink_to_fit();
+    // The wire tables keep their room for the next page's runs: handed back, it came back as fresh pages,
+    // faulted in one by one while the next run lays its wires.
     r.freeBranch = r.freeBPoint = 0;
     r.busCount = 0;
     r.hasDesignBox = false;
