@@ -219,11 +219,21 @@ bool CastProbeRay(Pt o, int32_t d, Pt& stop, Box& hit) {
         else
             fieldStart = o.y - (g.origin.y + (rw + 1) * int64_t(g.fieldSize) - 1);
         if (best != INT64_MAX && fieldStart - r.margin - 1 > best) break;
-        // No component of the field reaches the ray's line once grown by the margin: nothing to read.
-        const Box& span = g.compSpans[size_t(rw * g.cols + c)];
+        // No component of the field (of its run of fields) reaches the ray's line once grown by the margin:
+        // nothing to read there.
         const int64_t across = dx != 0 ? o.y : o.x;
-        const int64_t low = dx != 0 ? span.y1 : span.x1, high = dx != 0 ? span.y2 : span.x2;
-        if (across < low - r.margin || across > high + r.margin) continue;
+        const auto misses = [&](const Box& span) {
+            const int64_t low = dx != 0 ? span.y1 : span.x1, high = dx != 0 ? span.y2 : span.x2;
+            return across < low - r.margin || across > high + r.margin;
+        };
+        const int64_t at = dx != 0 ? c : rw, sense = dx + dy;
+        if (misses(dx != 0 ? g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)]
+                           : g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)])) {
+            const int64_t first = at / FieldGrid::kSpanRun * FieldGrid::kSpanRun;
+            step += ((sense > 0 ? first + FieldGrid::kSpanRun - 1 : first) - at) * sense;  // to the run's end
+            continue;
+        }
+        if (misses(g.compSpans[size_t(rw * g.cols + c)])) continue;
         const auto& l = g.comps[size_t(rw * g.cols + c)];
         for (auto it = l.rbegin(); it != l.rend(); ++it) {
             const ScrComponent& cp = r.comps[*it];

@@ -56,7 +56,9 @@ void RecountMemory() {
     m += int64_t(r.bpoints.capacity()) * sizeof(ScrBPoint);
     for (auto& f : r.grid.branches) m += int64_t(f.capacity()) * 4;
     for (auto& f : r.grid.comps) m += int64_t(f.capacity()) * 4;
-    m += int64_t(r.grid.compSpans.capacity()) * sizeof(Box);
+    m +=
+        int64_t(r.grid.compSpans.capacity() + r.grid.rowRunSpans.capacity() + r.grid.colRunSpans.capacity()) *
+        int64_t(sizeof(Box));
     r.memory = m;
 }
 
