@@ -65,13 +65,19 @@ bool IsExcluded(int32_t comp) {
 
 }  // namespace
 
-bool GatherComponents(std::vector<Obstacle>& list, Box rect, bool keepVisited, size_t cap) {
+bool GatherComponents(std::vector<Obstacle>& list, Box rect, bool keepVisited, size_t cap, bool passFar) {
     Router& r = R();
     rect = NormBox({rect.x1, rect.y1}, {rect.x2, rect.y2});
     auto& marks = CompMarks();
     if (!keepVisited) ++r.visitStamp;
     bool ok = true;
     WalkFields(rect, [&](size_t f) {
+        if (passFar) {
+            const Box& s = r.grid.compSpans[f];
+            const int64_t m = r.margin;
+            if (s.x1 - m > rect.x2 || s.x2 + m < rect.x1 || s.y1 - m > rect.y2 || s.y2 + m < rect.y1)
+                return true;
+        }
         const auto& l = r.grid.comps[f];
         for (auto it = l.rbegin(); it != l.rend(); ++it) {
             int32_t c = *it;
@@ -148,12 +154,13 @@ Box BoundsOf(const std::vector<Obstacle>& l, bool onlyWithId = false) {
 bool CollectObstacleCluster(std::vector<Obstacle>& cluster, Box& rect) {
     Router& r = R();
     cluster.clear();
-    if (!GatherComponents(cluster, rect, false)) return false;
+    // Every field is read: a component seen and left by one gathering is left by the cluster's next ones.
+    if (!GatherComponents(cluster, rect, false, kObstacleCap, false)) return false;
     if (cluster.empty()) return true;
     rect = BoundsOf(cluster);
     for (int step = 0; step < 50; ++step) {
         std::vector<Obstacle> scratch;
-        if (!GatherComponents(scratch, rect, true)) return false;
+        if (!GatherComponents(scratch, rect, true, kObstacleCap, false)) return false;
         if (scratch.empty()) return true;
         for (const Obstacle& o : scratch) {
             if (cluster.size() >= kObstacleCap) {
