@@ -51,8 +51,22 @@ static bool EnterBox(std::vector<std::vector<int32_t>>& lists, Box b, int32_t va
 
 bool EnterComponent(int32_t comp) {
     Router& r = R();
-    r.comps[comp].box = ComponentBox(comp);
-    return EnterBox(r.grid.comps, r.comps[comp].box, comp);
+    const Box b = ComponentBox(comp);
+    r.comps[comp].box = b;
+    if (!EnterBox(r.grid.comps, b, comp)) return false;
+    FieldGrid& g = r.grid;
+    const auto widen = [&b](Box& span) {
+        span = {std::min(span.x1, b.x1), std::min(span.y1, b.y1), std::max(span.x2, b.x2),
+                std::max(span.y2, b.y2)};
+    };
+    const int64_t s = FieldOf(b.x1, b.y1), e = FieldOf(b.x2, b.y2);
+    for (int64_t rw = s / g.cols; rw <= e / g.cols; ++rw)
+        for (int64_t c = s % g.cols; c <= e % g.cols; ++c) {
+            widen(g.compSpans[size_t(rw * g.cols + c)]);
+            widen(g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)]);
+            widen(g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)]);
+        }
+    return true;
 }
 
 bool EnterBranch(int32_t k) {
@@ -124,8 +138,13 @@ bool BuildFieldGrid() {
     }
     g.branches.assign(size_t(g.fields()), {});
     g.comps.assign(size_t(g.fields()), {});
+    const Box none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    g.compSpans.assign(size_t(g.fields()), none);
+    g.rowRunSpans.assign(size_t(g.rows * g.rowRuns()), none);
+    g.colRunSpans.assign(size_t(g.cols * g.colRuns()), none);
     g.built = true;
-    CountMemory(g.fields() * 2 * int64_t(sizeof(std::vector<int32_t>)));
+    CountMemory(g.fields() * (2 * int64_t(sizeof(std::vector<int32_t>)) + int64_t(sizeof(Box))) +
+                int64_t(g.rowRunSpans.size() + g.colRunSpans.size()) * int64_t(sizeof(Box)));
     for (size_t c = 1; c < r.comps.size(); ++c)
         if (!EnterComponent(int32_t(c))) return false;
     for (size_t n = 1; n < r.nets.size(); ++n)

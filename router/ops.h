@@ -102,7 +102,9 @@ struct PathResult {
     Cut cut;
 };
 bool SearchPairPath(int32_t node, PathResult& path, int32_t& routed);
-bool GatherComponents(std::vector<Obstacle>& list, Box r, bool keepVisited, size_t cap = 1999);
+// passFar: fields whose components all stand clear of r are passed unread (their components left unmarked).
+bool GatherComponents(std::vector<Obstacle>& list, Box r, bool keepVisited, size_t cap = 1999,
+                      bool passFar = true);
 bool GatherWires(std::vector<Obstacle>& list, Box r, bool keepVisited, size_t cap = 1999);
 void MergePathNodes(std::vector<PathNode>& path);
 struct SnapState {

@@ -82,6 +82,20 @@ void StartRunMarks() {
     for (auto& b : r.branches) b.createdByRun = false;
 }
 
+// Room for the wires of the pairs a run may route, taken at once: grown a wire at a time, the tables were
+// moved and their fresh pages faulted in again at every doubling, a cost that grew with the page.
+void ReserveRunWires(int32_t pairs) {
+    Router& r = R();
+    constexpr size_t kBendsPerWire = 4;
+    const size_t before =
+        r.bpoints.capacity() * sizeof(ScrBPoint) + r.branches.capacity() * sizeof(ScrBranch);
+    r.bpoints.reserve(r.bpoints.size() + size_t(pairs) * kBendsPerWire);
+    r.branches.reserve(r.branches.size() + size_t(pairs));
+    CountMemory(
+        int64_t(r.bpoints.capacity() * sizeof(ScrBPoint) + r.branches.capacity() * sizeof(ScrBranch)) -
+        int64_t(before));
+}
+
 int32_t RouteRun(Run kind, int32_t* status, char* msg, int32_t size, int32_t sel) {
     Router& r = R();
     int32_t dummy = 0;
@@ -130,6 +144,7 @@ int32_t RouteRun(Run kind, int32_t* status, char* msg, int32_t size, int32_t sel
             return 1;
         }
         StartRunMarks();
+        ReserveRunWires(r.runTotal - r.routedCount);
         if (!AllocateRouteBuffers()) {
             PutText(msg, size, " Error in Memory Allocation...");
             return 0;

@@ -65,13 +65,19 @@ bool IsExcluded(int32_t comp) {
 
 }  // namespace
 
-bool GatherComponents(std::vector<Obstacle>& list, Box rect, bool keepVisited, size_t cap) {
+bool GatherComponents(std::vector<Obstacle>& list, Box rect, bool keepVisited, size_t cap, bool passFar) {
     Router& r = R();
     rect = NormBox({rect.x1, rect.y1}, {rect.x2, rect.y2});
     auto& marks = CompMarks();
     if (!keepVisited) ++r.visitStamp;
     bool ok = true;
     WalkFields(rect, [&](size_t f) {
+        if (passFar) {
+            const Box& s = r.grid.compSpans[f];
+            const int64_t m = r.margin;
+            if (s.x1 - m > rect.x2 || s.x2 + m < rect.x1 || s.y1 - m > rect.y2 || s.y2 + m < rect.y1)
+                return true;
+        }
         const auto& l = r.grid.comps[f];
         for (auto it = l.rbegin(); it != l.rend(); ++it) {
             int32_t c = *it;
@@ -148,12 +154,13 @@ Box BoundsOf(const std::vector<Obstacle>& l, bool onlyWithId = false) {
 bool CollectObstacleCluster(std::vector<Obstacle>& cluster, Box& rect) {
     Router& r = R();
     cluster.clear();
-    if (!GatherComponents(cluster, rect, false)) return false;
+    // Every field is read: a component seen and left by one gathering is left by the cluster's next ones.
+    if (!GatherComponents(cluster, rect, false, kObstacleCap, false)) return false;
     if (cluster.empty()) return true;
     rect = BoundsOf(cluster);
     for (int step = 0; step < 50; ++step) {
         std::vector<Obstacle> scratch;
-        if (!GatherComponents(scratch, rect, true)) return false;
+        if (!GatherComponents(scratch, rect, true, kObstacleCap, false)) return false;
         if (scratch.empty()) return true;
         for (const Obstacle& o : scratch) {
             if (cluster.size() >= kObstacleCap) {
@@ -219,6 +226,21 @@ bool CastProbeRay(Pt o, int32_t d, Pt& stop, Box& hit) {
         else
             fieldStart = o.y - (g.origin.y + (rw + 1) * int64_t(g.fieldSize) - 1);
         if (best != INT64_MAX && fieldStart - r.margin - 1 > best) break;
+        // No component of the field (of its run of fields) reaches the ray's line once grown by the margin:
+        // nothing to read there.
+        const int64_t across = dx != 0 ? o.y : o.x;
+        const auto misses = [&](const Box& span) {
+            const int64_t low = dx != 0 ? span.y1 : span.x1, high = dx != 0 ? span.y2 : span.x2;
+            return across < low - r.margin || across > high + r.margin;
+        };
+        const int64_t at = dx != 0 ? c : rw, sense = dx + dy;
+        if (misses(dx != 0 ? g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)]
+                           : g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)])) {
+            const int64_t first = at / FieldGrid::kSpanRun * FieldGrid::kSpanRun;
+            step += ((sense > 0 ? first + FieldGrid::kSpanRun - 1 : first) - at) * sense;  // to the run's end
+            continue;
+        }
+        if (misses(g.compSpans[size_t(rw * g.cols + c)])) continue;
         const auto& l = g.comps[size_t(rw * g.cols + c)];
         for (auto it = l.rbegin(); it != l.rend(); ++it) {
             const ScrComponent& cp = r.comps[*it];

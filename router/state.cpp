@@ -56,6 +56,9 @@ void RecountMemory() {
     m += int64_t(r.bpoints.capacity()) * sizeof(ScrBPoint);
     for (auto& f : r.grid.branches) m += int64_t(f.capacity()) * 4;
     for (auto& f : r.grid.comps) m += int64_t(f.capacity()) * 4;
+    m +=
+        int64_t(r.grid.compSpans.capacity() + r.grid.rowRunSpans.capacity() + r.grid.colRunSpans.capacity()) *
+        int64_t(sizeof(Box));
     r.memory = m;
 }
 
@@ -79,8 +82,8 @@ void FreeAll() {
     r.symbols.shrink_to_fit();
     r.nets.shrink_to_fit();
     r.nodes.shrink_to_fit();
-    r.branches.shrink_to_fit();
-    r.bpoints.shrink_to_fit();
+    // The wire tables keep their room for the next page's runs: handed back, it came back as fresh pages,
+    // faulted in one by one while the next run lays its wires.
     r.freeBranch = r.freeBPoint = 0;
     r.busCount = 0;
     r.hasDesignBox = false;

@@ -128,6 +128,15 @@ struct FieldGrid {
     int32_t cols = 0, rows = 0;
     std::vector<std::vector<int32_t>> branches;  // newest first when walked from the back
     std::vector<std::vector<int32_t>> comps;
+    // Per field, the box around the component boxes entered into it (empty: x1 > x2), so that a probe's ray
+    // passes a field none of whose components reaches its line without reading the field's list.
+    std::vector<Box> compSpans;
+    // The same boxes for runs of kSpanRun fields along a row (by row, then run) and along a column (by
+    // column, then run): a ray passes a run of fields at once.
+    static constexpr int32_t kSpanRun = 8;
+    std::vector<Box> rowRunSpans, colRunSpans;
+    int64_t rowRuns() const { return (cols + kSpanRun - 1) / kSpanRun; }
+    int64_t colRuns() const { return (rows + kSpanRun - 1) / kSpanRun; }
     int64_t fields() const { return int64_t(cols) * rows; }
 };
 

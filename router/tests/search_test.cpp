@@ -62,6 +62,13 @@ TEST(PairPathSearch, CasesOnSmallPages) {
          {{2 * kInch + L, 3 * kInch, 10 * kStep, 20 * kStep}, {4 * kInch, 5 * kInch, 10 * kStep, 20 * kStep}},
          true},
         {"second part turned by 90 degrees", {kInch, 2 * kInch}, {4 * kInch, 4 * kInch}, 90, {}, true},
+        // A wall several runs of empty fields away from the pins.
+        {"wall far along the row",
+         {kInch / 2, 3 * kInch},
+         {8 * kInch, 3 * kInch},
+         0,
+         {{7 * kInch, 3 * kInch, 10 * kStep, 50 * kStep}},
+         true},
         {"pin boxed in on every side",
          {kInch, 3 * kInch},
          {5 * kInch, 3 * kInch},

@@ -440,7 +440,7 @@ uint64_t mixName(std::string_view name, uint64_t key) {
 
 }  // namespace
 
-uint32_t NameIndex::hashOf(std::string_view name) {
+uint32_t NameIndex::hashOf(std::string_view name, uint32_t* nextRun) {
     // Names numbered in turn (R1, R2 ... R100000) are mostly looked up in turn: kRun consecutive numbers of
     // one prefix hash to consecutive slots, one cache line, and the runs spread as any other names do.
     size_t digits = 0;
@@ -455,9 +455,15 @@ uint32_t NameIndex::hashOf(std::string_view name) {
     if (digits == 0) return static_cast<uint32_t>(mixName(name, keyOf(name)) >> 33);
     const std::string_view prefix = name.substr(0, name.size() - digits);
     // The digits' count goes in too: R01 and R1 are names of their own.
-    const uint64_t run = (uint64_t{number / kRun} << 4) | digits;
-    const uint64_t h = (mixName(prefix, keyOf(prefix)) ^ (run * kHashMul)) * kHashMul;
-    return (static_cast<uint32_t>(h >> 33) & ~(kRun - 1)) | (number % kRun);
+    const uint64_t mixed = mixName(prefix, keyOf(prefix));
+    const auto runHash = [&](uint32_t run) {
+        const uint64_t h = (mixed ^ (((uint64_t{run} << 4) | digits) * kHashMul)) * kHashMul;
+        return static_cast<uint32_t>(h >> 33) & ~(kRun - 1);
+    };
+    // Halfway through a run, where the next run's names hash to, while they keep this name's digit count.
+    if (nextRun && number % kRun == kRun / 2 && (number / kRun + 1) * uint64_t{kRun} < scale)
+        *nextRun = runHash(number / kRun + 1) | kAhead;
+    return runHash(number / kRun) | (number % kRun);
 }
 
 NameIds NameIndex::idsOf(const Slot& s) const {
@@ -480,8 +486,13 @@ bool NameIndex::sameLong(const Slot& s, std::string_view name) const {
 
 NameIds NameIndex::find(std::string_view name) const {
     const uint64_t key = keyOf(name);
-    const uint32_t h = hashOf(name);
+    uint32_t ahead = 0;
+    const uint32_t h = hashOf(name, &ahead);
     const size_t mask = slots_.size() - 1;
+    // Names looked up in turn reach the next run soon: its slots are fetched while this run is read, rather
+    // than waited for from memory when its first name comes.
+    if (ahead)
+        for (uint32_t i = 0; i < kRun; i += kSlotsPerLine) __builtin_prefetch(&slots_[(ahead + i) & mask]);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
         if (s.key == 0) return {};

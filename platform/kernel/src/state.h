@@ -155,16 +155,19 @@ public:
     void erase(std::string_view name, int32_t id);
 
 private:
-    static constexpr uint32_t kMany = 0x80000000u;  // in Slot::hash: one is an index into many_
-    static constexpr uint64_t kLong = 0xff;         // the key of a name longer than seven bytes
-    static constexpr uint32_t kRun = 16;            // numbered names hashed next to each other (hashOf)
+    static constexpr uint32_t kMany = 0x80000000u;   // in Slot::hash: one is an index into many_
+    static constexpr uint64_t kLong = 0xff;          // the key of a name longer than seven bytes
+    static constexpr uint32_t kRun = 16;             // numbered names hashed next to each other (hashOf)
+    static constexpr uint32_t kAhead = 0x80000000u;  // a next run's hash was given (hashes have 31 bits)
+    static constexpr uint32_t kSlotsPerLine = 4;
     struct Slot {
         uint64_t key = 0;  // byte 0 the length, bytes 1 ... 7 the name; kLong; 0: free
         int32_t one = 0;   // the only id, or the index of the ids' list (kMany)
         uint32_t hash = 0;
     };
     static uint64_t keyOf(std::string_view name);
-    static uint32_t hashOf(std::string_view name);  // 31 bits
+    // 31 bits; with nextRun, now and then where the names numbered next hash to (with kAhead set)
+    static uint32_t hashOf(std::string_view name, uint32_t* nextRun = nullptr);
     NameIds idsOf(const Slot& s) const;
     bool holds(const Slot& s, int32_t id) const;
     bool sameLong(const Slot& s, std::string_view name) const;
