@@ -109,7 +109,9 @@ bool PatternMatch(const QString& text, const QString& pattern) {
     if (plain == pattern.size()) return text == pattern;
     bool starsOnly = true;
     for (qsizetype i = plain; i < pattern.size() && starsOnly; ++i) starsOnly = pattern[i] == u'*';
-    if (starsOnly) return QStringView(text).startsWith(QStringView(pattern).left(plain));
+    // Compared by length and content: a null text (a field a record lacks) is empty, which "*" matches.
+    if (starsOnly)
+        return text.size() >= plain && QStringView(text).left(plain) == QStringView(pattern).left(plain);
     bool error = false;
     if (!pattern.contains(u'[')) return compat::Like(text, pattern, false, &error) && !error;
     return compat::Like(text, closeOpenBrackets(pattern), false, &error) && !error;

@@ -66,6 +66,42 @@ TEST(BrowserMatching, PatternsNumericNamesAndListComparators) {
     EXPECT_FALSE(CompareOxspiceString(s0, QStringLiteral("Q\\BC547"), QStringLiteral("?*"), 3));
 }
 
+TEST(BrowserMatching, AMissingTextIsEmptyAndStarsMatchIt) {
+    // Fields a record lacks, the digits of a name without any, and components beyond the last are null texts.
+    struct Case {
+        QString text;
+        const char* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {QString(), "*", true},
+        {QString(), "**", true},
+        {QStringLiteral(""), "**", true},
+        {QString(), "A*", false},
+        {QString(), "?*", false},
+        {QStringLiteral("74LS00"), "74*", true},
+        {QStringLiteral("SN74LS00"), "74*", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatternMatch(c.text, QString::fromLatin1(c.pattern)), c.match)
+            << (c.text.isNull() ? "null" : c.text.toStdString()) << " " << c.pattern;
+
+    // Numeric Search with a name without digits asks for "**": every part is found, digits or not.
+    SearchOptions numeric;
+    numeric.NumericSearch = true;
+    const Criteria noDigits = criteria(0, {{1, "*" + NumericName(QStringLiteral("ABC")) + "*"}});
+    for (const char* name : {"RES", "LED", "7400"}) {
+        PartResult r;
+        r.Name = QString::fromLatin1(name);
+        EXPECT_TRUE(MatchPartCriteria(r, noDigits, numeric)) << name;
+    }
+    // A variant entry of two components has a missing third one, which only "*" matches.
+    bool s0 = false;
+    EXPECT_TRUE(CompareOxspiceString(s0, QStringLiteral("Q\\BC547"), QStringLiteral("*"), 3));
+    s0 = false;
+    EXPECT_FALSE(CompareOxspiceString(s0, QStringLiteral("Q\\BC547"), QStringLiteral("X"), 3));
+}
+
 TEST(BrowserMatching, MultiTypeLookUpPreparedOnceMatchesLikeEachCompare) {
     struct Case {
         const char *type, *lookUp;

@@ -195,12 +195,12 @@ int32_t OXLSASC::runExport(QString& prefix) {
     Warnings = exporter.Warnings;
     // What the file lost or why none was written, listed for the user.
     if (status == 1 && !Refused.isEmpty())
-        ctx_.ui().msgBox(QStringLiteral("File not written: ") + ExchangeFilePath + QStringLiteral("\r\n") +
-                             Refused.join(QStringLiteral("\r\n")),
+        ctx_.ui().msgBox(shared::Msg(ctx_, "File not written: ", "991520") + ExchangeFilePath +
+                             QStringLiteral("\r\n") + Refused.join(QStringLiteral("\r\n")),
                          ui::mb::OKOnly | ui::mb::Exclamation, windowTitle());
     else if (status == 0 && !Warnings.isEmpty())
-        ctx_.ui().msgBox(QStringLiteral("Other readers of the file lose: ") + QStringLiteral("\r\n") +
-                             Warnings.join(QStringLiteral("\r\n")),
+        ctx_.ui().msgBox(shared::Msg(ctx_, "Other readers of the file lose: ", "991521") +
+                             QStringLiteral("\r\n") + Warnings.join(QStringLiteral("\r\n")),
                          ui::mb::OKOnly | ui::mb::Information, windowTitle());
     return status;
 }

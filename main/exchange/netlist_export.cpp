@@ -115,26 +115,29 @@ const QString& NetlistExporter::pinName(int32_t package, int32_t entry) {
     return it->second;
 }
 
+QString NetlistExporter::componentLabel() const {
+    return msg("Component", "991528");
+}
+
 void NetlistExporter::checkWrl(const QString& what, const QString& name) {
+    const QString named = what + QStringLiteral(" \"") + name + u'"';
     if (name.contains(u','))
-        Refused << what + QStringLiteral(" \"") + name + QStringLiteral("\": holds \",\"");
+        Refused << named + msg(": holds \",\"", "991522");
     else if (name.contains(u' '))
-        Warnings << what + QStringLiteral(" \"") + name + QStringLiteral("\": holds blanks");
+        Warnings << named + msg(": holds blanks", "991523");
     else if (name.size() > 15)
-        Warnings << what + QStringLiteral(" \"") + name + QStringLiteral("\": longer than 15 characters");
+        Warnings << named + msg(": longer than 15 characters", "991524");
 }
 
 void NetlistExporter::checkOrcad(const QString& what, const QString& name) {
     static const QString bad = QStringLiteral(" (){}\t");
     for (const QChar c : name)
         if (bad.contains(c)) {
-            Refused << what + QStringLiteral(" \"") + name +
-                           QStringLiteral(
-                               "\": holds a blank, a parenthesis "
-                               "or a brace");
+            Refused << what + QStringLiteral(" \"") + name + u'"' +
+                           msg(": holds a blank, a parenthesis or a brace", "991526");
             return;
         }
-    if (name.isEmpty()) Refused << what + QStringLiteral(": empty name");
+    if (name.isEmpty()) Refused << what + msg(": empty name", "991527");
 }
 
 QString NetlistExporter::LayoutComponentValue(int32_t id, const KLayoutCompRecord& rec) {
@@ -157,9 +160,11 @@ void NetlistExporter::WriteWireList(int32_t& status, const QString& path) {
     if (!open(status, path)) return;
     previousView_ = N_SetNodeView(1);
     const QString project = ProjectName.trimmed();
+    const QString projectLabel = msg("Project ", "10116").trimmed();
     if (project.size() > 8)
-        Warnings << QStringLiteral("Project \"") + project + QStringLiteral("\": longer than 8 characters");
-    checkWrl(QStringLiteral("Project"), project);
+        Warnings << projectLabel + QStringLiteral(" \"") + project + u'"' +
+                        msg(": longer than 8 characters", "991525");
+    checkWrl(projectLabel, project);
     Fields[1] = "(PATH";
     Fields[2] = ansi(project) + "()";
     WriteAsciiRecord(status, 2);
@@ -185,13 +190,13 @@ void NetlistExporter::WriteWrlComponents(int32_t& status) {
         QString second;
         if (rec.partId != 0) {
             second = mapped(PartNameDictionary, ObjectName(D_Device(rec.partId)));
-            checkWrl(QStringLiteral("Part"), second);
+            checkWrl(msg("Part", "99547"), second);
         } else {
             const QString package = mapped(PackageNameDictionary, ObjectName(S_Symbol(rec.packageId)));
-            checkWrl(QStringLiteral("Package"), package);
+            checkWrl(msg("Package", "99816"), package);
             second = u'*' + package;
         }
-        checkWrl(QStringLiteral("Component"), name);
+        checkWrl(componentLabel(), name);
         Fields[1] = ansi(name);
         Fields[2] = ansi(second);
         WriteAsciiRecord(status, 2);
@@ -206,7 +211,7 @@ void NetlistExporter::WriteWrlValues(int32_t& status) {
         KLayoutCompRecord rec;
         if (status != 0 || L_ReadComponent(id, rec) == 0) return;
         const QString value = LayoutComponentValue(id, rec);
-        checkWrl(QStringLiteral("Value"), value);
+        checkWrl(msg("Value", "991381"), value);
         Fields[1] = rec.name ? QByteArray(rec.name) : QByteArray();
         Fields[2] = ansi(value);
         WriteAsciiRecord(status, 2);
@@ -232,13 +237,13 @@ void NetlistExporter::WriteWrlNodes(int32_t& status) {
         KNetRecord rec;
         if (status != 0 || N_ReadNet(net, rec) == 0) return;
         const QString name = KernelText(rec.name);
-        checkWrl(QStringLiteral("Net"), name);
+        checkWrl(msg("Net", "99920"), name);
         QByteArray head = '(' + ansi(name);
         if (rec.status & 8) {
             const auto m = members.find(net);
             if (m != members.end()) {
                 const QString bus = ObjectName(N_Bus(m->second.first));
-                checkWrl(QStringLiteral("Bus"), bus);
+                checkWrl(msg("Bus", "99265"), bus);
                 head += '.' + QByteArray::number(m->second.second) + '.' + ansi(bus);
             }
         }
@@ -389,22 +394,18 @@ void NetlistExporter::WriteOrcadNetlist(int32_t& status, const QString& path) {
             S_ReadSymbol(rec.packageId, package) == 0)
             return;
         const QString part = mapped(PartNameDictionary, ObjectName(D_Device(rec.partId))).trimmed();
-        const QString module = mapped(PackageNameDictionary, KernelText(package.name)).trimmed();
         const QString reference = KernelText(rec.name).trimmed();
-        checkOrcad(QStringLiteral("Part"), part);
-        checkOrcad(QStringLiteral("Package"), module);
-        checkOrcad(QStringLiteral("Component"), reference);
+        checkOrcad(msg("Part", "99547"), part);
+        checkOrcad(componentLabel(), reference);
         if (run_.ShowStatus)
             run_.ShowStatus(msg("Comp: ", "99454") + reference + msg(" Part: ", "99546") + part);
-        // The time stamp is the component's id: stable, so an export repeats exactly.
-        line(status, "( " + QByteArray::number(uint32_t(id), 16).toUpper().rightJustified(8, '0') + ' ' +
-                         ansi(module) + ' ' + ansi(reference) + ' ' + ansi(part));
+        line(status, "( " + ansi(part) + ' ' + ansi(reference) + ' ' + ansi(part));
         for (int32_t i = 1; status == 0 && i <= package.entryCount; ++i) {
             QString name;
             const auto pin = pinNets.find((int64_t(id) << 32) | uint32_t(i));
             if (pin != pinNets.end()) {
                 name = ObjectName(N_Net(pin->second.second)).trimmed();
-                checkOrcad(QStringLiteral("Net"), name);
+                checkOrcad(msg("Net", "99920"), name);
             } else {
                 name = u'?' + QString::number(++UnconnectedCount);
             }

@@ -61,6 +61,7 @@ private:
     // The pin name of a package entry, read once per package and entry for the run.
     const QString& pinName(int32_t package, int32_t entry);
     QString mapped(const NameDictionary& dictionary, const QString& name);
+    QString componentLabel() const;
     void checkWrl(const QString& what, const QString& name);
     void checkOrcad(const QString& what, const QString& name);
 

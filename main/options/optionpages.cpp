@@ -240,7 +240,10 @@ void FormatsPage(Builder& b, bool board) {
     b.header(4, "Default", "99519", true);
     b.column(0).boldHeader = true;
     b.column(4).kind = ColumnKind::Option;
-    b.column(4).optionRow = board ? s.DefaultBoardIndex : s.DefaultPageIndex;
+    // An index a settings file leaves outside the rows ("none" reads as 0) shows as "no default", the last
+    // row; the stored index itself is left as it is.
+    const int defaultIndex = board ? s.DefaultBoardIndex : s.DefaultPageIndex;
+    b.column(4).optionRow = (defaultIndex >= 1 && defaultIndex <= 13) ? defaultIndex : 13;
     for (int r = 1; r <= 12; ++r) {
         const FormatEntry& f = formats[size_t(r)];
         const bool inch = r <= 6;

@@ -378,6 +378,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
     def.Source = field(2);
     def.Family = field(3);
     int32_t count = 0;
+    bool nodesFromTexts = false;
     std::vector<NodeDefinition> rows;
     if (def.Kind.toUpper() == u"X") {
         def.Kind = QStringLiteral("X");
@@ -422,6 +423,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
                 def.Family = h.Family;
                 def.Description = h.Description;
             }
+            nodesFromTexts = h.Path.isEmpty();
             rows = h.Rows;
             count = h.Count;
             def.TerminalCount = std::max(count, 0);
@@ -459,6 +461,22 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
     // Node numbering texts: row k gets the entry the text is linked to.
     const int32_t entries = entryCountOf(component);
     const int32_t itemCount = items ? OA_GetCount(items) : 0;
+    if (nodesFromTexts) {
+        // Without its file the subcircuit's nodes are the ones the node texts number, so that its instance
+        // line still names it and the engine reports what is missing.
+        count = 0;
+        for (int32_t i = 1; i <= itemCount; ++i) {
+            int32_t link = 0, mask = 0;
+            const QString t = itemText(OA_Object(items, i), &link, &mask);
+            if (t.isNull() || !(mask & 32) || link == 0 || link > entries) continue;
+            const int32_t k = spicemodels::ProfileWhole(t);
+            if (k >= 1 && k <= entries) count = std::max(count, k);
+        }
+        nodes.resize(static_cast<size_t>(count) + 1);
+        for (int32_t k = 1; k <= count; ++k)
+            nodes[static_cast<size_t>(k)] = NodeDefinition{0, QString::number(k)};
+        def.TerminalCount = count;
+    }
     for (int32_t i = 1; i <= itemCount; ++i) {
         int32_t link = 0, mask = 0;
         const QString t = itemText(OA_Object(items, i), &link, &mask);
@@ -1629,7 +1647,16 @@ struct Writer {
                 subs[i].State = 1;
                 any = true;
                 const QString path = FindSbcFile(subs[i].Name, subs[i].Family);
-                if (path.isEmpty()) return fail(167, CleanNetlistText(subs[i].Name));
+                if (path.isEmpty()) {
+                    // A name that could step out of the subcircuit folder stops the netlist; a file that is
+                    // simply missing ends the library subcircuits, and the netlist is written without it.
+                    namespace p = compat::paths;
+                    const bool safe = p::isSafeComponent(subs[i].Name) &&
+                                      (subs[i].Family.isEmpty() || p::isSafeComponent(subs[i].Family));
+                    if (!safe) return fail(167, CleanNetlistText(subs[i].Name));
+                    error = NetlistError{167, CleanNetlistText(subs[i].Name)};
+                    return true;
+                }
                 std::vector<SubcircuitBlock> blocks;
                 if (!ReadSubcircuitBlocks(path, blocks)) return fail(167, CleanNetlistText(subs[i].Name));
                 for (const SubcircuitBlock& block : blocks) {

@@ -81,6 +81,8 @@ bool saveCircuit(AnalysisRunState& st, const AnalysisRunServices& sv, sd::Netlis
     int32_t status = 1;
     sd::NetlistError error;
     sd::WriteSpiceNetlistFile(status, req, netlistPath, error);
+    // A missing library subcircuit is told about; the run goes on and the engine names it too.
+    if (status == 0 && error.Code != 0 && sv.kernelError) sv.kernelError(error.Code, error.Text);
     if (status != 0) {
         say("Circuit Save failed", "3472");
         if (sv.beep) sv.beep();

@@ -30,7 +30,8 @@ QString SubcircuitNameOfPath(const QString& path) {
     const QString before = ext >= 0 ? path.left(ext) : path;
     qsizetype cut = -1;
     for (QChar c : {u'\\', u'/', u':'}) cut = std::max(cut, before.lastIndexOf(c));
-    return before.mid(cut + 1);
+    // Library subcircuit names are upper case whatever the case of the file's name.
+    return before.mid(cut + 1).toUpper();
 }
 
 bool HasSaveExtension(const QString& path, int32_t kind) {
@@ -162,8 +163,9 @@ bool SaveNetlistAs(shared::ModuleContext& ctx, SpiceModule& m, int32_t kind) {
     int32_t status = 1;
     sd::WriteSpiceNetlistFile(status, request, save.SaveFilePath, error);
     DB_SetCurHier(keptHier);
+    // A missing library subcircuit is told about, and the file is written all the same.
+    if (error.Code != 0) ShowKernelError(ctx, m, error.Code, error.Text);
     if (status != 0) {
-        if (error.Code != 0) ShowKernelError(ctx, m, error.Code, error.Text);
         if (!error.FileError.isEmpty())
             shared::ShowWriteError(ctx, QStringLiteral("%1 (%2)").arg(error.Text, error.FileError),
                                    error.FileError);

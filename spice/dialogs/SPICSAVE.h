@@ -25,7 +25,7 @@ struct NetlistSave {
 };
 
 // The subcircuit name of a file path: the base name before the last ".SBC" (any case), cut after the last
-// "\", "/" or ":". "C:\WORK\AMP.SBC", "D:AMP.SBC" and "amp.sbc" give "AMP", "amp".
+// "\", "/" or ":", in upper case. "C:\WORK\AMP.SBC", "D:AMP.SBC" and "amp.sbc" all give "AMP".
 O2KSPCED_EXPORT QString SubcircuitNameOfPath(const QString& path);
 // True when the path's name ends in the extension of the kind (".CIR" 0, ".SBC" 1) in any letter case.
 O2KSPCED_EXPORT bool HasSaveExtension(const QString& path, int32_t kind);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QWidget>
+#include <algorithm>
 
 #include "spice/tests/analysis_fixture.h"
 
@@ -117,6 +118,28 @@ TEST_F(RunAnalysisTest, OperatingPointPutsTheAmplifierBiasOnTheMarks) {
     EXPECT_TRUE(marks[1].Text.endsWith(QStringLiteral("]=V")));
     EXPECT_TRUE(
         sd::ShowNodeResult(0, net("EMITTER"), QStringLiteral("E")).endsWith(QStringLiteral("no data")));
+}
+
+TEST_F(RunAnalysisTest, AMissingLibrarySubcircuitIsToldAndTheNetlistStillNamesIt) {
+    // SUBTEST's U1 is the library subcircuit OPAMP1, whose file the subcircuit folder here lacks.
+    circuit("SUBTEST");
+    const QString kept = sd::Folders().Subcircuits;
+    ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("empty")));
+    sd::Folders().Subcircuits = tmp.path() + QStringLiteral("/empty");
+    sd::EnsureResultMarksOf(DB_CurHier());
+    sd::ResultMark mk;
+    mk.Flags = 2 | 1 | 128;
+    mk.Target = net("OUT");
+    sd::ResultMarkList().push_back(mk);
+    run(5);
+    sd::Folders().Subcircuits = kept;
+    EXPECT_NE(std::find(errors.begin(), errors.end(), 167), errors.end());
+    QFile f(tmp.path() + QStringLiteral("/OXSPICE.CIR"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the circuit is written all the same";
+    const QString text = QString::fromLatin1(f.readAll());
+    const QString line = text.section(QStringLiteral("\r\nX%1 ").arg(comp("U1")), 1).section(u'\r', 0, 0);
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" OPAMP1"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT OPAMP1"))) << text.toStdString();
 }
 
 TEST_F(RunAnalysisTest, PoleZeroAndTransferFunctionOpenAsTextAndKeepUniqueFilesOnTheAllPage) {

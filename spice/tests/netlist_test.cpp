@@ -258,20 +258,40 @@ TEST_F(NetlistTest, RefusalsNameTheirCause) {
     EXPECT_EQ(err.Text, "R1");
 }
 
-TEST_F(NetlistTest, MissingLibrarySubcircuitAndUnsafeFamilyStopTheNetlist) {
-    for (const char* tag : {"X,NOSUCH,library,OPAMPS", "X,OPAMP1,library,../OPAMPS"}) {
+TEST_F(NetlistTest, MissingLibrarySubcircuitIsReportedAndUnsafeFamilyStopsTheNetlist) {
+    // A missing file is told (167) and the netlist still ends with its print statement and names the
+    // subcircuit in the instance line; a family that would step out of the folder stops the netlist.
+    const struct {
+        const char* tag;
+        int32_t status;
+    } cases[] = {{"X,NOSUCH,library,OPAMPS", 0}, {"X,NOSUCH,library,", 0}, {"X,OPAMP1,library,../OPAMPS", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
         DB_DiscardDataBase();
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
         const int32_t g = N_CreateNet(0, 5, "SPL0");
-        const int32_t sym = symbol("SUB", tag, 3);
+        const int32_t sym = symbol("SUB", c.tag, 3);
         const int32_t a = net("A");
-        comp("U1", sym, {a, a, g});
-        int32_t status = 0;
+        const int32_t u = comp("U1", sym, {a, a, g});
+        int32_t status = 1;
         NetlistError err;
-        netlist(status, err);
-        EXPECT_EQ(status, 1) << tag;
-        EXPECT_EQ(err.Code, 167) << tag;
+        NetlistRequest req;
+        req.Title = QStringLiteral("test");
+        req.PrintWanted = true;
+        req.printPlotStatement = [](int32_t kind) {
+            return kind == 1 ? QStringLiteral(".PRINT OP V(1) ") : QString();
+        };
+        const QString text = netlist(status, err, req);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(err.Code, 167);
+        if (c.status != 0) continue;
+        const QString name = QString::fromLatin1(c.tag).section(u',', 1, 1);
+        EXPECT_EQ(err.Text, name);
+        EXPECT_TRUE(text.contains(QStringLiteral("X%1 %2 %2 0 %3\r\n").arg(u).arg(a).arg(name)))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("*\r\n\r\n.PRINT OP V(1) \r\n\r\n"))) << text.toStdString();
     }
 }
 

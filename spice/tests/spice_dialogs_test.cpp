@@ -989,10 +989,9 @@ namespace oxl::spice::testing {
 namespace {
 
 TEST(SpiceSaveNames, SubcircuitNameIsTheBaseNameAndTheExtensionEndsTheName) {
-    for (const char* p :
-         {"C:\\WORK\\AMP.SBC", "D:AMP.SBC", "AMP.SBC", "/tmp/x/AMP.sbc", "/tmp/a.sbc/AMP.SBC"})
+    for (const char* p : {"C:\\WORK\\AMP.SBC", "D:AMP.SBC", "AMP.SBC", "/tmp/x/AMP.sbc", "/tmp/a.sbc/AMP.SBC",
+                          "/tmp/x/amp.sbc", "/Work/Amp.Sbc"})
         EXPECT_EQ(SubcircuitNameOfPath(QString::fromLatin1(p)), "AMP") << p;
-    EXPECT_EQ(SubcircuitNameOfPath(QStringLiteral("/Work/Amp.Sbc")), "Amp");  // the case stays
     const struct {
         const char* path;
         int32_t kind;
@@ -1065,6 +1064,24 @@ TEST_F(SpiceSaveTest, SaveAsCircuitWritesTheNetlistNgspiceRuns) {
     EXPECT_FALSE(QFile::exists(wrong));
 }
 
+TEST_F(SpiceSaveTest, AMissingLibrarySubcircuitIsToldAndTheCircuitStillSaved) {
+    const int32_t usym = symbol("SUB", "X,NOSUCH,library,OPAMPS", 3);
+    const int32_t a = N_CreateNet(0, 5, "A");
+    const int32_t u = comp("U1", usym, {a, a, ground});
+    m.DesignName = QStringLiteral("MISSING");
+    const QString path = dir.filePath(QStringLiteral("missing.cir"));
+    script.onFileDialog(containing(QStringLiteral("MISSING.CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"),
+                       [&](QWidget& w) { testkit::click(dynamic_cast<SPICSAVE&>(w).F_Accept); });
+    script.onMessageBox(containing(QStringLiteral("Can't find or load subcircuit: NOSUCH")))
+        .answer(ui::Answer::OK);
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
+    const QString text = fileText(path);
+    const QString line = QStringLiteral("X%1 %2 %2 0 NOSUCH\r\n").arg(u).arg(a);
+    EXPECT_TRUE(text.contains(line)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT"))) << text.toStdString();
+}
+
 TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     // Without a subcircuit description nothing is asked.
     script.onMessageBox(containing(QStringLiteral("Subcircuit Nodes Vector no set"))).answer(ui::Answer::OK);
@@ -1084,7 +1101,8 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
                             {sd::SubcircuitNode{ground, QStringLiteral("G"), QStringLiteral("ground"), 0},
                              sd::SubcircuitNode{a, QStringLiteral("A"), QStringLiteral("input"), 0}});
     ASSERT_EQ(status, 0);
-    const QString path = QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("HALFER.sbc"));
+    // A lower-case file name (the path keeps it) still names the subcircuit in upper case.
+    const QString path = QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("Halfer.sbc"));
     script.onFileDialog(containing(QStringLiteral("HALF.SBC"))).answer(path);
     script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
         auto& f = dynamic_cast<SPICSAVE&>(w);

@@ -87,7 +87,8 @@ O2KWRIMP_EXPORT QString LookupImportName(const NameDictionary& dictionary, const
 O2KWRIMP_EXPORT std::vector<QString> SplitCsvLine(const QString& line);
 
 // Called once per line read: the line number, the share of the file read (-1 when the file is too small
-// for a percentage) and the line's text (empty while the design is built). Returning false cancels.
+// for a percentage) and the line's text (while the design is built: empty, or at line 0 the step it begins).
+// Returning false cancels.
 using LineProgress = std::function<bool(int line, int percent, const QString& text)>;
 
 struct WrlComponent {

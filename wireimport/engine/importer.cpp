@@ -234,6 +234,10 @@ struct Importer::Run {
     void message(int32_t code, const QString& argument, int line) {
         if (opt.showMessage) opt.showMessage(ImportError{code, argument, file, line});
     }
+    // The step the build is at, in the status line; a Cancel is seen at the next line built.
+    void showStep(const QString& step) {
+        if (progress) progress(0, -1, step);
+    }
     QString text(const char* english, const char* number) const {
         const QString e = QString::fromLatin1(english);
         return opt.localise ? opt.localise(e, number) : e;
@@ -350,12 +354,13 @@ struct Importer::Run {
 
     // Every reference is resolved (and loaded) before the listing of the unresolved ones is made.
     RunStatus resolve(std::vector<Resolved>& comps) {
+        showStep(text("Collecting Component References", "3015"));
         QStringList missing;
         for (Resolved& c : comps) {
             QString problem;
             if (c.packageOnly) {
                 c.package = loadSymbol(1, c.name);
-                if (c.package == 0) problem = QStringLiteral("Symbol/Package not found: ") + c.name;
+                if (c.package == 0) problem = text("Symbol/Package not found: ", "3038 ") + c.name;
             } else {
                 c.part = loadPart(c.name);
                 KDeviceRecord dev;
@@ -370,7 +375,7 @@ struct Importer::Run {
                              loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : "")) != 0;
                     }
                 }
-                if (!ok) problem = QStringLiteral("Part not found: ") + c.name;
+                if (!ok) problem = text("Part not found: ", "3018 ") + c.name;
             }
             if (!problem.isEmpty())
                 missing << c.reference.leftJustified(15) + u'\t' + problem +
@@ -525,6 +530,7 @@ struct Importer::Run {
     }
 
     RunStatus createComponents(const std::vector<Resolved>& comps) {
+        showStep(text("Creating Components", "3017"));
         readBoardOrigin();
         for (const Resolved& c : comps) {
             if (cancelled(c.line)) return RunCancelled;

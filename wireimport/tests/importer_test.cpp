@@ -282,6 +282,34 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
 
 // In a netlist a pin past its package or given twice, also within one net, stops the import; the project
 // that was open comes back.
+TEST_F(ImporterTest, TheBuildTellsItsStepsAndListsUnresolvedReferencesInTheUsersLanguage) {
+    // Every text by its message number, so the test sees which one was asked for.
+    options.localise = [](const QString&, const char* number) {
+        return u'[' + QString::fromLatin1(number).trimmed() + u']';
+    };
+    QStringList steps;
+    const LineProgress record = [&](int line, int, const QString& text) {
+        if (line == 0 && !text.isEmpty()) steps << text;
+        return true;
+    };
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}, record).status, RunDone);
+    EXPECT_EQ(steps, (QStringList{"[3015]", "[3017]"}));
+
+    QFile f(dir.path() + QStringLiteral("/unresolved.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(PATH,X()\n(COMPONENTS\nU7,NOSUCHPART\nU8,*DIP99\n)\n)\n");
+    f.close();
+    steps.clear();
+    const ImportResult r = Importer(options).importWireList(f.fileName(), {{}}, {{}}, record);
+    EXPECT_EQ(r.status, RunFailed);
+    EXPECT_EQ(steps, QStringList{"[3015]"}) << "nothing is created";
+    ASSERT_EQ(r.unresolved.size(), 2);
+    EXPECT_TRUE(r.unresolved[0].startsWith(QStringLiteral("U7             \t[3018]NOSUCHPART")))
+        << r.unresolved[0].toStdString();
+    EXPECT_TRUE(r.unresolved[1].startsWith(QStringLiteral("U8             \t[3038]DIP99")))
+        << r.unresolved[1].toStdString();
+}
+
 TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
     const struct {
         const char* pins;

@@ -28,8 +28,9 @@ QByteArray readAll(const QString& file) {
 }
 
 // The points of the published OrCad PCB II netlist grammar (the form KiCad's legacy reader takes); an empty
-// result when the text keeps to them, else the first fault with its line.
-QString CheckOrcadGrammar(const QByteArray& text) {
+// result when the text keeps to them, else the first fault with its line. The suite's own export heads a
+// component with three words (part, reference, part) where other tools write four.
+QString CheckOrcadGrammar(const QByteArray& text, int headWords = 4) {
     QList<QByteArray> lines = text.split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
     for (QByteArray& l : lines)
@@ -62,7 +63,9 @@ QString CheckOrcadGrammar(const QByteArray& text) {
         const QByteArray head = lines[i].trimmed();
         if (!head.startsWith('(')) return at(i, "a component record does not begin with \"(\"");
         const QList<QByteArray> words = head.mid(1).simplified().split(' ');
-        if (words.size() != 4) return at(i, "a component head has not four words");
+        if (words.size() != headWords)
+            return at(i, headWords == 4 ? "a component head has not four words"
+                                        : "a component head has not three words");
         for (const QByteArray& w : words)
             if (!word.match(QString::fromLatin1(w)).hasMatch())
                 return at(i, "a head word holds a blank or bracket");
@@ -206,7 +209,10 @@ TEST_F(NetlistExportTest, GoldenFilesOfTheThreeFormats) {
     const QByteArray net = exportTo(4, QStringLiteral("d.net"), status, &orcad);
     EXPECT_EQ(status, 0);
     expectGolden("golden_orcad.net", net);
-    EXPECT_EQ(CheckOrcadGrammar(net), QString());
+    EXPECT_EQ(CheckOrcadGrammar(net, 3), QString());
+    // A component line is "( part reference part", the part mapped through the dictionary in both places.
+    EXPECT_TRUE(net.contains("\r\n( RES-1K R1 RES-1K\r\n")) << net.toStdString();
+    EXPECT_TRUE(net.contains("\r\n( SN7400N U1 SN7400N\r\n")) << net.toStdString();
     // The pins the export writes are package entry numbers.
     static const QRegularExpression pin(QStringLiteral("^ \\( (\\d+) \\S+ \\)\r$"));
     int pins = 0;
@@ -221,7 +227,7 @@ TEST_F(NetlistExportTest, GoldenFilesOfTheThreeFormats) {
     EXPECT_GT(unconnected, 0);
     const QByteArray again = exportTo(4, QStringLiteral("e.net"), status, &orcad);
     EXPECT_TRUE(again.contains(" ?" + QByteArray::number(unconnected + 1) + " )"));
-    // A fresh opening repeats the file exactly (the time stamps are the components' ids).
+    // A fresh opening repeats the file exactly.
     EXPECT_EQ(exportTo(4, QStringLiteral("f.net"), status), exportTo(4, QStringLiteral("g.net"), status));
     for (const QByteArray& file : {net, again}) {
         // Every line ends with CR LF.
@@ -362,6 +368,45 @@ TEST_F(NetlistExportTest, ExportsThatWriteNoFile) {
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("notafolder/x.wrl"))));
     EXPECT_TRUE(e.Refused.join(u'\n').contains(QLatin1String("Can't create/write to file: ")));
+}
+
+TEST_F(NetlistExportTest, RefusalsAndWarningsAreInTheUsersLanguage) {
+    importWireList(data("export_demo.wrl"));
+    int32_t pos = OM_GetFirst(DB_LayCompMap());
+    const int32_t first = OM_SearchMask(DB_LayCompMap(), pos, 0, 0);
+    const QByteArray kept = O_GetName(L_Component(first));
+    // Every text by its message number, so the test sees which one was asked for.
+    const auto numbers = [](const char*, const char* number) {
+        return u'[' + QString::fromLatin1(number).trimmed() + u']';
+    };
+    const struct {
+        const char* name;
+        int mode;
+        bool refused;
+        const char* listed;
+    } cases[] = {
+        {"R,1", 2, true, "[991528] \"R,1\"[991522]"},
+        {"R 1", 2, false, "[991528] \"R 1\"[991523]"},
+        {"RESISTOR_NUMBER_1", 2, false, "[991528] \"RESISTOR_NUMBER_1\"[991524]"},
+        {"R(1", 4, true, "[991528] \"R(1\"[991526]"},
+    };
+    int32_t status = -1;
+    for (const auto& c : cases) {
+        O_Rename(L_Component(first), c.name);
+        NetlistExporter e(run);
+        e.Message = numbers;
+        exportTo(c.mode, QStringLiteral("lang.out"), status, &e);
+        const QStringList& listed = c.refused ? e.Refused : e.Warnings;
+        EXPECT_TRUE(listed.contains(QString::fromLatin1(c.listed)))
+            << c.name << listed.join(u'|').toStdString();
+    }
+    O_Rename(L_Component(first), kept.constData());
+    NetlistExporter e(run);
+    e.Message = numbers;
+    e.ProjectName = QStringLiteral("LONGPROJECT");
+    exportTo(2, QStringLiteral("long.wrl"), status, &e);
+    EXPECT_TRUE(e.Warnings.contains(QStringLiteral("[10116] \"LONGPROJECT\"[991525]")))
+        << e.Warnings.join(u'|').toStdString();
 }
 
 TEST_F(NetlistExportTest, ThePartDictionaryMapsByItsFirstEntryAndKeepsUnknownNames) {

@@ -68,7 +68,7 @@ TEST_F(NetlistProgramTest, TheThreeExportTasksWriteTheirFiles) {
     clickTask(QStringLiteral("TSK,22"));
     EXPECT_EQ(result, u"Wirelist (OrCad PCB II format) saved O.K");
     const QByteArray orcad = readAll(net);
-    EXPECT_TRUE(orcad.contains(" PK2 R1 RXMAPPED\r\n")) << orcad.toStdString();
+    EXPECT_TRUE(orcad.contains("\r\n( RXMAPPED R1 RXMAPPED\r\n")) << orcad.toStdString();
     EXPECT_TRUE(orcad.contains(" ( 1 SIG )\r\n ( 2 ?1 )\r\n"));
 
     // Wire list with Tabular View; the window offers both dictionaries.

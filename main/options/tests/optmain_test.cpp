@@ -190,6 +190,17 @@ TEST_F(OptionsDialog, ProjectModePutsTheTablesAndSaveAndExitWritesTheDefaults) {
     EXPECT_NE(setting(QStringLiteral("SIZES"), QStringLiteral("WireWidth")), fileWire);
 }
 
+TEST_F(OptionsDialog, FormatPagesOfAFreshSettingsFileMarkNoDefault) {
+    load();
+    OPTMAIN& f = open(0);
+    for (const char* key : {"For~1", "For~2"}) {
+        SCOPED_TRACE(key);
+        select(f, key);
+        EXPECT_EQ(f.ogrdOpt->OptionRow(4), 13);
+    }
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(13, 1), QStringLiteral("No default Board."));
+}
+
 TEST_F(OptionsDialog, CancelDiscardsAndRestoreReloads) {
     load();
     OPTMAIN& f = open(0);

@@ -104,6 +104,22 @@ TEST_F(Pages, EveryPageFromTheFactorySettings) {
     }
 }
 
+TEST_F(Pages, FormatPagesMarkNoDefaultForAnIndexOutsideTheRows) {
+    struct Case {
+        int stored, marked;
+    };
+    const Case cases[] = {{0, 13}, {13, 13}, {8, 8}, {1, 1}, {12, 12}, {14, 13}, {-1, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store.DefaultPageIndex = c.stored;
+        store.DefaultBoardIndex = c.stored;
+        EXPECT_EQ(page("For~1").columns[4].optionRow, c.marked);
+        EXPECT_EQ(page("For~2").columns[4].optionRow, c.marked);
+        // Showing the page leaves the stored index alone.
+        EXPECT_EQ(store.DefaultBoardIndex, c.stored);
+    }
+}
+
 TEST_F(Pages, ShapesOfTablePages) {
     // Layout colours: one row per configured category; layers: all 32; formats and tables: their options.
     EXPECT_EQ(page("Col~2").rowCount(), 12);
@@ -202,7 +218,7 @@ TEST_F(Pages, EditsStoreOrRefuse) {
         {"Gen~3", 1, 1, "7", 0, 0, icon, 16, true},
         {"Gen~3", 1, 1, "100", 0, 0, icon, 16, true},
         {"Gen~3", 1, 1, "99.6", 0, 0, icon, 100, true},  // checked before rounding
-        {"Gen~3", 1, 1, "7.4", 0, 0, icon, 7, true},  // above 7 as typed
+        {"Gen~3", 1, 1, "7.4", 0, 0, icon, 7, true},     // above 7 as typed
         {"Gen~3", 1, 1, "7.5", 0, 0, icon, 8, true},
         {"Siz~21", 1, 1, "12,5", 0, 1, textHeight, 208333, true},
         {"Siz~21", 1, 1, "12,5", 0, 1, textFirst, 208333, true},
