@@ -312,6 +312,15 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
         RedrawView();
     }
     mm::MM_Init();
+    // The restarted engine holds no circuit: a preprocess result still open shows the old one and would only
+    // be shown again. It goes, so that the circuit is preprocessed anew (Start needs it) and its new
+    // result shows.
+    shared::ModuleContext& c = ctx_;
+    for (int i = c.forms().count() - 1; i >= 0; --i)
+        if (c.forms().at(i).formName() == u"SIMPREPROCES") {
+            c.forms().unload(c.forms().at(i));
+            break;
+        }
     startPreprocessWindow();
     int32_t dc = 0;
     OpenDC(dc, 1);
