@@ -471,9 +471,9 @@ RunEnd Session::runInBackground(std::string_view line) {
         showLater.setSingleShot(true);
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
             QObject::connect(&showLater, &QTimer::timeout, &loop, [&] {
-                // Owned by the window the user works in, it stands in front of that window and of the tool
-                // windows it keeps on top (the simulator's preprocess result); it goes with its owner.
-                window = new RunningWindow([this] { stop(); }, QApplication::activeWindow());
+                // It stands in front of every window, the ones kept on top (the simulator's preprocess
+                // result) included; an owner going meanwhile would take it along, so it has none.
+                window = new RunningWindow([this] { stop(); });
                 // Until the engine reports progress, the window names what runs.
                 window->setStatus(d->lastStatus.empty() ? text.substr(3) : d->lastStatus);
                 d->statusHook = [window](std::string_view s) {
