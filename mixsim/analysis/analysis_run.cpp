@@ -295,12 +295,12 @@ void SimAnalysisRun::RunTransient(int32_t RunMode) {
     SimModule& m = window_.module();
     m.ResultsPresent = true;
     ResultSetName = MakeMmsName(timeText(), msg("TD Simulation", "17207"));
-    // Said before the run and after it: the viewer's set holds only the time axis.
+    // Said after the run: the viewer's set holds only the time axis.
     const QString nothing =
         transientRecordsValues()
             ? QString()
             : QStringLiteral(" No test point or waveform marker: no values are recorded.");
-    window_.setStatusText(msg("Transient Analysis in progress ...", "17329") + nothing);
+    window_.setStatusText(msg("Transient Analysis in progress ...", "17329"));
     progressOn();
     const int r = mm::MM_TDSimulation(ResultCount1, ResultCount2, RunMode, progress());
     m.TransientDone = r != 0;

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
@@ -197,9 +199,21 @@ void frmSimAnalysis::createControls() {
 
 void frmSimAnalysis::connectHandlers() {
     connect(tvwAnlys, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
-        if (item) tvwAnlys_NodeClick(item->data(0, Qt::UserRole).toString());
+        // The press that made the node current has built its page already.
+        const bool built = std::exchange(pageBuiltByChange_, false);
+        if (item && !built) tvwAnlys_NodeClick(item->data(0, Qt::UserRole).toString());
     });
-    // A right click on the root node offers the analysis band as a menu; the page stays as it is.
+    // A node reached by the arrow keys or chosen with the right button builds its page as a left click does;
+    // a right click on the root node offers the analysis band as a menu instead, the page staying as it is.
+    connect(
+        tvwAnlys, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+            if (!item) return;
+            const bool rootByRightButton =
+                !item->parent() && tvwAnlys->indexOfTopLevelItem(item) == 0 && treePress_ == Qt::RightButton;
+            if (rootByRightButton) return;
+            tvwAnlys_NodeClick(item->data(0, Qt::UserRole).toString());
+            pageBuiltByChange_ = treePress_ == Qt::LeftButton;
+        });
     tvwAnlys->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvwAnlys, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QTreeWidgetItem* item = tvwAnlys->itemAt(at);
@@ -207,6 +221,7 @@ void frmSimAnalysis::connectHandlers() {
             atvAnlBar->popupBand(*AnlyisBand, tvwAnlys->viewport()->mapToGlobal(at));
     });
     tvwAnlys->installEventFilter(this);
+    tvwAnlys->viewport()->installEventFilter(this);
     connect(atvAnlBar, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) {
         if (t) atvAnlBar_ToolClick(t->name());
     });
@@ -231,6 +246,13 @@ bool frmSimAnalysis::eventFilter(QObject* watched, QEvent* event) {
                      : CurrentPage == 3 ? "DCSWEEP"
                      : CurrentPage == 5 ? "MONTECARLO"
                                         : nullptr);
+    // Which button a press on a node holds down while the node becomes current.
+    if (watched == tvwAnlys->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            treePress_ = static_cast<QMouseEvent*>(event)->button();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            treePress_ = Qt::NoButton;
+    }
     return forms::DialogForm::eventFilter(watched, event);
 }
 
@@ -281,7 +303,10 @@ void frmSimAnalysis::FillTree() {
     bold.setBold(true);
     root->setFont(0, bold);
     root->setExpanded(true);
-    tvwAnlys->setCurrentItem(root);
+    {
+        const QSignalBlocker quiet(tvwAnlys);  // the page is built once, below
+        tvwAnlys->setCurrentItem(root);
+    }
     tvwAnlys_NodeClick(QStringLiteral("ANLYIS"));
     for (size_t i = 1; i < std::size(kNodes); ++i) add(kNodes[i]);
 }
@@ -295,6 +320,7 @@ void frmSimAnalysis::SelectNode(const QString& key) {
     for (QTreeWidgetItem* item : all)
         if (item->data(0, Qt::UserRole).toString() == key) {
             if (item->parent()) item->parent()->setExpanded(true);
+            const QSignalBlocker quiet(tvwAnlys);  // the page is built once, below
             tvwAnlys->setCurrentItem(item);
         }
     tvwAnlys_NodeClick(key);
@@ -378,6 +404,7 @@ void frmSimAnalysis::tvwAnlys_NodeClick(const QString& key) {
     ogrdAnalysis->setVisible(true);
     // A page opens at its first row, wherever its building left the current cell.
     ogrdAnalysis->scrollToTop();
+    shared::ShowContextHelp(window_.context(), 3, 2, CurrentPage, 0);
 }
 
 void frmSimAnalysis::fitColumns() {

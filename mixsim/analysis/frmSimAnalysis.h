@@ -158,6 +158,8 @@ private:
                     const QString& unit);
 
     SimWindowApi& window_;
+    bool pageBuiltByChange_ = false;            // a left press made a node current and built its page
+    Qt::MouseButton treePress_ = Qt::NoButton;  // the button of a press on the tree, until its release
     int rowHeight_ = 0;
 };
 

@@ -607,8 +607,11 @@ void SchInfo::DisplayCurHierStructure() {
     texts.current = "Current Hierarchy Stack";
     texts.other = "Other Hierarchy";
     texts.recursive = "Recursive Hierarchy!";
-    // The first root is the current circuit (never the simulator's flat circuit).
-    designinfo::DisplayHierTreeFrom(ctx_, *tvwHierStructure, *imgHier, DB_CurHier(), texts);
+    // The first root is the top of the hierarchy stack: the circuit the user stepped down from, not the one
+    // shown below it (and never the simulator's flat circuit). Without a stack, the shown circuit.
+    const QString top = host_.StackTopName();
+    const int32_t id = top.isEmpty() ? 0 : OM_FindName(DB_HierarchyMap(), compat::toAnsi(top).constData());
+    designinfo::DisplayHierTreeFrom(ctx_, *tvwHierStructure, *imgHier, id >= 1 ? id : DB_CurHier(), texts);
 }
 
 void SchInfo::tvwHierStructure_NodeClick(forms::TreeView::Node* node) {

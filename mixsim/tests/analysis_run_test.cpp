@@ -86,15 +86,15 @@ TEST_F(AnalysisRun, TransientPublishesTheRcCurveAndTellsTheViewer) {
     EXPECT_EQ(window.statusLines.last(), QStringLiteral("Analysis completed ..."));
 }
 
-// Without a test point or waveform marker the transient records nothing: the status line says so before the
-// run and after it, and the viewer's set holds the time axis alone. A reference marker records nothing
-// either.
+// Without a test point or waveform marker the transient records nothing: the status line says so after the
+// run (the progress text is the run's own), and the viewer's set holds the time axis alone. A reference
+// marker records nothing either.
 TEST_F(AnalysisRun, ATransientWithoutTestPointsSaysItRecordsNothing) {
     build(rcCircuit());
     const QString note = QStringLiteral(" No test point or waveform marker: no values are recorded.");
     probe(0x10, "OUT");
     run(BitTransient, [](AnalysisRecords& r) { transient(r, 10e-6f, 1e-3f); });
-    ASSERT_TRUE(window.statusLines.contains(QStringLiteral("Transient Analysis in progress ...") + note))
+    ASSERT_TRUE(window.statusLines.contains(QStringLiteral("Transient Analysis in progress ...")))
         << window.statusLines.join('\n').toStdString();
     EXPECT_EQ(window.statusLines.last(), QStringLiteral("Analysis completed ...") + note);
     auto set = shr::WaveformData::lastPublished();
@@ -576,7 +576,7 @@ TEST_F(AnalysisRun, InverterChainTransientWithBiasPointAndFourier) {
            {"V2", -11, {{"VA", "1"}, {"FREQ", "1k"}}, {{"P", "S"}, {"N", "SPL0"}}},
            {"R2", -1, {{"R", "1k"}}, {{"A", "S"}, {"B", "SPL0"}}}});
     probe(0x480, "RC");
-    probe(0x480, "S");
+    const mm::ProbeRecord sine = probe(0x480, "S");
     probe(0x480, "D1");
     // Bias point, transient and Fourier as ticked on the selection page.
     run(BitBiasPoint | BitTransient | BitFourier, [](AnalysisRecords& r) {
@@ -610,12 +610,13 @@ TEST_F(AnalysisRun, InverterChainTransientWithBiasPointAndFourier) {
     const double v0 = at(set->curves, 1, start);
     EXPECT_NEAR(at(set->curves, 1, start + tau), 5 + (v0 - 5) * std::exp(-1.0), 0.05);
 
-    // The Fourier table of the 1 V sine: harmonic 1 at 1 V, shown through the text viewer.
+    // The Fourier table of the 1 V sine under the test point's name: harmonic 1 at 1 V, shown through the
+    // text viewer.
     const QStringList lines = readOut().split(u'\n');
-    const QString vector = QStringLiteral("n%1").arg(mm::testing::netId("S"));
+    const QString title = QStringLiteral("Fourier analysis for %1:").arg(QString::fromStdString(sine.label));
     qsizetype at1 = -1;
     for (qsizetype i = 0; i < lines.size() && at1 < 0; ++i)
-        if (lines[i].contains(vector) && lines[i].contains(QStringLiteral("Fourier"), Qt::CaseInsensitive))
+        if (lines[i].trimmed() == title)
             for (qsizetype k = i + 1; k < lines.size(); ++k) {
                 const QStringList t = lines[k].simplified().split(u' ');
                 if (t.size() >= 3 && t[0] == u"1") {

@@ -1,14 +1,18 @@
 // frmSimAnalysis on a fake simulator window: tree, pages, pick flags, value checks, buttons and runs.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/tests/analysis_fixture.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/waveform.h"
+#include "shared/services/help.h"
 
 using namespace oxl;
 using namespace oxl::mixsim;
@@ -100,6 +104,57 @@ TEST_F(AnalysisWindow, OpensOnTheSelectionPageWithTheTree) {
     EXPECT_EQ(tree.currentItem(), transient->child(1));
     EXPECT_FALSE(f.cmdAccept->isHidden());
     EXPECT_TRUE(f.cmdStart->isHidden());
+}
+
+// Whichever way a node is chosen, its page is built and its help topic remembered: a left click, a right
+// click, the arrow keys. A right click on the root offers the band and leaves the page.
+TEST_F(AnalysisWindow, EveryWayToANodeBuildsItsPage) {
+    frmSimAnalysis& f = open();
+    f.widget().show();
+    QTreeWidget& tree = *f.tvwAnlys;
+    auto pointOf = [&](QTreeWidgetItem* item) { return tree.visualItemRect(item).center(); };
+    auto nodeOf = [&](const char* key) {
+        for (QTreeWidgetItem* item :
+             tree.findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->data(0, Qt::UserRole).toString() == QLatin1String(key)) return item;
+        return static_cast<QTreeWidgetItem*>(nullptr);
+    };
+    ASSERT_NE(nodeOf("GENRAL"), nullptr);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int page;
+        bool accept;
+    };
+    const Step steps[] = {
+        {"right click General Settings",
+         [&] { QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, pointOf(nodeOf("GENRAL"))); }, 0,
+         true},
+        {"Down arrow", [&] { QTest::keyClick(&tree, Qt::Key_Down); }, 1, true},
+        {"left click AC Sweep",
+         [&] { QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, pointOf(nodeOf("ACSWEP"))); }, 4, true},
+        {"right click ANALYSIS",
+         [&] {
+             script.onPopup().cancel();
+             const QPoint at = pointOf(tree.topLevelItem(0));
+             QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, at);
+             // The menu request the window system sends with a right click.
+             QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+             QApplication::sendEvent(tree.viewport(), &menu);
+         },
+         4, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ctx.helpContext = -1;
+        s.act();
+        EXPECT_EQ(f.CurrentPage, s.page);
+        EXPECT_EQ(f.cmdAccept->isHidden(), !s.accept);
+        if (QByteArray(s.what).startsWith("right click ANALYSIS"))
+            EXPECT_EQ(ctx.helpContext, -1);
+        else
+            EXPECT_EQ(ctx.helpContext, shared::HelpContextNumber(3, 2, s.page, 0));
+    }
 }
 
 // At the window's own size no page scrolls sideways: choosing a value cell keeps the labels in sight.

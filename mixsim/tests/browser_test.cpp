@@ -48,12 +48,13 @@ public:
     designinfo::DesignInfoHost& designInfoHost() override { return *this; }
     // As the window does it: the stack, its error box, the zoom through the redraw command.
     void ReadHierStack() override { ++stackReads; }
-    QString StackTopName() override { return QString(); }
+    QString StackTopName() override { return stackTop; }
     QString HierarchyPathPrefix(int) override { return QString(); }
     void ShowKernelError(int code, const QString& text) override { showSimKernelError(code, text); }
     void ZoomOnComponent(const QString& name) override { redrawButtonClick(3, 0, name); }
     QStringList redraws, errors;
     int stackReads = 0;
+    QString stackTop;  // the circuit the user stepped down from (none: no descent)
 
 private:
     shared::ModuleContext& ctx_;
@@ -374,6 +375,21 @@ TEST_F(BrowserTest, TreeShowsEveryCircuitButTheFlatOneAndClicksKeepTheCurrentCir
     EXPECT_TRUE(lines(*f.tvwHierStructure).contains("  XG|SCOMP"));
     EXPECT_EQ(OM_FindMask(DB_HierarchyMap(), 512, 512), 0);
     EXPECT_EQ(DB_CurHier(), top);
+}
+
+// Stepped down into A from TOP: the tree starts at TOP, the top of the stack, with A below it.
+TEST_F(BrowserTest, TheTreeStartsAtTheTopOfTheStack) {
+    ASSERT_NE(DB_SetCurHier(a), 0);
+    window->stackTop = QStringLiteral("TOP");
+    SchInfo& f = open();
+    tab(f, 8);
+    const QStringList got = lines(*f.tvwHierStructure);
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.first(), QStringLiteral("TOP ( Current Hierarchy Stack )|CURHIER"))
+        << got.join(u'\n').toStdString();
+    EXPECT_TRUE(got.contains(QStringLiteral("  XA1 ( A )|SUBHIER"))) << got.join(u'\n').toStdString();
+    EXPECT_EQ(DB_CurHier(), a);
+    DB_SetCurHier(top);
 }
 
 TEST_F(BrowserTest, FlatCircuitCurrentListsNoCircuitItems) {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -27,9 +28,11 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/multimeter.h"
 #include "platform/engines/mixsim/oxlsim.h"
+#include "platform/engines/ngspice/session.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
+#include "shared/services/module_state.h"
 #include "shared/spicedata/demo_design.h"
 
 namespace oxl::mixsim::testing {
@@ -240,6 +243,17 @@ protected:
         EXPECT_EQ(w->module().CurHierName, QString::fromLatin1(circuit));
         return w;
     }
+    // The program started and the simulator opened on a circuit of the sample, preprocessed.
+    SIMMAIN* startOn(const char* circuit) {
+        start();
+        SIMMAIN* w = openOn(circuit);
+        if (w) EXPECT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+        return w;
+    }
+    void closeSimulator() {
+        window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+        settle(20);
+    }
     // The middle of the first wire segment of a net of the shown circuit.
     static std::pair<int32_t, int32_t> onWire(const char* net) {
         const int32_t n = OM_FindName(DB_NetMap(), net);
@@ -370,6 +384,83 @@ TEST_F(SampleCircuitTest, NetsBetweenSubCircuitBlocksReadTheirOwnValues) {
     EXPECT_EQ(m->valueText(), QStringLiteral("1.600 V"));
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
+}
+
+// File, Temp Save and Temp Load, then Simulation: the analysis window's Start runs the ticked transient
+// on the loaded design, and the value tool reads the wire's value.
+TEST_F(SampleCircuitTest, AfterTempSaveAndLoadTheAnalysesStartAgain) {
+    SIMMAIN* w = startOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    auto menu = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        ASSERT_NE(t, nullptr) << name;
+        ASSERT_TRUE(t->enabled()) << name;
+        w->atvSchema->clickTool(*t);
+        settle(20);
+    };
+    menu("M_Tsave");
+    EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Temporary Backup saved O.K"));
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    menu("M_TLoad");
+    settle(50);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    w = cls() ? cls()->mainWindow() : nullptr;
+    ASSERT_NE(w, nullptr);
+    // The loaded design is preprocessed anew: its result shows.
+    EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
+    SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    EXPECT_TRUE(pre->accepted()) << w->PreprocessMessage;
+    chooseTool(*w, 2, {0});
+    place(*w, onWire("MID"));
+    ASSERT_EQ(mm::MM_TpCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(runTransient(*w, "10u", "1m", false));
+    EXPECT_TRUE(w->module().TransientDone) << w->statusText().toStdString();
+    ReloadTestPoints(*w);
+    chooseTool(*w, 6, {});
+    const TestPoint tp = w->tps.list[0];
+    w->ExecFunctionTool(tp.x, tp.y);
+    EXPECT_NEAR(std::atof(qPrintable(w->statusText().trimmed())), 3.2, 1e-3) << w->statusText().toStdString();
+    closeSimulator();
+}
+
+// While a transient runs, the simulator is busy for the rest of the program: closing the main window names it
+// and asks before it goes; closing the simulator's own window says why it stays. Stop ends the run.
+TEST_F(SampleCircuitTest, ClosingWindowsDuringARunNamesTheBusySimulator) {
+    SIMMAIN* w = startOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    chooseTool(*w, 2, {0});
+    place(*w, onWire("MID"));
+    struct Seen {
+        bool running = false, mainClosed = true, simClosed = true;
+        QString simStatus;
+    } seen;
+    QWidget& main = window().widget();
+    auto* poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
+        if (!ngs::Session::instance().running()) return;
+        poll->stop();
+        poll->deleteLater();
+        seen.running = true;
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
+        script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
+        seen.mainClosed = main.close();
+        seen.simClosed = w->close();
+        seen.simStatus = w->statusText().trimmed();
+        ngs::Session::instance().stop();
+    });
+    poll->start(20);
+    ASSERT_NO_FATAL_FAILURE(runTransient(*w, "1n", "50m", false));
+    ASSERT_TRUE(seen.running) << "the transient never ran";
+    EXPECT_FALSE(seen.mainClosed);
+    EXPECT_FALSE(seen.simClosed);
+    EXPECT_EQ(seen.simStatus, QStringLiteral("Finish current operation for: ") + w->caption());
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_TRUE(main.isVisible());
+    // The run over, the simulator is idle again for the main window's check.
+    EXPECT_EQ(shared::ReadAppState(w->context(), QStringLiteral("O2KSIM")).busy, 0);
+    closeSimulator();
 }
 
 // The parameter tool's press on R1 opens its parameter window: Save writes the entry into the library folder

@@ -1191,18 +1191,21 @@ TEST_F(SimWindowTest, ClosingDuringARunSaysTheRunIsBusy) {
     settle(10);
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
-    // The view repainting meanwhile does not take the reason away.
+    const QString busy = QStringLiteral("Finish current operation for: ") + w->caption();
+    EXPECT_EQ(status(*w), busy);
+    // The view repainting meanwhile does not take the reason away, and publishes the module busy.
     const int paints = w->paintCount;
     w->RedrawView();
     settle(50);
     ASSERT_GT(w->paintCount, paints);
-    EXPECT_TRUE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
+    EXPECT_EQ(status(*w), busy);
+    EXPECT_NE(shared::ReadAppState(w->context(), QStringLiteral("O2KSIM")).busy, 0);
     // Once the run has ended, a repaint is an ordinary one again.
     w->module().AnalysesRunning = false;
     w->RedrawView();
     settle(50);
-    EXPECT_FALSE(status(*w).startsWith(QStringLiteral("Analysis running"))) << status(*w).toStdString();
+    EXPECT_NE(status(*w), busy);
+    EXPECT_EQ(shared::ReadAppState(w->context(), QStringLiteral("O2KSIM")).busy, 0);
     close();
     EXPECT_EQ(cls(), nullptr);
 }

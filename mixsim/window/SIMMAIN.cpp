@@ -191,7 +191,7 @@ void SIMMAIN::Form_Resize() {
     // A layout pass after the unload must not publish the module again.
     if (isUnloaded()) return;
     ViewNotReady = true;
-    shared::PublishModuleState(ctx_, -1, PointerOperation);
+    shared::PublishModuleState(ctx_, -1, PublishedBusy());
     if (windowState() == forms::WindowState::Minimised) return;
     FlagGuard resizing(SkipNextPaint);
     KeepMinimumSize();
@@ -214,10 +214,9 @@ void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
     // Never while a pointer operation or an analysis run is under way ("EX" clears the first).
     if (PointerOperation != 0 || RepeatClick || m_.AnalysesRunning) Cancel = 1;
     if (m_.AnalysesRunning) {
-        // The window stays: the user learns why.
+        // The window stays: the user learns why, in the words the main program uses for a busy module.
         ctx_.ui().beep();
-        RunBusyMessage =
-            QStringLiteral("Analysis running: wait for its end or press Abort, then close the window");
+        RunBusyMessage = shared::Msg(ctx_, "Finish current operation for: ", "99688") + caption();
         EditMsgLine(RunBusyMessage);
     }
 }
@@ -313,6 +312,15 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
         RedrawView();
     }
     mm::MM_Init();
+    // The restarted engine holds no circuit: a preprocess result still open shows the old one and would only
+    // be shown again. It goes, so that the circuit is preprocessed anew (Start needs it) and its new
+    // result shows.
+    shared::ModuleContext& c = ctx_;
+    for (int i = c.forms().count() - 1; i >= 0; --i)
+        if (c.forms().at(i).formName() == u"SIMPREPROCES") {
+            c.forms().unload(c.forms().at(i));
+            break;
+        }
     startPreprocessWindow();
     int32_t dc = 0;
     OpenDC(dc, 1);
@@ -356,6 +364,12 @@ void SIMMAIN::DrawProgressBar(const QString& text, int32_t percent) {
 
 void SIMMAIN::setSimMenuEnabled(bool enabled) {
     if (forms::Tool* t = tool("M_Sim")) t->setEnabled(enabled);
+    // A series of runs begins or ends: the main program and the other modules learn it from the state.
+    if (!isUnloaded()) shared::PublishModuleState(ctx_, -1, PublishedBusy());
+}
+
+int SIMMAIN::PublishedBusy() const {
+    return m_.AnalysesRunning ? -1 : PointerOperation;
 }
 
 void SIMMAIN::analysisWindowClosed() {
@@ -377,6 +391,7 @@ void SIMMAIN::showProgressBand(bool on) {
     show("B_Progress", on);
     show("B_Position", !on && bands.position);
     show("B_View", !on && bands.view);
+    StatusThroughRepaint = true;
     atvSchema->recalcLayout();
 }
 

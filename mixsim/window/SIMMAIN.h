@@ -141,6 +141,8 @@ public:
     bool ToolbarSetup = false;
     bool GridOn = false;
     int32_t PointerOperation = 0;
+    // What the module publishes as its busy field: the run of an analysis series, else the pointer operation.
+    int PublishedBusy() const;
     bool RepeatClick = false;
     bool PageChangePending = false;
     bool BoxCopyPending = false;
@@ -184,6 +186,7 @@ public:
     std::array<bool, 7> AnalysisRunFlags{};
     bool TestPointValuesRecorded = false;
     bool SimulationRunning = false;
+    bool StatusThroughRepaint = false;  // the next repaint comes from the progress band's relayout
     QString RunBusyMessage;  // the refused close's reason, kept on the status line while the run lasts
     int32_t LastPercent = 0;
     shared::ToolMenus menus;

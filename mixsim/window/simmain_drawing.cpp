@@ -73,7 +73,7 @@ void SIMMAIN::ViewPicture_Paint() {
     if (Painting) return;
     FlagGuard painting(Painting);
     const BusySign busySign(*this);
-    shared::PublishModuleState(ctx_, -1, PointerOperation);
+    shared::PublishModuleState(ctx_, -1, PublishedBusy());
     // A dialog over the view may hold the flat circuit current (the parameter window, an analysis run): the
     // view draws the shown circuit all the same, and the dialog gets its circuit back afterwards.
     struct KeepCurrent {
@@ -102,7 +102,12 @@ void SIMMAIN::ViewPicture_Paint() {
         DrawPage(dc);
         DrawReferenceMarks(*this, dc);
     }
+    // The repaint after the progress band came or went is the band's, not the user's: the run's word on
+    // the status line stays.
+    const QString runWord = StatusThroughRepaint ? statusText() : QString();
     ReportRedrawEnd(RedrawCancelled);
+    if (StatusThroughRepaint && !RedrawCancelled) EditMsgLine(runWord);
+    StatusThroughRepaint = false;
     // A refused close during a run stays readable until the run ends, whatever the view repaints.
     if (!m_.AnalysesRunning) RunBusyMessage.clear();
     if (!RunBusyMessage.isEmpty()) EditMsgLine(RunBusyMessage);

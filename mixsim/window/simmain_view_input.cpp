@@ -98,7 +98,7 @@ void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
 void SIMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
     if (ClickConsumed || ViewNotReady) return;
     ComboGuard = false;
-    shared::PublishModuleState(ctx_, -1, PointerOperation);
+    shared::PublishModuleState(ctx_, -1, PublishedBusy());
     view.LastPixelX = X;
     view.LastPixelY = Y;
     int32_t x = 0, y = 0;

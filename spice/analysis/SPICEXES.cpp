@@ -140,9 +140,8 @@ void SPICEXES::Form_QueryUnload(int& Cancel, forms::UnloadMode) {
 
 void SPICEXES::refuseWhileBusy() {
     ctx_.ui().beep();
-    F_AbortMessage->setText(running_ ? QStringLiteral("A simulation run is busy: ") +
-                                           msg("Press <F12> to stop simulation", "9848")
-                                     : msg("Finish current operation for: ", "99688") + caption());
+    // The caption names the run ("OxSpice Simulation in progress ...") or its hand-over.
+    F_AbortMessage->setText(msg("Finish current operation for: ", "99688") + caption());
     F_AbortMessage->setVisible(true);
 }
 
@@ -168,6 +167,8 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
     EngineCommands = lines;
     setWindowState(forms::WindowState::Normal);
     setCaption(msg("OxSpice Simulation in progress ...", "9849"));
+    // A close refused during the last run left its reason in the line.
+    F_AbortMessage->setText(msg("Press <F12> to stop simulation", "9848"));
     F_AbortMessage->setVisible(true);
     cmdRuncommand->setEnabled(false);
     CmdViewRawfile->setVisible(false);

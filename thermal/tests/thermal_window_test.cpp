@@ -150,8 +150,12 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     EXPECT_EQ(pixelAt(*w, 78740 + 5 * kMm, 40000), background);
     const QRgb boardBefore = pixelAt(*w, 52 * kMm, 34 * kMm);
     EXPECT_EQ(boardBefore, background) << "empty board area as designed";
-    // The result displays wait for a run.
+    // The result displays wait for a run, and the scale shows colours without temperatures.
     EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("M_DBoard"))->enabled());
+    for (int k = 1; k <= 16; ++k) EXPECT_EQ(scale->toolAt(k)->description(), QString()) << k;
+    // The bands are listed by their captions.
+    EXPECT_EQ(scale->caption(), QStringLiteral("Temperature"));
+    EXPECT_EQ(w->atvTherm->band(QStringLiteral("B_Thermal"))->caption(), QStringLiteral("Analysis results"));
 
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     // Run (the function tool): isotherms shown, the scale tells the band temperatures.
@@ -159,6 +163,15 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     ASSERT_TRUE(w->HasResult());
     EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("ATB_Isotherms"))->checked(), true);
     EXPECT_EQ(scale->toolCount(), 17);
+    // Choosing the display already shown leaves its picture standing, and the tool pressed.
+    {
+        settle(20);
+        const int paints = w->paintCount;
+        w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("ATB_Isotherms")));
+        settle(20);
+        EXPECT_EQ(w->paintCount, paints);
+        EXPECT_TRUE(w->atvTherm->findTool(QStringLiteral("ATB_Isotherms"))->checked());
+    }
     const double lowest = thm::THM_A_ColorTempMin() / 50.0;
     // At least two digits before the point: a scale that starts below ten degrees reads 0x.xx.
     ASSERT_GE(lowest, 0);
@@ -1034,7 +1047,7 @@ TEST_F(ThermalWindowTest, ALanguageChangeRelabelsTheBarsAndNeedsTheProfile) {
     ASSERT_NE(w, nullptr);
     const auto german =
         switchLanguage(QStringLiteral("THMFSI.MEN"),
-                       "O2KLOCAL 1\n48155\tGenauigkeit\n39138\tGenauigkeit w\xc3\xa4hlen\n99300\t&Datei\n"
+                       "O2KLOCAL 1\n48155\tGenauigkeit\n39138\tGenauigkeit w\xc3\xa4hlen\n9939\t&Datei\n"
                        "991252\tStandardleiste\n3903\tThermische Analyse starten\n");
     ASSERT_NE(german, nullptr);
     forms::CommandBar& bar = *w->atvTherm;
@@ -1700,6 +1713,46 @@ TEST_F(ThermalWindowTest, TheStatusBarShowsTheBusySignAndItsEscPanelCancels) {
 }
 
 // View, Toolbars: the entries the window offers and the bands they show and hide.
+// The view switches are written as they stand, whatever the file held; a system-wide unit sets both the
+// length and the temperature unit.
+TEST_F(ThermalWindowTest, TheViewLineIsWrittenFromTheSwitchesAndTheSystemUnitSetsBoth) {
+    start();
+    board();
+    const struct {
+        const char *systemUnit, *ownUnit, *view;
+        bool mm, celsius;
+        int nodes;
+        const char *viewAfter, *unitAfter;
+    } cases[] = {
+        {"0,0", "0,0", "5,7,9,-2,3,4,-1,2,0,6", false, false, -2, "1,1,1,2,3,1,1,1,0,1", "0,0"},
+        {"1,1", "0,0", "1,0,0,0,0,1,0,0,0,0", true, true, 0, "1,0,0,0,0,1,0,0,0,0", "1,1"},
+        {"1,0", "1,1", "0.4,0.4,0.4,0,0,0,0,0,0,0", false, false, 0, "1,0,0,0,0,0,0,0,0,0", "0,0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        shr::SettingsService settings;
+        settings.SetFileName(settingsFile());
+        settings.WriteSetting(QStringLiteral("SYSTEM"), QStringLiteral("UNIT"),
+                              QString::fromLatin1(c.systemUnit));
+        settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
+                              QString::fromLatin1(c.ownUnit));
+        settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), QString::fromLatin1(c.view));
+        THMMAIN* w = openThermal();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("M_Mm"))->checked(), c.mm);
+        EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("M_Centigrade"))->checked(), c.celsius);
+        EXPECT_EQ(w->ShowNodes, c.nodes);
+        window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+        settle(50);
+        shr::SettingsService after;
+        after.SetFileName(settingsFile());
+        EXPECT_EQ(after.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), {}),
+                  QString::fromLatin1(c.viewAfter));
+        EXPECT_EQ(after.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}),
+                  QString::fromLatin1(c.unitAfter));
+    }
+}
+
 TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
     start();
     board();

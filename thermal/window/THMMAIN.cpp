@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -242,27 +242,33 @@ void THMMAIN::ReadViewSettings() {
     shr::SettingsService& s = ctx_.settings();
     const QStringList sys =
         s.ReadSetting(QStringLiteral("SYSTEM"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
-    const QStringList own =
-        s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
-    st_.LengthUnit = own.value(0).trimmed().toInt();
-    st_.TemperatureUnit = own.value(1).trimmed().toInt();
-    // The system unit gives the length unit only; the temperature unit stays the user's.
-    if (sys.value(0).trimmed().toDouble() == 1) st_.LengthUnit = sys.value(1).trimmed().toInt();
+    // Whole numbers are rounded from the read value, halves to even.
+    const auto whole = [](const QString& text) { return int(std::nearbyint(text.trimmed().toDouble())); };
+    if (sys.value(0).trimmed().toDouble() == 1) {
+        // A system-wide unit sets both: millimetres with degrees Celsius, inches with Fahrenheit.
+        st_.LengthUnit = st_.TemperatureUnit = whole(sys.value(1));
+    } else {
+        const QStringList own =
+            s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), QStringLiteral("0,0"))
+                .split(u',');
+        st_.LengthUnit = whole(own.value(0));
+        st_.TemperatureUnit = whole(own.value(1));
+    }
     st_.LengthUnit = st_.LengthUnit == 0 ? 0 : 1;
     st_.TemperatureUnit = st_.TemperatureUnit == 0 ? 0 : 1;
     viewSetting_ = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"),
                                  QStringLiteral("1,0,0,0,0,1,0,0,0,0"));
     const QStringList v = viewSetting_.split(u',');
     viewOptionBits_ = 4;
-    if (v.value(1).toDouble() == 0) viewOptionBits_ |= 32;   // not true size
-    if (v.value(2).toDouble() != 0) viewOptionBits_ |= 128;  // pad frames
-    if (v.value(7).toDouble() != 0) viewOptionBits_ |= 1;    // mirror
+    if (whole(v.value(1)) == 0) viewOptionBits_ |= 32;   // not true size
+    if (whole(v.value(2)) != 0) viewOptionBits_ |= 128;  // pad frames
+    if (whole(v.value(7)) != 0) viewOptionBits_ |= 1;    // mirror
+    if (whole(v.value(9)) != 0) viewOptionBits_ |= 8;    // monochrome
+    ShowRulers = v.value(0).toDouble() != 0;
+    ShowNodes = whole(v.value(3));
+    ShowRatsnest = whole(v.value(4));
     ShowCopper = v.value(5).toDouble() != 0;
     ShowNotes = v.value(6).toDouble() != 0;
-    if (v.value(9).toDouble() != 0) viewOptionBits_ |= 8;  // monochrome
-    ShowRulers = v.value(0).toDouble() != 0;
-    ShowNodes = int(std::lround(v.value(3).toDouble())) != 0 ? 1 : 0;
-    ShowRatsnest = int(std::lround(v.value(4).toDouble())) != 0 ? 1 : 0;
     ShowDimensions = v.value(8).toDouble() != 0;
 }
 
@@ -270,6 +276,20 @@ void THMMAIN::WriteViewSettings() {
     shr::SettingsService& s = ctx_.settings();
     s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
                    QStringLiteral("%1,%2").arg(std::abs(st_.LengthUnit)).arg(std::abs(st_.TemperatureUnit)));
+    // The ten values as the switches stand now, whatever the file held.
+    const int values[] = {ShowRulers ? 1 : 0,
+                          (viewOptionBits_ & 32) ? 0 : 1,
+                          (viewOptionBits_ & 128) ? 1 : 0,
+                          std::abs(ShowNodes),
+                          std::abs(ShowRatsnest),
+                          ShowCopper ? 1 : 0,
+                          ShowNotes ? 1 : 0,
+                          (viewOptionBits_ & 1) ? 1 : 0,
+                          ShowDimensions ? 1 : 0,
+                          (viewOptionBits_ & 8) ? 1 : 0};
+    QStringList view;
+    for (int value : values) view << QString::number(value);
+    viewSetting_ = view.join(u',');
     s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), viewSetting_);
 }
 
@@ -297,8 +317,10 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             return;
         }
         // The engine keeps its analysis parameters across the new board: the settings of this session stay.
-        // The engine's result went with its board: only the design can be shown.
+        // The engine's result went with its board: only the design can be shown, and the scale has no
+        // temperatures.
         SetDisplayMode(0);
+        DrawColorScale();
         // After an undo only the engine's board and the picture are renewed.
         if (f.value(2) != u"UNDO") {
             // The labels of the old result go with it; positions count from the centre again.

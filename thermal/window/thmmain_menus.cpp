@@ -134,10 +134,10 @@ void THMMAIN::createControls() {
     forms::Band& edit = builder.popup("SB_Edit");
     forms::Band& analysis = builder.popup("SB_Analysis");
     forms::Band& viewMenu = builder.popup("SB_View");
-    builder.add(menu, "M_File", ToolKind::Button, msg("&File", "99300"), &file);
+    builder.add(menu, "M_File", ToolKind::Button, msg("&File", "9939"), &file);
     builder.add(menu, "M_Edit", ToolKind::Button, msg("&Edit", "99301"), &edit);
     builder.add(menu, "M_Analysis", ToolKind::Button, msg("&Analysis", "3901"), &analysis);
-    builder.add(menu, "M_View", ToolKind::Button, msg("&View", "99304"), &viewMenu);
+    builder.add(menu, "M_View", ToolKind::Button, msg("&View", "9991"), &viewMenu);
     forms::Band& help = builder.popup("SB_Help");
     builder.add(menu, "M_Help", ToolKind::Button, msg("&Help", "9944"), &help);
     builder.add(help, "mnuHelpTopics", ToolKind::Button, msg("&Help Topics", "10334"));
@@ -145,7 +145,7 @@ void THMMAIN::createControls() {
     builder.add(file, "M_Scopy", ToolKind::Button, msg("Copy Screen to Clipboard", "99492"))
         .setBeginGroup(true);
     builder.add(file, "M_BScopy", ToolKind::Button, msg("Copy Block to Clipboard", "14388"));
-    builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99309")).setBeginGroup(true);
+    builder.add(file, "M_Exit", ToolKind::Button, msg("E&xit", "99593")).setBeginGroup(true);
     // The function menu: one entry, the profile row the window uses.
     builder.add(edit, "M_FSI1", ToolKind::Button, msg("&Components", "9922"));
     forms::Band& calibrate = builder.popup("SB_CalRuler");
@@ -351,7 +351,9 @@ void THMMAIN::createControls() {
     forms::Band& tools = atvTherm->addBand(QStringLiteral("B_Thermal"), BandKind::ToolBar);
     tools.setDockState(forms::Top);
     tools.setDockLine(2);
-    builder.add(tools, "FT_Run", ToolKind::Button, msg("Run", "3915"));
+    tools.setCaption(msg("Analysis results", "17376"));
+    // "Run" has no text key of its own: 3915 is "As Designed".
+    builder.add(tools, "FT_Run", ToolKind::Button, QStringLiteral("Run"));
     // The display modes, in the order of the view menu's entries (kDisplayButtons).
     const std::tuple<const char*, const char*, const char*, const char*, const char*> modes[] = {
         {"ATB_AsDesigned", "Designed", "39149", "View As Designed", "39150"},
@@ -374,6 +376,7 @@ void THMMAIN::createControls() {
     texts(builder.add(tools, "ATB_ColoredBoardPal", ToolKind::Toggle, msg("Color Palette Legend", "43243")),
           msg("Color Palette Legend", "43243"), msg("View Color Palette Legend", "43244"));
     forms::Band& scale = atvTherm->addBand(QStringLiteral("B_Temparatures"), BandKind::ToolBar);
+    scale.setCaption(msg("Temperature", "17214"));
     scale.setDockState(forms::Top);
     scale.setDockLine(3);
 
@@ -669,7 +672,9 @@ void THMMAIN::SetDisplayMode(int mode) {
     const bool changed = st_.DisplayMode != mode;
     st_.DisplayMode = mode;
     UpdateChecks();
-    if (changed && mode >= 1 && mode <= 3) DrawColorScale();
+    // The mode already shown: its picture stands.
+    if (!changed) return;
+    if (mode >= 1 && mode <= 3) DrawColorScale();
     RequestRedraw();
 }
 
@@ -868,12 +873,14 @@ void THMMAIN::DrawColorScale() {
         QPainter p(&img);
         p.setFont(font());
         p.setPen(QColor(toQRgb(textColour)));
-        const QString text = bandText(value, true);
+        // Before a run no temperature belongs to a colour: the cells show the colours alone.
+        const QString text = hasResult_ ? bandText(value, true) : QString();
         p.drawText(img.rect(), Qt::AlignCenter, text);
         p.end();
         forms::Tool* t = band->toolAt(16 - i);
         t->setPicture(img, qRgb(1, 2, 3));
-        t->setDescription(shared::Msg(ctx_, "Temparature color for ", "39137") + text + unit);
+        t->setDescription(hasResult_ ? shared::Msg(ctx_, "Temparature color for ", "39137") + text + unit
+                                     : QString());
         t->setToolTip(t->description());
     }
     atvTherm->recalcLayout();

@@ -44,6 +44,8 @@ int32_t currentEntry(const std::array<int32_t, 14>& t, int lengthUnit) {
 void THMMAIN::ReadStepTables() {
     copySysTable(precisionTable_, 21);
     copySysTable(gridTable_, 5);
+    // The settings dialog lists the raster sizes from the same table.
+    st_.LayoutGridTable = gridTable_;
     copySysTable(snapTable_, 6);
     // A design without layout tables gets a millimetre and a tenth of it.
     gridStep_ = currentEntry(gridTable_, st_.LengthUnit);
@@ -408,7 +410,7 @@ void THMMAIN::M_Nodes_Click() {
     G_OpenDC(ViewDC, view.mapping(viewOptionBits_), 1);
     // Drawn a second time, exclusively, the nodes go again.
     G_SetDrawMode(ViewDC, viewOptionBits_ | 6);
-    ShowNodes ^= 1;
+    ShowNodes = ShowNodes == 0 ? 1 : 0;  // a file may hold any whole number for "on"
     const int32_t previous = N_SetNodeView(1);
     N_DrawAllNodes(ViewDC, 1);
     N_SetNodeView(previous);

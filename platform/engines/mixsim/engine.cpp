@@ -22,6 +22,7 @@
 #include "platform/engines/mixsim/run.h"
 #include "platform/engines/mixsim/sfl.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/engines/mixsim/text.h"
 #include "platform/engines/ngspice/netlist.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/shr/settings.h"
@@ -72,6 +73,11 @@ struct State {
     bool catalogueRead = false;
     bool abortRequest = false, breakRequest = false;
     bool haveBias = false;
+    // What the last bias point and the end of the last transient read, kept from their own plots: a Monte
+    // Carlo or a Fourier run afterwards loads other circuits and leaves other plots newest.
+    ValueSnapshot biasValues, transientEnd;
+    bool transientLast = false;  // the transient ran after the bias point
+    bool analysed = false;       // an analysis has run on this circuit
     // The multimeter: its window, the owner it was given, the last reading and the zero.
     QPointer<MultimeterWindow> meter;
     QPointer<QWidget> meterOwner;
@@ -80,6 +86,12 @@ struct State {
     std::optional<double> meterValue;
     double meterZero = 0;
 };
+
+void forgetValues(State& s) {
+    s.haveBias = s.transientLast = s.analysed = false;
+    s.biasValues.clear();
+    s.transientEnd.clear();
+}
 
 // The multimeter goes with the engine's state: a restarted engine has no reading.
 void closeMeter(State& s) {
@@ -697,6 +709,7 @@ int reload(const std::vector<std::tuple<int32_t, std::string, std::string>>& ove
 
 void setRecords(int32_t kind, RecordSets sets, int32_t& count1, int32_t& count0) {
     State& s = state();
+    s.analysed = true;
     count1 = int32_t(sets.analog.size());
     count0 = int32_t(sets.digital.size());
     s.results[kind] = std::move(sets);
@@ -816,7 +829,7 @@ int MM_Exit() {
     s.testPoints.clear();
     s.recorded.clear();
     s.initialised = false;
-    s.haveBias = false;
+    forgetValues(s);
     closeMeter(s);
     return 1;
 }
@@ -865,7 +878,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         return 1;
     }
     releaseLater(s);
-    s.haveBias = false;
+    forgetValues(s);
     s.td.status1 = s.td.status3 = 0;
     s.outputProblem.clear();
     if (const std::filesystem::path out = mixModeOut(); !out.empty()) {
@@ -1088,6 +1101,8 @@ int MM_BPSimulation() {
     if (!s.translation || !reload()) return 0;
     if (runAnalysis("op") != RunOutcome::Done) return 0;
     s.haveBias = true;
+    s.biasValues = snapshotValues();
+    s.transientLast = false;
     return 1;
 }
 
@@ -1112,6 +1127,8 @@ int MM_TDSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCall
     s.tdFinal.reset();
     if (end == RunOutcome::Failed || s.abortRequest) return 0;
     s.tdFinal = finalState(*s.translation);
+    s.transientEnd = snapshotValues();
+    s.transientLast = true;
     RecordSets sets = collectRealPlot(*s.translation, probes(false), "Time", "s", true);
     if (!previous.analog.empty() && previous.analog.size() == sets.analog.size()) {
         // Append with shifted time; the first point repeats the last one.
@@ -1404,22 +1421,37 @@ bool appendLine(const std::filesystem::path& file, const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// A test point's value after the runs: at the end of the transient or at the bias point, whichever of the
+// two ran last, each read where its own run left it.
+bool lastRunValue(const State& s, const ProbeSpec& p, double& value, std::string& analysis) {
+    const bool transient = s.transientLast || !s.haveBias;
+    analysis = transient ? "Transient" : "Bias point";
+    const ValueSnapshot& values = transient ? s.transientEnd : s.biasValues;
+    if (!values.empty()) return snapshotValue(values, *s.translation, p, value);
+    return probeValue(*s.translation, p, value);  // another analysis alone: its own newest plot
+}
+
+}  // namespace
+
 std::optional<std::string> MM_SaveTp(ProbeRecord& probe) {
     State& s = state();
     if (probe.index < 0 || size_t(probe.index) >= s.testPoints.size() || !s.translation) return std::nullopt;
     const TestPoint& t = s.testPoints[size_t(probe.index)];
     ProbeSpec p = toProbe(t);
-    std::string text;
+    std::string text, analysis;
     double v;
-    if (!p.component && s.translation->nets.count(p.net) && s.translation->nets.at(p.net).analog.empty())
+    if (!p.component && s.translation->nets.count(p.net) && s.translation->nets.at(p.net).analog.empty()) {
         text = digitalState(*s.translation, p.net);
-    else if (probeValue(*s.translation, p, v))
+        analysis = s.transientLast || !s.haveBias ? "Transient" : "Bias point";
+    } else if (lastRunValue(s, p, v, analysis)) {
         text = formatWithUnit(v, p.component ? "A" : "V",
                               p.component ? s.option.minCurrUnit : s.option.minVoltUnit,
                               s.option.floatPrecision);
-    else
+    } else {
         return std::nullopt;
-    const std::string analysis = s.haveBias ? "Bias point" : "Transient";
+    }
     const std::string line = t.label + ";" + text + ";" + analysis + ";" + now();
     s.recorded.push_back(line);
     if (!s.recordFile.empty()) appendLine(s.recordFile, line);
@@ -1506,7 +1538,7 @@ int16_t MM_CheckTp(ProbeRecord& probe) {
     if (s.option.showTpValues && s.haveBias && s.translation && !referencePoint) {
         TestPoint t{probe.kind, 0, 0, 0, probe.net, probe.component, probe.entry, probe.label, {}};
         double v;
-        if (probeValue(*s.translation, toProbe(t), v)) probe.label += " = " + formatValue(v);
+        if (snapshotValue(s.biasValues, *s.translation, toProbe(t), v)) probe.label += " = " + formatValue(v);
     }
     return 1;
 }
@@ -1594,12 +1626,13 @@ int MM_MultimeterPutValue(const ProbeRecord& probe) {
         double v = 0;
         if (!s.translation || !p.net) {
             s.meterText = "not simulated";
-        } else if (!s.haveBias && s.results.empty()) {
-            s.meterText = "no result";  // the engine's newest plot may belong to another circuit
+        } else if (!s.haveBias && (!s.analysed || MM_BPSimulation() == 0)) {
+            // The meter reads the bias point; after other analyses alone it is taken at the first reading.
+            s.meterText = "no result";
         } else if (s.translation->nets.count(p.net) && s.translation->nets.at(p.net).analog.empty()) {
             s.meterText = digitalState(*s.translation, p.net);
             ok = s.meterText.empty() ? 0 : 1;
-        } else if (probeValue(*s.translation, p, v)) {
+        } else if (snapshotValue(s.biasValues, *s.translation, p, v)) {
             s.meterValue = v;
             s.meterText = formatWithUnit(v, "V", s.option.minVoltUnit, s.option.floatPrecision);
             ok = 1;
@@ -1708,6 +1741,7 @@ std::filesystem::path mixModeOut() {
 namespace {
 
 void appendSection(const std::string& title, const std::vector<std::string>& body) {
+    state().analysed = true;
     const std::filesystem::path file = mixModeOut();
     if (file.empty()) return;
     std::string text = "*** " + title + " ***\n";
@@ -1716,8 +1750,32 @@ void appendSection(const std::string& title, const std::vector<std::string>& bod
 }
 
 std::string probeName(const ProbeSpec& p) {
-    if (!p.label.empty()) return p.label;
+    if (!p.label.empty()) return pointName(p);
     return p.component ? "I" + std::to_string(p.component) + "." + p.pin : "N" + std::to_string(p.net);
+}
+
+// The engine heads each Fourier section with its node ("Fourier analysis for n3:"); the user knows the point
+// by its label, or the net by its name.
+void titleFourierSections(std::vector<std::string>& lines, const std::vector<ProbeSpec>& ps) {
+    const Translation& t = *state().translation;
+    const std::string head = "Fourier analysis for ";
+    for (std::string& line : lines) {
+        if (line.rfind(head, 0) != 0) continue;
+        std::string_view node = std::string_view(line).substr(head.size());
+        while (!node.empty() && (node.back() == ' ' || node.back() == '\r' || node.back() == '\n'))
+            node.remove_suffix(1);
+        if (node.empty() || node.back() != ':') continue;
+        node.remove_suffix(1);
+        if (node.size() > 3 && text::equalNoCase(node.substr(0, 2), "v(") && node.back() == ')')
+            node = node.substr(2, node.size() - 3);
+        for (const ProbeSpec& p : ps)
+            if (text::equalNoCase(probeVector(t, p), node)) {
+                const std::string name =
+                    p.label.empty() ? objectName(kFlatCircuit, DB_NetMap, p.net) : pointName(p);
+                if (!name.empty()) line = head + name + ":";
+                break;
+            }
+    }
 }
 
 }  // namespace
@@ -1747,6 +1805,7 @@ int MM_FourierAnalysis(ProgressCallback progress) {
     commandText("unset nfreqs", ignored);
     commandText("unset polydegree", ignored);
     if (!ok) return 0;
+    titleFourierSections(text, ps);
     appendSection("Fourier analysis, fundamental " + formatValue(s.fourier.fundFreq) + " Hz", text);
     if (progress) progress("Fourier analysis", 100);
     return 1;

@@ -59,6 +59,15 @@ std::vector<float> toFloats(const std::vector<double>& v) {
     return std::vector<float>(v.begin(), v.end());
 }
 
+}  // namespace
+
+std::string pointName(const ProbeSpec& probe) {
+    // A label placed after a bias point carries its value then ("TP1 = 3.2"): the name is what stands before.
+    return probe.label.substr(0, probe.label.find(" = "));
+}
+
+namespace {
+
 std::string traceName(const ProbeSpec& probe, const Translation& t) {
     std::string where;
     if (probe.component)
@@ -66,7 +75,7 @@ std::string traceName(const ProbeSpec& probe, const Translation& t) {
                 probe.pin;
     else
         where = "N" + std::to_string(probe.net);
-    std::string name = probe.label.empty() ? where : probe.label + " " + where;
+    const std::string name = probe.label.empty() ? where : pointName(probe);
     return name.substr(0, shr::WaveCurve::NameSize);
 }
 
@@ -392,6 +401,36 @@ bool probeValue(const Translation& t, const ProbeSpec& probe, double& value) {
             plot, netVector(t, probe.referenceNet).empty() ? "0" : netVector(t, probe.referenceNet), 1);
         if (!r.empty()) value -= r.back();
     }
+    return true;
+}
+
+ValueSnapshot snapshotValues() {
+    ValueSnapshot values;
+    const std::string plot = newestPlot();
+    if (plot.empty()) return values;
+    ngs::Session& session = ngs::Session::instance();
+    for (const std::string& name : session.vectors(plot))
+        if (auto v = session.lastValue(plot + "." + name)) values[lower(name)] = *v;
+    return values;
+}
+
+bool snapshotValue(const ValueSnapshot& values, const Translation& t, const ProbeSpec& probe, double& value) {
+    auto read = [&](const std::string& vec, double& out) {
+        if (vec.empty() || vec == "0") {
+            out = 0;  // the ground
+            return true;
+        }
+        const bool negate = vec[0] == '-';
+        auto it = values.find(lower(negate ? vec.substr(1) : vec));
+        if (it == values.end()) return false;
+        out = negate ? -it->second : it->second;
+        return true;
+    };
+    const std::string vec = probeVector(t, probe);
+    if (vec.empty() && !(probe.component == 0 && t.nets.count(probe.net))) return false;
+    if (values.empty() || !read(vec, value)) return false;
+    double reference = 0;
+    if (probe.referenceNet && read(netVector(t, probe.referenceNet), reference)) value -= reference;
     return true;
 }
 

@@ -59,8 +59,18 @@ OXLSIM_EXPORT bool commandText(const std::string& line, std::vector<std::string>
 // The name of the newest plot of the engine ("tran1"), empty when none.
 OXLSIM_EXPORT std::string newestPlot();
 
+// The test point's name from its label, without the value a label shows after a bias point ("TP1").
+OXLSIM_EXPORT std::string pointName(const ProbeSpec& probe);
+
 // Value of a probe in the newest (operating point) plot; false when it has none.
 OXLSIM_EXPORT bool probeValue(const Translation& t, const ProbeSpec& probe, double& value);
+// The last value of every real vector of the newest plot, by lower-case name: what a probe of that run reads
+// once later runs (a Monte Carlo, a Fourier) have loaded other circuits and made other plots.
+using ValueSnapshot = std::map<std::string, double>;
+OXLSIM_EXPORT ValueSnapshot snapshotValues();
+// Value of a probe in a snapshot; false when the snapshot does not hold its vector.
+OXLSIM_EXPORT bool snapshotValue(const ValueSnapshot& values, const Translation& t, const ProbeSpec& probe,
+                                 double& value);
 // Voltage or state text of a net after a bias point ("3.3" or a logic state "1", "0", "U").
 OXLSIM_EXPORT std::string digitalState(const Translation& t, int32_t net);
 

@@ -13,6 +13,9 @@ RunningWindow::RunningWindow(std::function<void()> onStop, QWidget* parent) : QD
     setObjectName(QStringLiteral("SimulationRunning"));
     setWindowTitle(QStringLiteral("Simulation running"));
     setWindowModality(Qt::ApplicationModal);
+    // Stop must stay reachable: the box stands above the windows kept on top (the simulator's preprocess
+    // result) as well.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(this);
     auto* caption = new QLabel(QStringLiteral("Simulation running"), this);
     status_ = new QLabel(this);

@@ -466,23 +466,29 @@ RunEnd Session::runInBackground(std::string_view line) {
         poll.setInterval(100);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] { d->drain(); });
         poll.start();
-        std::unique_ptr<RunningWindow> window;
+        QPointer<RunningWindow> window;
         QTimer showLater;
         showLater.setSingleShot(true);
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
             QObject::connect(&showLater, &QTimer::timeout, &loop, [&] {
-                window = std::make_unique<RunningWindow>([this] { stop(); });
+                // It stands in front of every window, the ones kept on top (the simulator's preprocess
+                // result) included; an owner going meanwhile would take it along, so it has none.
+                window = new RunningWindow([this] { stop(); });
                 // Until the engine reports progress, the window names what runs.
                 window->setStatus(d->lastStatus.empty() ? text.substr(3) : d->lastStatus);
-                d->statusHook = [w = window.get()](std::string_view s) { w->setStatus(s); };
+                d->statusHook = [window](std::string_view s) {
+                    if (window) window->setStatus(s);
+                };
                 window->show();
+                window->raise();
+                window->activateWindow();
             });
             showLater.start(kRunWindowDelayMs);
         }
         if (!ended()) loop.exec();
         d->waiting = nullptr;
         d->statusHook = nullptr;
-        window.reset();
+        delete window.data();
     } else {
         while (!ended()) {
             d->drain();

@@ -75,7 +75,8 @@ std::optional<ThermalDeviceRecord> parseLine(std::string_view line) {
 
 }  // namespace
 
-std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString& path, std::string* why) {
+std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString& path, std::string* why,
+                                                                   std::string* damage) {
     const auto refused = [&](const QString& reason) -> std::optional<std::vector<ThermalDeviceRecord>> {
         if (why) *why = compat::toAnsi(path + QStringLiteral(": ") + reason).toStdString();
         return std::nullopt;
@@ -101,16 +102,20 @@ std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString
         const std::string_view line = trimmed(std::string_view(all.constData() + pos, size_t(end - pos)));
         pos = end + 1;
         if (first) {
-            // The signature: "OXTAL" and the format version 1.
+            // The signature: "OXTAL" and the format version 1. A ".TAL" without it is a damaged library.
             if (line.size() < 7 || !sameName(line.substr(0, 5), "OXTAL") || trimmed(line.substr(5)) != "1")
-                return std::nullopt;  // another kind of file: skipped without a word
+                return refused(QStringLiteral("no thermal library (its first line is not \"OXTAL 1\")"));
             first = false;
             continue;
         }
         if (line.empty() || line.front() == '#') continue;
-        if (auto rec = parseLine(line)) parts.push_back(std::move(*rec));
+        if (auto rec = parseLine(line))
+            parts.push_back(std::move(*rec));
+        else if (damage && damage->empty())
+            *damage = compat::toAnsi(path + QStringLiteral(": line %1 is no part record").arg(lineNumber))
+                          .toStdString();
     }
-    if (first) return std::nullopt;
+    if (first) return refused(QStringLiteral("the file is empty"));
     return parts;
 }
 
@@ -145,9 +150,10 @@ using namespace detail;
 int32_t THM_G_GetDeviceParameters(std::string_view partName, ThermalDeviceRecord& rec) {
     Engine& e = engine();
     e.clearError();
+    std::string damage;  // the first line of a library that is no part record: it may hold the part
     for (const QString& file : ThermalLibraries(e.libraryFolder())) {
         std::string why;
-        const auto parts = ReadThermalLibrary(file, &why);
+        const auto parts = ReadThermalLibrary(file, &why, &damage);
         if (!parts) {
             // The search goes on; the caller can tell the user which library was skipped.
             // Another kind of file is skipped without a word; a refused library is named.
@@ -160,6 +166,8 @@ int32_t THM_G_GetDeviceParameters(std::string_view partName, ThermalDeviceRecord
             return 1;
         }
     }
+    if (e.errorMessage.empty() && !damage.empty())
+        e.fail(kErrBoardNotLoaded, kFnLibrary, "Damaged thermal library " + damage);
     return 0;
 }
 

@@ -16,12 +16,13 @@ inline constexpr int kMaxPartName = 15;
 inline constexpr qint64 kMaxLibraryBytes = qint64(64) << 20;
 inline constexpr qsizetype kMaxLineBytes = 4096;
 
-// The parts of one library in file order; nothing when the file cannot be read or is no thermal library
-// (why, when given, names the file and the reason when it could not be read or is damaged). Only a regular
-// file of at most kMaxLibraryBytes is read; a line longer than kMaxLineBytes makes the file damaged. Comment,
-// empty, short and unreadable lines are skipped.
+// The parts of one library in file order; nothing when the file cannot be read or is damaged: empty, without
+// the "OXTAL 1" signature, or with a line longer than kMaxLineBytes (why, when given, names the file and the
+// reason). Only a regular file of at most kMaxLibraryBytes is read. Comment and empty lines are skipped; so
+// are lines that are no part record, and the first of them is named in damage, when given.
 std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString& path,
-                                                                   std::string* why = nullptr);
+                                                                   std::string* why = nullptr,
+                                                                   std::string* damage = nullptr);
 // The first part whose name matches (letter case ignored).
 std::optional<ThermalDeviceRecord> FindDevice(const std::vector<ThermalDeviceRecord>& parts,
                                               std::string_view name);

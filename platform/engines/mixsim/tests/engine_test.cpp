@@ -636,6 +636,60 @@ TEST_F(MixsimEngine, SensitivityAndFourierAppendToMixModeOut) {
     text = read();
     EXPECT_NE(text.find("*** Fourier analysis, fundamental 1000 Hz ***"), std::string::npos) << text;
     EXPECT_NE(text.find("Sensitivity"), std::string::npos);  // the earlier section stays
+    // The section is headed by the test point, never by the engine's node.
+    EXPECT_NE(text.find("Fourier analysis for TP1:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Fourier analysis for n"), std::string::npos) << text;
+    setJobFolder({});
+}
+
+// The value tool reads a transient at its end, whatever ran after it; a bias point run later is read
+// instead, and a transient after that again. An RC of 1 ms from 0 V: 0.632 V at 1 ms, 1 V long after.
+TEST_F(MixsimEngine, TheRecordedValueOfATransientIsItsEnd) {
+    QTemporaryDir dir;
+    setJobFolder(dir.path().toStdString());
+    build(rc());
+    ProbeRecord tp = addProbe(0x4080, "OUT");
+    const std::filesystem::path values = dir.filePath("values.TPS").toStdString();
+    auto recorded = [&](const char* analysis) {
+        auto text = MM_SaveTp(tp);
+        EXPECT_TRUE(text);
+        MM_TestpointSave(values);
+        std::ifstream in(values);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty()) last = line;
+        EXPECT_NE(last.find(std::string(";") + analysis + ";"), std::string::npos) << last;
+        if (!text) return -1.0;
+        const double scale = text->find(" mV") != std::string::npos ? 1e-3 : 1.0;
+        return std::atof(text->c_str()) * scale;
+    };
+    const struct {
+        float step, limit;
+        double volts;
+    } runs[] = {{10e-6f, 1e-3f, 1 - std::exp(-1.0)}, {1e-3f, 2.0f, 1.0}, {10e-6f, 3e-3f, 1 - std::exp(-3.0)}};
+    for (const auto& run : runs) {
+        TDSim td;
+        MM_TDSim_GetValue(td);
+        td.stepTime = run.step;
+        td.timeLimit = run.limit;
+        td.initLC = 1;
+        MM_TDSim_SetValue(td);
+        int32_t c1 = 0, c0 = 0;
+        ASSERT_EQ(MM_TDSimulation(c1, c0, 0, {}), 1);
+        EXPECT_NEAR(recorded("Transient"), run.volts, 0.01) << run.limit;
+    }
+    // A Monte Carlo afterwards loads its own circuits: the transient is still read where it ended.
+    MonteCarlo mc;
+    MM_MonteCarlo_GetValue(mc);
+    mc.comp1 = oxl::mm::testing::componentId("R1");
+    mc.paramIndex1 = 0;
+    mc.tolerance1 = 10;
+    mc.samples1 = 2;
+    MM_MonteCarlo_SetValue(mc);
+    ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
+    EXPECT_NEAR(recorded("Transient"), 1 - std::exp(-3.0), 0.01);
+    ASSERT_EQ(MM_BPSimulation(), 1);
+    EXPECT_NEAR(recorded("Bias point"), 1.0, 1e-3);
     setJobFolder({});
 }
 

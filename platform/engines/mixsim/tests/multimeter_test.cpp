@@ -87,6 +87,38 @@ TEST_F(Multimeter, ReadsTheNodeVoltageAndZeroAfterNull) {
     EXPECT_EQ(meter(), nullptr);
 }
 
+// The meter reads the bias point: a Monte Carlo run after it, which loads circuits of its own, leaves the
+// reading as it was; after a Monte Carlo alone the bias point is taken at the first reading.
+TEST_F(Multimeter, ReadsTheBiasPointAfterAMonteCarlo) {
+    ProbeRecord tp;
+    tp.kind = 0x4080;
+    tp.net = oxl::mm::testing::netId("OUT");
+    ASSERT_EQ(MM_AddTp(tp), 1);
+    TDSim td;
+    MM_TDSim_GetValue(td);
+    td.stepTime = 10e-6f;
+    td.timeLimit = 100e-6f;
+    MM_TDSim_SetValue(td);
+    MonteCarlo mc;
+    MM_MonteCarlo_GetValue(mc);
+    mc.comp1 = oxl::mm::testing::componentId("R2");
+    mc.paramIndex1 = 0;
+    mc.tolerance1 = 20;
+    mc.samples1 = 3;
+    MM_MonteCarlo_SetValue(mc);
+    ASSERT_EQ(MM_MultimeterActive(), 1);
+    for (bool biasFirst : {true, false}) {
+        PreprocessResult r;
+        std::string message;
+        ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+        if (biasFirst) ASSERT_EQ(MM_BPSimulation(), 1);
+        ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
+        ASSERT_EQ(MM_MultimeterPutValue(at(2, 1)), 1) << biasFirst;
+        EXPECT_EQ(meter()->placeText(), QStringLiteral("Net OUT"));
+        EXPECT_EQ(meter()->valueText(), QStringLiteral("7.500 V")) << biasFirst;
+    }
+}
+
 TEST_F(Multimeter, BeforeAnyRunThereIsNoReading) {
     ASSERT_EQ(MM_MultimeterActive(), 1);
     EXPECT_EQ(MM_MultimeterPutValue(at(2, 1)), 0);

@@ -111,12 +111,17 @@ TEST(MixsimRun, DividerBiasPointAndCurrentProbe) {
 TEST(MixsimRun, RcTransientAtTimeConstant) {
     Translation t = load(rc().c);
     ASSERT_EQ(runAnalysis("tran 10u 5m uic"), RunOutcome::Done);
-    RecordSets s = collectRealPlot(t, {probe("TP1", 3)}, "Time", "s", true);
-    ASSERT_EQ(s.analog.size(), 2u);
+    // Each record carries the point's name, also when its label shows a bias point's value; a probe
+    // without a label is named by its net.
+    RecordSets s =
+        collectRealPlot(t, {probe("TP1", 3), probe("TP2 = 0.5", 3), probe("", 3)}, "Time", "s", true);
+    ASSERT_EQ(s.analog.size(), 4u);
     EXPECT_TRUE(s.digital.empty());
     EXPECT_EQ(s.analog[0].kind, 0);
     EXPECT_EQ(s.analog[1].kind, 1);
-    EXPECT_EQ(s.analog[1].name, "TP1 N3");
+    EXPECT_EQ(s.analog[1].name, "TP1");
+    EXPECT_EQ(s.analog[2].name, "TP2");
+    EXPECT_EQ(s.analog[3].name, "N3");
     EXPECT_NEAR(at(s, 1, 1e-3), 1 - std::exp(-1.0), 0.01 * 0.632);
 }
 

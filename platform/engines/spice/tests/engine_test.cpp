@@ -677,7 +677,7 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
         SCOPED_TRACE(key ? "F12" : "Stop button");
         ASSERT_EQ(startRun(), 0);
         status_.lines.clear();
-        bool shown = false, modal = false, fallback = false;
+        bool shown = false, modal = false, onTop = false, fallback = false;
         QObject iteration;  // its timers end with it
         // The window is looked for until it shows (a loaded machine may take a while), then used.
         QTimer look;
@@ -688,6 +688,8 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
                 look.stop();
                 shown = true;
                 modal = w->isModal() && w->windowTitle() == "Simulation running";
+                // Above the windows kept on top, such as the simulator's preprocess result.
+                onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
                 if (key)
                     QTest::keyClick(w, Qt::Key_F12);
                 else if (auto* stop = w->findChild<QPushButton*>("Stop"))
@@ -708,6 +710,7 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
         EXPECT_FALSE(fallback);  // stopped by the window, not by the fallback
         EXPECT_TRUE(shown);
         EXPECT_TRUE(modal);
+        EXPECT_TRUE(onTop);
         EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
         // Progress texts replace one another: one line per analysis.
         EXPECT_LE(std::count_if(status_.lines.begin(), status_.lines.end(),

@@ -138,6 +138,32 @@ TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
     }
 }
 
+// A damaged "STANDARD.TAL" is named with what is wrong, never passed over as a part it does not hold: an
+// empty one, one whose signature is garbled, one whose part line is cut short. A part found elsewhere needs
+// no word.
+TEST_F(ThermalLibrary, ADamagedLibraryIsNamed) {
+    for (const char* other : {"/A.TAL", "/b.tal", "/C.TAL"}) QFile::remove(lib + other);
+    const QString path = lib + "/STANDARD.TAL";
+    const struct {
+        QByteArray text;
+        const char* why;
+    } cases[] = {{"", "the file is empty"},
+                 {"OXT\x01L 1\nR5W,28,0,5,20,50\n", "its first line is not \"OXTAL 1\""},
+                 {"OXTAL 1\nR1K,28,0,0.125,20,250\nR5W,28,0,5\n", "line 3 is no part record"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        write(path, c.text);
+        ThermalDeviceRecord rec;
+        EXPECT_EQ(THM_G_GetDeviceParameters("R5W", rec), 0);
+        EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString() + ": "), std::string::npos)
+            << THM_A_ErrorMessage();
+        EXPECT_NE(THM_A_ErrorMessage().find(c.why), std::string::npos) << THM_A_ErrorMessage();
+    }
+    ThermalDeviceRecord rec;
+    ASSERT_EQ(THM_G_GetDeviceParameters("R1K", rec), 1);
+    EXPECT_EQ(THM_A_ErrorMessage(), "");
+}
+
 TEST_F(ThermalLibrary, NoLibraryFolderFindsNothing) {
     write(ini, "[Oxlen2K]\n");
     ThermalDeviceRecord rec;
