@@ -160,15 +160,9 @@ TEST_F(EditorPathsTest, TheViewPointerFollowsTheOperationFromTheKernelCursors) {
 // Marked" run on SUBTEST, and the values by hand: 8 V through 1 k into 1 k || 2 k gives 3.2 V at X2's IN,
 // halved to 1.6 V at its TAP.
 TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
-    SPICMAIN* w = openDemo("SUBTEST");
+    int32_t x2 = 0;
+    SPICMAIN* w = openDividerBelowSubtest(&x2);
     ASSERT_NE(w, nullptr);
-    const int32_t x2 = componentNamed("X2");
-    ASSERT_NE(x2, 0);
-    selectTool(*w, 2);
-    options(*w, {});
-    press(*w, componentAt(x2));
-    settle(20);
-    ASSERT_EQ(circuitName(), QStringLiteral("DIVIDER"));
     // The preprocessing report names the stack and checks the circuit the runs simulate.
     EXPECT_TRUE(
         w->LastReport.startsWith(QStringLiteral("Circuit Preprocessing:\r\n*** Hierarchy Stack: ***")))
@@ -541,15 +535,8 @@ TEST_F(EditorPathsTest, ElementDialogSaysWhyALockedValueIsRefused) {
 // Back to the parent circuit (option 0 of the descent): not while another module is busy, which is named;
 // a parent the design no longer holds is left behind, so the return is never stuck.
 TEST_F(EditorPathsTest, ReturnToTheParentWaitsForBusyModulesAndPassesAGoneParent) {
-    SPICMAIN* w = openDemo("SUBTEST");
+    SPICMAIN* w = openDividerBelowSubtest();
     ASSERT_NE(w, nullptr);
-    const int32_t x2 = componentNamed("X2");
-    ASSERT_NE(x2, 0);
-    selectTool(*w, 2);
-    options(*w, {});
-    press(*w, componentAt(x2));
-    settle(20);
-    ASSERT_EQ(circuitName(), QStringLiteral("DIVIDER"));
     auto back = [&] {
         selectTool(*w, 2);
         w->atvOXLSpice->clickTool(*w->menus.optionTools[0]);
