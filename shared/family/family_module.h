@@ -16,7 +16,7 @@ namespace oxl::shared {
 // The window's view state, kept in the settings file between runs.
 struct EditorViewSettings {
     double DisplayUnit = 0;     // 0 inches, 1 millimetres
-    double OwnDisplayUnit = 0;  // the editor's own unit key, written back at close
+    double OwnDisplayUnit = 0;  // the editor's own unit key as read (a system unit may override it)
     bool RulerOn = true;
     int32_t NodesOn = 0;
     int32_t RatsnestOn = 0;

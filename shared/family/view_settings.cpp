@@ -62,7 +62,8 @@ QString ViewSettingsText(const EditorViewSettings& v) {
 
 void SaveViewSettings(shared::ModuleContext& ctx, const QString& key, const EditorViewSettings& v) {
     shr::SettingsService& s = ctx.settings();
-    s.WriteSetting(QStringLiteral("UNIT"), key, compat::CStr(std::abs(v.OwnDisplayUnit)));
+    // The unit in use, also one the system unit imposed at start-up.
+    s.WriteSetting(QStringLiteral("UNIT"), key, compat::CStr(std::abs(v.DisplayUnit)));
     s.WriteSetting(QStringLiteral("VIEW"), key, ViewSettingsText(v));
 }
 

@@ -98,30 +98,21 @@ void FamilyWindow::FillPageList(bool checkNames) {
 void FamilyWindow::FillPrecisionList() {
     forms::Tool* z = tool("ATB_ZoomValue");
     if (!z) return;
-    z->clearList();
-    // The precision table's entries (design units per pixel) in the display unit.
-    const auto& t = fam_.tables.PrecisionTable;
-    for (size_t i = 1; i < t.size(); ++i)
-        if (t[i] > 0) z->addItem(ZoomValueText(t[i], view.DisplayUnit));
+    // The display unit's block of the precision table (design units per pixel), without the block's first
+    // entry, which is the index of its default.
+    const int first = view.DisplayUnit == 0 ? 0 : 16;
+    FillLengthList(*z, fam_.tables.PrecisionTable.data(), first, 15, view.ViewZoom, view.DisplayUnit);
     view.UpdateZoomValueText();
 }
 
 void FamilyWindow::FillGridSnapLists() {
-    auto fill = [&](const char* name, const std::array<int32_t, 28>& table, int32_t current) {
-        forms::Tool* t = tool(name);
-        if (!t) return;
-        t->clearList();
-        auto text = [&](int32_t v) {
-            return compat::Format(v / kUnitScale * UnitFactor(view.DisplayUnit),
-                                  UnitFormat(view.DisplayUnit)) +
-                   UnitSuffix(view.DisplayUnit);
-        };
-        for (size_t i = 15; i < table.size(); ++i)
-            if (table[i] > 0) t->addItem(text(table[i]));
-        t->setText(text(current));
-    };
-    fill("ATB_GridValue", fam_.tables.GridTable, fam_.tables.GridSpacing);
-    fill("ATB_SnapValue", fam_.tables.SnapTable, fam_.tables.SnapSpacing);
+    // The tables sit at entries 14 to 27: the inch block, then the millimetre block, each led by the index
+    // of its default entry.
+    const int first = 14 + (view.DisplayUnit == 0 ? 0 : 7);
+    if (forms::Tool* g = tool("ATB_GridValue"))
+        FillLengthList(*g, fam_.tables.GridTable.data(), first, 6, fam_.tables.GridSpacing, view.DisplayUnit);
+    if (forms::Tool* s = tool("ATB_SnapValue"))
+        FillLengthList(*s, fam_.tables.SnapTable.data(), first, 6, fam_.tables.SnapSpacing, view.DisplayUnit);
 }
 
 bool FamilyWindow::PlaceViewForMode(int mode, int32_t& componentId, const QString* componentName) {

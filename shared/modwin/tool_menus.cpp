@@ -190,11 +190,16 @@ QString ToolMenus::SetOptionToolsMenu(int toolIndex, bool activate) {
 
 void ToolMenus::SetOSTValue(int index, bool value) {
     if (index < 0 || index > 10 || !optionTools[size_t(index)]) return;
+    auto& options = sets[size_t(currentSet)].Tools[size_t(sets[size_t(currentSet)].ActiveTool)].Options;
+    // Option tools of one group exclude each other: a press releases the others of its group.
+    if (value && options[size_t(index)].Group != 0)
+        for (size_t o = 0; o < options.size(); ++o)
+            if (int(o) != index && options[o].Group == options[size_t(index)].Group) {
+                options[o].Pressed = 0;
+                if (optionTools[o]) optionTools[o]->setChecked(false);
+            }
     optionTools[size_t(index)]->setChecked(value);
-    sets[size_t(currentSet)]
-        .Tools[size_t(sets[size_t(currentSet)].ActiveTool)]
-        .Options[size_t(index)]
-        .Pressed = value ? -1 : 0;
+    options[size_t(index)].Pressed = value ? -1 : 0;
 }
 
 int ToolMenus::ShownOptionIndex(int n) const {

@@ -70,7 +70,7 @@ public:
     // The index of the n-th (from 0) option tool shown, as the function keys count them; -1 when fewer are
     // shown.
     int ShownOptionIndex(int n) const;
-    // Option tool o's pressed state (when it exists).
+    // Option tool index's pressed state (when it exists); a press releases the other options of its group.
     void SetOSTValue(int index, bool value);
 };
 

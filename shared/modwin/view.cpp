@@ -35,10 +35,10 @@ QString LengthText(double units, int displayUnit, bool withSuffix) {
     return withSuffix ? v + UnitSuffix(displayUnit) : v;
 }
 
-bool StepFromText(const QString& text, int displayUnit, int32_t& step) {
+bool StepFromText(const QString& text, int displayUnit, int32_t& step, int32_t minimum) {
     const double v = compat::StrToNumber(text) * kUnitScale / UnitFactor(displayUnit);
-    if (!std::isfinite(v) || v < 1 || v > kViewMaxZoom) return false;
-    step = std::max<int32_t>(1, int32_t(std::lround(v)));
+    if (!std::isfinite(v) || v < minimum || v > kViewMaxZoom) return false;
+    step = std::max<int32_t>(1, int32_t(std::nearbyint(v)));
     return true;
 }
 

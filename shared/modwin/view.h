@@ -35,9 +35,11 @@ OXLSHARED_EXPORT QString UnitSuffix(int displayUnit);  // the inch sign or "mm"
 OXLSHARED_EXPORT QString ZoomValueText(int32_t zoom, int displayUnit);
 // A length in design units written in the display unit: value, format and (unless bare) the suffix.
 OXLSHARED_EXPORT QString LengthText(double units, int displayUnit, bool withSuffix = true);
-// A grid or snap step typed in the display unit: true with the step (at least 1) when it lies in 1 ..
-// kViewMaxZoom design units; false (step unchanged) for anything else.
-OXLSHARED_EXPORT bool StepFromText(const QString& text, int displayUnit, int32_t& step);
+// The finest grid or snap step a schematic takes: 0.0001 inch.
+constexpr int32_t kSchematicStepMin = 254;
+// A grid or snap step typed in the display unit: true with the step (rounded, halves to even, at least 1)
+// when it lies in minimum .. kViewMaxZoom design units; false (step unchanged) for anything else.
+OXLSHARED_EXPORT bool StepFromText(const QString& text, int displayUnit, int32_t& step, int32_t minimum = 1);
 // A value box of a tool bar (zoom, grid, snap): the table's entries first + 1 .. first + count as
 // lengths in its list, and current as its text.
 OXLSHARED_EXPORT void FillLengthList(forms::Tool& box, const int32_t* table, int first, int count,

@@ -19,6 +19,7 @@
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/shr/localisation.h"
 #include "platform/testkit/input.h"
+#include "shared/services/module_state.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/result_marks.h"
@@ -159,15 +160,9 @@ TEST_F(EditorPathsTest, TheViewPointerFollowsTheOperationFromTheKernelCursors) {
 // Marked" run on SUBTEST, and the values by hand: 8 V through 1 k into 1 k || 2 k gives 3.2 V at X2's IN,
 // halved to 1.6 V at its TAP.
 TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
-    SPICMAIN* w = openDemo("SUBTEST");
+    int32_t x2 = 0;
+    SPICMAIN* w = openDividerBelowSubtest(&x2);
     ASSERT_NE(w, nullptr);
-    const int32_t x2 = componentNamed("X2");
-    ASSERT_NE(x2, 0);
-    selectTool(*w, 2);
-    options(*w, {});
-    press(*w, componentAt(x2));
-    settle(20);
-    ASSERT_EQ(circuitName(), QStringLiteral("DIVIDER"));
     // The preprocessing report names the stack and checks the circuit the runs simulate.
     EXPECT_TRUE(
         w->LastReport.startsWith(QStringLiteral("Circuit Preprocessing:\r\n*** Hierarchy Stack: ***")))
@@ -535,6 +530,42 @@ TEST_F(EditorPathsTest, ElementDialogSaysWhyALockedValueIsRefused) {
     EXPECT_TRUE(valueStayedEmpty);
     EXPECT_TRUE(afterSwitch.isEmpty()) << afterSwitch.toStdString();
     EXPECT_TRUE(editsOnceOn);
+}
+
+// Back to the parent circuit (option 0 of the descent): not while another module is busy, which is named;
+// a parent the design no longer holds is left behind, so the return is never stuck.
+TEST_F(EditorPathsTest, ReturnToTheParentWaitsForBusyModulesAndPassesAGoneParent) {
+    SPICMAIN* w = openDividerBelowSubtest();
+    ASSERT_NE(w, nullptr);
+    auto back = [&] {
+        selectTool(*w, 2);
+        w->atvOXLSpice->clickTool(*w->menus.optionTools[0]);
+        settle(20);
+    };
+    // Another module busy: said, and nothing changes.
+    shared::SetKernelString(QStringLiteral("MW_O2KTHERM"), QStringLiteral("1"));
+    shared::SetKernelString(QStringLiteral("O2KTHERM"), QStringLiteral("Thermal, 0, 0,-1, 0"));
+    script.clearRecord();
+    script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: Thermal")))
+        .answer(ui::Answer::OK);
+    back();
+    shared::SetKernelString(QStringLiteral("O2KTHERM"), QString());
+    shared::SetKernelString(QStringLiteral("MW_O2KTHERM"), QStringLiteral("0"));
+    bool told = false;
+    for (const auto& shown : script.record())
+        told = told || shown.text.contains(QStringLiteral("Finish current operation for: Thermal"));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(circuitName(), QStringLiteral("DIVIDER"));
+    // The parent renamed away: the entry goes, the circuit stays; the next return finds the stack empty.
+    const int32_t parent = OM_FindName(DB_HierarchyMap(), "SUBTEST");
+    ASSERT_GT(parent, 0);
+    ASSERT_NE(O_Rename(OM_Object(DB_HierarchyMap(), parent), "GONE"), 0);
+    back();
+    EXPECT_EQ(circuitName(), QStringLiteral("DIVIDER"));
+    // Named again, the parent is no longer on the stack: this return has nothing to go back to.
+    ASSERT_NE(O_Rename(OM_Object(DB_HierarchyMap(), parent), "SUBTEST"), 0);
+    back();
+    EXPECT_EQ(circuitName(), QStringLiteral("DIVIDER"));
 }
 
 }  // namespace

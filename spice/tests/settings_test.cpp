@@ -54,7 +54,7 @@ TEST_F(SpiceSettingsTest, EverythingOnRoundTrips) {
     EXPECT_EQ(ViewSettingsText(again), ViewSettingsText(v));
 }
 
-TEST_F(SpiceSettingsTest, SystemUnitOverridesButIsNeverWrittenBack) {
+TEST_F(SpiceSettingsTest, SystemUnitOverridesAndIsWrittenBackAsTheEditorsUnit) {
     struct Case {
         const char* system;
         const char* own;
@@ -69,7 +69,7 @@ TEST_F(SpiceSettingsTest, SystemUnitOverridesButIsNeverWrittenBack) {
         LoadSpiceSettings(ctx, v);
         EXPECT_EQ(v.DisplayUnit, c.unit) << c.system << " " << c.own;
         SaveSpiceSettings(ctx, v);
-        EXPECT_EQ(read("UNIT", "SPICE"), QString::fromLatin1(c.own)) << c.system;
+        EXPECT_EQ(read("UNIT", "SPICE"), QString::number(c.unit)) << c.system;
     }
 }
 

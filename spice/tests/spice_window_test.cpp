@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -18,14 +19,17 @@
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/planted.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/query_dialog.h"
 #include "spice/dialogs/SPICDIRS.h"
@@ -686,6 +690,204 @@ TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocks
     w->SetBusyState(false, QString());
     EXPECT_TRUE(w->isEnabled());
     EXPECT_EQ(statusText(*w).trimmed(), QString());
+}
+
+// The grid and snap lists hold the six values of the display unit's block (never the block's index entry),
+// the precision list its fifteen; a choice from a list and a typed value both take effect, a value out of
+// range beeps and the current one stays.
+TEST_F(SpiceWindowTest, GridSnapAndAngleBoxesListTheUnitsValuesAndTakeTypedOnes) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    auto* cls = dynamic_cast<clsOxlspced*>(module().get());
+    ASSERT_NE(cls, nullptr);
+    const shared::KernelTables& tables = cls->state().tables;
+    forms::CommandBar& bar = *w->atvOXLSpice;
+    forms::Tool& grid = *bar.findTool(QStringLiteral("ATB_GridValue"));
+    forms::Tool& snap = *bar.findTool(QStringLiteral("ATB_SnapValue"));
+    forms::Tool& angle = *bar.findTool(QStringLiteral("ATB_AngularSnapValue"));
+    forms::Tool& zoom = *bar.findTool(QStringLiteral("ATB_ZoomValue"));
+    auto items = [](forms::Tool& t) {
+        QStringList l;
+        for (int i = 0; i < t.listCount(); ++i) l << t.listItem(i);
+        return l;
+    };
+    const struct {
+        const char* unit;
+        QStringList grid, snap;
+        const char* suffix;
+    } lists[] = {
+        {"M_Inches",
+         {"0.2000\"", "0.1600\"", "0.1000\"", "0.0800\"", "0.0400\"", "0.0200\""},
+         {"0.1000\"", "0.0800\"", "0.0500\"", "0.0400\"", "0.0200\"", "0.0100\""},
+         "\""},
+        {"M_Mm",
+         {"5.000mm", "4.000mm", "2.500mm", "2.000mm", "1.000mm", "0.500mm"},
+         {"2.500mm", "2.000mm", "1.250mm", "1.000mm", "0.500mm", "0.250mm"},
+         "mm"},
+    };
+    for (const auto& l : lists) {
+        w->MenuClick(QString::fromLatin1(l.unit));
+        EXPECT_EQ(items(grid), l.grid) << l.unit;
+        EXPECT_EQ(items(snap), l.snap) << l.unit;
+        EXPECT_EQ(zoom.listCount(), 15) << l.unit;
+        for (const QString& z : items(zoom))
+            EXPECT_TRUE(z.endsWith(QLatin1String(l.suffix))) << z.toStdString();
+    }
+    // A choice from the lists.
+    w->MenuClick(QStringLiteral("M_Inches"));
+    grid.setListIndex(0);
+    emit bar.ComboSelChange(&grid);
+    EXPECT_EQ(tables.GridSpacing, 508000);
+    snap.setListIndex(5);
+    emit bar.ComboSelChange(&snap);
+    EXPECT_EQ(tables.SnapSpacing, 25400);
+    angle.setListIndex(4);
+    emit bar.ComboSelChange(&angle);
+    EXPECT_EQ(tables.AngleSnap, 45000);
+    // Typed values, Enter pressed.
+    auto beeps = [&] {
+        int n = 0;
+        for (const auto& shown : script.record()) n += shown.kind == ui::Shown::Kind::Beep;
+        return n;
+    };
+    const struct {
+        forms::Tool* box;
+        const char* typed;
+        const int32_t* value;
+        int32_t want;
+        bool beep;
+        const char* shown;
+    } typed[] = {
+        {&grid, "0,1", &tables.GridSpacing, 254000, false, "0.1000\""},
+        {&grid, "2", &tables.GridSpacing, 254000, true, "0.1000\""},
+        {&grid, "0.001", &tables.GridSpacing, 2540, false, "0.0010\""},
+        {&grid, "0.0001", &tables.GridSpacing, 254, false, "0.0001\""},
+        {&grid, "0.00005", &tables.GridSpacing, 254, true, "0.0001\""},
+        {&grid, "1", &tables.GridSpacing, 2540000, false, "1.0000\""},
+        {&snap, "0.05", &tables.SnapSpacing, 127000, false, "0.0500\""},
+        {&snap, "abc", &tables.SnapSpacing, 127000, true, "0.0500\""},
+        {&angle, "0", &tables.AngleSnap, 45000, true, "45.0\u00B0"},
+        {&angle, "90", &tables.AngleSnap, 90000, false, "90.0\u00B0"},
+        {&angle, "0,5", &tables.AngleSnap, 500, false, "0.5\u00B0"},
+        {&angle, "91", &tables.AngleSnap, 500, true, "0.5\u00B0"},
+    };
+    for (const auto& c : typed) {
+        SCOPED_TRACE(c.typed);
+        const int before = beeps();
+        testkit::typeInto(c.box->combo(), QString::fromLatin1(c.typed));
+        testkit::pressKey(c.box->combo(), os::vk::Return);
+        EXPECT_EQ(*c.value, c.want);
+        EXPECT_EQ(beeps() - before, c.beep ? 1 : 0);
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
+    }
+    // A value typed and left without Enter counts as well.
+    testkit::typeInto(snap.combo(), QStringLiteral("0.02"));
+    QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(snap.combo(), &left);
+    EXPECT_EQ(tables.SnapSpacing, 50800);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// Line, dot and cross grid are the view's grid kinds, the grid button shows the kind chosen; the Coordinates
+// button shows the read-out in use.
+TEST_F(SpiceWindowTest, GridKindsAndTheCoordinatesButtonFollowTheChoice) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvOXLSpice;
+    auto picture = [&](const char* tool) {
+        return bar.findTool(QString::fromLatin1(tool))->action()->icon().pixmap(QSize(16, 16)).toImage();
+    };
+    const struct {
+        const char* tool;
+        int32_t mode;
+    } kinds[] = {{"ATB_Grid2", 1}, {"ATB_Grid3", 3}, {"ATB_Grid1", 2}};
+    for (const auto& k : kinds) {
+        w->MenuClick(QString::fromLatin1(k.tool));
+        EXPECT_EQ(G_GetGridMode(w->view.ViewKernelDC), k.mode) << k.tool;
+        EXPECT_EQ(picture("ATB_Grid"), picture(k.tool)) << k.tool;
+        EXPECT_TRUE(bar.findTool(QStringLiteral("ATB_Grid"))->checked()) << k.tool;
+    }
+    // Off and on again keeps the kind.
+    w->MenuClick(QStringLiteral("ATB_Grid"));
+    w->MenuClick(QStringLiteral("ATB_Grid"));
+    EXPECT_EQ(G_GetGridMode(w->view.ViewKernelDC), 2);
+    const struct {
+        const char* tool;
+        const char* shows;
+    } reads[] = {{"M_Coords", "ATB_Distance"},
+                 {"M_Coords", "ATB_XY"},
+                 {"ATB_Distance", "ATB_Distance"},
+                 {"ATB_XY", "ATB_XY"}};
+    for (const auto& r : reads) {
+        w->MenuClick(QString::fromLatin1(r.tool));
+        EXPECT_EQ(picture("ATB_Coordinates"), picture(r.shows)) << r.tool;
+        EXPECT_NE(picture("ATB_Coordinates"),
+                  picture(QByteArray(r.shows) == "ATB_XY" ? "ATB_Distance" : "ATB_XY"));
+    }
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// Each menu entry names its help topic (the one Ctrl+F1 shows afterwards).
+TEST_F(SpiceWindowTest, MenuEntriesNameTheirHelpTopics) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* entry;
+        int menu, sub, tool;
+    } rows[] = {{"M_Scopy", 1, 9, 0},      {"mnuCalRulerType1", 3, 2, 2}, {"mnuCalRulerType0", 3, 2, 1},
+                {"M_Coords", 3, 3, 0},     {"M_Coords", 3, 3, 0},         {"M_XYMeasure1", 3, 5, 0},
+                {"M_XYMeasure0", 3, 4, 0}, {"M_Functions", 6, 1, 1},      {"M_Functions", 6, 1, 1},
+                {"m_ViewS", 6, 1, 7},      {"m_ViewS", 6, 1, 7},          {"M_Mm", 6, 2, 2},
+                {"M_Inches", 6, 2, 1},     {"M_Nodes", 6, 3, 1},          {"M_Nodes", 6, 3, 1},
+                {"M_Ratsnest", 6, 3, 2},   {"M_Ratsnest", 6, 3, 2},       {"M_Mono", 6, 3, 8},
+                {"M_Mono", 6, 3, 8},       {"M_PageO", 6, 3, 7},          {"M_PageO", 6, 3, 7},
+                {"M_Sbars", 6, 4, 0},      {"M_Sbars", 6, 4, 0},          {"M_ToolTip", 6, 5, 0},
+                {"M_Ruler", 6, 6, 0},      {"M_Ruler", 6, 6, 0},          {"M_LCursor", 6, 7, 0},
+                {"M_LCursor", 6, 7, 0}};
+    for (const auto& r : rows) {
+        w->context().helpContext = 0;
+        w->MenuClick(QString::fromLatin1(r.entry));
+        EXPECT_EQ(w->context().helpContext, shared::HelpContextNumber(r.menu, r.sub, r.tool, 0)) << r.entry;
+    }
+    // The function set entry names its topic only when the set changes.
+    w->context().helpContext = 0;
+    w->MenuClick(QStringLiteral("M_FSI1"));
+    EXPECT_EQ(w->context().helpContext, 0);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// A menu profile that cannot be read after a language change closes the window, which keeps the session's
+// settings (only a failed start loses them).
+TEST_F(SpiceWindowTest, ADamagedMenuProfileAfterALanguageChangeKeepsTheSessionsSettings) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_Inches"));
+    w->MenuClick(QStringLiteral("M_Mm"));
+    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString copy = QDir(home()).filePath(QStringLiteral("lang-lz"));
+    QDir().mkpath(copy);
+    QFile out(QDir(copy).filePath(QStringLiteral("SPCFSI.MEN")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("FSI,1,0,0,Circuit Elements,Circuit element\n");
+    out.close();
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), copy);
+    script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
+    route(QStringLiteral("All,LZ"));
+    settle(20);
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_EQ(settingOf("UNIT", "SPICE"), QStringLiteral("1"));
+    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
 }
 
 }  // namespace

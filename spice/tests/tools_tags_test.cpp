@@ -228,7 +228,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     EXPECT_NEAR(stored[0].TextY, 70 * kMm, snapStep);
     EXPECT_EQ(stored[0].TextX % snapStep, 0);
     EXPECT_EQ(stored[0].TextY % snapStep, 0);
-    EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]"));
+    EXPECT_EQ(w->Marks()[0].Text, QStringLiteral("V[N1]=V"));
     // Options 1 and 3 together: a logic state mark; Esc places nothing and the record stays.
     options(*w, {1, 3});
     click(*w, 95 * kMm, 60 * kMm);
@@ -244,7 +244,7 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     results[0].Kind = 1, results[0].Number = n1, results[0].Value = 2.5;
     results[1].Kind = 1, results[1].Number = n1, results[1].Value = 9, results[1].Path = QStringLiteral("7:");
     EXPECT_EQ(spicedata::ShowResultsAtMarks(spicedata::MarkDrawing{}), 1);
-    EXPECT_EQ(ResultMarkText(w->Marks()[0]), QStringLiteral("V[N1]=2.5V"));
+    EXPECT_EQ(w->Marks()[0].Text, QStringLiteral("V[N1]=2.5V"));
     EXPECT_EQ(storedMarks().size(), 1u);
     // The result value tool on the N1 wire names the net with its value.
     selectTool(*w, 5);
@@ -261,6 +261,10 @@ TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_NEAR(stored[0].TextX, 100 * kMm, kMm);
     EXPECT_NEAR(stored[0].TextY, 40 * kMm, kMm);
+    // Moved, the mark reads as the run left it, its frame around the text at its new place.
+    EXPECT_EQ(w->Marks()[0].Text, QStringLiteral("V[N1]=2.5V"));
+    EXPECT_EQ(w->Marks()[0].FrameX, w->Marks()[0].TextX - 10160);
+    EXPECT_EQ(w->Marks()[0].FrameWidth, before.FrameWidth);
     // Delete: asked, then gone from the page and from the record.
     selectTool(*w, 8);
     const spicedata::ResultMark moved = w->Marks()[0];
@@ -786,6 +790,41 @@ TEST_F(ToolsTagsTest, ElementAssignmentOpensTheRegisteredDialogAndRenewsTheTag) 
     w->Dialogs.remove(QStringLiteral("SPICELEDT"));
 }
 
+// Option tools of one group release each other, whether clicked or pressed by the program; tools of other
+// groups stay as they are.
+TEST_F(ToolsTagsTest, OptionToolsOfOneGroupReleaseEachOther) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        int tool;
+        std::vector<int> before;
+        int click;
+        std::vector<int> after;
+    } cases[] = {{6, {0}, 1, {1}}, {6, {1}, 7, {7}}, {6, {7}, 7, {}}, {0, {0}, 1, {1}}, {7, {1}, 3, {1, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tool " << c.tool << " option " << c.click);
+        selectTool(*w, c.tool);
+        for (int o = 0; o <= 10; ++o)
+            if (w->menus.optionTools[size_t(o)]) w->menus.SetOSTValue(o, false);
+        for (int o : c.before) w->menus.SetOSTValue(o, true);
+        w->atvOXLSpice->clickTool(*w->menus.optionTools[size_t(c.click)]);
+        std::vector<int> pressed, recorded;
+        for (int o = 0; o <= 10; ++o) {
+            if (w->menus.optionTools[size_t(o)] && w->menus.optionTools[size_t(o)]->checked())
+                pressed.push_back(o);
+            if (w->menus.sets[1].Tools[size_t(c.tool)].Options[size_t(o)].Pressed != 0) recorded.push_back(o);
+        }
+        EXPECT_EQ(pressed, c.after);
+        EXPECT_EQ(recorded, c.after);
+    }
+    // The program's own press releases the group too.
+    selectTool(*w, 6);
+    w->menus.SetOSTValue(1, true);
+    w->menus.SetOSTValue(3, true);
+    EXPECT_FALSE(w->menus.optionTools[1]->checked());
+    EXPECT_TRUE(w->menus.optionTools[3]->checked());
+}
+
 TEST_F(ToolsTagsTest, TwoCharacterShortcutsSelectTools) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
@@ -799,6 +838,18 @@ TEST_F(ToolsTagsTest, TwoCharacterShortcutsSelectTools) {
         QTest::keyClicks(w->ViewPicture, QString::fromLatin1(c.keys));
         EXPECT_EQ(w->menus.sets[1].ActiveTool, c.tool) << c.keys;
     }
+    // Every group is searched, but a global shortcut of a group the window offers no entry for changes
+    // nothing; the current group's own entry with the same keys still wins.
+    for (const char* keys : {"ZZ", "D "}) {
+        shared::FunctionToolRec& other = w->menus.sets[2].Tools[4];
+        other.Shown = -1;
+        other.KeyText = QString::fromLatin1(keys);
+        other.KeyCode = 1;
+        QTest::keyClicks(w->ViewPicture, u'*' + QString::fromLatin1(keys).toLower());
+        EXPECT_EQ(w->menus.sets[1].ActiveTool, keys[0] == 'D' ? 8 : 7) << keys;
+        EXPECT_EQ(w->menus.currentSet, 1) << keys;
+    }
+    selectTool(*w, 7);
     // Two characters of no tool: nothing changes, the status line shows what was typed.
     QTest::keyClicks(w->ViewPicture, QStringLiteral("*QQ"));
     EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
@@ -860,6 +911,22 @@ TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
     r = report();
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.report.contains(QStringLiteral("NOSUCHSUB.SBC file not found]"))) << r.report.toStdString();
+    OA_Delete(C_CompTextArray(x1), OA_GetCount(C_CompTextArray(x1)));
+    // A circuit of the design that names no input/output nodes: said so, and the circuit is checked.
+    build.hierarchy("SUBA", "SUBAPAGE");
+    DB_SetCurHier(top);
+    ASSERT_NE(OA_Add(C_CompTextArray(x1), I_MakeText(0, 0, 0, 127000, 127000, "X,SUBA,hierarchy", 32, 32, 0)),
+              0);
+    r = report();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.report.contains(
+        QStringLiteral("X1 [ OxSpice id: X%1 ] - (hierarchy) [Invalid/missing def. of input/output nodes]")
+            .arg(x1)))
+        << r.report.toStdString();
+    EXPECT_FALSE(r.report.contains(QStringLiteral("SUBA.SBC file not found"))) << r.report.toStdString();
+    EXPECT_TRUE(r.report.contains(QStringLiteral("Hierarchical Subcircuits: "))) << r.report.toStdString();
+    EXPECT_TRUE(r.report.contains(QStringLiteral("Subcircuit: SUBA"))) << r.report.toStdString();
+    EXPECT_EQ(DB_CurHier(), top);
     OA_Delete(C_CompTextArray(x1), OA_GetCount(C_CompTextArray(x1)));
     // No ground at all.
     O_Rename(N_Net(build.nets["SPL0"]), "ZERO");

@@ -345,6 +345,23 @@ struct Run {
         return false;
     }
 
+    // A subcircuit not listed yet joins the list (a hierarchical one with its implementing circuit); false
+    // when it was listed.
+    bool addSub(const Resolved& r, int32_t circuit) {
+        for (const SubEntry& e : subs)
+            if (e.name.compare(r.name, Qt::CaseInsensitive) == 0 && e.source == r.source &&
+                e.family.compare(r.family, Qt::CaseInsensitive) == 0)
+                return false;
+        SubEntry e;
+        e.name = r.name;
+        e.family = r.family;
+        e.source = r.source;
+        e.description = r.description;
+        if (r.source == u"hierarchy") e.circuit = circuit;
+        subs.push_back(e);
+        return true;
+    }
+
     // Checks every component of the current circuit: one line each, new subcircuits added to the list, the
     // nets' signal kinds renewed.
     void checkCircuit(int32_t hierarchy) {
@@ -370,31 +387,22 @@ struct Run {
             if (r.subCircuit > 0) subsBelow.push_back(r.subCircuit);
             int code = 0;
             QString note, instanceNote;
-            if (!r.defined) {
+            if (!r.defined && r.kind == u"X" && r.source == u"hierarchy" && r.subCircuit > 0) {
+                // A circuit of the design that names no input/output nodes: reported as such, and checked.
+                code = 7;
+                note = QStringLiteral("(hierarchy)");
+                addSub(r, r.subCircuit);
+            } else if (!r.defined) {
                 code = r.kind == u"X" ? 6 : 1;
             } else if (r.kind == u"X") {
                 kinds.addPins(c, r);
                 note = r.note;
-                bool known = false;
-                for (const SubEntry& e : subs)
-                    if (e.name.compare(r.name, Qt::CaseInsensitive) == 0 && e.source == r.source &&
-                        e.family.compare(r.family, Qt::CaseInsensitive) == 0) {
-                        known = true;
-                        break;
-                    }
-                if (!known) {
-                    SubEntry e;
-                    e.name = r.name;
-                    e.family = r.family;
-                    e.source = r.source;
-                    e.description = r.description;
+                if (addSub(r, r.def.ParamCount)) {
                     if (r.source == u"hierarchy") {
-                        e.circuit = r.def.ParamCount;  // the implementing circuit
-                        if (e.circuit < 1) code = 7;
+                        if (r.def.ParamCount < 1) code = 7;
                     } else if (spicedata::FindSbcFile(r.name, r.family).isEmpty()) {
                         code = 6;
                     }
-                    subs.push_back(e);
                 }
             } else {
                 if (!kinds.addPins(c, r)) code = 2;

@@ -8,6 +8,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/spicedata/netlist.h"
+#include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/spice_numbers.h"
 #include "shared/spicedata/spice_tag.h"
 
@@ -30,11 +31,6 @@ bool placeComponent(int32_t component) {
     if (C_ReadComponent(component, rec) == 0) return false;
     S_SetCompLocation(rec.x, rec.y, rec.angle, rec.status & 2);
     return true;
-}
-
-QString objectName(int32_t object) {
-    const char* n = object ? O_GetName(object) : nullptr;
-    return QString::fromLatin1(n ? n : "").trimmed();
 }
 
 }  // namespace
@@ -287,51 +283,11 @@ bool ApplyValueTextToParam(int32_t& status, bool paramsRead, int32_t component, 
     return false;
 }
 
-QString ResultMarkText(const spicedata::ResultMark& mark) {
-    QString head, unit;
-    QString object;
-    switch (mark.Flags & 30) {
-        case 8: {
-            QString tag;
-            bool own = false;
-            int32_t items = 0;
-            spicedata::ReadSpiceTag(mark.Target, tag, own, items);
-            head = QStringLiteral("I[");
-            object = tag.split(u',').value(0).trimmed() + QString::number(mark.Target);
-            unit = QStringLiteral("A");
-            break;
-        }
-        case 16:
-            head = QStringLiteral("Ls[");
-            object = objectName(N_Net(mark.Target));
-            break;
-        case 4:
-            head = QStringLiteral("V[");
-            object = objectName(N_Net(mark.Target)) + u',' + objectName(N_Net(mark.SecondNet));
-            unit = QStringLiteral("V");
-            break;
-        default:
-            head = QStringLiteral("V[");
-            object = objectName(N_Net(mark.Target));
-            unit = QStringLiteral("V");
-            break;
-    }
-    QString text = head + object + u']';
-    if ((mark.Flags & 128) == 0) {
-        if ((mark.Flags & 30) == 16)
-            text += u'=' + QString::number(int(mark.Value1));
-        else
-            text += u'=' + FormatNetlistValue(mark.Value1) + unit;
-    }
-    return text;
-}
-
 spicedata::ResultMark NewResultMark(int32_t kind, int32_t object, int32_t x, int32_t y) {
     spicedata::ResultMark m;
     m.Flags = kind | 128;  // no value until a run gives one
     m.Target = object;
     m.Page = DB_CurPage();
-    m.Text = ResultMarkText(m);
     int32_t c = 0;
     textSizes(m.TextMode1, m.TextMode2, c);
     MoveResultMark(m, x, y);
@@ -339,19 +295,10 @@ spicedata::ResultMark NewResultMark(int32_t kind, int32_t object, int32_t x, int
 }
 
 void MoveResultMark(spicedata::ResultMark& mark, int32_t x, int32_t y) {
-    mark.Text = ResultMarkText(mark);
-    const int32_t charWidth = std::max<int32_t>(mark.TextMode1, 1);
-    const int32_t height = std::max<int32_t>(mark.TextMode2, 1);
     mark.TextX = x;
     mark.TextY = y;
-    mark.FrameX = x;
-    mark.FrameY = y;
-    int32_t extent[2] = {0, 0};
-    const int32_t chars = int32_t(std::max<qsizetype>(mark.Text.size(), 1));
-    if (G_GetTextSize(charWidth, height, chars, extent) == 0 || extent[0] <= 0 || extent[1] <= 0)
-        extent[0] = charWidth * chars, extent[1] = height;
-    mark.FrameWidth = extent[0];
-    mark.FrameHeight = extent[1];
+    // The same text and frame as the marks read from the design and those given values by a run.
+    spicedata::FormatMarkValue(mark);
 }
 
 }  // namespace oxl::spice

@@ -62,12 +62,10 @@ O2KSPCED_EXPORT bool ApplyValueTextToParam(int32_t& status, bool paramsRead, int
 // 1 and 128 (no value yet) are set on every new mark.
 enum ResultMarkKind : int32_t { MarkVoltage = 131, MarkCurrent = 137, MarkLogic = 145 };
 
-// The text shown for a mark: "V[<net>]", "I[<element>]" or "Ls[<net>]", with "=" and the value when the mark
-// has one.
-O2KSPCED_EXPORT QString ResultMarkText(const spicedata::ResultMark& mark);
-// A new mark at (x, y) on the current page, its frame from its text and the text size table.
+// A new mark at (x, y) on the current page, its text size from the text size table, its text and frame as
+// spicedata::FormatMarkValue builds them.
 O2KSPCED_EXPORT spicedata::ResultMark NewResultMark(int32_t kind, int32_t object, int32_t x, int32_t y);
-// Moves a mark (and its frame) to (x, y).
+// Moves a mark to (x, y), its text and frame built again.
 O2KSPCED_EXPORT void MoveResultMark(spicedata::ResultMark& mark, int32_t x, int32_t y);
 
 }  // namespace oxl::spice

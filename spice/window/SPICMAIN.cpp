@@ -145,7 +145,7 @@ void SPICMAIN::Form_Load() {
         CurrentFunctionSet = 1;
         m_.FunctionSetCaption.clear();
         loadPictures();
-        if (!ReadMenuProfile(QStringLiteral("SPCFSI.MEN"))) {
+        if (!ReadMenuProfile(QStringLiteral("SPCFSI.MEN"), true)) {
             RestoreCursors();
             // The profile reader has reported and closed the window.
             LoadFailed = true;
@@ -211,11 +211,12 @@ bool SPICMAIN::loadPictures() {
 
 // The function tool menus of the profile in the language folder; a profile that cannot be read closes
 // the window with "Cant Read Menu Profile".
-bool SPICMAIN::ReadMenuProfile(const QString& profileName) {
+bool SPICMAIN::ReadMenuProfile(const QString& profileName, bool atLoad) {
     if (!ReadMenuProfileFile(menus, profileName)) {
         ShowKernelError(ctx_, m_, 8, QString());
         ExitAnyWay = true;
-        LoadFailed = true;
+        // Only a failed start loses the session's settings; closed after "LZ", the window saves them.
+        LoadFailed = atLoad;
         ShutDown();
         return false;
     }

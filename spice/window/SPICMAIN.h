@@ -217,6 +217,8 @@ protected:
 private:
     void ToolClick(forms::Tool* tool) override;
     void ComboChosen(forms::Tool* tool) override;
+    // The help topic of a menu entry, shown when automatic help is on.
+    void ShowMenuHelp(const QString& entry);
     // A key in a combo box ends the tool bar's own update.
     void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) override;
     void ViewMouseMove(int Button, int Shift, float X, float Y) override;
@@ -231,7 +233,7 @@ private:
     bool CommandKey(int KeyCode, int Shift);
     // The cursor of a drag: a small cross at the pointer, or the long crosshair.
     void DrawDragCursor(int32_t dc);
-    bool ReadMenuProfile(const QString& profileName);
+    bool ReadMenuProfile(const QString& profileName, bool atLoad = false);
     bool loadPictures();
     void toggleView(const QString& name);
     void ShowCursorPosition(double px, double py);
@@ -276,7 +278,10 @@ private:
     // The menus a click or a pick state holds off (File, Setup, Preprocess, Simulation) and the page list.
     void SetClickMenusEnabled(bool on);
     bool textSizeFilling_ = false;  // the text size list is being refilled: its change events are no pick
-    int lastGridKind_ = 2;
+    // The grid, snap or angular snap box's text taken as the new value (kind 0, 1, 2): out of range a beep
+    // and the current value stays.
+    void ApplyGridSnapAngleValue(int kind);
+    bool gridSnapEdited_ = false;  // a key was typed into the grid, snap or angular snap box
     bool firstResize_ = true;
 };
 

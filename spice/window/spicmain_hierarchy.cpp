@@ -96,21 +96,22 @@ void SPICMAIN::DescendIntoSubcircuit(int32_t component, bool changeAssignment) {
 }
 
 bool SPICMAIN::ReturnToParentCircuit() {
-    if (DB_CurHier() < 1) return false;
-    // The parent is looked at first and taken off the stack only when the design still holds it.
+    // The circuit shown changes under every module: not while another one is busy (it says which).
+    if (DB_CurHier() < 1 || !NoModuleBusy()) return false;
     ReadHierStack(m_);
     if (m_.HierStack.size() < 2) {
         QApplication::beep();
         return false;
     }
-    const int32_t parent = FindStackHierarchy(m_.HierStack[1]);
-    if (parent <= 0) return false;
     int32_t status = 1;
     PopHierStack(m_, status);
     if (status != 0) {
         QApplication::beep();
         return false;
     }
+    // A parent the design no longer holds is left behind: the next return goes on to its own parent.
+    const int32_t parent = FindStackHierarchy(m_.PoppedHierEntry);
+    if (parent <= 0) return false;
     RefreshGndTags(1);
     RefreshSubcircuitNodeTags(1);
     RefreshResultMarks(1);

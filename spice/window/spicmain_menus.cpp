@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "oxlkrn/draw.h"
@@ -13,6 +14,8 @@
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/forms/registry.h"
+#include "platform/os/keys.h"
+#include "platform/ui/interaction.h"
 #include "shared/family/design_context.h"
 #include "shared/family/view_menus.h"
 #include "shared/helpers/design_helpers.h"
@@ -190,6 +193,13 @@ void SPICMAIN::createControls() {
     // The view with its scroll bars and the status bar; the grid drawn is shown after the message.
     CreateSchematicClient();
     staMessage->addPanel(QStringLiteral("GRID")).setWidth(1200);
+    // A value typed into the grid, snap or angular snap box counts also when the box is left without Enter.
+    connect(atvOXLSpice, &forms::CommandBar::ComboLostFocus, this, [this](forms::Tool* t) {
+        if (!t || !gridSnapEdited_) return;
+        const QString n = t->name();
+        ToolbarUpdating = false;
+        if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") ComboChosen(t);
+    });
     // Off a menu item the status line goes back to the title of the function set in use.
     connect(atvOXLSpice, &forms::CommandBar::MenuItemExit, this,
             [this] { ShowStatusMessage(menus.sets[size_t(CurrentFunctionSet)].SetTitle); });
@@ -197,6 +207,15 @@ void SPICMAIN::createControls() {
 
 void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
     ToolbarUpdating = false;
+    const QString n = tool ? tool->name() : QString();
+    if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
+        gridSnapEdited_ = true;
+        if (KeyCode == os::vk::Return) {
+            KeyCode = 0;
+            ComboChosen(tool);
+        }
+        return;
+    }
     shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
 }
 
@@ -235,6 +254,67 @@ void SPICMAIN::toggleView(const QString& n) {
     RequestRedraw();
 }
 
+void SPICMAIN::ShowMenuHelp(const QString& n) {
+    struct Topic {
+        const char* entry;
+        int menu, sub, tool;
+    };
+    // The Nodes entry and the function set entry show theirs only when they act.
+    static constexpr Topic kTopics[] = {
+        {"M_FileViews0", 1, 1, 1},
+        {"M_FileViews1", 1, 1, 2},
+        {"M_FileViews2", 1, 1, 3},
+        {"M_OXSDirs", 1, 2, 0},
+        {"M_SaveSchSymbols", 1, 5, 0},
+        {"M_SaveAsCircuit", 1, 6, 0},
+        {"M_SaveAsSubCircuit", 1, 7, 0},
+        {"M_Print", 1, 8, 0},
+        {"M_Scopy", 1, 9, 0},
+        {"M_BScopy", 1, 10, 0},
+        {"M_SubNodes", 2, 2, 0},
+        {"M_Temps", 2, 3, 0},
+        {"M_Bridges", 2, 4, 0},
+        {"mnuCalRulerType0", 3, 2, 1},
+        {"mnuCalRulerType1", 3, 2, 2},
+        {"mnuCalRulerType2", 3, 2, 3},
+        {"mnuCalRulerType3", 3, 2, 4},
+        {"M_Coords", 3, 3, 0},
+        {"M_XYMeasure0", 3, 4, 0},
+        {"M_XYMeasure1", 3, 5, 0},
+        {"M_XYMeasure2", 3, 6, 0},
+        {"M_Preprocess", 4, 1, 0},
+        {"M_Analysis", 4, 2, 0},
+        {"M_Sim", 4, 3, 0},
+        {"M_General", 5, 1, 0},
+        {"M_HierStructure", 5, 2, 0},
+        {"M_Functions", 6, 1, 1},
+        {"M_Options", 6, 1, 2},
+        {"M_Standard", 6, 1, 3},
+        {"M_Page", 6, 1, 4},
+        {"M_Texts", 6, 1, 5},
+        {"M_Position", 6, 1, 6},
+        {"m_ViewS", 6, 1, 7},
+        {"M_Inches", 6, 2, 1},
+        {"M_Mm", 6, 2, 2},
+        {"M_Ratsnest", 6, 3, 2},
+        {"M_Pnotes", 6, 3, 3},
+        {"M_Dnotes", 6, 3, 4},
+        {"M_Bitmaps", 6, 3, 5},
+        {"M_Entry", 6, 3, 6},
+        {"M_PageO", 6, 3, 7},
+        {"M_Mono", 6, 3, 8},
+        {"M_Sbars", 6, 4, 0},
+        {"M_ToolTip", 6, 5, 0},
+        {"M_Ruler", 6, 6, 0},
+        {"M_LCursor", 6, 7, 0},
+    };
+    for (const Topic& t : kTopics)
+        if (n == QLatin1StringView(t.entry)) {
+            shared::ShowContextHelp(ctx_, t.menu, t.sub, t.tool, 0);
+            return;
+        }
+}
+
 void SPICMAIN::MenuClick(const QString& name) {
     if (forms::Tool* t = atvOXLSpice->findTool(name)) ToolClick(t);
 }
@@ -258,6 +338,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         // The options as the user left them are the tool's own: they come back when its menu is built again
         // (after a mark or tag placed with it, or a change of tool).
         shared::FunctionSetRec& set = menus.sets[size_t(menus.currentSet)];
+        if (pressed) menus.SetOSTValue(option, true);
         if (set.ActiveTool >= 0 && set.ActiveTool <= 10)
             for (size_t o = 0; o < 10; ++o)
                 if (const forms::Tool* t = menus.optionTools[o])
@@ -280,6 +361,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         return;
     }
 
+    ShowMenuHelp(n);
     if (CommonToolClick(n, bands, "m_ViewS")) return;
     if (n == u"M_Yes" || n == u"M_No") {
         ConfirmAnswer = n == u"M_Yes";
@@ -308,6 +390,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_FSI1") {
         setCheck("M_FSI1", true);
         if (CurrentFunctionSet == 1) return;
+        shared::ShowContextHelp(ctx_, 2, 1, 0, 0);
         CurrentFunctionSet = 1;
         menus.BuildFunctionToolMenu(1);
         m_.FunctionSetCaption = tool->caption();
@@ -328,6 +411,11 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         if (forms::Tool* c = atvOXLSpice->findTool(QStringLiteral("M_Coords")))
             c->setCaption(DistanceMode ? shared::Msg(ctx_, "Distance:", "99575")
                                        : shared::Msg(ctx_, "X/Y Coords:", "991417"));
+        // The Coordinates button shows the read-out in use.
+        forms::Tool* shown =
+            atvOXLSpice->findTool(DistanceMode ? QStringLiteral("ATB_Distance") : QStringLiteral("ATB_XY"));
+        if (forms::Tool* c = atvOXLSpice->findTool(QStringLiteral("ATB_Coordinates")); c && shown)
+            c->action()->setIcon(shown->action()->icon());
     } else if (n == u"M_Preprocess") {
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
@@ -357,6 +445,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         N_DrawAllNodes(dc, 1);
         G_CloseDC(dc, 1);
         SyncViewMenusAndTools();
+        if (n == u"M_Nodes") shared::ShowContextHelp(ctx_, 6, 3, 1, 0);
     } else if (n == u"M_Ratsnest" || n == u"ATB_Ratsnets") {
         if (shared::GetSysTable17() != 0) return;
         int32_t dc = 0;
@@ -395,10 +484,18 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"ATB_Snap") {
         ToggleSnap();
     } else if (n == u"ATB_Grid" || n == u"ATB_Grid1" || n == u"ATB_Grid2" || n == u"ATB_Grid3") {
-        if (n == u"ATB_Grid")
-            m_.GridMode = m_.GridMode != 0 ? 0 : std::max(1, lastGridKind_);
-        else
-            m_.GridMode = lastGridKind_ = n.right(1).toInt();
+        if (n == u"ATB_Grid") {
+            m_.GridMode = m_.GridMode != 0 ? 0 : 1;
+        } else {
+            // Line, dot and cross grid are the kernel's grid modes 2, 1 and 3 of the view's context; the
+            // grid button shows the kind chosen.
+            static constexpr int32_t kKinds[] = {0, 2, 1, 3};
+            if (view.ViewKernelDC)
+                G_SetGridMode(view.ViewKernelDC, kKinds[std::clamp(n.right(1).toInt(), 1, 3)]);
+            if (forms::Tool* grid = atvOXLSpice->findTool(QStringLiteral("ATB_Grid")))
+                grid->action()->setIcon(tool->action()->icon());
+            m_.GridMode = 1;
+        }
         setCheck("ATB_Grid", m_.GridMode != 0);
         RequestRedraw();
     } else if (n == u"M_General") {
@@ -466,13 +563,55 @@ void SPICMAIN::ComboChosen(forms::Tool* tool) {
         const int index = tool->listIndex();
         if (!textSizeFilling_ && index >= 0) m_.TextSizeIndex = index + 1;
         ViewPicture->setFocus();
-    } else if (n == u"ATB_GridValue") {
-        const int index = tool->listIndex();
-        if (index >= 0 && index + 15 < int(m_.tables.GridTable.size())) {
-            m_.tables.GridSpacing = m_.tables.GridTable[size_t(index + 15)];
-            if (m_.GridMode != 0) RequestRedraw();
+    } else if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
+        ApplyGridSnapAngleValue(n == u"ATB_GridValue" ? 0 : n == u"ATB_SnapValue" ? 1 : 2);
+    }
+}
+
+void SPICMAIN::ApplyGridSnapAngleValue(int kind) {
+    // The key that raised this change is the view's, not a choice in the box.
+    if (ToolbarUpdating) {
+        ToolbarUpdating = false;
+        return;
+    }
+    gridSnapEdited_ = false;
+    static const char* const boxes[] = {"ATB_GridValue", "ATB_SnapValue", "ATB_AngularSnapValue"};
+    forms::Tool* box = atvOXLSpice->findTool(QString::fromLatin1(boxes[std::clamp(kind, 0, 2)]));
+    if (!box) return;
+    if (kind == 2) {
+        const double typed = compat::StrToNumber(box->text()) * 1000;
+        double value = m_.tables.AngleSnap;
+        if (std::isfinite(typed) && typed >= 1 && typed <= 90000)
+            value = typed;
+        else
+            ctx_.ui().beep();
+        box->setText(compat::Format(value / 1000, u"##0.0#") + shared::Msg(ctx_, "\u00B0", "991511"));
+        m_.tables.AngleSnap = int32_t(std::nearbyint(value));
+    } else {
+        int32_t step = kind == 0 ? m_.tables.GridSpacing : m_.tables.SnapSpacing;
+        if (!shared::StepFromText(box->text(), view.DisplayUnit, step, shared::kSchematicStepMin))
+            ctx_.ui().beep();
+        box->setText(shared::LengthText(step, view.DisplayUnit));
+        if (kind == 1) {
+            m_.tables.SnapSpacing = step;
+        } else if (m_.GridMode == 0) {
+            m_.tables.GridSpacing = step;
+        } else if (view.ViewKernelDC == 0 || G_GetGridMode(view.ViewKernelDC) != 1) {
+            m_.tables.GridSpacing = step;
+            RequestRedraw();
+        } else {
+            // Dots are drawn over the page: the old ones go by drawing them again, then the new ones come.
+            int32_t dc = 0;
+            NodeViewGuard nodes(0);
+            OpenDC(dc, 1);
+            DrawCheckedGrid(dc, 0);
+            m_.tables.GridSpacing = step;
+            box->setText(shared::LengthText(DrawCheckedGrid(dc, 1), view.DisplayUnit));
+            G_CloseDC(dc, 1);
         }
     }
+    ViewPicture->setFocus();
+    ToolbarUpdating = false;
 }
 
 void SPICMAIN::SetTextSize() {

@@ -93,7 +93,7 @@ bool SPICMAIN::changeDraggedText(shared::TextDragOption option, int32_t x, int32
         shared::TextDragState s{WorkingMark.TextX,     WorkingMark.TextY,     WorkingMark.Angle,
                                 WorkingMark.TextMode1, WorkingMark.TextMode2, 0};
         p.rotationStep = 45000;
-        p.chars = int(std::max<qsizetype>(1, ResultMarkText(WorkingMark).size()));
+        p.chars = int(std::max<qsizetype>(1, WorkingMark.Text.size()));
         shared::ApplyTextDrag(s, option, {x, y}, p);
         WorkingMark.Angle = s.angle;
         WorkingMark.TextMode1 = std::max(1, s.width);

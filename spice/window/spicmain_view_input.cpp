@@ -260,11 +260,25 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
     KeyAscii = 0;
     EditMessageline(head + shortcutBuffer_);
     if (shortcutBuffer_.size() < 2) return;
-    const shared::FunctionSetRec& set = menus.sets[size_t(CurrentFunctionSet)];
-    for (int e = 0; e <= 10; ++e) {
-        const shared::FunctionToolRec& t = set.Tools[size_t(e)];
-        if (t.Shown != 0 && t.KeyText.toUpper() == shortcutBuffer_) {
-            MenuClick(QString::number(3000 + e));
+    // Every group is searched: a match in the current group is selected; one in another group only when its
+    // shortcut is global and the group can be chosen, which then becomes current with the match selected.
+    const QString typed = shortcutBuffer_;
+    for (int g = 1; g <= 11; ++g) {
+        shared::FunctionSetRec& set = menus.sets[size_t(g)];
+        for (int e = 0; e <= 10; ++e) {
+            const shared::FunctionToolRec& t = set.Tools[size_t(e)];
+            if (t.Shown == 0 || t.KeyText.toUpper() != typed) continue;
+            if (g == CurrentFunctionSet) {
+                MenuClick(QString::number(3000 + e));
+            } else if (t.KeyCode != 0) {
+                const QString group = QStringLiteral("M_FSI%1").arg(g);
+                forms::Tool* entry = atvOXLSpice->findTool(group);
+                if (!entry || !entry->enabled()) break;
+                for (shared::FunctionToolRec& other : set.Tools) other.Pressed = 0;
+                set.Tools[size_t(e)].Pressed = -1;
+                set.ActiveTool = e;
+                MenuClick(group);
+            }
             break;
         }
     }

@@ -34,6 +34,38 @@ TEST(ModuleViewTest, ZoomValueTextAndItsReading) {
     EXPECT_EQ(ZoomValueText(50000, 1), QStringLiteral("0.500mm"));
 }
 
+// A grid or snap step typed in the display unit: a schematic takes 0.0001 inch to one inch, both ends
+// included; other views go down to one design unit.
+TEST(ModuleViewTest, GridAndSnapStepsTypedInTheDisplayUnit) {
+    struct Case {
+        const char* text;
+        int unit;
+        int32_t minimum;
+        bool taken;
+        int32_t step;
+    };
+    const Case cases[] = {
+        {"0,1", 0, kSchematicStepMin, true, 254000},
+        {"2", 0, kSchematicStepMin, false, 7},
+        {"0.001", 0, kSchematicStepMin, true, 2540},
+        {"0.0001", 0, kSchematicStepMin, true, 254},
+        {"0.00005", 0, kSchematicStepMin, false, 7},
+        {"1", 0, kSchematicStepMin, true, 2540000},
+        {"0.5", 1, kSchematicStepMin, true, 50000},
+        {"30", 1, kSchematicStepMin, false, 7},
+        {"abc", 1, kSchematicStepMin, false, 7},
+        {"", 0, kSchematicStepMin, false, 7},
+        {"0.00005", 0, 1, true, 127},
+        {"0.000001", 1, 1, false, 7},
+        {"0.0000125", 1, 1, true, 1},  // 1.25 design units: the nearest whole one
+    };
+    for (const Case& c : cases) {
+        int32_t step = 7;
+        EXPECT_EQ(StepFromText(QString::fromLatin1(c.text), c.unit, step, c.minimum), c.taken) << c.text;
+        EXPECT_EQ(step, c.step) << c.text;
+    }
+}
+
 TEST(ModuleViewTest, ZoomStepsStayWithinTheLimits) {
     double f = 2;
     EXPECT_EQ(ZoomStep(150, f, 0), 100);
