@@ -632,7 +632,9 @@ TEST_F(SpiceWindowTest, FileMenuEnablesPrintOnlyWithAPrinter) {
     EXPECT_EQ(module(), nullptr);
 }
 
-TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
+// The zoom factor is asked with the list of the usual steps; above 1 and below 10.1 is taken, anything else
+// is refused in the editor's error box and keeps the factor.
+TEST_F(SpiceWindowTest, ZoomFactorOffersTheStepsAndTakesItsRange) {
     start();
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
@@ -641,16 +643,25 @@ TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
         bool outOfRange;
         double factor;
     };
-    const Case cases[] = {{"3", false, 3},     {"10.05", true, 3}, {"1.05", true, 3},
-                          {"1,1", false, 1.1}, {"10", false, 10},  {"", false, 10}};
+    const Case cases[] = {{"3", false, 3},    {"1.05", false, 1.05}, {"10.05", false, 10.05},
+                          {"1", true, 10.05}, {"10.1", true, 10.05}, {"1,1", false, 1.1},
+                          {"10", false, 10},  {"", false, 10}};
     for (const Case& c : cases) {
+        const QString shown = compat::CStr(w->view.ZoomFactor);
         script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& d) {
             auto& q = dynamic_cast<shared::Oxlquery&>(d);
-            q.txtText->setText(QString::fromLatin1(c.answer));
+            EXPECT_TRUE(q.cboCombo->isVisibleTo(&q));
+            EXPECT_EQ(q.cboCombo->currentText(), shown);
+            QStringList items;
+            for (int i = 0; i < q.cboCombo->count(); ++i) items << q.cboCombo->itemText(i);
+            EXPECT_EQ(items, QStringList({"1.5", "2", "2.5", "3", "4"}));
+            q.cboCombo->setEditText(QString::fromLatin1(c.answer));
             q.cmdAccept_Click();
         });
-        if (c.outOfRange) script.onMessageBox(ui::containing("Out of Range")).answer(ui::Answer::OK);
+        if (c.outOfRange) script.onMessageBox(ui::containing("(Range = 1.1 to 10)")).answer(ui::Answer::OK);
         w->MenuClick(QStringLiteral("M_ZoomFactor"));
+        EXPECT_TRUE(script.pending().isEmpty())
+            << c.answer << ": " << script.pending().join('|').toStdString();
         EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor) << c.answer;
     }
     route(QStringLiteral("All,EX"));
