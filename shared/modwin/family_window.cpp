@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <vector>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -324,6 +325,27 @@ void FamilyWindow::RestoreBands(BandFlags& flags, const char* viewMenu) {
     setCheck("M_Position", flags.position);
     setCheck(viewMenu, flags.view);
     setCheck("M_Page", flags.pages);
+}
+
+void FamilyWindow::ConnectBandClose(BandFlags& flags, const char* viewMenu,
+                                    std::initializer_list<BandMenu> more, std::function<void()> afterClose) {
+    std::vector<BandMenu> table{{"B_Standard", &flags.standard, "M_Standard"},
+                                {"B_Position", &flags.position, "M_Position"},
+                                {"B_View", &flags.view, viewMenu},
+                                {"B_Pages", &flags.pages, "M_Page"},
+                                {"FunctionTools", &flags.functions, "M_Functions"},
+                                {"OptionTools", &flags.options, "M_Options"}};
+    table.insert(table.end(), more.begin(), more.end());
+    connect(commandBar(), &forms::CommandBar::BandClose, this,
+            [this, table = std::move(table), afterClose = std::move(afterClose)](forms::Band* b) {
+                if (!b || b->visible()) return;
+                for (const BandMenu& m : table)
+                    if (b->name() == QLatin1String(m.band)) {
+                        *m.flag = false;
+                        setCheck(m.menu, false);
+                    }
+                if (afterClose) afterClose();
+            });
 }
 
 bool FamilyWindow::CommonToolClick(const QString& n, BandFlags& flags, const char* viewMenu) {

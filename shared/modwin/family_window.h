@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "oxlfamily_export.h"
@@ -124,6 +125,16 @@ protected:
     // True when the backup was loaded (after the user's yes).
     bool LoadTemporaryBackup(const QString& folder, const BackupTexts& texts);
 
+    // A band the user closes (by its frame or the bar's menu) takes its menu item's check with it: the
+    // bands of the view menu (viewMenu: the view band's item) and the window's own (more); then
+    // afterClose.
+    struct BandMenu {
+        const char* band;
+        bool* flag;
+        const char* menu;
+    };
+    void ConnectBandClose(BandFlags& flags, const char* viewMenu, std::initializer_list<BandMenu> more = {},
+                          std::function<void()> afterClose = {});
     // The bands restored from the kept bar layout, their menu items checked (viewMenu: the view band's).
     void RestoreBands(BandFlags& flags, const char* viewMenu);
     // The tools both bars carry: scroll bars, tool tips, long cursor, redraw and its modes, the measuring

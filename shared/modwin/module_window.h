@@ -82,6 +82,7 @@ protected:
 
     // The command bar the window built; tool and setCheck look there.
     void UseBar(forms::CommandBar& bar) { bar_ = &bar; }
+    forms::CommandBar* commandBar() const { return bar_; }
     // The window in pixels with its caption and designed size, and its command bar (barName), used.
     forms::CommandBar& NewCommandBar(const QString& caption, int width, int height, const QString& barName);
     forms::Tool* tool(const char* name) const;

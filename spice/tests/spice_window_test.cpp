@@ -669,6 +669,48 @@ TEST_F(SpiceWindowTest, ZoomFactorOffersTheStepsAndTakesItsRange) {
     EXPECT_EQ(settingOf("ZOOM", "SPICE"), QStringLiteral("10"));
 }
 
+// A band the user closes, floating by its frame or docked through the bar's menu, takes its Toolbars menu
+// check with it; one click on the entry shows the band again.
+TEST_F(SpiceWindowTest, AClosedBandLosesItsMenuCheck) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* band;
+        const char* entry;
+        bool floating;
+    } cases[] = {{"OptionTools", "M_Options", true},  {"FunctionTools", "M_Functions", true},
+                 {"B_Standard", "M_Standard", false}, {"B_Texts", "M_Texts", false},
+                 {"B_Position", "M_Position", false}, {"B_Pages", "M_Page", false}};
+    for (const auto& c : cases) {
+        forms::Band* band = w->atvOXLSpice->band(QString::fromLatin1(c.band));
+        forms::Tool* entry = w->atvOXLSpice->findTool(QString::fromLatin1(c.entry));
+        ASSERT_NE(band, nullptr) << c.band;
+        ASSERT_NE(entry, nullptr) << c.band;
+        ASSERT_TRUE(band->visible()) << c.band;
+        ASSERT_TRUE(entry->checked()) << c.band;
+        if (c.floating) {
+            band->setDockState(forms::Floating);
+            settle(5);
+            ASSERT_NE(band->floatingWindow(), nullptr) << c.band;
+            band->floatingWindow()->close();
+        } else {
+            ASSERT_NE(band->toolBar(), nullptr) << c.band;
+            band->toolBar()->toggleViewAction()->trigger();
+        }
+        settle(5);
+        EXPECT_FALSE(band->visible()) << c.band;
+        EXPECT_FALSE(entry->checked()) << c.band;
+        w->atvOXLSpice->clickTool(*entry);
+        settle(5);
+        EXPECT_TRUE(band->visible()) << c.band;
+        EXPECT_TRUE(entry->checked()) << c.band;
+    }
+    EXPECT_TRUE(w->bands.options);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
 TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocksTheWindow) {
     start();
     build.samplePage();

@@ -209,6 +209,7 @@ public:
 
 protected:
     void createControls() override;
+    void connectHandlers() override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
