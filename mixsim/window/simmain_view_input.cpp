@@ -139,15 +139,8 @@ void SIMMAIN::DispatchViewClick(int32_t x, int32_t y) {
     if (!NoModuleBusy()) return;
     setMenusForOperation(false);
     RepeatClick = false;
-    if (BoxZoomPending) {
-        BoxZoomPending = false;
-        setCheck("ATB_BlockZoom", false);
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        StartPointerOperation(*this, 99);
-    } else if (BoxCopyPending) {
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
+    // A box armed wins over the function tool.
+    if (AnchorArmedBox(BoxZoomPending, BoxCopyPending, x, y)) {
         StartPointerOperation(*this, 99);
     } else if (CurrentMenuGroup == 1) {
         ExecFunctionTool(x, y);

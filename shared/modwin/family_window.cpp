@@ -243,6 +243,18 @@ void FamilyWindow::ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSiz
     ZoomToBox();
 }
 
+bool FamilyWindow::AnchorArmedBox(bool& zoomArmed, bool copyArmed, int32_t x, int32_t y) {
+    if (zoomArmed) {
+        zoomArmed = false;
+        setCheck("ATB_BlockZoom", false);
+    } else if (!copyArmed) {
+        return false;
+    }
+    view.BoxAnchorX = x;
+    view.BoxAnchorY = y;
+    return true;
+}
+
 std::optional<KPoint> FamilyWindow::PlaceReferencePoint(int mode, KPoint snapped) {
     KPoint at{view.LastPointX, view.LastPointY};
     if (mode == 1) {

@@ -113,6 +113,10 @@ protected:
     // command's page is current, the user's box kept.
     void ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSize);
 
+    // The box a click on the view anchors, when a box zoom (zoomArmed) or a box copy (copyArmed) waits for
+    // it: the zoom wins over the copy and is given up with its button raised. True when a box was anchored.
+    bool AnchorArmedBox(bool& zoomArmed, bool copyArmed, int32_t x, int32_t y);
+
     // The reference point of mode 0 (at the pointer), 1 (snapped) or 2 (typed in), drawn; none when the
     // typing was cancelled.
     std::optional<KPoint> PlaceReferencePoint(int mode, KPoint snapped);

@@ -197,19 +197,12 @@ void SPICMAIN::ClickOnDrawing(int32_t x, int32_t y) {
     if (!NoModuleBusy() || view.DrawingBusy || m_.Busy) return;
     SetClickMenusEnabled(false);
     ClickAgain = false;
-    if (blockZoomArmed_) {
-        // A box zoom armed wins over a box copy and over the function tool.
-        blockZoomArmed_ = false;
-        setCheck("ATB_BlockZoom", false);
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        boxIsCopy_ = false;
-        SetPickState(99);
-    } else if (BoxCopyArmed) {
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        BoxCopyFrom = QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
-        boxIsCopy_ = true;
+    // A box armed wins over the function tool.
+    const bool copy = !blockZoomArmed_ && BoxCopyArmed;
+    if (AnchorArmedBox(blockZoomArmed_, BoxCopyArmed, x, y)) {
+        if (copy)
+            BoxCopyFrom = QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
+        boxIsCopy_ = copy;
         SetPickState(99);
     } else if (CurrentFunctionSet == 1) {
         int32_t px = x, py = y;
