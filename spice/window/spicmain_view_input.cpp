@@ -416,21 +416,11 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
     return true;
 }
 
-void SPICMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
-    if (os::isCtrlF1(KeyCode, Shift)) {
-        shared::ShowHelpTopic(ctx_);
-    } else if (KeyCode == os::vk::Return && (Shift & 7) != 0) {
-        // A click from the keyboard where the pointer stands, when it stands on the view.
-        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
-        const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
-        if (ViewPicture->underMouse() || area.contains(at)) {
-            const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            // The modifier only makes Enter a click: there is no press, only the release that clicks.
-            ViewMouseUp(1, Shift & ~os::shift::Shift, x, y);
-            ViewMouseMove(1, 1, x, y);
-        }
-    }
-    KeyCode = 0;
+void SPICMAIN::KeyboardClick(int Shift) {
+    const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
+    // The modifier only makes Enter a click: there is no press, only the release that clicks.
+    ViewMouseUp(1, Shift & ~os::shift::Shift, x, y);
+    ViewMouseMove(1, 1, x, y);
 }
 
 // ---- snapping -------------------------------------------------------------------------------------------
