@@ -194,23 +194,23 @@ void ModuleView::FitToFrame(const KRect& frame, bool rulers) {
 }
 
 bool ModuleView::LimitZoomToDrawingArea() {
-    // Only a view wider or taller than the drawing area takes a coarser precision; a view that merely
-    // stands at the area's edge (a scroll bar at its end) keeps its precision and is moved back inside.
+    // Only a view wider or taller than the drawing area takes a coarser precision (and keeps its centre: a
+    // picture drawn larger than the screen, as a print, must not move the view). A view that merely stands
+    // at the area's edge (a scroll bar at its end) keeps its precision and is moved back inside.
     const double area = kDrawingArea;
-    const bool tooLarge = pictureWidth() / 2.0 * ViewZoom > area || pictureHeight() / 2.0 * ViewZoom > area;
-    if (tooLarge) ViewZoom = int32_t(std::lround(2.0 * area / std::max(pictureWidth(), pictureHeight())));
-    const double hx = std::min(area, pictureWidth() / 2.0 * ViewZoom);
-    const double hy = std::min(area, pictureHeight() / 2.0 * ViewZoom);
+    const double hx = pictureWidth() / 2.0 * ViewZoom, hy = pictureHeight() / 2.0 * ViewZoom;
+    if (hx > area || hy > area) {
+        ViewZoom = int32_t(std::lround(2.0 * area / std::max(pictureWidth(), pictureHeight())));
+        UpdateZoomValueText();
+        return true;
+    }
     const int32_t x = int32_t(std::lround(std::clamp(double(ViewOriginX), hx - area, area - hx)));
     const int32_t y = -int32_t(std::lround(std::clamp(-double(ViewOriginY), hy - area, area - hy)));
-    const bool moved = x != ViewOriginX || y != ViewOriginY;
-    if (moved) {
-        ViewOriginX = x;
-        ViewOriginY = y;
-        SetScrollPositions(ViewOriginX, ViewOriginY);
-    }
-    if (tooLarge) UpdateZoomValueText();
-    return tooLarge || moved;
+    if (x == ViewOriginX && y == ViewOriginY) return false;
+    ViewOriginX = x;
+    ViewOriginY = y;
+    SetScrollPositions(ViewOriginX, ViewOriginY);
+    return true;
 }
 
 void ModuleView::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {
