@@ -243,6 +243,20 @@ void FamilyWindow::ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSiz
     ZoomToBox();
 }
 
+bool FamilyWindow::TakeDisplayUnit(const QString& n, const std::function<void()>& syncChecks) {
+    const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
+    const bool changed = unit != view.DisplayUnit;
+    if (changed && fam_.view.RulerOn) drawRulers(2);
+    view.DisplayUnit = unit;
+    fam_.view.DisplayUnit = unit;
+    syncChecks();
+    if (changed) {
+        FillGridSnapLists();
+        FillPrecisionList();
+    }
+    return changed;
+}
+
 bool FamilyWindow::AnchorArmedBox(bool& zoomArmed, bool copyArmed, int32_t x, int32_t y) {
     if (zoomArmed) {
         zoomArmed = false;

@@ -113,6 +113,12 @@ protected:
     // command's page is current, the user's box kept.
     void ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSize);
 
+    // The unit of a units entry or tool ("M_Inches" and "ATB_Inches" inches, else millimetres) taken: only
+    // the rulers show it, so they are taken off when it changes (the caller draws them again) and the page
+    // is not drawn again; syncChecks sets the menus and tools, and a changed unit refills the grid, snap
+    // and precision lists. True when the unit changed.
+    bool TakeDisplayUnit(const QString& n, const std::function<void()>& syncChecks);
+
     // The box a click on the view anchors, when a box zoom (zoomArmed) or a box copy (copyArmed) waits for
     // it: the zoom wins over the copy and is given up with its button raised. True when a box was anchored.
     bool AnchorArmedBox(bool& zoomArmed, bool copyArmed, int32_t x, int32_t y);

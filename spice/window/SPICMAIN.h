@@ -209,11 +209,11 @@ public:
 
 protected:
     void createControls() override;
-    void connectHandlers() override;
     void Form_Load() override;
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
+    void connectHandlers() override;
 
 private:
     void ToolClick(forms::Tool* tool) override;
