@@ -1838,6 +1838,22 @@ TEST_F(SimWindowTest, AClosedBandLosesItsMenuCheck) {
         EXPECT_TRUE(band->visible()) << c.band;
         EXPECT_TRUE(entry->checked()) << c.band;
     }
+    // The option tools closed by the frame of their floating window.
+    forms::Band& options = *w->atvSchema->band(QStringLiteral("OptionTools"));
+    forms::Tool& entry = *w->atvSchema->findTool(QStringLiteral("M_Options"));
+    ASSERT_TRUE(options.visible());
+    options.setDockState(forms::Floating);
+    settle(5);
+    ASSERT_NE(options.floatingWindow(), nullptr);
+    options.floatingWindow()->close();
+    settle(5);
+    EXPECT_FALSE(options.visible());
+    EXPECT_FALSE(entry.checked());
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("M_Tools"))->checked());
+    w->atvSchema->clickTool(entry);
+    settle(5);
+    EXPECT_TRUE(options.visible());
+    EXPECT_TRUE(entry.checked());
     close();
 }
 

@@ -81,22 +81,7 @@ void SIMMAIN::connectHandlers() {
     ViewPicture->installEventFilter(this);
     FamilyWindow::connectHandlers();
     // A band the user closes takes its Toolbar menu check with it.
-    connect(atvSchema, &forms::CommandBar::BandClose, this, [this](forms::Band* b) {
-        if (!b || b->visible()) return;
-        const std::pair<const char*, std::pair<bool*, const char*>> table[] = {
-            {"B_Standard", {&bands.standard, "M_Standard"}},
-            {"B_Position", {&bands.position, "M_Position"}},
-            {"B_View", {&bands.view, "M_Views"}},
-            {"B_Pages", {&bands.pages, "M_Page"}},
-            {"FunctionTools", {&bands.functions, "M_Functions"}},
-            {"OptionTools", {&bands.options, "M_Options"}}};
-        for (const auto& [name, flag] : table)
-            if (b->name() == QLatin1String(name)) {
-                *flag.first = false;
-                setCheck(flag.second, false);
-            }
-        setCheck("M_Tools", bands.functions && bands.options);
-    });
+    ConnectBandClose(bands, "M_Views", {}, [this] { setCheck("M_Tools", bands.functions && bands.options); });
     // Off a tool or menu entry the status line names the tools of the current menu group again.
     connect(atvSchema, &forms::CommandBar::MenuItemExit, this, [this] {
         if (CurrentMenuGroup >= 0 && CurrentMenuGroup <= 11)

@@ -126,6 +126,7 @@ public:
     // Keys in the view: Esc, Tab, Page Up/Down, Home, Shift+letters, F1 to F11 for the option tools.
     void ViewKeyDown(int& KeyCode, int& Shift) override;
     void ViewKeyUp(int& KeyCode, int& Shift) override;
+    void KeyboardClick(int Shift) override;
 
     // The simulation functions of the library folder (element 0 the placeholder).
     void ScanSimFunctionLibraries();

@@ -385,17 +385,7 @@ void SIMMAIN::MenuClick(const QString& n) {
         // The view takes no drawing input: snap only steers the pointer operations.
         if (forms::Tool* t = tool("ATB_Snap")) SnapOff = !t->checked();
     } else if (n == u"M_Inches" || n == u"ATB_Inches" || n == u"M_Mm" || n == u"ATB_Millimeters") {
-        // Only the rulers show the unit: they are taken off and drawn anew, the page is not drawn again.
-        const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
-        const bool changed = unit != view.DisplayUnit;
-        if (changed && m_.view.RulerOn) drawRulers(2);
-        view.DisplayUnit = unit;
-        m_.view.DisplayUnit = unit;
-        SyncViewChecks();
-        if (changed) {
-            FillGridSnapLists();
-            FillPrecisionList();
-        }
+        TakeDisplayUnit(n, [this] { SyncViewChecks(); });
         if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"ATB_XY" || n == u"ATB_Distance" || n == u"M_Coords") {
         DistanceMode = n == u"M_Coords" ? !DistanceMode : n == u"ATB_Distance";

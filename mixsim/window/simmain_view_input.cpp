@@ -139,15 +139,8 @@ void SIMMAIN::DispatchViewClick(int32_t x, int32_t y) {
     if (!NoModuleBusy()) return;
     setMenusForOperation(false);
     RepeatClick = false;
-    if (BoxZoomPending) {
-        BoxZoomPending = false;
-        setCheck("ATB_BlockZoom", false);
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        StartPointerOperation(*this, 99);
-    } else if (BoxCopyPending) {
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
+    // A box armed wins over the function tool.
+    if (AnchorArmedBox(BoxZoomPending, BoxCopyPending, x, y)) {
         StartPointerOperation(*this, 99);
     } else if (CurrentMenuGroup == 1) {
         ExecFunctionTool(x, y);
@@ -312,21 +305,14 @@ void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
 }
 
 void SIMMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
-    if (Painting) return;
-    if (os::isCtrlF1(KeyCode, Shift)) {
-        shared::ShowHelpTopic(ctx_);
-    } else if (KeyCode == os::vk::Return && (Shift & 7) != 0) {
-        // A click from the keyboard where the pointer stands, when it stands on the view (edges included).
-        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
-        const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
-        if (area.contains(at)) {
-            const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            ClickConsumed = false;
-            ViewMouseUp(1, Shift, x, y);
-            ViewMouseMove(1, 1, x, y);
-        }
-    }
-    KeyCode = 0;
+    if (!Painting) FamilyWindow::ViewKeyUp(KeyCode, Shift);
+}
+
+void SIMMAIN::KeyboardClick(int Shift) {
+    const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
+    ClickConsumed = false;
+    ViewMouseUp(1, Shift, x, y);
+    ViewMouseMove(1, 1, x, y);
 }
 
 void SIMMAIN::MovePointerByKey(int keyCode) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <vector>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -233,6 +234,32 @@ void FamilyWindow::ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSiz
     ZoomToBox();
 }
 
+bool FamilyWindow::TakeDisplayUnit(const QString& n, const std::function<void()>& syncChecks) {
+    const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
+    const bool changed = unit != view.DisplayUnit;
+    if (changed && fam_.view.RulerOn) drawRulers(2);
+    view.DisplayUnit = unit;
+    fam_.view.DisplayUnit = unit;
+    syncChecks();
+    if (changed) {
+        FillGridSnapLists();
+        FillPrecisionList();
+    }
+    return changed;
+}
+
+bool FamilyWindow::AnchorArmedBox(bool& zoomArmed, bool copyArmed, int32_t x, int32_t y) {
+    if (zoomArmed) {
+        zoomArmed = false;
+        setCheck("ATB_BlockZoom", false);
+    } else if (!copyArmed) {
+        return false;
+    }
+    view.BoxAnchorX = x;
+    view.BoxAnchorY = y;
+    return true;
+}
+
 std::optional<KPoint> FamilyWindow::PlaceReferencePoint(int mode, KPoint snapped) {
     KPoint at{view.LastPointX, view.LastPointY};
     if (mode == 1) {
@@ -315,6 +342,27 @@ void FamilyWindow::RestoreBands(BandFlags& flags, const char* viewMenu) {
     setCheck("M_Position", flags.position);
     setCheck(viewMenu, flags.view);
     setCheck("M_Page", flags.pages);
+}
+
+void FamilyWindow::ConnectBandClose(BandFlags& flags, const char* viewMenu,
+                                    std::initializer_list<BandMenu> more, std::function<void()> afterClose) {
+    std::vector<BandMenu> table{{"B_Standard", &flags.standard, "M_Standard"},
+                                {"B_Position", &flags.position, "M_Position"},
+                                {"B_View", &flags.view, viewMenu},
+                                {"B_Pages", &flags.pages, "M_Page"},
+                                {"FunctionTools", &flags.functions, "M_Functions"},
+                                {"OptionTools", &flags.options, "M_Options"}};
+    table.insert(table.end(), more.begin(), more.end());
+    connect(commandBar(), &forms::CommandBar::BandClose, this,
+            [this, table = std::move(table), afterClose = std::move(afterClose)](forms::Band* b) {
+                if (!b || b->visible()) return;
+                for (const BandMenu& m : table)
+                    if (b->name() == QLatin1String(m.band)) {
+                        *m.flag = false;
+                        setCheck(m.menu, false);
+                    }
+                if (afterClose) afterClose();
+            });
 }
 
 bool FamilyWindow::CommonToolClick(const QString& n, BandFlags& flags, const char* viewMenu) {

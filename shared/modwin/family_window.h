@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "oxlfamily_export.h"
@@ -112,6 +113,16 @@ protected:
     // command's page is current, the user's box kept.
     void ZoomToCommandBox(const shr::CommandTokenizer& t, bool withSize);
 
+    // The unit of a units entry or tool ("M_Inches" and "ATB_Inches" inches, else millimetres) taken: only
+    // the rulers show it, so they are taken off when it changes (the caller draws them again) and the page
+    // is not drawn again; syncChecks sets the menus and tools, and a changed unit refills the grid, snap
+    // and precision lists. True when the unit changed.
+    bool TakeDisplayUnit(const QString& n, const std::function<void()>& syncChecks);
+
+    // The box a click on the view anchors, when a box zoom (zoomArmed) or a box copy (copyArmed) waits for
+    // it: the zoom wins over the copy and is given up with its button raised. True when a box was anchored.
+    bool AnchorArmedBox(bool& zoomArmed, bool copyArmed, int32_t x, int32_t y);
+
     // The reference point of mode 0 (at the pointer), 1 (snapped) or 2 (typed in), drawn; none when the
     // typing was cancelled.
     std::optional<KPoint> PlaceReferencePoint(int mode, KPoint snapped);
@@ -124,6 +135,16 @@ protected:
     // True when the backup was loaded (after the user's yes).
     bool LoadTemporaryBackup(const QString& folder, const BackupTexts& texts);
 
+    // A band the user closes (by its frame or the bar's menu) takes its menu item's check with it: the
+    // bands of the view menu (viewMenu: the view band's item) and the window's own (more); then
+    // afterClose.
+    struct BandMenu {
+        const char* band;
+        bool* flag;
+        const char* menu;
+    };
+    void ConnectBandClose(BandFlags& flags, const char* viewMenu, std::initializer_list<BandMenu> more = {},
+                          std::function<void()> afterClose = {});
     // The bands restored from the kept bar layout, their menu items checked (viewMenu: the view band's).
     void RestoreBands(BandFlags& flags, const char* viewMenu);
     // The tools both bars carry: scroll bars, tool tips, long cursor, redraw and its modes, the measuring

@@ -1,6 +1,7 @@
 #include "shared/modwin/module_window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/services/fonts.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
@@ -56,8 +58,14 @@ void ModuleWindow::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
 }
 
 void ModuleWindow::ViewKeyUp(int& KeyCode, int& Shift) {
-    Q_UNUSED(KeyCode);
-    Q_UNUSED(Shift);
+    if (os::isCtrlF1(KeyCode, Shift)) {
+        ShowHelpTopic(ctx_);
+    } else if (KeyCode == os::vk::Return && (Shift & 7) != 0) {
+        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
+        if (QRect(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1).contains(at))
+            KeyboardClick(Shift);
+    }
+    KeyCode = 0;
 }
 
 forms::CommandBar& ModuleWindow::NewCommandBar(const QString& caption, int width, int height,

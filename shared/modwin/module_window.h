@@ -78,10 +78,15 @@ protected:
     virtual void ViewMouseUp(int Button, int Shift, float X, float Y) = 0;
     virtual void ViewKeyDown(int& KeyCode, int& Shift) = 0;
     virtual void ViewKeyPress(int& KeyAscii) = 0;
+    // A key's release on the view: Ctrl+F1 shows the help topic; Enter with Shift, Ctrl or Alt is a click
+    // (KeyboardClick) where the pointer stands, when it stands on the view, its edges included.
     virtual void ViewKeyUp(int& KeyCode, int& Shift);
+    // Enter's click at the pointer's last place on the view (Shift: the modifiers held).
+    virtual void KeyboardClick(int Shift) = 0;
 
     // The command bar the window built; tool and setCheck look there.
     void UseBar(forms::CommandBar& bar) { bar_ = &bar; }
+    forms::CommandBar* commandBar() const { return bar_; }
     // The window in pixels with its caption and designed size, and its command bar (barName), used.
     forms::CommandBar& NewCommandBar(const QString& caption, int width, int height, const QString& barName);
     forms::Tool* tool(const char* name) const;

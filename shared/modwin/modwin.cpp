@@ -495,8 +495,8 @@ QString ZoomRefusalTitle(ModuleContext& ctx) {
 }  // namespace
 
 bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
-                   const std::function<void(const QString& item)>& outOfRange) {
-    ShowContextHelp(ctx, 2, 1, 0, 0);
+                   const std::function<void(const QString& item)>& outOfRange, int helpMenu) {
+    ShowContextHelp(ctx, helpMenu, 1, 0, 0);
     // The box starts with the current factor; the list offers the usual steps.
     QStringList choices{compat::CStr(zoomFactor), QStringLiteral("1.5"), QStringLiteral("2"),
                         QStringLiteral("2.5"),    QStringLiteral("3"),   QStringLiteral("4")};

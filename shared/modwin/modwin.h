@@ -161,9 +161,11 @@ OXLSHARED_EXPORT void SaveModuleWindow(ModuleContext& ctx, QWidget& window, cons
 // offering 1.5, 2, 2.5, 3 and 4; an empty answer keeps it, a number above 1 and below 10.1 becomes the
 // factor, anything else says "Out of Range". True when the factor changed. A window with error boxes of
 // its own reports the refusal through outOfRange (given the item text "(Range = 1.1 to 10)  "); else the
-// box is titled "Oxlen 2000 - " and the window's caption.
+// box is titled "Oxlen 2000 - " and the window's caption. helpMenu: the window's menu holding the entry, for
+// the context help.
 OXLSHARED_EXPORT bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
-                                    const std::function<void(const QString& item)>& outOfRange = {});
+                                    const std::function<void(const QString& item)>& outOfRange = {},
+                                    int helpMenu = 2);
 // The answer of the zoom-factor question applied: 0 unchanged (empty), 1 taken, 2 out of range.
 OXLSHARED_EXPORT int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor);
 

@@ -194,11 +194,22 @@ void ModuleView::FitToFrame(const KRect& frame, bool rulers) {
 }
 
 bool ModuleView::LimitZoomToDrawingArea() {
-    const double right = ViewOriginX + pictureWidth() / 2.0 * ViewZoom;
-    const double top = -double(ViewOriginY) + pictureHeight() / 2.0 * ViewZoom;
-    if (std::abs(right) <= kDrawingArea && std::abs(top) <= kDrawingArea) return false;
-    ViewZoom = int32_t(std::lround(2.0 * kDrawingArea / std::max(pictureWidth(), pictureHeight())));
-    UpdateZoomValueText();
+    // Only a view wider or taller than the drawing area takes a coarser precision (and keeps its centre: a
+    // picture drawn larger than the screen, as a print, must not move the view). A view that merely stands
+    // at the area's edge (a scroll bar at its end) keeps its precision and is moved back inside.
+    const double area = kDrawingArea;
+    const double hx = pictureWidth() / 2.0 * ViewZoom, hy = pictureHeight() / 2.0 * ViewZoom;
+    if (hx > area || hy > area) {
+        ViewZoom = int32_t(std::lround(2.0 * area / std::max(pictureWidth(), pictureHeight())));
+        UpdateZoomValueText();
+        return true;
+    }
+    const int32_t x = int32_t(std::lround(std::clamp(double(ViewOriginX), hx - area, area - hx)));
+    const int32_t y = -int32_t(std::lround(std::clamp(-double(ViewOriginY), hy - area, area - hy)));
+    if (x == ViewOriginX && y == ViewOriginY) return false;
+    ViewOriginX = x;
+    ViewOriginY = y;
+    SetScrollPositions(ViewOriginX, ViewOriginY);
     return true;
 }
 

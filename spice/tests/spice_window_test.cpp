@@ -636,7 +636,9 @@ TEST_F(SpiceWindowTest, FileMenuEnablesPrintOnlyWithAPrinter) {
     EXPECT_EQ(module(), nullptr);
 }
 
-TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
+// The zoom factor is asked with the list of the usual steps; above 1 and below 10.1 is taken, anything else
+// is refused in the editor's error box and keeps the factor.
+TEST_F(SpiceWindowTest, ZoomFactorOffersTheStepsAndTakesItsRange) {
     start();
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
@@ -645,21 +647,72 @@ TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
         bool outOfRange;
         double factor;
     };
-    const Case cases[] = {{"3", false, 3},     {"10.05", true, 3}, {"1.05", true, 3},
-                          {"1,1", false, 1.1}, {"10", false, 10},  {"", false, 10}};
+    const Case cases[] = {{"3", false, 3},    {"1.05", false, 1.05}, {"10.05", false, 10.05},
+                          {"1", true, 10.05}, {"10.1", true, 10.05}, {"1,1", false, 1.1},
+                          {"10", false, 10},  {"", false, 10}};
     for (const Case& c : cases) {
+        const QString shown = compat::CStr(w->view.ZoomFactor);
         script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& d) {
             auto& q = dynamic_cast<shared::Oxlquery&>(d);
-            q.txtText->setText(QString::fromLatin1(c.answer));
+            EXPECT_TRUE(q.cboCombo->isVisibleTo(&q));
+            EXPECT_EQ(q.cboCombo->currentText(), shown);
+            QStringList items;
+            for (int i = 0; i < q.cboCombo->count(); ++i) items << q.cboCombo->itemText(i);
+            EXPECT_EQ(items, QStringList({"1.5", "2", "2.5", "3", "4"}));
+            q.cboCombo->setEditText(QString::fromLatin1(c.answer));
             q.cmdAccept_Click();
         });
-        if (c.outOfRange) script.onMessageBox(ui::containing("Out of Range")).answer(ui::Answer::OK);
+        if (c.outOfRange) script.onMessageBox(ui::containing("(Range = 1.1 to 10)")).answer(ui::Answer::OK);
         w->MenuClick(QStringLiteral("M_ZoomFactor"));
+        EXPECT_TRUE(script.pending().isEmpty())
+            << c.answer << ": " << script.pending().join('|').toStdString();
         EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor) << c.answer;
     }
     route(QStringLiteral("All,EX"));
     settle(20);
     EXPECT_EQ(settingOf("ZOOM", "SPICE"), QStringLiteral("10"));
+}
+
+// A band the user closes, floating by its frame or docked through the bar's menu, takes its Toolbars menu
+// check with it; one click on the entry shows the band again.
+TEST_F(SpiceWindowTest, AClosedBandLosesItsMenuCheck) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        const char* band;
+        const char* entry;
+        bool floating;
+    } cases[] = {{"OptionTools", "M_Options", true},  {"FunctionTools", "M_Functions", true},
+                 {"B_Standard", "M_Standard", false}, {"B_Texts", "M_Texts", false},
+                 {"B_Position", "M_Position", false}, {"B_Pages", "M_Page", false}};
+    for (const auto& c : cases) {
+        forms::Band* band = w->atvOXLSpice->band(QString::fromLatin1(c.band));
+        forms::Tool* entry = w->atvOXLSpice->findTool(QString::fromLatin1(c.entry));
+        ASSERT_NE(band, nullptr) << c.band;
+        ASSERT_NE(entry, nullptr) << c.band;
+        ASSERT_TRUE(band->visible()) << c.band;
+        ASSERT_TRUE(entry->checked()) << c.band;
+        if (c.floating) {
+            band->setDockState(forms::Floating);
+            settle(5);
+            ASSERT_NE(band->floatingWindow(), nullptr) << c.band;
+            band->floatingWindow()->close();
+        } else {
+            ASSERT_NE(band->toolBar(), nullptr) << c.band;
+            band->toolBar()->toggleViewAction()->trigger();
+        }
+        settle(5);
+        EXPECT_FALSE(band->visible()) << c.band;
+        EXPECT_FALSE(entry->checked()) << c.band;
+        w->atvOXLSpice->clickTool(*entry);
+        settle(5);
+        EXPECT_TRUE(band->visible()) << c.band;
+        EXPECT_TRUE(entry->checked()) << c.band;
+    }
+    EXPECT_TRUE(w->bands.options);
+    route(QStringLiteral("All,EX"));
+    settle(20);
 }
 
 TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocksTheWindow) {

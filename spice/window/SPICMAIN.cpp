@@ -88,6 +88,12 @@ private:
 };
 }  // namespace
 
+void SPICMAIN::connectHandlers() {
+    FamilyWindow::connectHandlers();
+    // A band the user closes takes its Toolbars menu check with it.
+    ConnectBandClose(bands, "m_ViewS", {{"B_Texts", &bands.texts, "M_Texts"}});
+}
+
 void SPICMAIN::Form_Load() {
     ctx_.mainWindow = this;
     // Every box of the start-up, a failing one's included, is titled with the module's name.

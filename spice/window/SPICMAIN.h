@@ -213,6 +213,7 @@ protected:
     void Form_Resize() override;
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
+    void connectHandlers() override;
 
 private:
     void ToolClick(forms::Tool* tool) override;
@@ -228,7 +229,7 @@ private:
     // "*" and two characters select the function tool of that shortcut.
     void ViewKeyPress(int& KeyAscii) override;
     // Ctrl+F1 shows help; Enter with Shift, Ctrl or Alt clicks at the pointer.
-    void ViewKeyUp(int& KeyCode, int& Shift) override;
+    void KeyboardClick(int Shift) override;
     // Shift+letter commands and the function keys that press option tools; true when the key acted.
     bool CommandKey(int KeyCode, int Shift);
     // The cursor of a drag: a small cross at the pointer, or the long crosshair.

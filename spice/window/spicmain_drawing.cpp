@@ -12,6 +12,7 @@
 #include "shared/family/page_drawing.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
+#include "shared/modwin/modwin.h"
 #include "shared/modwin/ref_point.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/preview/oxl_preview.h"
@@ -96,25 +97,9 @@ void SPICMAIN::ZoomInOut(int direction) {
 }
 
 void SPICMAIN::M_ZoomFactor_Click() {
-    shared::ShowContextHelp(ctx_, 3, 1, 0, 0);
-    QStringList choices{compat::CStr(view.ZoomFactor), QStringLiteral("1.5"), QStringLiteral("2"),
-                        QStringLiteral("2.5"),         QStringLiteral("3"),   QStringLiteral("4")};
-    int index = 0;
-    const QString answer =
-        shared::AskQueryBeep(ctx_, QString(),
-                             shared::Msg(ctx_, "Set Zoom Factor : (Range = 1.1 to 10)", "13516"), choices, 1,
-                             index)
-            .trimmed();
-    if (answer.isEmpty()) return;
-    const double x = compat::StrToNumber(answer);
-    // What the prompt says: 1.1 to 10.
-    if (x >= 1.1 && x <= 10) {
-        view.ZoomFactor = x;
-        m_.view.ZoomFactor = x;
-    } else {
-        ShowKernelError(ctx_, m_, 113,
-                        shared::Msg(ctx_, "(Range = 1.1 to 10)", "13517") + QStringLiteral("  "));
-    }
+    // A refused factor is told in the editor's own error box.
+    const auto refused = [this](const QString& item) { ShowKernelError(ctx_, m_, 113, item); };
+    if (shared::AskZoomFactor(ctx_, view.ZoomFactor, refused, 3)) m_.view.ZoomFactor = view.ZoomFactor;
 }
 
 bool SPICMAIN::ChangePage(const QString& pageName) {

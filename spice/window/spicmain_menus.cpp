@@ -422,16 +422,11 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_Texts") {
         toggleBand(bands.texts, "B_Texts", "M_Texts");
     } else if (n == u"M_Inches" || n == u"M_Mm" || n == u"ATB_Inches" || n == u"ATB_Millimeters") {
-        const int unit = (n == u"M_Inches" || n == u"ATB_Inches") ? 0 : 1;
-        const bool changed = unit != view.DisplayUnit;
-        if (changed && m_.view.RulerOn) drawRulers(2);
-        view.DisplayUnit = unit;
-        m_.view.DisplayUnit = unit;
-        m_.view.OwnDisplayUnit = unit;
-        SyncViewMenusAndTools();
+        const bool changed = TakeDisplayUnit(n, [this] {
+            m_.view.OwnDisplayUnit = view.DisplayUnit;
+            SyncViewMenusAndTools();
+        });
         if (changed) {
-            FillGridSnapLists();
-            FillPrecisionList();
             SetTextSize();
             if (m_.view.RulerOn) drawRulers(0);
         }

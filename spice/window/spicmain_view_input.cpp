@@ -197,19 +197,12 @@ void SPICMAIN::ClickOnDrawing(int32_t x, int32_t y) {
     if (!NoModuleBusy() || view.DrawingBusy || m_.Busy) return;
     SetClickMenusEnabled(false);
     ClickAgain = false;
-    if (blockZoomArmed_) {
-        // A box zoom armed wins over a box copy and over the function tool.
-        blockZoomArmed_ = false;
-        setCheck("ATB_BlockZoom", false);
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        boxIsCopy_ = false;
-        SetPickState(99);
-    } else if (BoxCopyArmed) {
-        view.BoxAnchorX = x;
-        view.BoxAnchorY = y;
-        BoxCopyFrom = QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
-        boxIsCopy_ = true;
+    // A box armed wins over the function tool.
+    const bool copy = !blockZoomArmed_ && BoxCopyArmed;
+    if (AnchorArmedBox(blockZoomArmed_, BoxCopyArmed, x, y)) {
+        if (copy)
+            BoxCopyFrom = QPoint(int(std::nearbyint(view.LastPixelX)), int(std::nearbyint(view.LastPixelY)));
+        boxIsCopy_ = copy;
         SetPickState(99);
     } else if (CurrentFunctionSet == 1) {
         int32_t px = x, py = y;
@@ -437,21 +430,11 @@ bool SPICMAIN::CommandKey(int KeyCode, int Shift) {
     return true;
 }
 
-void SPICMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
-    if (os::isCtrlF1(KeyCode, Shift)) {
-        shared::ShowHelpTopic(ctx_);
-    } else if (KeyCode == os::vk::Return && (Shift & 7) != 0) {
-        // A click from the keyboard where the pointer stands, when it stands on the view.
-        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
-        const QRect area(0, 0, ViewPicture->width() + 1, ViewPicture->height() + 1);
-        if (ViewPicture->underMouse() || area.contains(at)) {
-            const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
-            // The modifier only makes Enter a click: there is no press, only the release that clicks.
-            ViewMouseUp(1, Shift & ~os::shift::Shift, x, y);
-            ViewMouseMove(1, 1, x, y);
-        }
-    }
-    KeyCode = 0;
+void SPICMAIN::KeyboardClick(int Shift) {
+    const auto x = float(view.LastPixelX), y = float(view.LastPixelY);
+    // The modifier only makes Enter a click: there is no press, only the release that clicks.
+    ViewMouseUp(1, Shift & ~os::shift::Shift, x, y);
+    ViewMouseMove(1, 1, x, y);
 }
 
 // ---- snapping -------------------------------------------------------------------------------------------

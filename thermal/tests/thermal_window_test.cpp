@@ -1819,6 +1819,32 @@ TEST_F(ThermalWindowTest, TheToolbarsMenuShowsAndHidesItsBands) {
     }
 }
 
+// The option tools closed by the frame of their floating window lose their menu check; the entry shows them
+// again.
+TEST_F(ThermalWindowTest, FloatingOptionToolsClosedByTheirFrameLoseTheirMenuCheck) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    forms::Band& options = *bar.band(QStringLiteral("OptionTools"));
+    forms::Tool& entry = *bar.findTool(QStringLiteral("M_Options"));
+    if (!options.visible()) bar.clickTool(entry);
+    ASSERT_TRUE(options.visible());
+    ASSERT_TRUE(entry.checked());
+    options.setDockState(forms::Floating);
+    settle(5);
+    ASSERT_NE(options.floatingWindow(), nullptr);
+    options.floatingWindow()->close();
+    settle(5);
+    EXPECT_FALSE(options.visible());
+    EXPECT_FALSE(entry.checked());
+    bar.clickTool(entry);
+    settle(5);
+    EXPECT_TRUE(options.visible());
+    EXPECT_TRUE(entry.checked());
+}
+
 // The menus as the user opens them: units, layout switches and the result pictures are sub-menus of View,
 // the function menu and the ruler calibration lead the Edit menu, Help ends the bar.
 TEST_F(ThermalWindowTest, TheMenusHoldTheirEntriesInTheirPlaces) {

@@ -229,7 +229,7 @@ private:
     void ViewDragOver(forms::DataObject& Data, int& Effect);
     void ViewDragDrop(forms::DataObject& Data, int& Effect);
     void ViewKeyPress(int& KeyAscii) override;
-    void ViewKeyUp(int& KeyCode, int& Shift) override;
+    void KeyboardClick(int Shift) override;
     void ComboChosen(forms::Tool* tool) override;
     void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) override;
     void ComboLeft(forms::Tool* tool);

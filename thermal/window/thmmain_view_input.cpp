@@ -518,18 +518,9 @@ void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     PointerReplay();
 }
 
-void THMMAIN::ViewKeyUp(int& KeyCode, int& Shift) {
-    if (KeyCode == os::vk::F1 && Shift == 2) {
-        shared::ShowHelpTopic(ctx_);
-    } else if (KeyCode == 13 && (Shift & 7) != 0) {
-        // Enter with Shift, Ctrl or Alt clicks where the pointer is, while the pointer is over the view.
-        const QPoint at = ViewPicture->mapFromGlobal(QCursor::pos());
-        if (at.x() >= 0 && at.y() >= 0 && at.x() <= ViewPicture->width() && at.y() <= ViewPicture->height()) {
-            ViewMouseUp(1, Shift, float(lastX_), float(lastY_));
-            PointerReplay();
-        }
-    }
-    KeyCode = 0;
+void THMMAIN::KeyboardClick(int Shift) {
+    ViewMouseUp(1, Shift, float(lastX_), float(lastY_));
+    PointerReplay();
 }
 
 }  // namespace oxl::thermal

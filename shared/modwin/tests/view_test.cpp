@@ -153,6 +153,38 @@ TEST(ModuleViewTest, ZoomBeyondTheDrawingAreaIsLimited) {
     EXPECT_FALSE(view.LimitZoomToDrawingArea());
 }
 
+// A view at the edge of the drawing area (a scroll bar at its end) keeps its precision and is moved back
+// inside; only a view larger than the area is zoomed out, about its centre.
+TEST(ModuleViewTest, ViewAtTheAreaEdgeIsMovedInsideNotZoomedOut) {
+    oxl::forms::PictureBox picture;
+    picture.resize(1000, 800);
+    ModuleView view;
+    view.attach(&picture, nullptr, nullptr);
+    ASSERT_EQ(view.pictureWidth(), 1000);
+    ASSERT_EQ(view.pictureHeight(), 800);
+    struct Case {
+        int32_t zoom, originX, originY, wantZoom, wantX, wantY;
+    };
+    const Case cases[] = {
+        {25400, 0, 0, 25400, 0, 0},
+        {25400, 220000000, 0, 25400, 207300000, 0},
+        {25400, -220000000, 0, 25400, -207300000, 0},
+        {25400, 0, -220000000, 25400, 0, -209840000},
+        {25400, 0, 220000000, 25400, 0, 209840000},
+        {600000, 0, 0, 440000, 0, 0},
+        {600000, 100000000, 0, 440000, 100000000, 0},  // zoomed out about its centre
+    };
+    for (const Case& c : cases) {
+        view.ViewZoom = c.zoom;
+        view.ViewOriginX = c.originX;
+        view.ViewOriginY = c.originY;
+        view.LimitZoomToDrawingArea();
+        EXPECT_EQ(view.ViewZoom, c.wantZoom) << c.zoom << " " << c.originX << " " << c.originY;
+        EXPECT_EQ(view.ViewOriginX, c.wantX) << c.zoom << " " << c.originX << " " << c.originY;
+        EXPECT_EQ(view.ViewOriginY, c.wantY) << c.zoom << " " << c.originX << " " << c.originY;
+    }
+}
+
 TEST(RulersTest, TickStepsOfTheAutomaticRulers) {
     RulerSettings s;
     s.displayUnit = 1;
