@@ -417,10 +417,24 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
         for (int col = 1; col <= 4; ++col)
             ASSERT_NE(
                 S_InsertEntry(bga, (row - 1) * 4 + col, (col - 1) * 100000, 200000 - (row - 1) * 100000), 0);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("B3")), 7);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("C1")), 9);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("D1")), 0);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("12")), 12);
+    // A pin text is a grid label and column where the package has them and an entry stands there; else the
+    // number it begins with.
+    const int32_t plain = S_CreateSymbol(0, "PLAIN3");
+    ASSERT_NE(plain, 0);
+    for (int e = 1; e <= 3; ++e) ASSERT_NE(S_InsertEntry(plain, e, e * 100000, 0), 0);
+    const struct {
+        int32_t package;
+        const char* pin;
+        int32_t entry;
+    } pins[] = {
+        {bga, "B3", 7},  {bga, "C1", 9},    {bga, "3B", 7},     {bga, "D1", 0},      {bga, "12", 12},
+        {bga, "12X", 12}, {bga, "B9", 0},   {plain, "1A", 1},   {plain, "12X", 12},  {plain, "2", 2},
+        {plain, " 3", 3}, {plain, "X1", 0}, {plain, "2.5", 2},  {plain, "3.5", 4},   {plain, "", 0},
+    };
+    for (const auto& c : pins) {
+        SCOPED_TRACE(c.pin);
+        EXPECT_EQ(PinToEntryNumber(c.package, QString::fromLatin1(c.pin)), c.entry);
+    }
 
     QFile f(dir.path() + QStringLiteral("/grid.wrl"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

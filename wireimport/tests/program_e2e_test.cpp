@@ -8,6 +8,7 @@
 #include <QTextBrowser>
 
 #include "main/app/tests/program_fixture.h"
+#include "main/exchange/ascii_windows.h"
 #include "main/host/module_host.h"
 #include "main/project/project_model.h"
 #include "main/window/OXLPRJMAIN.h"
@@ -195,6 +196,56 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
+}
+
+// A name with an inch mark keeps its quote through an import, the main program's wire-list export and an
+// import of that export; a pin written "2A" is pin 2.
+TEST_F(WireImportProgramTest, AQuoteInANameSurvivesExportAndImportAndAPinIsReadByItsNumber) {
+    start();
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QString in = dataFolder() + QStringLiteral("/JOB/jack.wrl");
+    {
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("(PATH,JACK()\r\n(COMPONENTS\r\nJACK1/4\",*SOT23\r\nR1,R1K\r\n)\r\n"
+                "(NODES\r\n(SIG\r\nJACK1/4\",1\r\nR1,2A\r\n)\r\n)\r\n),JACK\r\n");
+    }
+    const auto netOf = [](int32_t component, int32_t entry) {
+        N_SetNodeView(1);
+        int32_t net = 0;
+        const int32_t node = component ? N_FindCompEntry(component, entry, net) : 0;
+        N_SetNodeView(0);
+        return node ? QString::fromLatin1(O_GetName(N_Net(net))) : QString();
+    };
+    const auto expectDesign = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+        EXPECT_EQ(netOf(layout("JACK1/4\""), 1), QStringLiteral("SIG"));
+        EXPECT_EQ(netOf(layout("R1"), 2), QStringLiteral("SIG"));
+        EXPECT_EQ(netOf(layout("R1"), 1), QString());
+    };
+    importFile(*w, in, 0);
+    expectDesign("imported");
+
+    // The main program's wire-list export writes the name as it came.
+    const QString out = dataFolder() + QStringLiteral("/JOB/jackout.wrl");
+    script.onFileDialog(containing(QStringLiteral("Wirelist File Name:"))).answer(out);
+    script.onModalForm(QStringLiteral("OXLSASC"), [&](QWidget& form) {
+        auto& exporter = dynamic_cast<main::OXLSASC&>(form);
+        QTest::mouseClick(exporter.F_Continue, Qt::LeftButton);
+        QTest::mouseClick(exporter.F_Return, Qt::LeftButton);
+    });
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,20"));
+    const QByteArray written = readAll(out);
+    EXPECT_TRUE(written.contains("\r\nJACK1/4\",*SOT23\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\r\nJACK1/4\",1\r\n")) << written.toStdString();
+
+    importFile(*w, out, 0);
+    expectDesign("exported and imported again");
 }
 
 // A pin text that cannot be placed is told at once in the import's own message box, and the import goes
