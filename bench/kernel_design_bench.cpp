@@ -7,11 +7,12 @@
 // (keeping only the component, node and net it found last, until the design changes).
 //
 // Lines: the kernel pass against the flat pass at 10,000 and 100,000 components (goal 20x; the median of
-// alternating rounds), the same at 100,000 components standing at the eight 45 degree steps on both views,
-// a third of them mirrored on the board (goal 20x), the kernel pass's growth from 10,000 to 100,000
-// components (both circuits in one database, timed in the same rounds; goal 11x), name look-ups of every
-// component (goal 11x), the heap the design takes per component (goal: 550 bytes, half of what it was) and,
-// as a figure, the heap three texts take on each component.
+// alternating rounds); the same at both sizes with the parts standing at 45 degree steps, at 30 degree steps,
+// at whole degrees and at any thousandth of a degree, on both views, a third of them mirrored on the board
+// (goal 20x); the kernel pass's growth from 10,000 to 100,000 components (both circuits in one database,
+// timed in the same rounds; goal 11x), name look-ups of every component (goal 11x), the heap the design
+// takes per component (goal: 550 bytes, half of what it was) and, as a figure, the heap three texts take on
+// each component.
 #include <malloc.h>
 
 #include <algorithm>
@@ -31,17 +32,39 @@ size_t heapInUse() {
     return m.uordblks + m.hblkhd;
 }
 
+// How the parts of a ring stand: every schematic part at a quarter turn and every board part unturned, or
+// both views at the steps of an angle snap (45 or 30 degrees, whole degrees) or at any thousandth.
+enum class Stand { Quarters, Eighths, Twelfths, Degrees, Thousandths };
+
+// The angle of the i-th part of a ring on a view (0 schematic, 1 board), in thousandths of a degree.
+int32_t angleOf(Stand stand, int32_t i, int32_t view) {
+    // The board's parts run through the steps at another pace than the page's.
+    const uint32_t k = view == 0 ? uint32_t(i) : uint32_t(i) / 7 + uint32_t(i) * 5;
+    switch (stand) {
+        case Stand::Quarters:
+            return view == 0 ? int32_t(k % 4) * 90000 : 0;
+        case Stand::Eighths:
+            return view == 0 ? int32_t(k % 8) * 45000 : int32_t(uint32_t(i) / 8 % 8) * 45000;
+        case Stand::Twelfths:
+            return int32_t(k % 12) * 30000;
+        case Stand::Degrees:
+            return int32_t(k * 37 % 360) * 1000;
+        case Stand::Thousandths:
+            return int32_t(k * 2654435761u % 360000);  // spread over the whole turn
+    }
+    return 0;
+}
+
 // n two-pin components on the circuit's page and board, each pin on a net shared with the next component;
-// the symbols 1 (schematic) and 2 (package) are made by the caller. Each schematic part stands at a quarter
-// turn; with `eighths`, each part on both views stands at one of the eight 45 degree steps in turn and every
-// third one on the board is mirrored (its bottom side).
-void addRing(int32_t n, bool eighths = false) {
+// the symbols 1 (schematic) and 2 (package) are made by the caller. The parts stand as `stand` says; turned
+// on both views, every third one on the board is mirrored (its bottom side).
+void addRing(int32_t n, Stand stand = Stand::Quarters) {
     for (int32_t i = 1; i <= n; ++i) {
         const std::string name = "R" + std::to_string(i);
         const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area
-        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, eighths ? (i % 8) * 45000 : (i % 4) * 90000);
-        L_CreateComponent(i, name.c_str(), eighths && i % 3 == 0 ? 3 : 1, 0, 2, 1, x, y,
-                          eighths ? (i / 8 % 8) * 45000 : 0);
+        C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, angleOf(stand, i, 0));
+        L_CreateComponent(i, name.c_str(), stand != Stand::Quarters && i % 3 == 0 ? 3 : 1, 0, 2, 1, x, y,
+                          angleOf(stand, i, 1));
         L_AddSchCompId(i, i);
         N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
     }
@@ -153,12 +176,34 @@ int main() {
     addRing(kLarge);
     const double bytes = double(heapInUse() - before) / kLarge;
     const FlatDesign flatLarge = flatten();
-    // Circuit 3: the large design again, its parts at quarter turns and 45 degree steps mixed.
-    const int32_t turnedCircuit = DB_CreateHierarchy(0, "TURNED");
-    DB_SetCurHier(turnedCircuit);
-    DB_SetCurPage(DB_CreatePage(0, "TURNEDPAGE"));
-    addRing(kLarge, true);
-    const FlatDesign flatTurned = flatten();
+    // Circuits of either size with their parts turned, each beside the flat copy of its records.
+    struct Turned {
+        Stand stand;
+        const char* label;
+    };
+    const Turned turns[] = {{Stand::Eighths, "at 45 degree steps"},
+                            {Stand::Twelfths, "at 30 degree steps"},
+                            {Stand::Degrees, "at whole degrees"},
+                            {Stand::Thousandths, "at thousandths of a degree"}};
+    struct TurnedCircuit {
+        std::string line;
+        int32_t circuit;
+        FlatDesign flat;
+        int rounds;
+    };
+    std::vector<TurnedCircuit> turned;
+    for (const Turned& t : turns) {
+        for (const int32_t size : {kSmall, kLarge}) {
+            const std::string name = "TURNED" + std::to_string(turned.size() + 1);
+            const int32_t id = DB_CreateHierarchy(0, name.c_str());
+            DB_SetCurHier(id);
+            DB_SetCurPage(DB_CreatePage(0, (name + "PAGE").c_str()));
+            addRing(size, t.stand);
+            turned.push_back({std::string("whole-design pass / flat arrays, ") +
+                                  (size == kSmall ? "10k" : "100k") + " components " + t.label,
+                              id, flatten(), size == kSmall ? 9 : 7});
+        }
+    }
 
     // Each round keeps the fastest of five passes of each kind.
     auto pass = [](int32_t circuitId) {
@@ -176,9 +221,10 @@ int main() {
                   9);
     compareRounds("whole-design pass / flat arrays, 100k components", pass(largeCircuit), flat(flatLarge), 20,
                   7);
-    pass(turnedCircuit)();
-    compareRounds("whole-design pass / flat arrays, 100k components at 45 degree steps", pass(turnedCircuit),
-                  flat(flatTurned), 20, 7);
+    for (const TurnedCircuit& t : turned) {
+        pass(t.circuit)();
+        compareRounds(t.line, pass(t.circuit), flat(t.flat), 20, t.rounds);
+    }
     growthRounds("whole-design pass 100k / 10k components", pass(smallCircuit), pass(largeCircuit), 11, 7);
 
     std::vector<std::string> small, large;

@@ -3,10 +3,10 @@
 // flushes and rename as the kernel's save, the same pragmas (pages read in place on load), connections
 // without mutexes, rows read into flat structs without an allocation per cell, each cell read through its
 // value. Lines, from alternating rounds, at each size: save and load against the plain program (goal: at
-// most 1.15), the saves and the loads alone; and the heap the design takes when loaded against when built by
-// calls (a load must take no more). The kernel does more: it reads the file into memory once and checks it
-// whole before it trusts it, and builds the design's objects and indexes from the rows. Each round's times
-// are printed too.
+// most 1.15), the saves alone and the loads alone (goal: at most 1.3); and the heap the design takes when
+// loaded against when built by calls (a load must take no more). The kernel does more: it reads the file into
+// memory once and checks it whole before it trusts it, and builds the design's objects and indexes from the
+// rows. Each round's times are printed too.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -178,6 +178,8 @@ size_t heapInUse() {
     return m.uordblks + m.hblkhd;
 }
 
+constexpr double kLoadGoal = 1.3;
+
 // Save and load rounds at one size: the lines "project save and load / plain SQLite, <label> objects" (goal)
 // and, with `parts`, the saves and the loads alone. Returns the heap the design took when built.
 size_t measure(int32_t objects, const char* label, int rounds, double goal, bool parts,
@@ -225,7 +227,7 @@ size_t measure(int32_t objects, const char* label, int rounds, double goal, bool
     line(std::string("project save and load / plain SQLite, ") + label + " objects", both, goal);
     if (parts) {
         line(std::string("project save / plain SQLite, ") + label + " objects", saves, 0);
-        line(std::string("project load / plain SQLite, ") + label + " objects", loads, 0);
+        line(std::string("project load / plain SQLite, ") + label + " objects", loads, kLoadGoal);
     }
     return built;
 }

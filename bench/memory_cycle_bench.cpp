@@ -1,15 +1,19 @@
 // A working day in a loop: the real program through its start-up, then, cycle after cycle, the shipped
 // sample SPICEDEMO opened, the SPICE editor on MAINHIER with its transient run from the analysis dialog and
 // the editor closed, the simulator started and closed, an ASCII save and load of the project and a Save As.
-// The resident size is read after every cycle. Lines: the resident size after the last cycle over the size
-// after cycle 50 (goal: at most 1.10), and the growth per cycle after the first 50 in kB (goal: at most 8,
-// a growth that 450 cycles keep within a few megabytes). OXL_MEMORY_CYCLES sets the number of cycles
-// (default 500).
+// The resident size and the heap in use (what malloc has handed out and not been given back) are read after
+// every cycle. Lines: the resident size after the last cycle over the size after cycle 50 (goal: at most
+// 1.10), and the growth per cycle after the first 50 in kB, the slope of the sizes of those cycles, of the
+// resident size and of the heap (goal: at most 2 each, a growth that 450 cycles keep within a megabyte).
+// The script's record of the questions answered is the bench's own and is cleared every cycle.
+// OXL_MEMORY_CYCLES sets the number of cycles (default 500).
+#include <malloc.h>
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -26,6 +30,26 @@
 
 namespace oxl::main::testing {
 namespace {
+
+// The growth per cycle from cycle `from` on: the slope of the line that fits the sizes best. The resident
+// size swings by megabytes as the allocator gives memory back or keeps it; two single samples would measure
+// where in that swing they fell.
+double growthAfter(const std::vector<long long>& kb, size_t from) {
+    const double n = double(kb.size() - from);
+    double mx = 0, my = 0;
+    for (size_t i = from; i < kb.size(); ++i) mx += double(i) / n, my += double(kb[i]) / n;
+    double sxy = 0, sxx = 0;
+    for (size_t i = from; i < kb.size(); ++i) {
+        sxy += (double(i) - mx) * (double(kb[i]) - my);
+        sxx += (double(i) - mx) * (double(i) - mx);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+long long heapKb() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<long long>((m.uordblks + m.hblkhd) / 1024);
+}
 
 long long residentKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -118,8 +142,10 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
     ASSERT_TRUE(QFile::exists(sample));
     const QString copy = job + QStringLiteral("CYCLE.OPB"), ascii = job + QStringLiteral("CYCLE.OXA");
     ASSERT_TRUE(QFile::copy(sample, copy));
-    std::vector<long long> sizes;
+    std::vector<long long> sizes, heaps;
     for (int i = 0; i < cycles; ++i) {
+        script.clearScript();
+        script.clearRecord();
         openProject(copy);
         ASSERT_TRUE(window().caption().contains(QLatin1String("CYCLE"))) << window().caption().toStdString();
         spiceRun();
@@ -128,17 +154,24 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
         saveAs(copy);
         if (HasFatalFailure()) return;
         sizes.push_back(residentKb());
-        if ((i + 1) % 50 == 0) std::printf("cycle %d: resident %lld kB\n", i + 1, sizes.back());
+        heaps.push_back(heapKb());
+        if ((i + 1) % 50 == 0)
+            std::printf("cycle %d: resident %lld kB, heap %lld kB\n", i + 1, sizes.back(), heaps.back());
         std::fflush(stdout);
     }
     ASSERT_GT(sizes[49], 0);
     const double ratio = double(sizes.back()) / double(sizes[49]);
-    const double perCycle = double(sizes.back() - sizes[49]) / double(cycles - 50);
+    const double perCycle = growthAfter(sizes, 49);
+    const double heapPerCycle = growthAfter(heaps, 49);
     std::printf("resident after cycle 1 %lld kB, after cycle 50 %lld kB, after cycle %d %lld kB\n", sizes[0],
                 sizes[49], cycles, sizes.back());
+    std::printf("heap after cycle 1 %lld kB, after cycle 50 %lld kB, after cycle %d %lld kB\n", heaps[0],
+                heaps[49], cycles, heaps.back());
     bench::printRatioLine("resident size after the last cycle / after cycle 50", ratio, ratio, ratio, 1.10);
     bench::printRatioLine("resident growth per cycle after the first 50 (kB)", perCycle, perCycle, perCycle,
-                          8);
+                          2);
+    bench::printRatioLine("heap growth per cycle after the first 50 (kB)", heapPerCycle, heapPerCycle,
+                          heapPerCycle, 2);
 }
 
 }  // namespace

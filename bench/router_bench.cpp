@@ -2,7 +2,8 @@
 // routing grid of the same page by the router's rules (component boxes and pins blocked, the wires routed
 // before crossed at right angles only), in alternating rounds; the line is the router's time over the A*'s
 // (goal: below 1, the router ahead). The router does more per pair: it places the wire's bends and junctions
-// in its data base; the A* only marks grid cells.
+// in its data base; the A* only marks grid cells. A growth line routes a page of ten times the parts and
+// pairs against the first one, in the same rounds (goal 11).
 
 #include <algorithm>
 #include <cstdint>
@@ -27,16 +28,20 @@ constexpr int32_t kInch = 2540000;
 constexpr int32_t kStep = 50800;
 constexpr int32_t kCols = 22, kRows = 16;  // parts on a 1-inch pitch
 constexpr int32_t kWidth = 24 * kInch, kHeight = 18 * kInch;
+// The larger page: ten times the parts (64 by 55), nearly as wide as high as the first.
+constexpr int32_t kLargeCols = 64, kLargeRows = 55;
 
-// A page of two-pin parts; nets join pins of neighbouring parts. Returns the number of pairs.
-int32_t BuildPage() {
+// A page of cols by rows two-pin parts with an inch around them; nets join pins of neighbouring parts.
+// Returns the number of pairs.
+int32_t BuildPage(int32_t cols = kCols, int32_t rows = kRows) {
+    const int32_t width = (cols + 2) * kInch, height = (rows + 2) * kInch;
     SCR_DBaseFree();
     Router& r = R();
     r.step = kStep;
     r.preloadBits = 5;
     r.curPage = 1;
     int32_t pg = AddPage(1);
-    AddOutline(pg, {{0, 0}, {0, kHeight}, {kWidth, kHeight}, {kWidth, 0}, {0, 0}}, {0, 1, 1, 1, 1});
+    AddOutline(pg, {{0, 0}, {0, height}, {width, height}, {width, 0}, {0, 0}}, {0, 1, 1, 1, 1});
     int32_t s = AddSymbol();
     AddSymbolEntry(s, 0, 0);
     AddSymbolEntry(s, 8 * kStep, 0);
@@ -45,20 +50,20 @@ int32_t BuildPage() {
     body.v[0] = 2 * kStep, body.v[1] = -kStep, body.v[2] = 6 * kStep, body.v[3] = kStep;
     AddSymbolItem(s, body);
     std::vector<int32_t> comps;
-    for (int32_t y = 0; y < kRows; ++y)
-        for (int32_t x = 0; x < kCols; ++x)
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < cols; ++x)
             comps.push_back(AddComponent(int32_t(comps.size()) + 1, kInch + x * kInch, kInch + y * kInch,
                                          (x + y) % 3 == 0 ? 90 : 0, 0, s, 1));
     std::mt19937 rng(7);
     std::vector<bool> used(comps.size() * 2, false);
     auto pin = [&](int32_t c, int32_t e) { return size_t(c) * 2 + size_t(e - 1); };
-    for (int32_t y = 0; y < kRows; ++y)
-        for (int32_t x = 0; x + 1 < kCols; ++x) {
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x + 1 < cols; ++x) {
             // pin 2 of each part to pin 1 of a part in the next column, one row up or down now and then
-            int32_t c = y * kCols + x;
-            int32_t ny = std::clamp(y + int32_t(rng() % 3) - 1, 0, kRows - 1);
-            int32_t d = ny * kCols + x + 1;
-            if (used[pin(d, 1)]) d = y * kCols + x + 1;
+            int32_t c = y * cols + x;
+            int32_t ny = std::clamp(y + int32_t(rng() % 3) - 1, 0, rows - 1);
+            int32_t d = ny * cols + x + 1;
+            if (used[pin(d, 1)]) d = y * cols + x + 1;
             if (used[pin(d, 1)]) continue;
             used[pin(d, 1)] = true;
             int32_t n = AddNet("N" + std::to_string(c), 0, c + 1);
@@ -214,15 +219,22 @@ int main() {
     using namespace oxl::bench;
     const int32_t pairs = BuildPage();
     AStar astar;
-    int32_t byRouter = 0, byAStar = 0;
+    int32_t byRouter = 0, byAStar = 0, largePairs = 0, byRouterLarge = 0;
+    // A fresh page of cols by rows parts routed whole, timed without the page's building.
+    auto route = [](int32_t cols, int32_t rows, int32_t& pageCount, int32_t& routed) {
+        return [cols, rows, &pageCount, &routed] {
+            pageCount = BuildPage(cols, rows);
+            return secondsOf([&] { routed = RouteWithProbes(); });
+        };
+    };
+    int32_t smallPairs = 0;
     compareRounds(
-        "router page / A* by the router's rules",
-        [&] {
-            BuildPage();
-            return secondsOf([&] { byRouter = RouteWithProbes(); });
-        },
+        "router page / A* by the router's rules", route(kCols, kRows, smallPairs, byRouter),
         [&] { return secondsOf([&] { byAStar = astar.RouteAll(); }); }, 1, 7);
     std::printf("pairs %d: the router routed %d, the A* %d\n", pairs, byRouter, byAStar);
+    growthRounds("router page of 10x the parts / 1x", route(kCols, kRows, smallPairs, byRouter),
+                 route(kLargeCols, kLargeRows, largePairs, byRouterLarge), 11, 5);
+    std::printf("pairs %d and %d: the router routed %d and %d\n", pairs, largePairs, byRouter, byRouterLarge);
     SCR_DBaseFree();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include "platform/compat/paths.h"
+#include "platform/compat/safefile.h"
 #include "platform/compat/strings.h"
 
 namespace oxl::browser {
@@ -37,9 +38,10 @@ QString LibraryPath(const QString& libDir, const QString& entry) {
     return compat::paths::resolvePathNoCase(libDir + u'\\' + compat::Trim(entry));
 }
 
-int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count) {
+int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count, QString* why) {
     directoryOffset = 0;
     count = 0;
+    if (why) why->clear();
     if (path.isEmpty()) return 1;
     // Plain system calls, as CheckFileOpen: only a regular file of bounded size, opened without waiting.
     const QByteArray local = QFile::encodeName(path);
@@ -51,8 +53,12 @@ int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t
         int fd;
         ~Close() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxLibraryBytes) return 1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 1;
     const int64_t size = st.st_size;
+    if (const QString refused = compat::SizeRefusalReason(size, kMaxLibraryBytes); !refused.isEmpty()) {
+        if (why) *why = refused;
+        return 2;
+    }
     if (size < LibraryHeaderBytes) return 2;
     char header[LibraryHeaderBytes];
     for (size_t at = 0; at < sizeof header;) {
@@ -69,6 +75,10 @@ int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t
                    directoryBytes <= size - directoryOffset
                ? 0
                : 2;
+}
+
+QString LibraryRefusal(const QString& path, const QString& why) {
+    return why.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, why);
 }
 
 }  // namespace oxl::browser

@@ -21,9 +21,12 @@ inline constexpr int64_t LibraryHeaderBytes = 20;
 inline constexpr int64_t LibraryDirEntryBytes = 72;
 
 // CheckFileOpen and the header's directory offset and entry count in one opening of the file: 0 when the
-// header is read, 1 when the file does not open (as CheckFileOpen), 2 when the file is shorter than the
-// header, the count is negative, or the directory that offset and count describe does not lie inside the
-// file.
-O2KBRWSR_EXPORT int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count);
+// header is read, 1 when the file does not open (as CheckFileOpen), 2 when the file is empty, larger than
+// any library, shorter than the header, the count is negative, or the directory that offset and count
+// describe does not lie inside the file. why (may be null) then names an empty or too large file.
+O2KBRWSR_EXPORT int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count,
+                                          QString* why = nullptr);
+// The library named in a refusal's message: the path, and why in brackets when there is a why.
+O2KBRWSR_EXPORT QString LibraryRefusal(const QString& path, const QString& why);
 
 }  // namespace oxl::browser

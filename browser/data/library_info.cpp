@@ -112,7 +112,7 @@ const LibraryInfoRows* LibraryInfoCache::rows(const QString& path, Kind kind, in
         unkept_ = Library{};
         return use(unkept_);
     }
-    const QByteArray local = compat::toAnsi(path);
+    const QByteArray local = QFile::encodeName(path);
     Library fresh;
     fresh.kind = kind;
     fresh.stamp = stamp;

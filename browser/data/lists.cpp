@@ -6,6 +6,7 @@
 #include "browser/data/browser_state.h"
 #include "browser/data/errors.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 #include "platform/shr/settings.h"
@@ -91,8 +92,14 @@ bool WriteLibraryList(BrowserState& s) {
     const QString path = s.ctx.settings().GetFileName();
     s.CurrentFile = path;
     QByteArray bytes;
-    {
-        if (!compat::ReadFileBounded(path, qint64(16) << 20, bytes)) bytes.clear();
+    int longLine = 0;
+    if (QString why; !compat::ReadTextFileBounded(path, qint64(16) << 20, bytes, longLine, &why)) {
+        // A settings file that is there but cannot be read whole is not replaced by the lists alone.
+        if (why != compat::file_errors::kFileNotFound) {
+            ShowFileError(s, path, compat::TextReadError(why, longLine));
+            return false;
+        }
+        bytes.clear();
     }
     const QString eol =
         bytes.contains("\r\n") || bytes.isEmpty() ? QStringLiteral("\r\n") : QStringLiteral("\n");

@@ -1,5 +1,7 @@
 #include "browser/data/maintenance.h"
 
+#include <QFile>
+
 #include "browser/data/browser_state.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -69,7 +71,7 @@ void DeleteProjectSymbol(BrowserState& s, int32_t& status, int32_t kind, const Q
 
 void DeleteFromPartLibrary(int32_t& failed, const QString& path, const QString& name) {
     failed = 1;
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), "OxlenDLL20", -1);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), "OxlenDLL20", -1);
     if (lib <= 0) return;
     const QByteArray n = compat::toAnsi(name);
     if (E_OpenLibToRead(lib, n.constData()) > 0 && E_DeleteLibObject(lib, n.constData()) != 0) failed = 0;

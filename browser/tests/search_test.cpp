@@ -180,6 +180,32 @@ TEST_F(BrowserTest, DamagedAndMissingLibrariesAreReportedAndTheSearchGoesOn) {
     EXPECT_FALSE(browserBusy());
 }
 
+// An empty library says it is empty, one of two gigabytes (sparse: no disk taken) names its size; neither
+// is read, and the search goes on to the next library.
+TEST_F(BrowserTest, EmptyAndHugeLibrariesAreNamedWithTheirSize) {
+    copySample(QStringLiteral("SAMPLE.PART"), QStringLiteral("COPY.PART"));
+    QFile empty(libDir() + QStringLiteral("/EMPTY.PART")), huge(libDir() + QStringLiteral("/HUGE.PART"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+    huge.close();
+    writeSettings(
+        {{QStringLiteral("DEVLIBS"),
+          {QStringLiteral("EMPTY.PART"), QStringLiteral("HUGE.PART"), QStringLiteral("COPY.PART")}}});
+    ASSERT_TRUE(startFromTask());
+    script
+        .onMessageBox(containing(QStringLiteral("Can't open library: ") + empty.fileName() +
+                                 QStringLiteral(" (the file is empty)")))
+        .answer(ui::Answer::OK);
+    script
+        .onMessageBox(containing(QStringLiteral("Can't open library: ") + huge.fileName() +
+                                 QStringLiteral(" (the file is too large (2147483648 bytes))")))
+        .answer(ui::Answer::OK);
+    findNow(0, QStringLiteral("7400"));
+    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
+    EXPECT_FALSE(browserBusy());
+}
+
 // What a search read of a library is kept for the next search only while the file is unchanged: a library
 // rewritten, damaged or removed between two searches is read again, and nothing of its old contents is
 // listed.

@@ -146,13 +146,15 @@ void frmO32_LibBrowser::FindPartAliases(int iKind, bool bNamedLibrary) {
             // One read for a search by name lacks the texts of other names: it is read again whole.
             if (rows && !rows->complete()) rows = nullptr;
             int32_t directory = 0, count = 0;
-            const int32_t opened = rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, count);
+            QString why;
+            const int32_t opened =
+                rows ? CheckFileOpen(path) : OpenLibraryHeader(path, directory, count, &why);
             if (opened == 1) {
                 present();
                 ShowBrowserError(s_, 200, path);
             } else if (opened != 0) {
                 present();
-                ShowBrowserError(s_, 80, path);
+                ShowBrowserError(s_, 80, LibraryRefusal(path, why));
             } else if (rows ? rows->size() > 0 : count > 0) {
                 shown =
                     scanning + path + QStringLiteral("   (%1 / %2)").arg(bNamedLibrary ? 1 : i).arg(total);

@@ -364,7 +364,7 @@ void frmO32_LibBrowser::Form_Load() {
     s_.ModuleClosing = false;
     shared::GetIniFileName(ctx);
     s_.ProgramFolder = compat::Trim(s_.ServerPathString);
-    s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    s_.CurrentLanguagePath = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     s_.HelpFilePath = compat::Trim(compat::paths::join(s_.ProgramFolder, QStringLiteral("O2Kbrwsr.HLP")));
     ctx.helpFile = s_.HelpFilePath;
     {
@@ -589,7 +589,7 @@ void frmO32_LibBrowser::AP_ExeCmd(const QString& sCommand) {
         if (startupOk_) RunForcedSearchSequence();
         RefreshViewers();
     } else if (verb == u"LZ") {
-        s_.CurrentLanguagePath = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+        s_.CurrentLanguagePath = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
         shared::SelectUiFont(s_.ctx, *this);
         shared::LocaliseFormFonts(s_.ctx, *this);
         BoldResultRows();

@@ -2,6 +2,9 @@
 // the libraries and from the list, sending parts to the editors and the edit requests.
 
 #include "browser/data/errors.h"
+
+#include <QFile>
+
 #include "browser/data/library_file.h"
 #include "browser/data/maintenance.h"
 #include "browser/window/frmO32_LibBrowser.h"
@@ -38,7 +41,7 @@ struct BusyList {
 // The kernel deletes one object from a symbol, package or padstack library file; failed 0 only when it did.
 void DeleteFromSymbolLibrary(int32_t& failed, const QString& path, const QString& name) {
     failed = 1;
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), "OxlenSLL20", -1);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), "OxlenSLL20", -1);
     if (lib <= 0) return;
     const QByteArray n = compat::toAnsi(name);
     if (E_OpenLibToRead(lib, n.constData()) > 0 && E_DeleteLibObject(lib, n.constData()) != 0) failed = 0;

@@ -249,15 +249,16 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 const QString path = rows ? exact : LibraryPath(s_.LibDir, entry);
                 s_.CurrentFile = path;
                 // The file is left out with the message its error gives; the search goes on.
+                QString why;
                 const auto refuse = [&](int error) {
                     present();
-                    ShowBrowserError(s_, error, path);
+                    ShowBrowserError(s_, error, LibraryRefusal(path, why));
                     libraryDone();
                 };
                 if (!rows && path != exact) rows = libraryInfo.kept(path, infoKind);
                 int32_t directory = 0, entries = 0;
                 const int32_t opened =
-                    rows ? CheckFileOpen(path, true) : OpenLibraryHeader(path, directory, entries);
+                    rows ? CheckFileOpen(path, true) : OpenLibraryHeader(path, directory, entries, &why);
                 if (opened == 1) {
                     refuse(200);
                     continue;

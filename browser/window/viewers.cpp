@@ -1,6 +1,9 @@
 // Viewing a symbol, package or padstack of a result list in a viewer object: the design's own object, or a
 // temporary copy loaded from the first library of the kind's search list that holds it.
 #include "browser/data/errors.h"
+
+#include <QFile>
+
 #include "browser/data/library_file.h"
 #include "browser/data/lists.h"
 #include "browser/window/frmO32_LibBrowser.h"
@@ -43,7 +46,7 @@ void frmO32_LibBrowser::LoadViewerObject(int32_t& failed, int kind, const QStrin
     for (int i = 1; i < libs.size(); ++i) {
         const QString path = LibraryPath(s_.LibDir, libs[i]);
         s_.CurrentFile = path;
-        const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), "OxlenSLL20", 0);
+        const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), "OxlenSLL20", 0);
         if (lib <= 0) continue;
         const int32_t entry = E_OpenLibToRead(lib, n.constData());
         if (entry <= 0) {

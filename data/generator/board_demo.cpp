@@ -8,6 +8,7 @@
 #include "data/generator/board_demo.h"
 #include "data/generator/board_kit.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdint>
@@ -499,7 +500,7 @@ bool writeBoardDemo(const QString& libraries, const QString& profiles, const QSt
     check(boardOutline(kBoardWidth, kBoardHeight), QStringLiteral("board outline"));
     check(routeTraces(sch), QStringLiteral("traces"));
     check(voltageMarks(nets), QStringLiteral("voltage marks"));
-    if (ok && DB_SaveDataBase(compat::toAnsi(path).constData()) == 0) {
+    if (ok && DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {
         error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                 QString::fromLocal8Bit(K_LastError());
         ok = false;

@@ -1,5 +1,6 @@
 #include "data/generator/board_kit.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "main/settings/kerneltables.h"
@@ -15,7 +16,7 @@ int32_t SampleLibraries::load(const char* file, const char* signature, const cha
     const std::string key = std::string(file) + "/" + name;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     const QString path = folder_ + QLatin1Char('/') + QLatin1String(file);
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), signature, 0);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), signature, 0);
     if (lib <= 0) return 0;
     const int32_t entry = E_OpenLibToRead(lib, name);
     const int32_t id = entry > 0 ? (isPart ? D_LoadDevice(0, entry) : S_LoadSymbol(0, entry)) : 0;

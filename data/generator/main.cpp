@@ -1,5 +1,6 @@
 // Writes the installation data: "oxl_data_generator <what> <folder>".
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         if (done) {
             done = oxl::data::nameSpiceDemoPins(error) &&
                    oxl::data::placeSpiceDemoBoards(QString::fromLocal8Bit(argv[4]), error);
-            if (done && DB_SaveDataBase(oxl::compat::toAnsi(path).constData()) == 0) {
+            if (done && DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {
                 error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                         QString::fromLocal8Bit(K_LastError());
                 done = false;

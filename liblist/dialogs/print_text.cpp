@@ -28,9 +28,15 @@ QString expandTabs(const QString& line) {
 
 }  // namespace
 
-int PrintTextFile(forms::PrintDialogControl& printer, const QString& path, const QString& docName) {
+int PrintTextFile(forms::PrintDialogControl& printer, const QString& path, const QString& docName,
+                  QString* why) {
     QByteArray bytes;
-    if (!compat::ReadFileBounded(path, qint64(256) << 20, bytes)) return 1;
+    int longLine = 0;
+    QString error;
+    if (!compat::ReadTextFileBounded(path, qint64(256) << 20, bytes, longLine, &error)) {
+        if (why) *why = compat::TextReadError(error, longLine);
+        return 1;
+    }
     QString text = compat::fromAnsi(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');

@@ -1,6 +1,7 @@
 #include "liblist/engine/library_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -55,35 +56,57 @@ QByteArrayView LibraryDirectory::block(int e) const {
 
 LibraryDirectory ReadLibraryDirectory(const QString& path) {
     LibraryDirectory dir;
-    // A FIFO or device picked as a library would block or never end.
-    if (!compat::ReadFileBounded(path, kMaxLibraryBytes, dir.bytes, &dir.reason)) return dir;
-    const qsizetype size = dir.bytes.size();
-    auto damaged = [&dir](const char* why) {
+    // A FIFO or device picked as a library would block or never end; a file larger than any library is
+    // refused with its size, unread.
+    compat::BoundedFileReader file(path, kMaxLibraryBytes);
+    if (!file.open()) {
+        const QString size = compat::SizeRefusalReason(QFileInfo(path).size(), kMaxLibraryBytes);
+        dir.reason = size.isEmpty() ? file.errorString() : size;
+        return dir;
+    }
+    auto damaged = [&dir](const QString& why) {
         dir.status = LibraryDirectory::Damaged;
-        dir.reason = QString::fromLatin1(why);
+        dir.reason = why;
         dir.count = 0;
         dir.entries.assign(2, DirectoryEntry{});
+        dir.bytes.clear();
         return dir;
     };
-    if (size < kHeaderSize) return damaged("shorter than its header");
+    if (file.openedSize() == 0) return damaged(compat::SizeRefusalReason(0, kMaxLibraryBytes));
+    // The header is checked against the file's size before the rest is read: a large file that is no
+    // library is never read whole.
+    dir.bytes = file.read(kHeaderSize);
+    qsizetype size = qsizetype(file.openedSize());
+    if (dir.bytes.size() < kHeaderSize) return damaged(QStringLiteral("shorter than its header"));
     const int32_t offset = le32(dir.bytes, 12);
     const int32_t count = le32(dir.bytes, 16);
-    if (count < 0) return damaged("negative entry count");
+    if (count < 0) return damaged(QStringLiteral("negative entry count"));
     // Checked in 64 bits before anything is sized from the count.
-    if (offset < kHeaderSize || static_cast<int64_t>(offset) + int64_t{kEntrySize} * count > size)
-        return damaged("directory outside the file");
+    const auto directoryOutside = [&] {
+        return offset < kHeaderSize || static_cast<int64_t>(offset) + int64_t{kEntrySize} * count > size;
+    };
+    if (directoryOutside()) return damaged(QStringLiteral("directory outside the file"));
+    dir.bytes += file.readAll();
+    if (!file.errorString().isEmpty()) {
+        dir.reason = file.errorString();
+        dir.bytes.clear();
+        return dir;
+    }
+    // The file may have shrunk meanwhile.
+    size = dir.bytes.size();
+    if (directoryOutside()) return damaged(QStringLiteral("directory outside the file"));
     std::vector<DirectoryEntry> entries(static_cast<size_t>(count) + 2);
     for (int32_t e = 1; e <= count; ++e) {
         const qsizetype at = offset + qsizetype{kEntrySize} * (e - 1);
         DirectoryEntry& d = entries[static_cast<size_t>(e)];
         d.Name = dir.bytes.mid(at, kNameWidth);
-        if (!d.Name.contains('\0')) return damaged("name without NUL");
+        if (!d.Name.contains('\0')) return damaged(QStringLiteral("name without NUL"));
         d.Position = le32(dir.bytes, at + 64);
         d.Length = le32(dir.bytes, at + 68);
         if (e == 1 && d.Position == 0) continue;  // a library without data
         if (d.Position < 1 || d.Length < 0 ||
             static_cast<int64_t>(d.Position) - 1 + d.Length > static_cast<int64_t>(size))
-            return damaged("data block outside the file");
+            return damaged(QStringLiteral("data block outside the file"));
     }
     dir.count = count;
     dir.entries = std::move(entries);

@@ -132,8 +132,14 @@ int ListGenerator::WriteClosingRule() {
 
 int ListGenerator::writeDamaged(const QString& path, const QString& reason) {
     damaged_ << path;
-    (void)reason;
-    return write({ansi(QStringLiteral("damaged library: ") + path)});
+    return write({ansi(QStringLiteral("damaged library: ") + path +
+                       (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)))});
+}
+
+int ListGenerator::unreadable(const QString& path, const LibraryDirectory& dir) {
+    failure_ = path;
+    failureReason_ = dir.reason;
+    return 3;
 }
 
 void ListGenerator::advanceProgress() {
@@ -173,8 +179,7 @@ int ListGenerator::GeneratePartList() {
         const QString path = compat::paths::join(req_.LibraryFolders[0], e.name);
         LibraryDirectory dir = ReadLibraryDirectory(path);
         if (dir.status == LibraryDirectory::Unreadable) {
-            failure_ = path;
-            return 3;
+            return unreadable(path, dir);
         }
         host_.setRunCaption(text("Sorting ", "3161") + numberText(dir.count) + text(" parts...", "3119"));
         std::stable_sort(dir.entries.begin() + 1, dir.entries.begin() + 1 + dir.count,
@@ -429,8 +434,7 @@ int ListGenerator::GenerateSymbolPackageList() {
             const QString path = compat::paths::join(req_.LibraryFolders[kind], e.name);
             const LibraryDirectory dir = ReadLibraryDirectory(path);
             if (dir.status == LibraryDirectory::Unreadable) {
-                failure_ = path;
-                return 3;
+                return unreadable(path, dir);
             }
             if (dir.status == LibraryDirectory::Damaged) {
                 if (int status = writeDamaged(path, dir.reason); status != 0) return status;
@@ -495,8 +499,7 @@ int ListGenerator::CollectReferences(int listKind) {
         host_.setRunCaption(text("Collecting references from: ", "3114") + path.toLower());
         const LibraryDirectory dir = ReadLibraryDirectory(path);
         if (dir.status == LibraryDirectory::Unreadable) {
-            failure_ = path;
-            return 3;
+            return unreadable(path, dir);
         }
         if (dir.status == LibraryDirectory::Damaged) {
             if (int status = writeDamaged(path, dir.reason); status != 0) return status;

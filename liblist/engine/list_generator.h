@@ -93,6 +93,7 @@ public:
     int WriteObjectEntry(bool withUsedRows, size_t index, bool libraryColumn);
 
     const QString& failure() const { return failure_; }
+    const QString& failureReason() const { return failureReason_; }  // why failure() could not be read
     const std::vector<ObjectRecord>& objects() const { return objects_; }
     const std::vector<ReferenceRecord>& references() const { return merged_; }
     // The libraries of a kind (1 symbol, 2 package) that hold the name, in the order of the kind's files.
@@ -105,6 +106,7 @@ private:
     QString text(const char* english, const char* number);
     int write(std::vector<QByteArray> cells) { return file_.WriteLines(cells); }
     int writeDamaged(const QString& path, const QString& reason);
+    int unreadable(const QString& path, const LibraryDirectory& dir);  // 3, with the failure kept
     void advanceProgress();
     int searchReference(int kind, const QByteArray& reference, const QByteArray& partName,
                         const QByteArray& libraryFile);
@@ -121,7 +123,7 @@ private:
     ListFile& file_;
     ListRequest req_;
     const bool& cancel_;
-    QString failure_;
+    QString failure_, failureReason_;
     float progressValue_ = 0, progressStep_ = 0;
     std::vector<ObjectRecord> objects_;
     std::vector<ReferenceRecord> merged_, perLibrary_, used_;

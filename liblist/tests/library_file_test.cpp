@@ -1,6 +1,7 @@
 // Reading library files, the token rules of part data blocks and the comma splitter.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "liblist/engine/comma_list.h"
@@ -176,6 +177,38 @@ TEST_F(LibraryFileTest, DamagedHeadersAndEntriesAreRefusedWithoutHarm) {
         if (d.status == LibraryDirectory::Damaged) {
             EXPECT_EQ(d.count, 0) << c.what;
         }
+    }
+}
+
+// An empty file says it is empty; one larger than any library names its size and is not read; a large
+// file whose header puts the directory beyond it is refused from its header (sparse files: no disk taken).
+TEST_F(LibraryFileTest, EmptyAndLargeFilesAreRefusedWithTheirSizeUnread) {
+    QByteArray farDirectory = good.left(kHeaderSize);
+    farDirectory[15] = 0x7F;  // the directory offset near 2 GB
+    struct Case {
+        const char* what;
+        QByteArray start;  // then zeros up to size
+        qint64 size;
+        int status;
+        const char* reason;
+    } const cases[] = {
+        {"empty", {}, 0, LibraryDirectory::Damaged, "the file is empty"},
+        {"two gigabytes", good.left(kHeaderSize), qint64(2) << 30, LibraryDirectory::Unreadable,
+         "the file is too large (2147483648 bytes)"},
+        {"a directory beyond the end", farDirectory, kMaxLibraryBytes, LibraryDirectory::Damaged,
+         "directory outside the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString sized = dir.filePath("SIZED.PART");
+        WriteBytes(sized, c.start);
+        QFile f(sized);
+        ASSERT_TRUE(f.resize(c.size));
+        const LibraryDirectory d = ReadLibraryDirectory(sized);
+        EXPECT_EQ(d.status, c.status);
+        EXPECT_EQ(d.reason, QString::fromLatin1(c.reason));
+        EXPECT_TRUE(d.bytes.isEmpty());
+        QFile::remove(sized);
     }
 }
 

@@ -264,6 +264,31 @@ TEST_F(WindowTest, AListFileThatCannotBeCreatedIsReportedWithItsPath) {
     EXPECT_EQ(viewer(), nullptr);
 }
 
+// A library of two gigabytes (sparse: no disk taken) ends the run with its size as the reason; an empty one
+// is listed as damaged with the word that it is empty, and the run goes on.
+TEST_F(WindowTest, LibrariesOfNoUsableSizeAreNamedWithTheirSize) {
+    LDCMAIN* w = start();
+    ASSERT_NE(w, nullptr);
+    const QString empty = folder + "/EMPTY.PART";
+    WriteBytes(empty, {});
+    const QString list = dir.path() + "/parts.txt";
+    script.onFileDialog().answer(list);
+    script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
+    w->F_Start->click();
+    EXPECT_TRUE(
+        ReadBytes(list).contains("damaged library: " + QFile::encodeName(empty) + " (the file is empty)"));
+
+    QFile huge(folder + "/HUGE.PART");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+    huge.close();
+    script.onFileDialog().answer(dir.path() + "/parts again.txt");
+    script.onMessageBox(containing(QStringLiteral("Can't read file: ") + huge.fileName())).answer(Answer::OK);
+    w->F_Start->click();
+    ASSERT_FALSE(script.record().empty());
+    EXPECT_EQ(script.record().back().title, QStringLiteral("the file is too large (2147483648 bytes)"));
+    EXPECT_FALSE(w->running());
+}
+
 TEST_F(WindowTest, RunTimeErrorsNameTheRunInTheCaption) {
     LDCMAIN* w = start();
     ASSERT_NE(w, nullptr);

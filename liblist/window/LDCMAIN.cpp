@@ -572,7 +572,7 @@ void LDCMAIN::F_Start_Click() {
     CancelRequested = false;
     int status = 0;
     int error = 0;
-    QString unreadable;
+    QString unreadable, unreadableWhy;
     try {
         ListGenerator generator(*this, OutputFile, std::move(request), CancelRequested);
         status = generator.WriteRunTitle();
@@ -588,6 +588,7 @@ void LDCMAIN::F_Start_Click() {
             if (status == 0) status = generator.WriteClosingRule();
             if (status == 0 && OutputFile.flush() != 0) status = 1;
             unreadable = generator.failure();
+            unreadableWhy = generator.failureReason();
         }
     } catch (const std::bad_alloc&) {
         error = 7;
@@ -621,7 +622,7 @@ void LDCMAIN::F_Start_Click() {
                          ui::mb::OKOnly, ModuleTitle);
     } else if (status == 3) {
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
-        shared::ShowReadError(ctx_, unreadable, QStringLiteral("Path/File access error"));
+        shared::ShowReadError(ctx_, unreadable, unreadableWhy);
     } else {
         // The writer has closed and deleted the file.
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
@@ -707,8 +708,10 @@ void LDCMAIN::F_Print_Click() {
     F_PrnDlg.Flags = 262147;
     if (!F_PrnDlg.ShowPrinter()) return;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
-    PrintTextFile(F_PrnDlg, path, compat::paths::fileName(path));
+    QString why;
+    const int printed = PrintTextFile(F_PrnDlg, path, compat::paths::fileName(path), &why);
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
+    if (printed != 0 && !why.isEmpty()) shared::ShowReadError(ctx_, path, why);
 }
 
 void LDCMAIN::F_Help_Click() {

@@ -37,6 +37,10 @@ oxl_add_test(custom_tool_tests
   SOURCES
     app/tests/custom_tool_test.cpp
   LIBS oxlen_program_testkit)
+oxl_add_test(project_names_tests
+  SOURCES
+    app/tests/project_names_test.cpp
+  LIBS oxlen_program_testkit)
 if(TARGET program_tests AND TARGET oxl_command_probe)
   # The second process of the command channel's test.
   target_compile_definitions(program_tests PRIVATE OXL_COMMAND_PROBE="$<TARGET_FILE:oxl_command_probe>")

@@ -6,7 +6,6 @@
 
 #include "main/exchange/ascii_project.h"
 #include "oxlkrn/kernel.h"
-#include "platform/compat/codec.h"
 
 namespace oxl::main {
 
@@ -91,7 +90,7 @@ bool KeptDesign::BringBack() {
     } else if (DB_DataBase() == openDataBase_) {
         back = true;  // never replaced: it is still open
     } else if (!file_.isEmpty()) {
-        back = DB_LoadDataBase(compat::toAnsi(file_).constData()) != 0;
+        back = DB_LoadDataBase(QFile::encodeName(file_).constData()) != 0;
     } else {
         back = dir_ && DB_LoadDataBase(CopyPath(*dir_).constData()) != 0;
     }

@@ -16,6 +16,7 @@
 #include "main/settings/settingsstore.h"
 #include "oxlen_main_export.h"
 #include "oxlkrn/records.h"
+#include "platform/compat/safefile.h"
 
 class QIODevice;
 class QTemporaryDir;
@@ -144,7 +145,7 @@ private:
 };
 
 // No record comes near this many bytes; a longer line makes the file damaged at that line.
-inline constexpr qint64 kMaxAsciiLineBytes = qint64(1) << 20;
+inline constexpr qint64 kMaxAsciiLineBytes = compat::kMaxLineBytes;
 // The largest file a load takes: far beyond any saved project, far below the memory a load may take.
 inline constexpr qint64 kMaxAsciiProjectBytes = qint64(512) << 20;
 
@@ -201,6 +202,9 @@ private:
     // The lines of the device through record() (or check() alone), up to the end record.
     void readRecords(int32_t& status, QIODevice& in, bool checkOnly);
     int header(const Fields& f);
+    // The header's project name when it is a plain name; a path in its place (it would become the project's
+    // file in the job folder) is shown with the load error and gives false.
+    bool projectNameTaken(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
     bool num(const Fields& f, int k, int32_t& value) {

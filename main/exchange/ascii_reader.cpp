@@ -13,6 +13,7 @@
 #include "main/settings/kerneltables.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
@@ -364,9 +365,23 @@ bool AsciiProjectReader::nextLine(QIODevice& in, QByteArrayView& line, bool& too
     }
 }
 
+bool AsciiProjectReader::projectNameTaken(const Fields& f) {
+    const QString name = Str(f[1].trimmed());
+    const QString why = compat::paths::plainNameRefusal(name);
+    if (why.isEmpty()) {
+        ProjectName = name;
+        return true;
+    }
+    LoadError(kInvalid, QStringLiteral("%1: the project name %2 is no name: %3")
+                            .arg(LinesRead)
+                            .arg(compat::QuotedExcerpt(QLatin1Char('"') + name + QLatin1Char('"')))
+                            .arg(why));
+    return false;
+}
+
 int AsciiProjectReader::header(const Fields& f) {
     if (f.size() < 5) return kInvalid;
-    ProjectName = Str(f[1].trimmed());
+    if (!projectNameTaken(f)) return -1;
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     auto failed = [&] {
         ctx_.ui().msgBox(shared::Msg(ctx_, "Can't create project", "99301"),
@@ -779,6 +794,7 @@ int AsciiProjectReader::checkForm(const Fields& f) {
     if (numeric && code == 1) {
         if (headerRead_) return kSequence;
         if (count < 5) return kInvalid;
+        if (!projectNameTaken(f)) return -1;
         numbers({4, 5});
         headerRead_ = numbersOk_;
         made_ = std::make_unique<Made>();

@@ -11,7 +11,9 @@
 namespace oxl::main {
 
 using shared::AppState;
+using shared::KernelPath;
 using shared::KernelString;
+using shared::SetKernelPath;
 using shared::SetKernelString;
 
 // Caption, window state, working marker, busy value and dialog count joined by ","; numbers with a leading

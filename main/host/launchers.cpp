@@ -1,5 +1,6 @@
 // Task activation and the module launchers of the main window.
 #include <QCoreApplication>
+#include <QFile>
 #include <exception>
 #include <functional>
 
@@ -273,7 +274,7 @@ void ModuleHost::Act_SpiceSbkMpe(int32_t Mode) {
     CheckModulesBusy(busy, name);
     if (busy != 0) return;
     // The library gets the folder as a constant text; the main program's own value is not touched.
-    const QByteArray folder = compat::toAnsi(actions_.SysDir());
+    const QByteArray folder = QFile::encodeName(actions_.SysDir());
     sbmp::SBMP_ServerPath(std::string_view(folder.constData(), static_cast<size_t>(folder.size())));
     actions_.yield();
     if (Mode == 0) {

@@ -133,7 +133,7 @@ void ModuleHost::AP_ExeCmd(const QString& command) {
                 actions_.LinkCommandClients();
                 actions_.setBusyPointer(false);
             } else if (verb == u"LZ") {
-                actions_.ApplyLanguage(KernelString(QStringLiteral("LANGUAGEPATH")));
+                actions_.ApplyLanguage(KernelPath(QStringLiteral("LANGUAGEPATH")));
             } else if (verb == u"DROP") {
                 if (fields >= 3) PassDropData(t.Token(3));
             } else if (verb == u"DROPFILE") {

@@ -6,6 +6,7 @@
 
 #include "main/settings/sections.h"
 #include "main/settings/settingsnumbers.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 
 namespace oxl::main::options {
@@ -560,8 +561,10 @@ bool StoreLength(int32_t& field, double v, double lo, double hi) {
 }
 
 // Names end up in comma lists of the settings file: a comma or double quote would split them.
+// Layer and format names are kept in 8-bit texts: a letter without a byte there is refused too.
 bool GoodName(const QString& name, int maxLength) {
-    return !name.isEmpty() && name.size() <= maxLength && !name.contains(u',') && !name.contains(u'"');
+    return !name.isEmpty() && name.size() <= maxLength && !name.contains(u',') && !name.contains(u'"') &&
+           compat::charactersWithoutByte(name).isEmpty();
 }
 
 int32_t UnitFactorIndex(int col) {

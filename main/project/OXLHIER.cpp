@@ -9,6 +9,7 @@
 #include "main/project/project_model.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/forms/registry.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
@@ -32,9 +33,10 @@ QRgb categoryColour(int category) {
     return qRgb(c[0], c[1], c[2]);
 }
 
-// A circuit name the circuit map and the command protocol can carry.
+// A circuit name the circuit map and the command protocol can carry, in letters the design's names keep.
 bool usableCircuitName(const QString& name) {
-    return !name.contains(u',') && !name.contains(u'"') && !name.contains(u'\'');
+    return !name.contains(u',') && !name.contains(u'"') && !name.contains(u'\'') &&
+           compat::charactersWithoutByte(name.trimmed().toUpper()).isEmpty();
 }
 
 }  // namespace
@@ -194,7 +196,11 @@ bool OXLHIER::CheckNewCircuitName() {
         return true;
     }
     ctx_.ui().beep();
-    ctx_.ui().msgBox(text + shared::Msg(ctx_, " not a valid circuit name", "10305"), ui::mb::OKOnly,
+    // Letters the design's 8-bit names cannot keep are named: the user learns what to type instead.
+    QString why;
+    if (const QString lost = compat::charactersWithoutByte(name.trimmed().toUpper()); !lost.isEmpty())
+        why = QStringLiteral("\r\nThe design cannot keep these letters in a name: ") + lost;
+    ctx_.ui().msgBox(text + shared::Msg(ctx_, " not a valid circuit name", "10305") + why, ui::mb::OKOnly,
                      ctx_.libraryName());
     return false;
 }

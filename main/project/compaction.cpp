@@ -1,5 +1,6 @@
 #include "main/project/compaction.h"
 
+#include <QFile>
 #include <vector>
 
 #include "main/project/project_model.h"
@@ -148,7 +149,7 @@ void OpenLibraryOfKind(int32_t& status, int32_t kind, const QString& name, const
         if (!compat::paths::isSafeComponent(file)) continue;
         QString full = compat::paths::findNoCase(folder, file);
         if (full.isEmpty()) full = compat::paths::join(folder, file);
-        const int32_t lib = E_OpenLibrary(compat::toAnsi(full).constData(), signature, 0);
+        const int32_t lib = E_OpenLibrary(QFile::encodeName(full).constData(), signature, 0);
         if (lib <= 0) continue;
         const int32_t entry = E_OpenLibToRead(lib, object.constData());
         if (entry > 0) {

@@ -1,5 +1,6 @@
 #include "main/project/project_model.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <exception>
 #include <limits>
@@ -11,6 +12,8 @@
 #include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
 #include "platform/com/viewers.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/data_object.h"
@@ -136,6 +139,7 @@ void ProjectModel::message(int code, const QString& text) {
 
 QString LoadFailureReason(const QString& path) {
     const QFileInfo file(path);
+    if (compat::paths::isNameTooLong(path)) return QStringLiteral("the file name is too long");
     if (!file.exists()) return QStringLiteral("the file does not exist");
     if (!file.isFile()) return QStringLiteral("it is not a file");
     if (!file.isReadable()) return QStringLiteral("no permission to read the file");
@@ -162,6 +166,7 @@ QString LoadFailureReason(const QString& path) {
 QString SaveFailureReason(const QString& path) {
     // A planted link, FIFO, device or folder: the kernel refused it before writing and says which.
     if (K_LastFailReason() == KFailMissing) return QString::fromUtf8(K_LastError());
+    if (compat::paths::isNameTooLong(path)) return QStringLiteral("the file name is too long");
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
     if (!folder.exists()) return QStringLiteral("the folder does not exist");
@@ -347,19 +352,22 @@ void ProjectModel::ProposeProjectPath(const QString& path) {
 }
 
 void ProjectModel::FollowOpenDatabase(const QString& databaseName) {
-    state_.ProjectTitle = databaseName;
+    // The kernel holds the name in 8-bit letters: a title it holds so ("Проект" as "??????") stays.
+    if (compat::toAnsi(state_.ProjectTitle) != compat::toAnsi(databaseName))
+        state_.ProjectTitle = databaseName;
     if (DB_DataBase() == pathDatabase_) return;
     // Another database than the one the project file holds: an import's new project, or the open one
     // brought back after a failed import. No file holds it for sure: Save asks before it replaces one.
     // Under the open project's name it keeps that project's file, else its file is its name in the job
-    // folder.
+    // folder; a name that is no plain name (a file may name "../../x") proposes no file: Save asks.
     const QString name = databaseName.trimmed();
     if (!state_.ProjectPath.isEmpty() &&
         name.compare(state_.ProjectName.trimmed(), Qt::CaseInsensitive) == 0) {
         ProposeProjectPath(state_.ProjectPath);
         return;
     }
-    ProposeProjectPath(name.isEmpty() || name == QLatin1String(kUntitled)
+    ProposeProjectPath(name.isEmpty() || name == QLatin1String(kUntitled) ||
+                               !compat::paths::plainNameRefusal(name).isEmpty()
                            ? QString()
                            : host_.JobDir() + u'/' + name + QStringLiteral(".OPB"));
 }
@@ -371,8 +379,10 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     if (!ask) {
         name = state_.ProjectName;
         path = state_.ProjectPath;
+        // A name that would lead out of the job folder is no file name there: the user chooses one.
+        if (path.isEmpty() && !compat::paths::plainNameRefusal(name).isEmpty()) ask = true;
         if (path.isEmpty()) path = host_.JobDir() + u'/' + name + QStringLiteral(".OPB");
-        if (pathDatabase_ != DB_DataBase() && QFileInfo::exists(path)) {
+        if (!ask && pathDatabase_ != DB_DataBase() && QFileInfo::exists(path)) {
             // The file holds another design than the open one (an import named as an earlier project):
             // replaced only when the user says so, as the Save As dialog asks; No lets the user choose
             // another file.
@@ -398,9 +408,18 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
         const std::optional<QString> chosen = ctx_.ui().fileDialog(r);
         if (!chosen || chosen->isEmpty()) return;
         path = *chosen;
-        name = path.section(u'/', -1).section(u'\\', -1);
-        name = name.section(u'.', 0, 0);
+        const QString file = path.section(u'/', -1);
+        name = file.section(u'.', 0, 0);
         if (name.isEmpty()) return;
+        // The name typed becomes the file's name exactly: a line break, a "\\" (a folder to the kernel) or a
+        // drive in it is refused before anything is written. Dots after the name are the file's own.
+        QString why = compat::paths::plainNameRefusal(name);
+        if (why.isEmpty()) why = compat::paths::plainNameRefusal(QString(file).remove(u'.'));
+        if (!why.isEmpty()) {
+            message(2,
+                    QStringLiteral(": ") + path + kCrLf + QStringLiteral("The name is no file name: ") + why);
+            return;
+        }
     }
     host_.setBusyPointer(true);
     for (int n = 1; n <= 3; ++n) SaveHeap(n);
@@ -409,7 +428,7 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     state_.ProjectTitle = name;
     O_Rename(DB_DataBase(), Ansi(name).constData());
     host_.NotifyAll(QStringLiteral("SAVE"));
-    const bool saved = DB_SaveDataBase(Ansi(path).constData()) != 0;
+    const bool saved = DB_SaveDataBase(QFile::encodeName(path).constData()) != 0;
     if (!saved) {
         // The project keeps the name and file it had: nothing was written under the new ones.
         state_.ProjectTitle = keptTitle;
@@ -502,7 +521,7 @@ int ProjectModel::loadProject(const QString& path) {
     // The open project is kept aside, so that a project refused by its password leaves it as it was.
     KeepOpenProject();
     E_SetString("OLDDB", "0");
-    const int32_t r = DB_LoadDataBase(Ansi(path).constData());
+    const int32_t r = DB_LoadDataBase(QFile::encodeName(path).constData());
     host_.setBusyPointer(false);
     host_.ShowStatusText(QString());
     if (r == 0) {

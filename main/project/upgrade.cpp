@@ -1,5 +1,6 @@
 #include "main/project/upgrade.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -74,7 +75,8 @@ ThermalLibrarySearch EngineThermalSearch() {
         const auto search = reinterpret_cast<SearchFn>(suiteModuleEntry("oxlenThermalDeviceSearch"));
         unsigned char package = 0;
         double values[4] = {};
-        if (!search || search(ansi(path).constData(), ansi(partName).constData(), &package, values) != 1)
+        if (!search ||
+            search(QFile::encodeName(path).constData(), ansi(partName).constData(), &package, values) != 1)
             return 0;
         device = {package, values[0], values[1], values[2], values[3]};
         return 1;

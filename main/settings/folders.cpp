@@ -13,7 +13,7 @@
 namespace oxl::main {
 
 using detail::PlainNum;
-using detail::SetKernelString;
+using detail::SetKernelPath;
 using detail::SetLong;
 using detail::StrNum;
 
@@ -40,15 +40,15 @@ SettingsHost::~SettingsHost() = default;
 
 void SetServerPath(SettingsStore& s, SettingsHost& host) {
     s.ServerPath = host.GetServerPath();
-    SetKernelString("ServerPath", s.ServerPath);
+    SetKernelPath("ServerPath", s.ServerPath);
 }
 
 void ReadFolders(SettingsStore& s, const SettingsService& svc) {
     ReadFolderKeys(svc, s.folders, "C:\\Oxlen 2000\\JOB", "C:\\Oxlen 2000\\LIB", "C:\\Oxlen 2000\\SYS",
                    "C:\\CADJOB");
-    SetKernelString("JobDir", s.folders.JobDir);
-    SetKernelString("LibDir", s.folders.LibDir);
-    SetKernelString("Tarvex3JobDir", s.folders.Tarvex3JobDir);
+    SetKernelPath("JobDir", s.folders.JobDir);
+    SetKernelPath("LibDir", s.folders.LibDir);
+    SetKernelPath("Tarvex3JobDir", s.folders.Tarvex3JobDir);
 }
 
 void ReadFolderSettings(const SettingsService& svc, Folders& folders) {

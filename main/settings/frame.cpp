@@ -1,5 +1,7 @@
 #include "main/settings/frame.h"
 
+#include <QFile>
+
 #include "main/settings/kernelstrings.h"
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
@@ -128,7 +130,7 @@ bool SaveOptionSettings(SettingsEnv& env, int32_t mode, bool saveAndExit) {
 }
 
 void SetSettingsFileName(shr::SettingsService& service) {
-    service.SetFileName(service.KernelStringText(E_GetString("IniFile")));
+    service.SetFileName(QFile::decodeName(E_GetString("IniFile")));
 }
 
 }  // namespace oxl::main

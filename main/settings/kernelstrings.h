@@ -1,5 +1,6 @@
 #pragma once
 // Shared kernel strings as texts (internal to the settings store).
+#include <QFile>
 #include <QString>
 
 #include "oxlkrn/kernel.h"
@@ -9,6 +10,11 @@ namespace oxl::main::detail {
 
 inline void SetKernelString(const char* name, const QString& value) {
     E_SetString(name, compat::toAnsi(value).constData());
+}
+
+// A path as the file system's own bytes.
+inline void SetKernelPath(const char* name, const QString& path) {
+    E_SetString(name, QFile::encodeName(path).constData());
 }
 
 inline QString GetKernelString(const char* name) {

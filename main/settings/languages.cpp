@@ -15,6 +15,7 @@
 namespace oxl::main {
 
 using detail::PlainNum;
+using detail::SetKernelPath;
 using detail::SetKernelString;
 using detail::SetLong;
 
@@ -63,7 +64,7 @@ void ReadLanguageTable(SettingsStore& s, const SettingsService& svc) {
 
 void SetLanguagePath(SettingsStore& s, const SettingsService& svc) {
     s.LanguagePath = BuildLanguagePath(s, svc);
-    SetKernelString("LANGUAGEPATH", s.LanguagePath);
+    SetKernelPath("LANGUAGEPATH", s.LanguagePath);
 }
 
 void SwitchLanguage(SettingsStore& s, SettingsService& svc, SettingsHost& host) {

@@ -46,7 +46,7 @@ void ReadLibraryLists(const SettingsService& svc, LibraryLists& lists) {
 void ReadPadstackFile(SettingsStore& s, const SettingsService& svc) {
     s.PadstackFile = svc.ReadSetting(QStringLiteral("PADSTACKS"), QStringLiteral("I"),
                                      s.folders.LibDir + QStringLiteral("\\PADSTACK.PADSTACK"));
-    detail::SetKernelString("PADSTACKSI", s.PadstackFile);
+    detail::SetKernelPath("PADSTACKSI", s.PadstackFile);
 }
 
 void CutAtProjectExtension(QString& text) {

@@ -1,5 +1,7 @@
 #include "main/settings/preview.h"
 
+#include <QFile>
+
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -12,7 +14,7 @@ void LoadPreviewSymbol(int32_t& errorFlag, int32_t& id, const QString& libraryPa
                        const QString& symbolName) {
     errorFlag = 1;
     const int32_t library =
-        E_OpenLibrary(compat::toAnsi(compat::paths::fromStored(libraryPath)).constData(), "OxlenSLL20", 0);
+        E_OpenLibrary(QFile::encodeName(compat::paths::fromStored(libraryPath)).constData(), "OxlenSLL20", 0);
     if (library <= 0) return;
     const int32_t entry = E_OpenLibToRead(library, compat::toAnsi(symbolName).constData());
     if (entry > 0) {

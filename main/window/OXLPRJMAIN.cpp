@@ -333,7 +333,7 @@ void OXLPRJMAIN::Form_Load() {
             folder.chop(1);
         if (!folder.isEmpty() && CheckDrivePath(ctx_, folder) != 0) folder.clear();
         iniPath_ = os::settingsFileFor(folder, ctx_.platform().configFolder());
-        SetKernelString(QStringLiteral("IniFile"), iniPath_);
+        SetKernelPath(QStringLiteral("IniFile"), iniPath_);
         shr::SettingsService& svc = ctx_.settings();
         svc.SetFileName(iniPath_);
         // A settings file that cannot keep settings is named now, before the first change is lost.
@@ -438,8 +438,7 @@ void OXLPRJMAIN::Form_Load() {
         SetProjectChanged(false);
         // The kernel's help calls (every module's context help) open the program's help window.
         K_SetHelpHandler([this](QWidget* owner, const char* file, int32_t context) -> int32_t {
-            return ctx_.platform().help().showTopic(owner ? owner : this, compat::fromAnsi(QByteArray(file)),
-                                                    context)
+            return ctx_.platform().help().showTopic(owner ? owner : this, QFile::decodeName(file), context)
                        ? 1
                        : 0;
         });

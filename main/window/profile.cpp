@@ -152,7 +152,7 @@ bool ReadExplorerProfile(const QString& path, ExplorerProfile& profile, ProfileE
     }
     QByteArray bytes;
     QString why;
-    if (!compat::ReadFileBounded(path, qint64(16) << 20, bytes, &why)) {
+    if (!compat::ReadTextFileBounded(path, qint64(16) << 20, bytes, error.line, &why)) {
         error.reason = QStringLiteral("cannot be read (%1)").arg(why);
         return false;
     }

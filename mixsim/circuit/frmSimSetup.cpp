@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,7 +69,7 @@ QString ParamEntryName(int32_t function, const QString& id) {
 
 QStringList LibraryEntries(const QString& path, bool* opened) {
     QStringList names;
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), kLibrarySignature, 0);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), kLibrarySignature, 0);
     if (opened) *opened = lib > 0;
     if (lib <= 0) return names;
     for (int32_t i = 0;; ++i) {
@@ -616,7 +617,7 @@ void frmSimSetup::ShowBorrowEntry() {
     std::string desc, code, variant, function;
     if (!ModelName.isEmpty()) {
         mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(ModelName).toStdString(),
-                              compat::toAnsi(CurrentLibrary).toStdString());
+                              QFile::encodeName(CurrentLibrary).toStdString());
         TempSymbolId = kTempSymbol;
     }
     ogrdSpicelist->setTextMatrix(0, 1, ModelName);
@@ -641,7 +642,8 @@ int32_t frmSimSetup::FindModelInFileList(forms::FileListBox& files, const QStrin
     const QByteArray wanted = compat::toAnsi(name);
     for (int i = 0; i < files.ListCount(); ++i) {
         CurrentLibrary = QDir(files.Path()).filePath(files.List(i));
-        const int32_t lib = E_OpenLibrary(compat::toAnsi(CurrentLibrary).constData(), kLibrarySignature, 0);
+        const int32_t lib =
+            E_OpenLibrary(QFile::encodeName(CurrentLibrary).constData(), kLibrarySignature, 0);
         if (lib <= 0) continue;
         const int32_t held = E_OpenLibToRead(lib, wanted.constData());
         E_CloseLibrary(lib);
@@ -717,8 +719,9 @@ void frmSimSetup::cmdLoadSpice_Click() {
         ctx_.ui().beep();
         return;
     }
-    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(), compat::toAnsi(CurrentLibrary).toStdString(),
-                      int32_t(SimParamSamples.size()) - 1, 0) == 0)
+    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(),
+                      QFile::encodeName(CurrentLibrary).toStdString(), int32_t(SimParamSamples.size()) - 1,
+                      0) == 0)
         return;
     TabParamSetup->setCurrentIndex(0);
     ogrdPrimlist->hide();
@@ -751,7 +754,7 @@ void frmSimSetup::ShowLibraryEntry() {
     std::string desc, code, variant, function;
     if (!ModelName.isEmpty()) {
         mm::MM_GetParamValues(desc, code, variant, function, compat::toAnsi(ModelName).toStdString(),
-                              compat::toAnsi(CurrentLibrary).toStdString());
+                              QFile::encodeName(CurrentLibrary).toStdString());
         TempSymbolId = kTempSymbol;
     }
     ogrdLoadlist->setTextMatrix(0, 1, ModelName);
@@ -790,8 +793,9 @@ void frmSimSetup::cmdLoad_Click() {
         ctx_.ui().beep();
         return;
     }
-    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(), compat::toAnsi(CurrentLibrary).toStdString(),
-                      int32_t(SimParamSamples.size()) - 1, 1) == 0)
+    if (mm::MM_Device(compat::toAnsi(ModelName).toStdString(),
+                      QFile::encodeName(CurrentLibrary).toStdString(), int32_t(SimParamSamples.size()) - 1,
+                      1) == 0)
         return;
     TabParamSetup->setCurrentIndex(0);
     ogrdPrimlist->hide();
@@ -909,8 +913,8 @@ void frmSimSetup::cmdSave_Click() {
                          4 + 32, QString()) != ui::Answer::Yes)
         return;
     if (mm::MM_SimSaveParam(compat::toAnsi(entry).toStdString(), compat::toAnsi(model).toStdString(),
-                            compat::toAnsi(desc).toStdString(), compat::toAnsi(fileName).toStdString(),
-                            compat::toAnsi(QFileInfo(path).absolutePath()).toStdString()) == 0) {
+                            compat::toAnsi(desc).toStdString(), QFile::encodeName(fileName).toStdString(),
+                            QFile::encodeName(QFileInfo(path).absolutePath()).toStdString()) == 0) {
         // A set the engine could not store is told: left on the Save tab without a word, the user would take
         // it for stored.
         api_.showSimKernelError(

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/tests/circuit_fixture.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
+#include "platform/testkit/planted.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -80,6 +83,45 @@ TEST_F(PreprocessTest, MixedRcCircuitShowsTheEnginesCountsNetsAndPrimitives) {
     form->cmdOk_Click();
     QApplication::processEvents();
     EXPECT_EQ(ctx.forms().find<SIMPREPROCES>(), nullptr);
+}
+
+// A name planted where the engine writes its text results is named in the preprocess window with what it is;
+// the circuit is preprocessed all the same and the name is left as it was.
+TEST_F(PreprocessTest, APlantedTextOutputIsNamedWithWhatItIs) {
+    newDesign();
+    comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});
+    comp("R1", -1, {{"A", "IN"}, {"B", "SPL0"}});
+    saveAndReopen();
+    QTemporaryDir job, scratch;
+    mm::setJobFolder(job.path().toStdString());
+    const QString out = job.filePath(QStringLiteral("MixMode.out"));
+    for (const oxl::testkit::PlantedTarget& t : oxl::testkit::PlantedTargets(scratch.path())) {
+        SCOPED_TRACE(t.label);
+        if (!t.plant(out)) continue;
+        const oxl::testkit::FileIdentity before = oxl::testkit::IdentityOf(out);
+        bool accepted = false;
+        SIMPREPROCES* form = runWindow(accepted);
+        ASSERT_NE(form, nullptr);
+        EXPECT_TRUE(accepted) << SimCircuit().PreprocessMessage;
+        const QStringList rows = gridRows(form->orgdPrimlist);
+        ASSERT_GE(rows.size(), 2);
+        EXPECT_EQ(rows[0],
+                  QStringLiteral("MixMode.out in the job folder: the name is %1; no text results can be "
+                                 "written")
+                      .arg(QLatin1String(t.kind)));
+        EXPECT_TRUE(rows[1].startsWith(QStringLiteral("Primitives: "))) << rows[1].toStdString();
+        EXPECT_EQ(oxl::testkit::IdentityOf(out), before);
+        form->cmdOk_Click();
+        QApplication::processEvents();
+        oxl::testkit::RemovePlanted(out);
+    }
+    // A regular file is emptied, and nothing is said.
+    bool accepted = false;
+    SIMPREPROCES* form = runWindow(accepted);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(gridRows(form->orgdPrimlist).first().startsWith(QStringLiteral("Primitives: ")));
+    EXPECT_TRUE(QFileInfo(out).isFile());
+    mm::setJobFolder({});
 }
 
 TEST_F(PreprocessTest, ASymbolWithoutFunctionShowsTheReasons) {

@@ -803,8 +803,10 @@ TEST_F(SimWindowTest, AFailedPreprocessGivesTheUsersCircuitBack) {
 }
 
 // The folders come from the settings file that the program's first start wrote: Temp Save and Temp Load use
-// the user's job folder, and the simulation functions are read from the user's library folder.
+// the user's job folder, and the simulation functions are read from the user's library folder, in a home
+// folder named with letters beyond ASCII.
 TEST_F(SimWindowTest, TempSaveAndLoadRoundTripAndADamagedBackupKeepsTheProject) {
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
     start();
     design();
     SIMMAIN* w = open();

@@ -5,4 +5,9 @@ list(APPEND O2KSIM_SOURCES
   window/sim_symbol_labels.cpp
   window/test_points.cpp
   window/SIMMAIN.cpp
+  window/simmain_menus.cpp
+  window/simmain_view_input.cpp
+  window/simmain_drawing.cpp
+  window/simmain_design.cpp
+  window/simmain_files.cpp
   window/clsOxlsim.cpp)

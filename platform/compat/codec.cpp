@@ -55,4 +55,19 @@ QByteArray toAnsi(QStringView text, bool* lossy) {
     return out;
 }
 
+QString charactersWithoutByte(QStringView text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size();) {
+        // A character beyond the 16-bit range is one character of two halves.
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView c = text.mid(i, n);
+        bool lost = false;
+        toAnsi(c, &lost);
+        if (lost && !out.contains(c)) out += c;
+        i += n;
+    }
+    return out;
+}
+
 }  // namespace oxl::compat

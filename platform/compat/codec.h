@@ -14,6 +14,8 @@ namespace oxl::compat {
 OXL_COMPAT_EXPORT QString fromAnsi(QByteArrayView bytes);
 // A character without a byte becomes '?' and sets *lossy.
 OXL_COMPAT_EXPORT QByteArray toAnsi(QStringView text, bool* lossy = nullptr);
+// The characters of text that have no byte, each once in the order met: what toAnsi would lose.
+OXL_COMPAT_EXPORT QString charactersWithoutByte(QStringView text);
 
 // The field separator of part, symbol and library texts: the character of byte 0x80.
 constexpr char16_t AnsiChar128 = u'\u20AC';

@@ -10,5 +10,7 @@ inline const QString kPathNotFound = QStringLiteral("Path not found");
 inline const QString kPermissionDenied = QStringLiteral("Permission denied");
 inline const QString kDiskFull = QStringLiteral("Disk full");
 inline const QString kAccessError = QStringLiteral("Path/File access error");
+inline const QString kNameTooLong = QStringLiteral("File name too long");
+inline const QString kLineTooLong = QStringLiteral("Line too long");
 
 }  // namespace oxl::compat::file_errors

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -20,6 +21,13 @@ namespace {
 
 // Far beyond any settings file the suite writes; a larger one is not read.
 constexpr qint64 kMaxSettingsBytes = qint64(64) << 20;
+
+bool isUtf8BeyondAscii(const QByteArray& bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) return false;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
@@ -96,8 +104,13 @@ struct IniFile::Impl {
     FileStamp stamp;
     bool loaded = false;
     bool unreadable = false;  // the file exists but cannot be read: never overwrite it
+    int longLine = 0;         // the line that made it unreadable, from 1
     std::vector<Line> lines;
     QByteArray newLineEnd = "\n";
+    // The file's text is Windows-1252 unless a value needs letters that code page lacks (a path in a folder
+    // named in another script): then the whole file is UTF-8, and a file that is valid UTF-8 with letters
+    // beyond ASCII is read so.
+    bool utf8 = false;
     // Built from the lines when first needed after a change.
     bool indexed = false;
     QHash<QString, SectionIndex> sectionIndex;  // folded section name -> its first block
@@ -117,6 +130,8 @@ struct IniFile::Impl {
         if (info.size() > kMaxSettingsBytes)
             return QStringLiteral("it is larger than %1 MB").arg(kMaxSettingsBytes >> 20);
         reloadIfChanged();
+        if (unreadable && longLine)
+            return QStringLiteral("its line %1 is longer than %2 bytes").arg(longLine).arg(kMaxLineBytes);
         if (unreadable) return QStringLiteral("it cannot be read");
         return {};
     }
@@ -169,18 +184,21 @@ struct IniFile::Impl {
         changed();
         lines.clear();
         newLineEnd = "\n";
+        utf8 = false;
         stamp = now;
         loaded = true;
         unreadable = false;
         if (!now.exists) return;
         // A FIFO or device would block or never end: it is no settings file, and is never written either.
         QByteArray bytes;
-        if (!now.regular || !ReadFileBounded(path, kMaxSettingsBytes, bytes)) {
+        if (!now.regular || !ReadTextFileBounded(path, kMaxSettingsBytes, bytes, longLine)) {
             // Unreadable: reads give their defaults, writes fail; try again on the next access.
             loaded = false;
             unreadable = true;
             return;
         }
+        utf8 = isUtf8BeyondAscii(bytes);
+        auto text = [this](QByteArrayView b) { return utf8 ? QString::fromUtf8(b) : fromAnsi(b); };
         bool endingSeen = false;
         qsizetype start = 0;
         for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -189,7 +207,7 @@ struct IniFile::Impl {
             QByteArray ending = (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
                                     ? QByteArray("\r\n")
                                     : QByteArray(1, c);
-            lines.push_back({fromAnsi(QByteArrayView(bytes).sliced(start, i - start)), ending});
+            lines.push_back({text(QByteArrayView(bytes).sliced(start, i - start)), ending});
             if (!endingSeen) {
                 newLineEnd = ending;
                 endingSeen = true;
@@ -197,8 +215,7 @@ struct IniFile::Impl {
             i += ending.size() - 1;
             start = i + 1;
         }
-        if (start < bytes.size())
-            lines.push_back({fromAnsi(QByteArrayView(bytes).sliced(start)), QByteArray()});
+        if (start < bytes.size()) lines.push_back({text(QByteArrayView(bytes).sliced(start)), QByteArray()});
     }
 
     static bool sectionHeader(const QString& text, QStringView* name) {
@@ -246,9 +263,14 @@ struct IniFile::Impl {
 
     bool save() {
         QByteArray bytes;
-        for (const Line& l : lines) {
-            bytes += toAnsi(l.text);
-            bytes += l.ending;
+        bool asUtf8 = utf8;
+        for (std::size_t i = 0; i < lines.size() && !asUtf8; ++i) {
+            bytes += toAnsi(lines[i].text, &asUtf8);
+            bytes += lines[i].ending;
+        }
+        if (asUtf8) {
+            bytes.clear();
+            for (const Line& l : lines) bytes += l.text.toUtf8() + l.ending;
         }
         // Atomic or not at all: when the folder takes no temporary file the setting is not saved, rather than
         // the file being cut and rewritten in place, where a kill would leave it empty.
@@ -260,6 +282,7 @@ struct IniFile::Impl {
             return refused(error);
         }
         stamp = stampOf(path);
+        utf8 = asUtf8;
         reported.clear();
         return true;
     }

@@ -1,11 +1,14 @@
 #include "platform/compat/paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
+#include "platform/compat/file_errors.h"
 #include "platform/compat/strings.h"
 
 namespace oxl::compat::paths {
@@ -204,7 +207,7 @@ QString resolvePathNoCase(const QString& text) {
 bool isUsableFolder(const QString& path, QString* reason) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || !info.isDir()) {
-        if (reason) *reason = QStringLiteral("Path not found");
+        if (reason) *reason = isNameTooLong(path) ? file_errors::kNameTooLong : file_errors::kPathNotFound;
         return false;
     }
     if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), X_OK) != 0) {
@@ -215,11 +218,28 @@ bool isUsableFolder(const QString& path, QString* reason) {
     return true;
 }
 
+bool isNameTooLong(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENAMETOOLONG;
+}
+
 bool isSafeComponent(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (QChar c : name)
         if (c == u'/' || c == u'\\' || c.unicode() == 0) return false;
     return true;
+}
+
+QString plainNameRefusal(QStringView name) {
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("it holds a line break or control character");
+    if (name.contains(u'/') || name.contains(u'\\')) return QStringLiteral("it holds a folder separator");
+    if (name.contains(QLatin1String(".."))) return QStringLiteral("it holds \"..\"");
+    const QStringView t = name.trimmed();
+    if (t.size() >= 2 && t[1] == u':' && t[0].unicode() < 0x80 && t[0].isLetter())
+        return QStringLiteral("it begins with a drive");
+    return QString();
 }
 
 bool isInside(const QString& folder, const QString& path) {

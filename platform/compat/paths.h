@@ -32,10 +32,16 @@ OXL_COMPAT_EXPORT QString findNoCase(const QString& folder, const QString& name)
 OXL_COMPAT_EXPORT QString resolveNoCase(const QString& base, const QString& relative);
 // fromStored, then, when the result does not exist, resolveNoCase component by component.
 OXL_COMPAT_EXPORT QString resolvePathNoCase(const QString& text);
-// Exists, is a folder, can be entered; reason: "Path not found" or "Permission denied".
+// Exists, is a folder, can be entered; reason: "Path not found", "File name too long" or "Permission denied".
 OXL_COMPAT_EXPORT bool isUsableFolder(const QString& path, QString* reason = nullptr);
+// The system refuses the path's name or one of its components as too long: it names no file at all.
+OXL_COMPAT_EXPORT bool isNameTooLong(const QString& path);
 // Not empty, no "/", "\", NUL, not "." or "..".
 OXL_COMPAT_EXPORT bool isSafeComponent(const QString& name);
+// Why the text is no plain name ("" when it is one): a name taken from a file or typed by the user that is
+// to become a file name never holds "/", "\\", "..", a control character (a line break, a tab) or a leading
+// drive "X:". The empty text is plain: callers give it their own default.
+OXL_COMPAT_EXPORT QString plainNameRefusal(QStringView name);
 OXL_COMPAT_EXPORT bool isInside(const QString& folder, const QString& path);
 // "*.SBC;*.sbc", case-insensitive, sorted.
 OXL_COMPAT_EXPORT QStringList listFiles(const QString& folder, const QString& patterns);

@@ -55,6 +55,7 @@ void syncFolder(const std::string& folder) {
 QString errnoDescription(int error) {
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) return kDiskFull;
     if (error == ENOENT || error == ENOTDIR) return kPathNotFound;
+    if (error == ENAMETOOLONG) return kNameTooLong;
     return kPermissionDenied;
 }
 
@@ -335,7 +336,7 @@ int openBounded(const QString& path, qint64 maxBytes, QString& why) {
         else if (e == EISDIR || e == ENXIO || e == ELOOP)
             why = kAccessError;
         else
-            why = kPermissionDenied;
+            why = errnoDescription(e);
         return -1;
     }
     struct stat st {};
@@ -354,10 +355,11 @@ qint64 fileSize(int fd) {
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
 }
 
-}  // namespace
-
-bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error) {
+// The whole of a bounded file; with longLine set, the lines are watched as they come in and the reading
+// stops at the first one longer than kMaxLineBytes (bytes then end before it).
+bool readBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error, int* longLine) {
     bytes.clear();
+    if (longLine) *longLine = 0;
     QString why;
     auto fail = [&](const QString& text) {
         if (error) *error = text;
@@ -372,21 +374,66 @@ bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QS
     } closer{fd};
     bytes.resize(qsizetype(fileSize(fd)));
     qsizetype at = 0;
+    // Watched, a file is read in pieces: one without line ends is refused after its first.
+    const size_t piece = longLine ? size_t(1) << 20 : ~size_t(0);
+    qsizetype lineStart = 0;
+    int lineEnds = 0;
     // The file may grow while it is read: never past the bound.
     while (true) {
         if (at == bytes.size()) {
             if (at >= maxBytes + 1) return fail(kTooLarge);
             bytes.resize(std::min<qint64>(maxBytes + 1, qint64(at) + 65536));
         }
-        const ssize_t n = ::read(fd, bytes.data() + at, size_t(bytes.size() - at));
+        const ssize_t n = ::read(fd, bytes.data() + at, std::min(piece, size_t(bytes.size() - at)));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(kAccessError);
         if (n == 0) break;
+        qsizetype end = at + n;
+        if (longLine) {
+            const char* b = bytes.constData();
+            for (qsizetype i = at; i < end; ++i) {
+                if (b[i] != '\r' && b[i] != '\n') continue;
+                if (i - lineStart > kMaxLineBytes) {
+                    end = i;  // the line ended, but too late
+                    break;
+                }
+                // CR LF is one line end: its LF ends no further line.
+                if (b[i] == '\r' || i == 0 || b[i - 1] != '\r') ++lineEnds;
+                lineStart = i + 1;
+            }
+        }
         at += n;
+        if (longLine && end - lineStart > kMaxLineBytes) {
+            *longLine = lineEnds + 1;
+            if (error) *error = kLineTooLong;
+            bytes.resize(lineStart);
+            return false;
+        }
     }
     if (at > maxBytes) return fail(kTooLarge);
     bytes.resize(at);
     return true;
+}
+
+}  // namespace
+
+bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* error) {
+    return readBounded(path, maxBytes, bytes, error, nullptr);
+}
+
+bool ReadTextFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes, int& longLine,
+                         QString* error) {
+    return readBounded(path, maxBytes, bytes, error, &longLine);
+}
+
+QString TextReadError(const QString& error, int longLine) {
+    return longLine ? QStringLiteral("%1 (line %2)").arg(error).arg(longLine) : error;
+}
+
+QString SizeRefusalReason(qint64 size, qint64 maxBytes) {
+    if (size == 0) return QStringLiteral("the file is empty");
+    if (size > maxBytes) return QStringLiteral("the file is too large (%1 bytes)").arg(size);
+    return {};
 }
 
 bool CanReadFileBounded(const QString& path, qint64 maxBytes, QString* error) {

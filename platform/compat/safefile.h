@@ -35,7 +35,7 @@ public:
     bool commit();  // the target replaced; false: the target is as it was
     void cancel();  // the temporary file removed, the target untouched
     // The runtime's description of the last failure: "Path not found", "Permission denied", "Disk full",
-    // "Path/File access error" (a link, folder, FIFO or device as the target).
+    // "File name too long", "Path/File access error" (a link, folder, FIFO or device as the target).
     QString error() const;
     QString path() const;
 
@@ -80,10 +80,27 @@ OXL_COMPAT_EXPORT bool MoveFileSafely(const QString& from, const QString& to, Ex
                                       QString* error = nullptr);
 
 // Reads the whole of path into bytes when it is a regular file of at most maxBytes. error (may be null):
-// "File not found", "Path not found", "Permission denied", "Path/File access error" (a folder, FIFO or
-// device), "File too large".
+// "File not found", "Path not found", "Permission denied", "File name too long", "Path/File access error" (a
+// folder, FIFO or device), "File too large".
 OXL_COMPAT_EXPORT bool ReadFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes,
                                        QString* error = nullptr);
+
+// No line of any text file the suite reads comes near this many bytes: a longer one marks the file damaged
+// at that line.
+inline constexpr qsizetype kMaxLineBytes = qsizetype(64) << 10;
+
+// ReadFileBounded for a text file, whose lines end with CR LF, LF or CR: the reading stops as soon as a line
+// grows past kMaxLineBytes, so that a file without line ends is refused after its first piece, never read
+// whole. Then false with error "Line too long", longLine that line's number (from 1) and bytes the lines
+// before it; otherwise longLine is 0 and the rest as ReadFileBounded.
+OXL_COMPAT_EXPORT bool ReadTextFileBounded(const QString& path, qint64 maxBytes, QByteArray& bytes,
+                                           int& longLine, QString* error = nullptr);
+// ReadTextFileBounded's error for a message: "Line too long (line 3)" for a line too long, else as it came.
+OXL_COMPAT_EXPORT QString TextReadError(const QString& error, int longLine);
+
+// Why a file of size bytes is refused by a reader that takes at most maxBytes, for a message: "the file is
+// empty", "the file is too large (<size> bytes)"; empty when it is neither.
+OXL_COMPAT_EXPORT QString SizeRefusalReason(qint64 size, qint64 maxBytes);
 
 // Whether path could be read by ReadFileBounded, without reading it: opened without waiting and closed
 // again. For a file handed on to another reader (a viewer, a printer); error as ReadFileBounded's.

@@ -17,12 +17,10 @@ using namespace file_errors;
 
 const QString kPastEnd = QStringLiteral("Input past end of file");
 const QString kBadFileMode = QStringLiteral("Bad file mode");
-const QString kLineTooLong = QStringLiteral("Line too long");
 
-// No text file of the suite comes near these: a file or line beyond them is damaged, and reading it whole
-// would take the memory of the machine.
+// No text file of the suite comes near this: a file beyond it is damaged, and reading it whole would take
+// the memory of the machine.
 constexpr qint64 kMaxTextFileBytes = qint64(256) << 20;
-constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 
 QString quoted(const QString& text) {
     return u'"' + text + u'"';
@@ -36,10 +34,11 @@ struct TextFile::Impl {
     QByteArray lineEnd = "\r\n";
     bool open = false;
     QString error;
-    // input: the whole file, read at open
+    // input: the whole file, read at open, or its lines before one too long (longLine, from 1)
     QByteArray data;
     qsizetype pos = 0;
     int lineNumber = 0;  // of the last line read
+    int longLine = 0;
     // output: written to a temporary file and put in place at close; append: the file itself
     std::unique_ptr<SafeFileWriter> save;
     std::unique_ptr<AppendFileWriter> append;
@@ -59,18 +58,12 @@ struct TextFile::Impl {
         return false;
     }
 
-    // Line Input: up to CR LF, LF or CR. A line longer than any the suite writes ends the reading: the file
-    // is damaged at that line.
+    // Line Input: up to CR LF, LF or CR.
     bool nextLine(QByteArray& out) {
         if (pos >= data.size()) return false;
         qsizetype i = pos;
         while (i < data.size() && data[i] != '\r' && data[i] != '\n') ++i;
         ++lineNumber;
-        if (i - pos > kMaxLineBytes) {
-            pos = data.size();
-            error = kLineTooLong;
-            return false;
-        }
         out = data.mid(pos, i - pos);
         if (i < data.size()) {
             if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
@@ -88,6 +81,13 @@ struct TextFile::Impl {
         }
         QByteArray bytes;
         if (pos >= data.size()) {
+            // A line longer than any the suite writes ended the reading: the file is damaged at that line.
+            if (longLine) {
+                lineNumber = longLine;
+                longLine = 0;
+                error = kLineTooLong;
+                return false;
+            }
             error = kPastEnd;
             return false;
         }
@@ -112,9 +112,13 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
     d->data.clear();
     d->pos = 0;
     d->lineNumber = 0;
+    d->longLine = 0;
     switch (mode) {
         case Mode::Input: {
-            if (!ReadFileBounded(path, kMaxTextFileBytes, d->data, &d->error)) return false;
+            if (!ReadTextFileBounded(path, kMaxTextFileBytes, d->data, d->longLine, &d->error) &&
+                !d->longLine)
+                return false;
+            d->error.clear();
             break;
         }
         case Mode::Output: {
@@ -148,7 +152,7 @@ bool TextFile::isOpen() const {
 }
 
 bool TextFile::atEnd() const {
-    return !d->open || d->mode != Mode::Input || d->pos >= d->data.size();
+    return !d->open || d->mode != Mode::Input || (d->pos >= d->data.size() && !d->longLine);
 }
 
 bool TextFile::readLine(QString& line) {

@@ -23,8 +23,9 @@ public:
     bool open(const QString& path, Mode mode, LineEnd lineEnd = LineEnd::CrLf);  // false: nothing left open
     bool isOpen() const;
     bool atEnd() const;
-    // Line Input #: accepts CR LF, LF and CR. A line longer than 1 MiB ends the input ("Line too long"); a
-    // file is read only when it is a regular file of at most 256 MiB.
+    // Line Input #: accepts CR LF, LF and CR. A line longer than kMaxLineBytes ends the input ("Line too
+    // long"), and the file is read no further than its start; a file is read only when it is a regular file
+    // of at most 256 MiB.
     bool readLine(QString& line);
     bool printLine(const QString& line);           // Print #
     bool writeFields(const QVariantList& fields);  // Write #: texts quoted, numbers as Str without the blank

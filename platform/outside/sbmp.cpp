@@ -438,8 +438,7 @@ QString subcircuitFolder() {
 }
 
 int SBMP_ServerPath(std::string_view systemFolder) {
-    state().systemFolder =
-        compat::fromAnsi(QByteArrayView(systemFolder.data(), qsizetype(systemFolder.size())));
+    state().systemFolder = QFile::decodeName(QByteArray(systemFolder.data(), qsizetype(systemFolder.size())));
     return 0;
 }
 

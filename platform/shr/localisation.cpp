@@ -79,7 +79,8 @@ int L32_Object_Create(std::string_view tablePath) {
     const QString path = compat::paths::resolvePathNoCase(name);
     // Only a regular file: a FIFO or a device named in the settings would block or never end.
     QByteArray text;
-    if (path.isEmpty() || !compat::ReadFileBounded(path, qint64(64) << 20, text)) return 1;
+    int longLine = 0;
+    if (path.isEmpty() || !compat::ReadTextFileBounded(path, qint64(64) << 20, text, longLine)) return 1;
     QHash<int, QString> loaded;
     if (parseTable(text, loaded)) table() = std::move(loaded);
     return 0;

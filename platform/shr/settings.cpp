@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
@@ -69,7 +70,7 @@ struct SettingsService::Impl {
 #ifdef OXL_SHR_WITH_KERNEL
         // Until a file is named, the one the main program published for every module.
         if (const char* published = E_GetString("IniFile"); published && *published)
-            return ResolveFileName(compat::fromAnsi(published));
+            return ResolveFileName(QFile::decodeName(published));
 #endif
         return DefaultFileName();
     }

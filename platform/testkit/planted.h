@@ -5,6 +5,7 @@
 //
 // The device node is made in the test's own scratch folder with the numbers of the null device; the code
 // under test must refuse it before opening it, and no test ever opens it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,7 +13,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace oxl::testkit {
@@ -81,5 +88,46 @@ inline QByteArray PrivateFileBytes(const QString& scratch) {
     QFile f(scratch + QStringLiteral("/private.txt"));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// Frees a reader or writer caught opening a FIFO (a reader waits there for a writer, a writer for a reader)
+// after ten seconds, so that a refusal that did not happen fails the test instead of holding it for good.
+class FifoRelease {
+public:
+    explicit FifoRelease(std::string path) : path_(std::move(path)), thread_([this] { watch(); }) {}
+    ~FifoRelease() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    bool released() const { return released_; }
+
+private:
+    void watch() {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) return;
+        }
+        released_ = true;
+        const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);  // a reading engine sees the end
+        char buffer[4096];
+        for (int i = 0; reader >= 0 && i < 1000; ++i) {  // a writing engine is drained until it closes
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (reader >= 0) ::close(reader);
+    }
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> released_{false};
+    std::thread thread_;
+};
 
 }  // namespace oxl::testkit

@@ -1,5 +1,6 @@
 #include "shared/family/symbol_items.h"
 
+#include <QFile>
 #include <algorithm>
 
 #include "oxlkrn/draw.h"
@@ -62,7 +63,7 @@ void DrawSymbolAt(int32_t dc, int32_t symbol, int32_t x, int32_t y, int32_t angl
 
 void DeleteLibrarySymbol(int32_t& status, const QString& libPath, const QString& name) {
     status = 1;
-    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, -1);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(libPath).constData(), kLibraryKind, -1);
     if (lib == 0) return;
     if (E_OpenLibToRead(lib, ansi(name).constData()) != 0 &&
         E_DeleteLibObject(lib, ansi(name).constData()) != 0)
@@ -72,7 +73,7 @@ void DeleteLibrarySymbol(int32_t& status, const QString& libPath, const QString&
 
 void SaveLibrarySymbol(int32_t& status, const QString& libPath, int32_t symbol, const QString& name) {
     status = 1;
-    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, -1);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(libPath).constData(), kLibraryKind, -1);
     if (lib == 0) return;
     if (const int32_t write = E_OpenLibToWrite(lib, ansi(name).constData())) {
         if (S_SaveSymbol(symbol, write) != 0 && E_CloseLibWrite(lib) != 0) status = 0;
@@ -82,7 +83,7 @@ void SaveLibrarySymbol(int32_t& status, const QString& libPath, int32_t symbol, 
 
 void LoadLibrarySymbol(int32_t& status, int32_t& symbol, const QString& libPath, const QString& name) {
     status = 1;
-    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, 0);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(libPath).constData(), kLibraryKind, 0);
     if (lib == 0) return;
     if (const int32_t entry = E_OpenLibToRead(lib, ansi(name).constData())) {
         // The kernel decodes the library symbol before it replaces the design's symbol of that id, so a
@@ -98,7 +99,7 @@ void LoadLibrarySymbol(int32_t& status, int32_t& symbol, const QString& libPath,
 
 void OpenSymbolLibraryCheck(int32_t& status, const QString& libPath, const QString& name) {
     status = 1;
-    const int32_t lib = E_OpenLibrary(ansi(libPath).constData(), kLibraryKind, 0);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(libPath).constData(), kLibraryKind, 0);
     if (lib == 0) return;
     if (E_OpenLibToRead(lib, ansi(name).constData()) != 0) status = 0;
     E_CloseLibrary(lib);

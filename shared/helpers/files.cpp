@@ -1,5 +1,7 @@
 #include "shared/helpers/files.h"
 
+#include <QFile>
+
 #include "oxlkrn/kernel.h"
 #include "platform/compat/textfile.h"
 #include "platform/shr/settings.h"
@@ -99,7 +101,7 @@ void SplitFields(ModuleContext& ctx, const QString& text) {
 
 void GetIniFileName(ModuleContext& ctx) {
     shr::SettingsService& service = ctx.settings();
-    service.SetFileName(service.KernelStringText(E_GetString("IniFile")));
+    service.SetFileName(QFile::decodeName(E_GetString("IniFile")));
 }
 
 }  // namespace oxl::shared

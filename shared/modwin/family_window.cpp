@@ -1,5 +1,6 @@
 #include "shared/modwin/family_window.h"
 
+#include <QFile>
 #include <algorithm>
 
 #include "oxlkrn/draw.h"
@@ -276,7 +277,7 @@ void FamilyWindow::SaveTemporaryBackup(const QString& folder, const BackupTexts&
     EditStatusLine(Msg(ctx_, texts.saving, "991142"));
     if (beforeSave) beforeSave();
     const QString path = compat::paths::join(folder, QStringLiteral("Oxlen2K.TMP"));
-    if (DB_SaveDataBase(path.toLocal8Bit().constData()) == 0) {
+    if (DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {
         // The kernel says why: a planted link, FIFO or device is refused, a full disk named.
         const QString why = QString::fromLocal8Bit(K_LastError()).trimmed();
         ReportKernelError(80, why.isEmpty() ? path : path + QStringLiteral(" (") + why + u')');
@@ -298,7 +299,7 @@ bool FamilyWindow::LoadTemporaryBackup(const QString& folder, const BackupTexts&
     CloseFileHandle(ctx_, 0, number, path);
     EditStatusLine(Msg(ctx_, texts.loading, "99849"));
     // The open design is replaced only by a backup the kernel could load.
-    if (DB_LoadDataBase(path.toLocal8Bit().constData()) == 0) {
+    if (DB_LoadDataBase(QFile::encodeName(path).constData()) == 0) {
         ReportKernelError(81, path);
         EditStatusLine(Msg(ctx_, texts.loadFailed, "991300"));
         return false;

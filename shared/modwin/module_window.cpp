@@ -183,7 +183,7 @@ void ModuleWindow::RestoreCursors() {
 }
 
 void ModuleWindow::ApplyLanguage() {
-    LanguageFolder = compat::paths::resolvePathNoCase(KernelString(QStringLiteral("LANGUAGEPATH")));
+    LanguageFolder = compat::paths::resolvePathNoCase(KernelPath(QStringLiteral("LANGUAGEPATH")));
     SelectUiFont(ctx_, *this);
     LocaliseFormFonts(ctx_, *this);
 }

@@ -1,6 +1,7 @@
 #include "shared/preview/page_preview.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <algorithm>
 
 #include "oxlkrn/draw.h"
@@ -60,7 +61,7 @@ bool ShowPagePreview(const QString& moduleKey, const QString& moduleName, int32_
         compat::paths::join(os::Platform::current().programFolder(), QStringLiteral("OXLEN2000.HLP"));
     ctx.settings().SetUnitScale(kMm);
     if (const char* ini = E_GetString("IniFile"); ini && *ini)
-        ctx.settings().SetFileName(QString::fromUtf8(ini));
+        ctx.settings().SetFileName(QFile::decodeName(ini));
     PagePreviewHost host(moduleKey, circuitId, pageId);
     std::array<int32_t, 4> extents = outside::PageExtents(circuitId, pageId);
     const QString caption = moduleName + QStringLiteral(" - ") +

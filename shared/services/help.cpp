@@ -1,12 +1,12 @@
 #include "shared/services/help.h"
 
+#include <QFile>
 #include <QWidget>
 #include <limits>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/com/module.h"
-#include "platform/compat/codec.h"
 #include "platform/os/platform.h"
 #include "platform/ui/interaction.h"
 
@@ -58,13 +58,13 @@ void ShowContextHelp(ModuleContext& ctx, int menu, int subMenu, int tool, int su
     ctx.helpContext = HelpContextNumber(menu, subMenu, tool, subTool);
     if (flag == 0) return;
     QWidget* owner = HelpOwner(ctx);
-    H_DispTopic(owner, compat::toAnsi(ctx.helpFile).constData(), ctx.helpContext);
+    H_DispTopic(owner, QFile::encodeName(ctx.helpFile).constData(), ctx.helpContext);
     PositionHelpWindow(ctx, owner, ctx.helpFile);
 }
 
 void ShowHelpTopic(ModuleContext& ctx) {
     QWidget* owner = HelpOwner(ctx);
-    H_DispTopic(owner, compat::toAnsi(ctx.helpFile).constData(), ctx.helpContext);
+    H_DispTopic(owner, QFile::encodeName(ctx.helpFile).constData(), ctx.helpContext);
     PositionHelpWindow(ctx, owner, ctx.helpFile);
 }
 

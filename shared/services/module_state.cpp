@@ -1,5 +1,6 @@
 #include "shared/services/module_state.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QWidget>
 
@@ -111,6 +112,14 @@ QString KernelString(const QString& name, bool* exists) {
 
 void SetKernelString(const QString& name, const QString& value) {
     E_SetString(compat::toAnsi(name).constData(), compat::toAnsi(value).constData());
+}
+
+QString KernelPath(const QString& name) {
+    return QFile::decodeName(E_GetString(compat::toAnsi(name).constData()));
+}
+
+void SetKernelPath(const QString& name, const QString& path) {
+    E_SetString(compat::toAnsi(name).constData(), QFile::encodeName(path).constData());
 }
 
 void PublishModuleState(ModuleContext& ctx, int publish, int busy) {

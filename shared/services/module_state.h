@@ -39,6 +39,10 @@ OXLSHARED_EXPORT bool ParseModuleStateText(const QString& text, AppState& state)
 // The kernel shared string of that name; nullopt-like "" with *exists false when it was never set.
 OXLSHARED_EXPORT QString KernelString(const QString& name, bool* exists = nullptr);
 OXLSHARED_EXPORT void SetKernelString(const QString& name, const QString& value);
+// A shared string that holds a path ("IniFile", "LANGUAGEPATH"): the file system's own bytes, so that a
+// folder named with any letter reaches every module as it is.
+OXLSHARED_EXPORT QString KernelPath(const QString& name);
+OXLSHARED_EXPORT void SetKernelPath(const QString& name, const QString& path);
 
 // Writes the own state slot: empty when publish is 0, else the main window's caption and window state,
 // the working marker, busy and the dialog count.

@@ -1,5 +1,7 @@
 #include "shared/spicedata/demo_design.h"
 
+#include <QFile>
+
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 
@@ -552,7 +554,7 @@ bool BuildSpiceDemo(const QString& profiles, const QString& path, QString& error
     }
     for (const int32_t sym : {res, cap, vsrc, vpulse, vsin, dio, npn, div, amp}) dropNamePlace(sym);
     DB_SetCurHier(main);
-    if (ok && !path.isEmpty() && DB_SaveDataBase(compat::toAnsi(path).constData()) == 0) {
+    if (ok && !path.isEmpty() && DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {
         error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                 QString::fromLocal8Bit(K_LastError());
         ok = false;

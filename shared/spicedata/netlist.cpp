@@ -1738,13 +1738,25 @@ void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& request, const QStri
                            NetlistError& error) {
     compat::SafeFileWriter file(path);
     status = 1;
+    // What stands at the path when it is no regular file (a link, a FIFO, a device) says more than the
+    // writer's refusal of it.
+    auto fileError = [&] {
+        const QString kind = compat::NonRegularKind(path);
+        return NetlistError{0, path,
+                            kind.isEmpty() ? file.error() : kind + QStringLiteral(", not a regular file")};
+    };
     if (!file.open()) {
-        error = NetlistError{0, path};
+        error = fileError();
         return;
     }
     std::string bytes;
     WriteSpiceNetlistText(status, request, bytes, error);
-    if (status != 0 || !file.write(QByteArray::fromStdString(bytes)) || !file.commit()) {
+    if (status != 0) {
+        file.cancel();
+        return;
+    }
+    if (!file.write(QByteArray::fromStdString(bytes)) || !file.commit()) {
+        error = fileError();
         file.cancel();
         status = 1;
     }

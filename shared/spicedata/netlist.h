@@ -102,8 +102,14 @@ struct NetlistRequest {
     bool FromStackTop = false;
 };
 struct NetlistError {
+    NetlistError() = default;
+    NetlistError(int32_t code, QString text, QString fileError = {})
+        : Code(code), Text(std::move(text)), FileError(std::move(fileError)) {}
     int32_t Code = 0;  // kernel error code: 150, 161, 164, 167, 169, 500, ...
     QString Text;
+    // Why the file itself could not be written ("a FIFO, not a regular file", "Permission denied"); Text
+    // then names the file.
+    QString FileError;
 };
 // The netlist of the current circuit (or of the stack's top, FromStackTop) as the file's bytes (each text in
 // the ANSI code page followed by CR LF), into one buffer. status 0 written, 1 failed (`error` set). The

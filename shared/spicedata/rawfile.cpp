@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 #include "platform/shr/handover_pulse.h"
@@ -32,9 +33,10 @@ public:
     // A small file gets a buffer of its own size: results of an operating point are a few hundred bytes.
     explicit LineReader(compat::BoundedFileReader& f)
         : file_(f), buf_(static_cast<size_t>(std::clamp<qint64>(f.openedSize(), 4096, qint64(1) << 20))) {}
-    bool atEnd() const { return pos_ >= size_ && file_.atEnd(); }
+    bool atEnd() const { return longLine_ || (pos_ >= size_ && file_.atEnd()); }
     // The next line's bytes, valid until the next call; false when nothing could be read.
     bool nextView(std::string_view& line) {
+        if (longLine_) return false;  // nothing is read past a line too long
         carry_.clear();
         bool carried = false;
         for (;;) {
@@ -68,15 +70,14 @@ public:
             const size_t upTo = end ? static_cast<size_t>(end - start) : left;
             if (const void* cr = std::memchr(start, '\r', upTo)) end = static_cast<const char*>(cr);
             if (!end) {
-                // No line of a raw file comes near this: a longer one is a damaged file, not a reason to
-                // take all memory.
-                if (carry_.size() + left > kMaxLineBytes) return false;
+                if (carry_.size() + left > size_t(compat::kMaxLineBytes)) return tooLong();
                 carry_.append(start, left);
                 carried = true;
                 pos_ = size_;
                 continue;
             }
             const size_t length = static_cast<size_t>(end - start);
+            if (carry_.size() + length > size_t(compat::kMaxLineBytes)) return tooLong();
             if (carried) {
                 carry_.append(start, length);
                 line = carry_;
@@ -92,6 +93,7 @@ public:
                 }
             }
             if (!binary_ && std::memchr(line.data(), '\0', line.size())) binary_ = true;
+            ++lines_;
             return true;
         }
     }
@@ -102,15 +104,21 @@ public:
         return true;
     }
     bool binary() const { return binary_; }
-    bool failed() const { return failed_; }  // the file refused a read (or grew past its bound)
+    bool failed() const { return failed_; }     // the file refused a read (or grew past its bound)
+    int longLine() const { return longLine_; }  // the line refused as too long, from 1; 0 when none
 
 private:
+    // No line of a raw file comes near the bound: a longer one is a damaged file, never gathered whole.
+    bool tooLong() {
+        longLine_ = lines_ + 1;
+        return false;
+    }
     compat::BoundedFileReader& file_;
     std::vector<char> buf_;
     std::string carry_;
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
-    static constexpr size_t kMaxLineBytes = size_t{16} << 20;
     size_t pos_ = 0, size_ = 0, nextLf_ = kUnknown;  // nextLf_: size_ when the chunk has none
+    int lines_ = 0, longLine_ = 0;
     bool binary_ = false, pendingLf_ = false, failed_ = false;
 };
 
@@ -175,6 +183,10 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
     LineReader in(file);
     // A file that grew past the bound while it was read says so.
     auto readFailure = [&] {
+        if (in.longLine())
+            return QStringLiteral("Can't read file: %1 (%2, line %3)")
+                .arg(path, compat::file_errors::kLineTooLong)
+                .arg(in.longLine());
         return in.failed() ? QStringLiteral("Can't read file: %1 (%2)").arg(path, file.errorString())
                            : QStringLiteral("Can't read file: ") + path;
     };
@@ -273,7 +285,7 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
                 ++blocks;
             }
             complete = lines >= expected;
-            if (in.failed()) return fail(readFailure());
+            if (in.failed() || in.longLine()) return fail(readFailure());
             if (in.binary()) return fail(QStringLiteral("Not an ASCII raw file: ") + path);
             const int32_t index = static_cast<int32_t>(t.Plots.size()) - 1;
             if (plot->PointCount >= 2) {
@@ -291,6 +303,7 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
             if (options.ResultsKind == 2 && handOff.resultsTable) handOff.resultsTable(t, index);
         }
     }
+    if (in.failed() || in.longLine()) return fail(readFailure());
     if (in.binary()) return fail(QStringLiteral("Not an ASCII raw file: ") + path);
     if (t.Plots.empty()) return fail(QStringLiteral("No plot in raw file: ") + path);
 }

@@ -175,15 +175,20 @@ void BuildSubcircuitIndex(int32_t& status, const QString& folder, bool rebuild,
     status = 0;
     QString path = compat::paths::findNoCase(folder, QStringLiteral("SUBCIR.IDX"));
     if (path.isEmpty()) path = compat::paths::join(folder, QStringLiteral("SUBCIR.IDX"));
-    if (!rebuild && loadIndex(path, index, damaged)) return;
+    // An index that is no regular file is neither read (a FIFO would hold the reader, a device never end)
+    // nor replaced (a link would be written through to wherever it points): it is named once, with what
+    // it is, and the index is built from the files for this time.
+    const QString odd = compat::NonRegularKind(path);
+    if (!odd.isEmpty() && damaged) *damaged << QStringLiteral("%1: %2, not a regular file").arg(path, odd);
+    if (odd.isEmpty() && !rebuild && loadIndex(path, index, damaged)) return;
     std::vector<SubcircuitIndexRec> built;
     addFolder(folder, QString(), built, damaged);
     for (const QString& sub : compat::paths::listFolders(folder))
         addFolder(compat::paths::join(folder, sub), sub.toUpper(), built, damaged);
     index = built;
+    if (!odd.isEmpty()) return;
     QByteArray bytes;
     for (const SubcircuitIndexRec& r : index) bytes += compat::toAnsi(IndexLine(r)) + "\r\n\r\n";
-    // A link planted as the index is never followed: its target stays as it is.
     QString error;
     if (compat::WriteFileSafely(path, bytes, &error)) {
         if (wrote) *wrote = true;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QShortcut>
+#include <QTimer>
 
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
@@ -21,14 +22,23 @@ namespace oxl::spice {
 
 namespace {
 
-// One of the console's two lists as the engine writes into it.
+// One of the console's two lists as the engine writes into it. It shows its newest line once per pass of
+// the event loop, not once per line: scrolling lays the whole list out, so a deck's thousands of messages
+// would take time growing with the square of their number.
 class ListSink : public oxspice::LineSink {
 public:
-    ListSink(QListWidget& list, spicedata::RunLineSink* forward) : list_(list), forward_(forward) {}
+    ListSink(QListWidget& list, bool& scrollPending, spicedata::RunLineSink* forward)
+        : list_(list), scrollPending_(scrollPending), forward_(forward) {}
     void appendLine(std::string_view line) override {
         const QString t = QString::fromStdString(std::string(line));
         list_.addItem(t);
-        list_.scrollToBottom();
+        if (!scrollPending_) {
+            scrollPending_ = true;
+            QTimer::singleShot(0, &list_, [list = &list_, pending = &scrollPending_] {
+                *pending = false;
+                list->scrollToBottom();
+            });
+        }
         if (forward_) forward_->appendLine(t);
     }
     void replaceLastLine(std::string_view line) override {
@@ -44,6 +54,7 @@ public:
 
 private:
     QListWidget& list_;
+    bool& scrollPending_;
     spicedata::RunLineSink* forward_;
 };
 
@@ -165,7 +176,8 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
     F_SimStatus->clear();
     F_SimMessage->clear();
     failed_ = stopped_ = false;
-    ListSink statusSink(*F_SimStatus, &status), messageSink(*F_SimMessage, &messages);
+    ListSink statusSink(*F_SimStatus, statusScrollPending_, &status),
+        messageSink(*F_SimMessage, messageScrollPending_, &messages);
     QString echo;
     if (!CommandsTyped) F_Commands->clear();
     int last = 0;

@@ -69,6 +69,7 @@ private:
     void refuseWhileBusy();
     shared::ModuleContext& ctx_;
     bool failed_ = false, stopped_ = false, running_ = false, held_ = false, exporting_ = false;
+    bool statusScrollPending_ = false, messageScrollPending_ = false;  // a scroll to the newest line waits
 };
 
 }  // namespace oxl::spice

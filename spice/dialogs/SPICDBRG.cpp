@@ -2,6 +2,7 @@
 #include "spice/dialogs/SPICDBRG.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "oxlkrn/kernel.h"
@@ -28,7 +29,7 @@ QString mixModeLibrary() {
 std::vector<BridgeModel> LoadBridgeModels() {
     std::vector<BridgeModel> out;
     const QString path = mixModeLibrary();
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), sm::kModelLibrarySignature, 0);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), sm::kModelLibrarySignature, 0);
     if (lib <= 0) return out;
     for (int32_t i = 0;; ++i) {
         const char* n = E_GetLibDirName(lib, i);

@@ -2,6 +2,7 @@
 #include "spice/dialogs/SPICMLAD.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalBlocker>
 
 #include "oxlkrn/kernel.h"
@@ -156,7 +157,7 @@ void SPICMLAD::F_Files_Click() {
 
 bool ListLibraryModels(const QString& path, QStringList& names) {
     names.clear();
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), sm::kModelLibrarySignature, 0);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), sm::kModelLibrarySignature, 0);
     if (lib <= 0) return false;
     for (int32_t i = 0;; ++i) {
         const char* n = E_GetLibDirName(lib, i);

@@ -8,6 +8,7 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/files.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/subindex.h"
@@ -163,6 +164,9 @@ bool SaveNetlistAs(shared::ModuleContext& ctx, SpiceModule& m, int32_t kind) {
     DB_SetCurHier(keptHier);
     if (status != 0) {
         if (error.Code != 0) ShowKernelError(ctx, m, error.Code, error.Text);
+        if (!error.FileError.isEmpty())
+            shared::ShowWriteError(ctx, QStringLiteral("%1 (%2)").arg(error.Text, error.FileError),
+                                   error.FileError);
         ShowStatusMessage(
             m, kind == 0 ? msg("Circuit save failed", "3472") : msg("Subcircuit Save failed", "34286"));
         ctx.ui().beep();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <cmath>
 
 #include "oxlkrn/draw.h"
@@ -233,7 +234,7 @@ void SPICSSVE::SaveSymbols(bool selectedOnly) {
     QStringList names;
     for (int i = 0; i < F_BrowseList->count(); ++i)
         if (!selectedOnly || F_BrowseList->Selected(i)) names << F_BrowseList->List(i);
-    const QByteArray pathBytes = compat::toAnsi(path);
+    const QByteArray pathBytes = QFile::encodeName(path);
     bool stored = false;
     if (const int32_t lib = E_OpenLibrary(pathBytes.constData(), kSymbolLibraryKind, 0); lib > 0) {
         for (const QString& n : names)

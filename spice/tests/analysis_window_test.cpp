@@ -1,12 +1,14 @@
 // The analysis entries of the SPICE editor's menus through the program's real start-up: the console, the
 // temperature dialog and the analysis dialog open from the menus; the dialog keeps the editing menus off
 // while it is open.
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/outside/waveform_viewer.h"
+#include "platform/testkit/planted.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "spice/analysis/SPICANAL.h"
@@ -23,14 +25,20 @@ protected:
     static bool enabled(SPICMAIN& w, const char* menu) {
         return w.atvOXLSpice->findTool(QString::fromLatin1(menu))->enabled();
     }
+    // The editor on the sample page and its console, shown from the Simulation menu; null when either does
+    // not come up.
+    SPICEXES* openConsole(SPICMAIN*& w) {
+        w = openSamplePage();
+        if (!w) return nullptr;
+        w->MenuClick(QStringLiteral("M_Sim"));
+        return w->context().forms().find<SPICEXES>();
+    }
 };
 
 TEST_F(AnalysisWindowTest, MenusOpenTheConsoleTheTemperaturesAndTheAnalysisDialog) {
-    SPICMAIN* w = openSamplePage();
-    ASSERT_NE(w, nullptr);
     // Simulation: the console, idle, nothing run.
-    w->MenuClick(QStringLiteral("M_Sim"));
-    SPICEXES* console = w->context().forms().find<SPICEXES>();
+    SPICMAIN* w = nullptr;
+    SPICEXES* console = openConsole(w);
     ASSERT_NE(console, nullptr);
     EXPECT_TRUE(console->isVisible());
     EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Idle"));
@@ -178,6 +186,64 @@ TEST_F(AnalysisWindowTest, ConsoleExportTellsTheViewerTheAnalysisOfThePageLastCh
         EXPECT_EQ(viewer->diagrams().back().name, QStringLiteral("KEPT"));
         EXPECT_EQ(viewer->diagrams().back().analysisType, p.type);
     }
+}
+
+// Lines typed into the console: a FIFO named by "load" or "write" is refused at once, before the engine
+// would open it on the window's thread and wait there for good; a deck with thousands of missing includes
+// lists every one of its messages.
+TEST_F(AnalysisWindowTest, ConsoleRefusesAFifoAtOnceAndListsEveryMessageOfADeck) {
+    SPICMAIN* w = nullptr;
+    SPICEXES* console = openConsole(w);
+    ASSERT_NE(console, nullptr);
+    auto run = [&](const QStringList& typed) {
+        console->F_Commands->clear();
+        console->F_Commands->setFocus();
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            if (i > 0) QTest::keyClick(console->F_Commands, Qt::Key_Return);
+            QTest::keyClicks(console->F_Commands, typed[i]);
+        }
+        QTest::mouseClick(console->cmdRuncommand, Qt::LeftButton);
+        QStringList messages;
+        for (int i = 0; i < console->F_SimMessage->count(); ++i)
+            messages << console->F_SimMessage->item(i)->text();
+        return messages;
+    };
+    // The console sends its lines in lower case: the files lie in a folder named so.
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/oxl-console-%1").arg(QCoreApplication::applicationPid());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = folder + QStringLiteral("/pipe.raw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        const testkit::FifoRelease release(fifo.toStdString());
+        const QStringList messages = run({QStringLiteral("let x = 1"), QStringLiteral("load ") + fifo,
+                                          QStringLiteral("write %1 x").arg(fifo)});
+        EXPECT_TRUE(messages.contains(QStringLiteral("load: %1 is a FIFO, not a regular file").arg(fifo)))
+            << messages.join(u'\n').toStdString();
+        EXPECT_TRUE(messages.contains(QStringLiteral("write: %1 is a FIFO, not a regular file").arg(fifo)))
+            << messages.join(u'\n').toStdString();
+        EXPECT_FALSE(release.released()) << "the engine opened the FIFO";
+    }
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation failed"));
+
+    // 3,000 includes that are not there: each is named, in the deck's order.
+    const int includes = 3000;
+    QFile deck(folder + QStringLiteral("/many includes.cir"));
+    ASSERT_TRUE(deck.open(QIODevice::WriteOnly));
+    deck.write("many includes\n");
+    for (int i = 0; i < includes; ++i)
+        deck.write(QStringLiteral(".include missing%1.inc\n").arg(i).toLatin1());
+    deck.write("r1 1 0 1k\nv1 1 0 1\n.end\n");
+    deck.close();
+    const QStringList messages = run({QStringLiteral("source ") + deck.fileName()});
+    QStringList named;
+    for (const QString& m : messages)
+        if (m.startsWith(QStringLiteral("Include file not found: "))) named << m.mid(24);
+    QStringList expected;
+    for (int i = 0; i < includes; ++i) expected << QStringLiteral("missing%1.inc").arg(i);
+    EXPECT_EQ(named, expected) << messages.mid(0, 5).join(u'\n').toStdString();
+    QDir(folder).removeRecursively();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/testkit/planted.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/spice_tag.h"
@@ -114,6 +115,30 @@ TEST_F(SpiceDialogsWindowTest, ElementDialogFromTheLauncherAndSaveAsCircuitFromT
     EXPECT_TRUE(text.startsWith(QStringLiteral("From the window\r\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("R%1 %2 0 4.7K").arg(r9).arg(a))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("V%1 %2 0 DC 3").arg(v9).arg(a))) << text.toStdString();
+
+    // A link, FIFO, device or folder where the file would go: the message names the file and what stands
+    // there; nothing is written through it.
+    for (const testkit::PlantedTarget& t : testkit::PlantedTargets(out.path())) {
+        SCOPED_TRACE(t.label);
+        const QString planted = out.filePath(QStringLiteral("Planted.CIR"));
+        if (!t.plant(planted)) continue;
+        const testkit::FileIdentity before = testkit::IdentityOf(planted);
+        script.clearRecord();
+        script.onFileDialog(containing(QStringLiteral(".CIR"))).answer(planted);
+        script.onModalForm(QStringLiteral("SPICSAVE"),
+                           [&](QWidget& d) { testkit::click(dynamic_cast<SPICSAVE&>(d).F_Accept); });
+        script.onMessageBox(containing(QStringLiteral("Can't create/write to file: ") + planted))
+            .answer(ui::Answer::OK);
+        w->MenuClick(QStringLiteral("M_SaveAsCircuit"));
+        QString shown;
+        for (const auto& r : script.record())
+            if (r.text.startsWith(QStringLiteral("Can't create/write to file: "))) shown = r.text;
+        EXPECT_EQ(shown, QStringLiteral("Can't create/write to file: %1 (%2, not a regular file)")
+                             .arg(planted, QLatin1String(t.kind)));
+        EXPECT_EQ(testkit::IdentityOf(planted), before);
+        testkit::RemovePlanted(planted);
+    }
+    EXPECT_EQ(testkit::PrivateFileBytes(out.path()), QByteArray("precious data"));
 
     // The element-assignment tool's road: the sample resistor's symbol becomes a SPICE resistor.
     const int32_t rsym = build.symbols["RES"];

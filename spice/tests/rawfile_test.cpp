@@ -201,6 +201,31 @@ TEST_F(RawTest, MissingEmptyAndBinaryFilesAreReported) {
     EXPECT_EQ(status, 0);
 }
 
+// A line longer than any line of a raw file is refused with its number wherever it stands (in the header, in
+// the variables, among the values), and no plot read before it is handed on.
+TEST_F(RawTest, ALineTooLongIsRefusedWithItsNumber) {
+    const QByteArray head =
+        "Title: x\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 3\n";
+    const QByteArray past((64 << 10) + 1, '1');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int line;
+    } const cases[] = {
+        {"first line", past + "\n", 1},
+        {"a variable", head + "Variables:\n\t0\ttime\ttime\n\t1\t" + past + "\n", 8},
+        {"a value", head + "Variables:\n\t0\ttime\ttime\n\t1\tv(2)\tvoltage\nValues:\n0\t0\n\t" + past, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString p = write("long.raw", c.bytes);
+        read(p);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(error, QStringLiteral("Can't read file: %1 (Line too long, line %2)").arg(p).arg(c.line));
+        EXPECT_TRUE(waveforms.empty());
+    }
+}
+
 // A planted FIFO, device or folder is refused before anything is read, never waited on, and the message
 // says what stands there.
 TEST_F(RawTest, PlantedNamesAreRefusedWithWhatTheyAre) {

@@ -111,8 +111,8 @@ TEST_F(SpiceWindowTest, TheTaskOpensThePageAndExitShutsTheModuleDown) {
     EXPECT_TRUE(shared::KernelString(QStringLiteral("O2KSPCED")).isEmpty());
 }
 
-// A hostile "SUBCIR.IDX" in the sub-circuit folder: the editor still starts, names the file and why, and
-// never writes through a planted link or FIFO; the open design is as it was.
+// A hostile "SUBCIR.IDX" in the sub-circuit folder: the editor still starts, names the file and why (a
+// planted link or FIFO once, with what it is), and never writes through it; the open design is as it was.
 TEST_F(SpiceWindowTest, HostileSubcircuitIndexIsNamedAndNeverWrittenThrough) {
     start();
     build.samplePage();
@@ -125,9 +125,10 @@ TEST_F(SpiceWindowTest, HostileSubcircuitIndexIsNamedAndNeverWrittenThrough) {
         const char* name;
         const char* says;
     } const cases[] = {{"count beyond 32 bits", "line 1: X|HUGE|library|h|F| 99999999999"},
-                       {"link out of the folder to a file with a 2 MiB line", "Path/File access error"},
-                       {"FIFO", "Path/File access error"},
-                       {"link to a device", "Path/File access error"}};
+                       {"link out of the folder to a file with a 2 MiB line",
+                        "SUBCIR.IDX: a symbolic link, not a regular file"},
+                       {"FIFO", "SUBCIR.IDX: a FIFO, not a regular file"},
+                       {"link to a device", "SUBCIR.IDX: a symbolic link, not a regular file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(idx);
@@ -152,7 +153,7 @@ TEST_F(SpiceWindowTest, HostileSubcircuitIndexIsNamedAndNeverWrittenThrough) {
         const QString path = window().project().state().ProjectPath;
         script
             .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
-                                          return shown.text.contains(idx) &&
+                                          return shown.text.count(idx) == 1 &&
                                                  shown.text.contains(QString::fromLatin1(c.says)) &&
                                                  shown.text.size() < 2000;
                                       },

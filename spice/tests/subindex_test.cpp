@@ -79,7 +79,8 @@ TEST(SubcircuitIndex, LoadSkipsShortLinesAndAMissingIndexIsRebuiltQuietly) {
 }
 
 // Hostile index and header files: each makes its entry or file damaged, named with its line, never an
-// exception; a planted link or FIFO as the index is never written through.
+// exception; a planted link or FIFO as the index is neither read nor written through, and named once with
+// what it is.
 TEST(SubcircuitIndex, HostileIndexFilesAreNamedAndNeverWrittenThrough) {
     QTemporaryDir outside;
     const QString mine = outside.filePath("mine.txt");
@@ -95,9 +96,9 @@ TEST(SubcircuitIndex, HostileIndexFilesAreNamedAndNeverWrittenThrough) {
         {"count not a number at all", "X|A|library|a|F| 1e308\r\n", nullptr, "SUBCIR.IDX, line 1", 0},
         {"a line of 2 MiB", "X|A|library|a|F| 2\r\n" + QByteArray(2 << 20, 'x'), nullptr,
          "SUBCIR.IDX, line 2: Line too long", 1},
-        {"link out of the folder", {}, "link", "SUBCIR.IDX: Path/File access error", 1},
-        {"FIFO", {}, "fifo", "SUBCIR.IDX: Path/File access error", 1},
-        {"link to a device", {}, "zero", "SUBCIR.IDX: Path/File access error", 1},
+        {"link out of the folder", {}, "link", "SUBCIR.IDX: a symbolic link, not a regular file", 1},
+        {"FIFO", {}, "fifo", "SUBCIR.IDX: a FIFO, not a regular file", 1},
+        {"link to a device", {}, "zero", "SUBCIR.IDX: a symbolic link, not a regular file", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,18 +125,27 @@ TEST(SubcircuitIndex, HostileIndexFilesAreNamedAndNeverWrittenThrough) {
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.index);
         }
-        std::vector<SubcircuitIndexRec> index;
-        QStringList damaged;
-        int32_t status = 1;
-        // Rebuilt on request, as the save and the import do, for the planted ones.
-        BuildSubcircuitIndex(status, dir.path(), plant == "link", index, nullptr, &damaged);
-        EXPECT_EQ(status, 0);
-        ASSERT_FALSE(damaged.isEmpty());
-        EXPECT_TRUE(damaged[0].startsWith(dir.path())) << damaged[0].toStdString();
-        EXPECT_TRUE(damaged[0].contains(QString::fromLatin1(c.damaged))) << damaged[0].toStdString();
-        EXPECT_LT(damaged.join(u'\n').size(), 2000);
-        EXPECT_EQ(index.size(), c.entries);
-        EXPECT_EQ(readAll(mine), QByteArray("the user's own"));
+        // Loaded as the editor loads it, and rebuilt on request as the save and the import do.
+        for (const bool rebuild : {false, true}) {
+            if (!plant.isEmpty() || !rebuild) {
+                std::vector<SubcircuitIndexRec> index;
+                QStringList damaged;
+                int32_t status = 1;
+                bool wrote = true;
+                BuildSubcircuitIndex(status, dir.path(), rebuild, index, &wrote, &damaged);
+                EXPECT_EQ(status, 0);
+                ASSERT_FALSE(damaged.isEmpty());
+                EXPECT_TRUE(damaged[0].startsWith(dir.path())) << damaged[0].toStdString();
+                EXPECT_TRUE(damaged[0].contains(QString::fromLatin1(c.damaged))) << damaged[0].toStdString();
+                EXPECT_LT(damaged.join(u'\n').size(), 2000);
+                if (!plant.isEmpty()) {
+                    EXPECT_EQ(damaged.size(), 1) << damaged.join(u'\n').toStdString();
+                    EXPECT_FALSE(wrote);
+                }
+                EXPECT_EQ(index.size(), c.entries);
+                EXPECT_EQ(readAll(mine), QByteArray("the user's own"));
+            }
+        }
         if (plant == "link" || plant == "zero") EXPECT_TRUE(QFileInfo(idx).isSymLink());
         if (plant == "fifo") EXPECT_FALSE(QFileInfo(idx).isFile());
     }

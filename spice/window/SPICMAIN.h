@@ -1,6 +1,12 @@
 #pragma once
 // The SPICE editor's main window: the current schematic page read-only in the view, zoom and scrolling,
 // grid and rulers, the tool bars and the seven menus, the module commands of the main program.
+// The class is defined by concern: SPICMAIN.cpp its life and the main program's commands, spicmain_menus.cpp
+// the menus and tool bars, spicmain_view_input.cpp the pointer, keys and snapping, spicmain_pick_states.cpp
+// the pick states and drags, spicmain_function_tools.cpp what a click does with the active function tool,
+// spicmain_drawing.cpp zoom, pages and paint, spicmain_hierarchy.cpp the descent into subcircuits and the
+// return, spicmain_dialogs.cpp the dialogs and boxes over the editor, spicmain_files.cpp the file views and
+// Temp Save/Load.
 #include <QPoint>
 #include <QString>
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "thermal/engine/handover.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QtEndian>
 #include <cstring>
@@ -234,7 +235,7 @@ bool LoadBoardIntoEngine(shared::ModuleContext& ctx, ThermalModuleState& st) {
     QString joined;
     for (int i = 1; i < names.size(); ++i) joined += names[i] + QStringLiteral("\r\n");
     if (!joined.trimmed().isEmpty()) shared::ShowInfoText(ctx, joined);
-    const QByteArray ini = compat::toAnsi(ctx.settings().GetFileName());
+    const QByteArray ini = QFile::encodeName(ctx.settings().GetFileName());
     bool result = false;
     if (thm::THM_A_Oxlen_LoadDataBase(std::string_view(ini.constData(), size_t(ini.size()))) == 0) {
         st.EngineErrorCode = thm::THM_A_ErrorCode();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 
 namespace oxl::wireimport {
@@ -14,6 +15,8 @@ namespace {
 
 // The kernel keeps names of up to 63 bytes; longer ones are cut there rather than here.
 constexpr int kNameBytes = 63;
+// The wire list's header holds the project name in at most this many characters.
+constexpr int kProjectNameChars = 8;
 
 QString keepName(const QString& name) {
     return name.left(kNameBytes);
@@ -203,9 +206,14 @@ std::vector<QString> SplitCsvLine(const QString& line) {
     return fields;
 }
 
-bool ReadNameDictionary(const QString& path, NameDictionary& dictionary) {
+bool ReadNameDictionary(const QString& path, NameDictionary& dictionary, QString* why) {
     QByteArray bytes;
-    if (!compat::ReadFileBounded(path, qint64(64) << 20, bytes)) return false;
+    int longLine = 0;
+    QString error;
+    if (!compat::ReadTextFileBounded(path, qint64(64) << 20, bytes, longLine, &error)) {
+        if (why) *why = compat::TextReadError(error, longLine);
+        return false;
+    }
     dictionary.assign(1, {});
     for (const QByteArray& raw : splitLines(bytes)) {
         const QString line = QString::fromLatin1(raw);
@@ -271,12 +279,19 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
         if (status == RunFailed) error.code = ErrRead, error.argument = QStringLiteral("File Empty");
         return status;
     }
-    // The header names the project before "()"; the suite's own export writes names of any length.
-    // A file that does not begin so is no wire list; its first line (bytes of a binary file perhaps) is
-    // not shown.
+    // The header names the project before "()", in at most 8 characters. A file that does not begin so is no
+    // wire list; its first line (bytes of a binary file perhaps) is not shown.
     if (fields.size() < 2 || fields[0] != QStringLiteral("(PATH") || fields[1].indexOf(u'(') < 0)
         return fail(ErrInvalidRecord, QStringLiteral("not a wire list"));
-    out.project = keepName(fields[1].left(fields[1].indexOf(u'(')));
+    const qsizetype nameEnd = fields[1].indexOf(u'(');
+    if (nameEnd > kProjectNameChars)
+        return fail(
+            ErrInvalidRecord,
+            QStringLiteral("a project name longer than %1 characters: %2").arg(kProjectNameChars).arg(text));
+    // The name becomes the project's file in the job folder: a path in its place is refused.
+    if (const QString why = compat::paths::plainNameRefusal(fields[1].left(nameEnd)); !why.isEmpty())
+        return fail(ErrInvalidRecord, QStringLiteral("the project name is no name (%1): %2").arg(why, text));
+    out.project = fields[1].left(nameEnd);
 
     for (;;) {
         if (!next()) return status;

@@ -76,8 +76,10 @@ struct O2KWRIMP_EXPORT ImportError {
 
 // A name dictionary: pairs {suite name, other system's name}; element 0 is empty.
 using NameDictionary = std::vector<std::pair<QString, QString>>;
-// Reads a *.OXD / *.OXS file; false when it cannot be opened (the dictionary is left as it was).
-O2KWRIMP_EXPORT bool ReadNameDictionary(const QString& path, NameDictionary& dictionary);
+// Reads a *.OXD / *.OXS file; false when it cannot be read (the dictionary is left as it was), with why
+// (may be null): the reader's reason, "Line too long (line 3)" for a line no dictionary holds.
+O2KWRIMP_EXPORT bool ReadNameDictionary(const QString& path, NameDictionary& dictionary,
+                                        QString* why = nullptr);
 // The suite's name of `name` (looked up in the second column), or the name unchanged.
 O2KWRIMP_EXPORT QString LookupImportName(const NameDictionary& dictionary, const QString& name);
 

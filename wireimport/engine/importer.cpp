@@ -14,6 +14,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
@@ -256,11 +257,11 @@ struct Importer::Run {
         }
         const QString folder = opt.snapshotFolder.isEmpty() ? tempDir.path() : opt.snapshotFolder;
         const QString path = QDir(folder).filePath(QStringLiteral("wrimp_snapshot.tmp"));
-        if (DB_SaveDataBase(ansi(path).constData()) != 0) snapshot = path;
+        if (DB_SaveDataBase(QFile::encodeName(path).constData()) != 0) snapshot = path;
     }
     void restore() {
         if ((keptInKernel && K_BringBackDataBase() != 0) ||
-            (!snapshot.isEmpty() && DB_LoadDataBase(ansi(snapshot).constData()) != 0)) {
+            (!snapshot.isEmpty() && DB_LoadDataBase(QFile::encodeName(snapshot).constData()) != 0)) {
             DB_SetCurHier(savedHier);
             DB_SetCurPage(savedPage);
             result.restored = true;
@@ -873,8 +874,14 @@ namespace {
 bool readAll(const QString& path, QByteArray& data, ImportResult& result) {
     // A FIFO or device chosen as a wire list would block or never end.
     QString why;
-    if (!compat::ReadFileBounded(path, qint64(512) << 20, data, &why)) {
+    int longLine = 0;
+    if (!compat::ReadTextFileBounded(path, qint64(512) << 20, data, longLine, &why)) {
         result.status = RunFailed;
+        // A line longer than any record is a damaged record, refused as soon as it is seen.
+        if (longLine) {
+            result.error = ImportError{ErrInvalidRecord, why, path, longLine};
+            return false;
+        }
         result.fileRead = false;
         // The argument is the system's reason; the window shows it as the title of "Can't read file: ".
         result.error = ImportError{ErrRead, why, path, 0};
@@ -898,12 +905,20 @@ ImportResult Importer::importWireList(const QString& path, const NameDictionary&
 ImportResult Importer::importOrcadNet(const QString& path, const NameDictionary& parts,
                                       const LineProgress& progress) {
     ImportResult result;
+    // The file's name names the project and its file in the job folder: one that is no plain name (a line
+    // break, a drive) is refused before anything is read or replaced.
+    const QString project = ProjectNameOfPath(path);
+    if (!compat::paths::plainNameRefusal(project).isEmpty()) {
+        result.status = RunFailed;
+        result.error = ImportError{ErrCreateDatabase, project, path, 0};
+        return result;
+    }
     QByteArray data;
     if (!readAll(path, data, result)) return result;
     OrcadNetlist netlist;
     result.status = ParseOrcadNet(data, path, parts, netlist, result.error, progress);
     if (result.status != RunDone) return result;
-    return buildOrcadNet(netlist, path, ProjectNameOfPath(path), progress);
+    return buildOrcadNet(netlist, path, project, progress);
 }
 
 }  // namespace oxl::wireimport

@@ -56,7 +56,7 @@ TEST(WireListReader, ReadsEverySectionOfTheFixture) {
     ASSERT_EQ(ParseWireList(fixture("demo.wrl"), QStringLiteral("demo.wrl"), {{}}, {{}}, list, error),
               RunDone)
         << error.describe().toStdString();
-    EXPECT_EQ(list.project, QStringLiteral("DEMOBOARD1"));  // longer than eight characters
+    EXPECT_EQ(list.project, QStringLiteral("DEMOBRD1"));
     ASSERT_EQ(list.sections.size(), 7u);
     const WrlSection& comps = list.sections[0];
     ASSERT_EQ(comps.components.size(), 4u);
@@ -118,6 +118,42 @@ TEST(WireListReader, MalformedFilesNameTheirLine) {
         EXPECT_EQ(error.code, c.code) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;
         EXPECT_TRUE(error.describe().contains(QStringLiteral("bad.wrl"))) << c.text;
+    }
+}
+
+// The header's project name is a name of at most eight characters: it becomes the project's file in the job
+// folder, so a path, a drive or a control character in its place makes the header invalid.
+TEST(WireListReader, TheHeadersProjectNameIsAShortPlainName) {
+    const struct {
+        const char* header;
+        const char* project;  // nullptr: refused as an invalid record, naming the reason
+        const char* reason;
+    } cases[] = {
+        {"(PATH,ABCDEFGH()", "ABCDEFGH", nullptr},
+        {"(PATH,()", "", nullptr},
+        {"(PATH,A.B()", "A.B", nullptr},
+        {"(PATH,ABCDEFGHI()", nullptr, "longer than 8"},
+        {"(PATH,../ZZ()", nullptr, "separator"},
+        {"(PATH,../../../../../../escape/ESC()", nullptr, "longer than 8"},
+        {"(PATH,..\\ZZ()", nullptr, "separator"},
+        {"(PATH,..()", nullptr, "\"..\""},
+        {"(PATH,C:ZZ()", nullptr, "drive"},
+        {"(PATH,A\tB()", nullptr, "control"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text = QByteArray(c.header) + "\n(COMPONENTS\nR1,RES\n)\n)\n";
+        WireList list;
+        ImportError error;
+        const RunStatus status = ParseWireList(text, QStringLiteral("/job/h.wrl"), {{}}, {{}}, list, error);
+        if (c.project) {
+            EXPECT_EQ(status, RunDone) << c.header << ": " << error.describe().toStdString();
+            EXPECT_EQ(list.project, QString::fromLatin1(c.project)) << c.header;
+        } else {
+            EXPECT_EQ(status, RunFailed) << c.header;
+            EXPECT_EQ(error.code, ErrInvalidRecord) << c.header;
+            EXPECT_EQ(error.line, 1) << c.header;
+            EXPECT_TRUE(error.argument.contains(QLatin1String(c.reason))) << error.argument.toStdString();
+        }
     }
 }
 

@@ -80,7 +80,7 @@ TEST_F(ImporterTest, WireListBuildsANewProjectFromTheSampleLibraries) {
     Importer importer(options);
     const ImportResult r = importer.importWireList(data("demo.wrl"), {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
-    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
     EXPECT_EQ(name(OM_Object(DB_HierarchyMap(), DB_CurHier())), QStringLiteral("MAINHIER"));
 
     // Components with their parts and packages; the 7400 has one gate per group.
@@ -188,7 +188,7 @@ TEST_F(ImporterTest, AppendKeepsTheOpenProjectAndAddsTheNewObjects) {
     appendOptions.append = true;
     const ImportResult r = Importer(appendOptions).importWireList(f.fileName(), {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
-    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
     EXPECT_EQ(layout("U1"), u1);  // not created again
     KLayoutCompRecord rec;
     L_ReadComponent(u1, rec);
@@ -251,7 +251,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
         EXPECT_EQ(r.status, RunFailed) << c.text;
         EXPECT_EQ(r.error.code, c.code) << c.text;
         EXPECT_EQ(r.error.line, c.line) << c.text;
-        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1")) << c.text;
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1")) << c.text;
         EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps) << c.text;
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets) << c.text;
         EXPECT_EQ(netOf(1, layout("U1"), 1), QStringLiteral("IN1")) << c.text;
@@ -261,7 +261,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
     const ImportResult r = Importer(options).importWireList(
         data("demo.wrl"), {{}}, {{}}, [](int line, int, const QString&) { return line < 10; });
     EXPECT_EQ(r.status, RunCancelled);
-    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
     // Cancel while the design is built (the build asks without a percentage), append mode included.
     for (bool append : {false, true}) {
         ImportOptions o = options;
@@ -270,7 +270,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
             data("demo.wrl"), {{}}, {{}}, [](int, int percent, const QString&) { return percent >= 0; });
         EXPECT_EQ(b.status, RunCancelled);
         EXPECT_TRUE(b.restored);
-        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
         EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
         EXPECT_FALSE(changed());

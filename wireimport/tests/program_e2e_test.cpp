@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -110,7 +112,7 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     QTest::mouseClick(w->F_Continue, Qt::LeftButton);
     settle();
     ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
-    EXPECT_STREQ(O_GetName(DB_DataBase()), "DEMOBOARD1");
+    EXPECT_STREQ(O_GetName(DB_DataBase()), "DEMOBRD1");
     const int32_t u1 = layout("U1");
     ASSERT_NE(u1, 0);
     KLayoutCompRecord rec;
@@ -248,6 +250,63 @@ TEST_F(WireImportProgramTest, AQuoteInANameSurvivesExportAndImportAndAPinIsReadB
     expectDesign("exported and imported again");
 }
 
+// A line longer than any record is refused as soon as its first piece is read, in the import's own words,
+// with the line's number; a file larger than any wire list (sparse: no disk taken) is refused unread; a
+// dictionary with such a line says so. The open project stays.
+TEST_F(WireImportProgramTest, LinesLongerThanAnyRecordAndHugeFilesAreRefusedAtOnce) {
+    start();
+    const std::string before = O_GetName(DB_DataBase());
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QByteArray tenMegabytes(10 << 20, 'A');
+    struct Case {
+        const char* name;
+        int format;
+        QByteArray bytes;
+        qint64 size;        // sparse zeros to this size when not 0
+        const char* says;   // in the box
+        const char* title;  // of the box, when given
+    } const cases[] = {
+        {"LONG.wrl", 0, "(PATH,LONG()\r\n" + tenMegabytes + "\r\n)\r\n", 0,
+         "Line too long\r\nFile: LONG.wrl, line 2", nullptr},
+        {"ONELINE.wrl", 0, tenMegabytes, 0, "Invalid record\r\nLine too long\r\nFile: ONELINE.wrl, line 1",
+         nullptr},
+        {"LONG.net", 1, "( {comment}\r\n" + tenMegabytes, 0, "Line too long\r\nFile: LONG.net, line 2",
+         nullptr},
+        {"HUGE.wrl", 0, {}, qint64(2) << 30, "Can't read file: ", "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dataFolder() + QStringLiteral("/JOB/") + QString::fromLatin1(c.name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        if (c.size) ASSERT_TRUE(f.resize(c.size));
+        f.close();
+        script.clearRecord();
+        script.onMessageBox(containing(QString::fromLatin1(c.says))).answer(Answer::OK);
+        importFile(*w, file, c.format);
+        EXPECT_EQ(w->LastResult.status, RunFailed);
+        ASSERT_FALSE(script.record().empty());
+        if (c.title) EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));
+        EXPECT_EQ(O_GetName(DB_DataBase()), before);
+        QFile::remove(file);
+    }
+    const QString dictionary = dataFolder() + QStringLiteral("/SYS/LONG.OXD");
+    QFile d(dictionary);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write("R1K,RES_1K\r\n" + tenMegabytes);
+    d.close();
+    script.onFileDialog(containing(QStringLiteral("Select Dictionary file for Part Names:")))
+        .answer(dictionary);
+    script.onMessageBox(containing(QStringLiteral("Can't read file: ") + dictionary)).answer(Answer::OK);
+    QTest::mouseClick(w->F_InpFile[1], Qt::LeftButton);
+    EXPECT_EQ(script.record().back().title, QStringLiteral("Line too long (line 2)"));
+    EXPECT_EQ(w->PartNameDictionary.size(), 1u);
+}
+
 // A pin text that cannot be placed is told at once in the import's own message box, and the import goes
 // on: the wire list is appended and the gate is made.
 TEST_F(WireImportProgramTest, AnAppendedPartWhosePinTheSymbolLacksIsToldInTheImportMessageBox) {
@@ -354,8 +413,8 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     ASSERT_FALSE(beforeBytes.isEmpty());
 
     QByteArray wrl = readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
-    wrl.replace("DEMOBOARD1", "LONGPROJECTNAME");
-    const QString wireList = job + QStringLiteral("LONGPROJECTNAME.WRL");
+    wrl.replace("DEMOBRD1", "IMPORTED");
+    const QString wireList = job + QStringLiteral("IMPORTED.WRL");
     {
         QFile f(wireList);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -411,6 +470,69 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     saveProject();
     EXPECT_NE(readAll(own), QByteArray("kept"));
     EXPECT_EQ(readAll(before), beforeBytes);
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
+}
+
+// A project name that is a path, in a wire list's header or in a netlist's file name, is refused with the
+// import's own error before the open project is touched: it stays open with its file, and Save writes that
+// file, nothing outside the job folder.
+TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectKept) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString before = job + QStringLiteral("BEFORE.OPB");
+    script.onFileDialog().answer(before);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, before);
+    const int32_t circuits = OM_GetCount(DB_HierarchyMap());
+    const QByteArray demo = readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
+    auto plant = [](const QString& file, const QByteArray& text) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+    };
+    const struct {
+        const char* file;
+        QByteArray header;  // replaces the fixture's first line; empty: the netlist fixture as it is
+        int format;
+        const char* says;
+    } cases[] = {
+        {"ZZ.WRL", "(PATH,../ZZ()", 0, "Invalid record"},
+        {"ESC.WRL", "(PATH,../../../../../../escape/ESC()", 0, "Invalid record"},
+        {"C:ZZ.NET", {}, 1, "Can't Create Data Base"},
+    };
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = job + QLatin1String(c.file);
+        QByteArray text = c.format == 0 ? demo : readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.net"));
+        if (!c.header.isEmpty()) text.replace(0, text.indexOf('\n'), c.header);
+        ASSERT_TRUE(plant(file, text));
+        ASSERT_TRUE(testkit::chooseMenu(
+            *w->menuBar(), {QStringLiteral("Format"), c.format == 0 ? QStringLiteral("Tarvex/Oxlen")
+                                                                    : QStringLiteral("OrCad PCB II")}));
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        script.onMessageBox(containing(QLatin1String(c.says))).answer(Answer::OK);
+        QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(w->LastResult.status, RunFailed);
+        EXPECT_EQ(window().project().state().ProjectPath, before);
+        EXPECT_EQ(window().project().state().ProjectName, u"BEFORE");
+        EXPECT_EQ(OM_GetCount(DB_HierarchyMap()), circuits);
+    }
+    window().project().SetProjectChanged(1);
+    saveProject();
+    EXPECT_FALSE(window().IsProjectChanged());
+    EXPECT_FALSE(QFileInfo::exists(dataFolder() + QStringLiteral("/ZZ.OPB")));
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir::cleanPath(job + QStringLiteral("../../../../../../escape/ESC.OPB"))));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/escape")));
+    EXPECT_FALSE(QFileInfo::exists(job + QStringLiteral("C:ZZ.OPB")));
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
 }

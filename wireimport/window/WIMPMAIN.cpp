@@ -286,14 +286,13 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
     if (chosen)
         showStatus(Index == 1 ? msg("Parsing Part Dictionary File", "991016")
                               : msg("Parsing Symbol/Package Dictionary File", "991017"));
-    if (chosen && ReadNameDictionary(dlg.FileName, dict)) {
+    QString why;
+    if (chosen && ReadNameDictionary(dlg.FileName, dict, &why)) {
         showPath(Index, dlg.FileName);
     } else {
         if (chosen)
             ctx_.ui().msgBox(msg("Can't read file: ", "99365") + dlg.FileName,
-                             ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
-                             QFileInfo::exists(dlg.FileName) ? QStringLiteral("Path/File access error")
-                                                             : QStringLiteral("File not found"));
+                             ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, why);
         dict.assign(1, {});
         showPath(Index, SysDir);
     }

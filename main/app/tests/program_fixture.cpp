@@ -21,10 +21,22 @@ ProgramTest::ProgramTest() {
 
 void ProgramTest::SetUp() {
     ASSERT_TRUE(home_.isValid());
-    const QByteArray h = QFile::encodeName(home_.path());
-    QDir(home_.path()).mkpath(QStringLiteral("runtime"));
+    homePath_ = home_.path();
+    pointEnvironmentAtHome();
+}
+
+bool ProgramTest::useHomeNamed(const QString& name) {
+    homePath_ = QDir(home_.path()).filePath(name);
+    if (!QDir().mkpath(homePath_)) return false;
+    pointEnvironmentAtHome();
+    return true;
+}
+
+void ProgramTest::pointEnvironmentAtHome() {
+    const QByteArray h = QFile::encodeName(homePath_);
+    QDir(homePath_).mkpath(QStringLiteral("runtime"));
     // The user's runtime folder is the user's alone, as the command channel's sockets require.
-    QFile::setPermissions(home_.path() + QStringLiteral("/runtime"),
+    QFile::setPermissions(homePath_ + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     env_.set("HOME", h);
     env_.set("XDG_CONFIG_HOME", h + "/.config");
@@ -44,10 +56,10 @@ void ProgramTest::TearDown() {
 }
 
 QString ProgramTest::dataFolder() const {
-    return home_.path() + QStringLiteral("/.local/share/oxlen2000");
+    return homePath_ + QStringLiteral("/.local/share/oxlen2000");
 }
 QString ProgramTest::settingsFile() const {
-    return home_.path() + QStringLiteral("/.config/oxlen2000/OXLEN2K.INI");
+    return homePath_ + QStringLiteral("/.config/oxlen2000/OXLEN2K.INI");
 }
 
 OXLPRJMAIN& ProgramTest::start(const QString& settingsFolder) {

@@ -44,7 +44,10 @@ protected:
     // Lets posted events and timers of the program run for a moment.
     static void settle(int ms = 0);
 
-    QString home() const { return home_.path(); }
+    QString home() const { return homePath_; }
+    // Before start(): the home folder becomes a folder of that name (letters of any script) in the fresh
+    // one, with the same layout; false when it cannot be made.
+    bool useHomeNamed(const QString& name);
 
     // The program switched to a new language: a folder under the home holding the shipped English copy of
     // the menu profile named (none when empty) and the localisation table given, made the language folder
@@ -63,7 +66,9 @@ protected:
 
 private:
     QTemporaryDir home_;
+    QString homePath_;
     testkit::EnvGuard env_;
+    void pointEnvironmentAtHome();
 };
 
 }  // namespace oxl::main::testing

@@ -475,6 +475,32 @@ TEST_F(MainProgramTest, FailedLoadSaysWhyAndTheAboutBoxClosesWithEscape) {
         << help.shownFile().toStdString();
 }
 
+// A name longer than the file system takes is said so on Save As and on Open, never taken for a refused
+// permission or a missing file; the open project stays.
+TEST_F(MainProgramTest, ANameTooLongIsSaidSoOnSaveAsAndOpen) {
+    OXLPRJMAIN& w = start();
+    const QString caption = w.caption();
+    const QString tooLong =
+        dataFolder() + QStringLiteral("/JOB/") + QString(300, u'N') + QStringLiteral(".OPB");
+    const struct {
+        const char* task;
+        const char* failed;
+    } steps[] = {{"TSK,8", "Can't save project"}, {"TSK,6", "Can't load project"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.task);
+        script.onFileDialog().answer(tooLong);
+        script.onMessageBox(containing(QString::fromLatin1(step.failed))).answer(Answer::OK);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QString::fromLatin1(step.task));
+        ASSERT_FALSE(script.record().empty());
+        const ui::Shown& shown = script.record().back();
+        EXPECT_EQ(shown.text.count(QLatin1String("the file name is too long")), 1)
+            << shown.text.toStdString();
+        EXPECT_FALSE(shown.text.contains(QLatin1String("permission"), Qt::CaseInsensitive));
+        EXPECT_EQ(w.caption(), caption);
+    }
+}
+
 // Ctrl+N, Ctrl+O and Ctrl+S on the main window do what the File menu's New, Open and Save do, and the
 // menu shows the keys beside them.
 TEST_F(MainProgramTest, CtrlNOAndSDoNewOpenAndSaveInTheMainWindow) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -53,6 +54,12 @@ protected:
         saveAs(file, result);
         EXPECT_EQ(result, u"Project saved O.K");
         return file;
+    }
+    // Save Project As through the task, to that file.
+    void saveProjectAs(const QString& file) {
+        script.onFileDialog().answer(file);
+        clickExplorerNode(QStringLiteral("OX1"));
+        clickTask(QStringLiteral("TSK,8"));
     }
     static bool hasCircuit(const char* name) { return OM_FindName(DB_HierarchyMap(), name) > 0; }
     static QByteArray readAll(const QString& file) {
@@ -160,6 +167,8 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     };
     QByteArray longLine = saved;
     longLine.insert(longLine.indexOf('\n') + 1, QByteArray(2 << 20, '7'));
+    QByteArray pastTheBound = saved;
+    pastTheBound.insert(pastTheBound.indexOf('\n') + 1, QByteArray((64 << 10) + 1, '7'));
     // The header's circuit id beyond 32 bits.
     const QByteArray farNumber = "0001,FAR,1.0, 99999999999, 1\r\n" + saved.mid(saved.indexOf('\n') + 1);
     struct Case {
@@ -170,6 +179,8 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     };
     const Case cases[] = {
         {"a line of 2 MiB", [&](const QString& f) { write(f, longLine); }, "line longer than", false},
+        {"a line one byte past 64 KB", [&](const QString& f) { write(f, pastTheBound); },
+         "line longer than 65536 characters", false},
         {"a number beyond 32 bits", [&](const QString& f) { write(f, farNumber); }, "99999999999", false},
         {"a link to a device", [](const QString& f) { QFile::link(QStringLiteral("/dev/zero"), f); },
          "Path/File access error", true},
@@ -238,6 +249,74 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     EXPECT_EQ(refusals.size(), 1);
     EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
     EXPECT_EQ(now(), before);
+}
+
+// A project name in the file's header that is a path (it would become the project's file in the job
+// folder) is refused with the load's error naming the reason, whether the open project was changed (kept in
+// memory) or is held by its file; the open project stays, and Save writes only its own file in the job
+// folder.
+TEST_F(AsciiProgramTest, AProjectNameThatIsAPathIsRefusedAndSaveStaysInTheJobFolder) {
+    const QString good = startAndSave("Named.OPA");
+    const QByteArray saved = readAll(good);
+    const QString job = dataFolder() + QStringLiteral("/JOB");
+    const QString kept = job + QStringLiteral("/Kept.OPB");
+    saveProjectAs(kept);
+    ASSERT_EQ(window().project().state().ProjectPath, kept);
+    const QString escaped = QDir::cleanPath(job + QStringLiteral("/../../../../../../escape/ESC.OPB"));
+    const QString escapedHome = home() + QStringLiteral("/escape");
+    const struct {
+        const char* name;
+        const char* reason;
+    } names[] = {{"../../../../../../escape/ESC", "separator"}, {"..", "\"..\""}, {"C:ESC", "drive"}};
+    for (const bool changed : {true, false}) {
+        for (const auto& c : names) {
+            SCOPED_TRACE(std::string(c.name) + (changed ? " (changed)" : " (held by its file)"));
+            QByteArray text = saved;
+            const qsizetype end = text.indexOf('\n');
+            QList<QByteArray> header = text.left(end).split(',');
+            ASSERT_GE(header.size(), 5);
+            header[1] = c.name;
+            text.replace(0, end, header.join(','));
+            const QString file = job + QStringLiteral("/Path.OPA");
+            {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(text);
+            }
+            window().project().SetProjectChanged(changed ? 1 : 0);
+            script.onFileDialog().answer(file);
+            if (changed)
+                script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+            else
+                script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+            script.onMessageBox(containing(QStringLiteral("is no name"))).answer(Answer::OK);
+            QString result;
+            script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+            clickTask(QStringLiteral("TSK,10"));
+            EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+            EXPECT_TRUE(hasCircuit("PREAMP"));
+            EXPECT_EQ(window().project().state().ProjectPath, kept);
+            EXPECT_EQ(window().project().state().ProjectName, u"Kept");
+            EXPECT_EQ(window().IsProjectChanged(), changed);
+            bool boxNamedIt = false;
+            for (const ui::Shown& s : script.record())
+                boxNamedIt =
+                    boxNamedIt || (s.text.contains(QLatin1String("is no name")) &&
+                                   s.text.contains(QLatin1String(c.reason)) && s.text.contains(file));
+            EXPECT_TRUE(boxNamedIt);
+            script.clearRecord();
+        }
+    }
+    // Save writes the open project's own file (asking first: the design came back from memory, not from
+    // that file), nothing outside the job folder.
+    window().project().SetProjectChanged(1);
+    script.onMessageBox(containing(QStringLiteral("Kept.OPB already exists"))).answer(Answer::Yes);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,7"));
+    EXPECT_FALSE(window().IsProjectChanged());
+    EXPECT_FALSE(QFileInfo::exists(escaped));
+    EXPECT_FALSE(QFileInfo::exists(escapedHome));
+    EXPECT_FALSE(QFileInfo::exists(job + QStringLiteral("/C:ESC.OPB")));
 }
 
 // The file is read while its records are: one that shrinks under the load ends it as a file cut short does,
@@ -381,9 +460,7 @@ TEST_F(AsciiProgramTest, SaveAfterALoadWritesTheLoadedProjectsFileNotTheOneOpenB
     start();
     const QString job = dataFolder() + QStringLiteral("/JOB/");
     const QString before = job + QStringLiteral("BEFORE.OPB");
-    script.onFileDialog().answer(before);
-    clickExplorerNode(QStringLiteral("OX1"));
-    clickTask(QStringLiteral("TSK,8"));
+    saveProjectAs(before);
     ASSERT_EQ(window().project().state().ProjectPath, before);
     const QByteArray beforeBytes = readAll(before);
     const QString file = job + QStringLiteral("After.OXA");
@@ -417,9 +494,7 @@ TEST_F(AsciiProgramTest, AFailedLoadOpensAnUnchangedProjectAgainFromItsFile) {
     start();
     const QString job = dataFolder() + QStringLiteral("/JOB/");
     const QString own = job + QStringLiteral("OWN.OPB");
-    script.onFileDialog().answer(own);
-    clickExplorerNode(QStringLiteral("OX1"));
-    clickTask(QStringLiteral("TSK,8"));
+    saveProjectAs(own);
     ASSERT_EQ(window().project().state().ProjectPath, own);
     ASSERT_EQ(DB_CreateHierarchy(8, "KEPT"), 8);
     clickTask(QStringLiteral("TSK,7"));

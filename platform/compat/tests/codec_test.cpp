@@ -33,3 +33,20 @@ TEST(Codec, UnmappableCharacterBecomesQuestionMark) {
     EXPECT_EQ(toAnsi(u"a\u4E2Db", &lossy), QByteArray("a?b"));
     EXPECT_TRUE(lossy);
 }
+
+// What a name would lose in the design's 8-bit texts is named, each character once.
+TEST(Codec, CharactersWithoutAByteAreNamedOnce) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* lost;
+    } cases[] = {
+        {u"Schaltung-\u00fc", u""},
+        {u"\u00f8st\u00e9 \u20ac\u0178", u""},
+        {u"\u041f\u0440\u043e\u0435\u043a\u0442 \u041f", u"\u041f\u0440\u043e\u0435\u043a\u0442"},
+        {u"\u0141\u00f3d\u017a", u"\u0141\u017a"},
+        {u"a\U0001F600b\U0001F600", u"\U0001F600"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(charactersWithoutByte(QStringView(c.text)), QString::fromUtf16(c.lost))
+            << QString::fromUtf16(c.text).toStdString();
+}

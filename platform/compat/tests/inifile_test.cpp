@@ -119,6 +119,32 @@ TEST_F(IniFileTest, ByteEightyAndOtherAnsiCharactersSurvive) {
     EXPECT_EQ(ini->read("LAYERS", "Euro", "-"), QString(QChar(AnsiChar128)) + "x");
 }
 
+// A value with letters Windows-1252 lacks (a recent project in a folder named in another script) is kept
+// exactly: the file becomes UTF-8 as a whole, its other letters kept, and reads back so when read afresh.
+// A file of Windows-1252 letters only stays as it was written.
+TEST_F(IniFileTest, LettersWithoutAnAnsiByteMakeTheFileUtf8AndSurvive) {
+    auto ini = IniFile::open(path);
+    const QString recent =
+        QString::fromUtf16(u"/home/\u0434\u043e\u043c/\u041f\u0440\u043e\u0435\u043a\u0442.OPB");
+    ASSERT_TRUE(ini->write("RecentFiles", "1", recent));
+    const QByteArray bytes = readBytes(path);
+    EXPECT_TRUE(bytes.contains("1=" + recent.toUtf8() + "\r\n"));
+    EXPECT_TRUE(bytes.contains("Euro=\xe2\x82\xacx\r\n")) << "the other letters are UTF-8 too";
+    ASSERT_TRUE(ini->write("Fresh", "K", QString::fromUtf16(u"\u00e4 1")));
+    EXPECT_TRUE(readBytes(path).contains("K=\xc3\xa4 1"));
+    // Read afresh, as another module or the next start reads it.
+    writeBytes(path, readBytes(path) + "; touched\r\n");
+    EXPECT_EQ(ini->read("RecentFiles", "1", "-"), recent);
+    EXPECT_EQ(ini->read("LAYERS", "Euro", "-"), QString(QChar(AnsiChar128)) + "x");
+    EXPECT_EQ(ini->read("Fresh", "K", "-"), QString::fromUtf16(u"\u00e4 1"));
+
+    const QString plain = dir.filePath("plain.ini");
+    auto latin = IniFile::open(plain);
+    ASSERT_TRUE(
+        latin->write("RecentFiles", "1", QString::fromUtf16(u"/home/h\u00f6m\u00e9/Projekte-\u00fc/x.OPB")));
+    EXPECT_EQ(readBytes(plain), QByteArray("[RecentFiles]\n1=/home/h\xf6m\xe9/Projekte-\xfc/x.OPB\n"));
+}
+
 TEST_F(IniFileTest, MissingKeyAndEmptyValueDiffer) {
     auto ini = IniFile::open(path);
     EXPECT_EQ(ini->read("S", "K", "dflt"), QStringLiteral("dflt"));

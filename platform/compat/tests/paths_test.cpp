@@ -137,6 +137,11 @@ TEST(Paths, UsableFolders) {
     EXPECT_FALSE(paths::isUsableFolder(dir.filePath("missing"), &reason));
     EXPECT_EQ(reason, QStringLiteral("Path not found"));
     EXPECT_FALSE(paths::isUsableFolder(QString(), &reason));
+    const QString tooLong = dir.filePath(QString(300, u'f'));
+    EXPECT_TRUE(paths::isNameTooLong(tooLong));
+    EXPECT_FALSE(paths::isNameTooLong(dir.filePath("missing")));
+    EXPECT_FALSE(paths::isUsableFolder(tooLong, &reason));
+    EXPECT_EQ(reason, QStringLiteral("File name too long"));
     if (::geteuid() != 0) {
         ASSERT_TRUE(QDir(dir.path()).mkdir("closed"));
         QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner);
@@ -165,6 +170,46 @@ TEST(Paths, SafeComponents) {
         {QString("a") + QChar(0) + "b", false},
     };
     for (const auto& c : cases) EXPECT_EQ(paths::isSafeComponent(c.name), c.safe) << c.name.toStdString();
+}
+
+// A name from a file or typed by the user stays a name: what would make it a path, or break a line of a
+// file or a message, is refused with its reason; letters of any script are names.
+TEST(Paths, PlainNamesHoldNoPathAndNoControlCharacter) {
+    struct Case {
+        QString name;
+        const char* refusal;  // a word of the reason, nullptr: plain
+    };
+    const Case cases[] = {
+        {"Schaltung-\u00fc", nullptr},
+        {"my test l\u00e9", nullptr},
+        {"\u00f8st\u00e9", nullptr},
+        {QString::fromUtf8("\u041f\u0440\u043e\u0435\u043a\u0442"), nullptr},
+        {"", nullptr},
+        {"AB:CD", nullptr},
+        {"x.y", nullptr},
+        {"../../../../../../escape/ESC", "separator"},
+        {"../ZZ", "separator"},
+        {"..\\x", "separator"},
+        {"a/b", "separator"},
+        {"..", "\"..\""},
+        {"a..b", "\"..\""},
+        {"C:x", "drive"},
+        {" d:", "drive"},
+        {"Line\nBreak", "line break"},
+        {"Line\r", "line break"},
+        {"Tab\tHere", "control"},
+        {QString("Nul") + QChar(0), "control"},
+        {QString("Del") + QChar(0x7f), "control"},
+        {QString("Next") + QChar(0x85), "control"},
+    };
+    for (const auto& c : cases) {
+        const QString why = paths::plainNameRefusal(c.name);
+        if (!c.refusal)
+            EXPECT_TRUE(why.isEmpty()) << c.name.toStdString() << ": " << why.toStdString();
+        else
+            EXPECT_TRUE(why.contains(QLatin1String(c.refusal)))
+                << c.name.toStdString() << ": " << why.toStdString();
+    }
 }
 
 TEST(Paths, IsInsideCannotBeFooled) {

@@ -167,6 +167,9 @@ TEST_F(SafeFileTest, ReplacesWholeKeepsPermissionsAndFollowsLinksOnlyWhenAsked) 
 
     EXPECT_FALSE(WriteFileSafely(in("no folder/x"), "x", &error));
     EXPECT_EQ(error, QStringLiteral("Path not found"));
+    // A name the system refuses as too long is not a permission refused.
+    EXPECT_FALSE(WriteFileSafely(dir.filePath(QString(300, u'n')), "x", &error));
+    EXPECT_EQ(error, QStringLiteral("File name too long"));
 }
 
 TEST_F(SafeFileTest, ReadersTakeOnlyRegularFilesWithinTheirBound) {
@@ -183,9 +186,13 @@ TEST_F(SafeFileTest, ReadersTakeOnlyRegularFilesWithinTheirBound) {
     struct {
         QString path;
         const char* error;
-    } const cases[] = {{fifo, "Path/File access error"},       {zero, "Path/File access error"},
-                       {dir.path(), "Path/File access error"}, {big, "File too large"},
-                       {in("missing"), "File not found"},      {in("no/missing"), "Path not found"}};
+    } const cases[] = {{fifo, "Path/File access error"},
+                       {zero, "Path/File access error"},
+                       {dir.path(), "Path/File access error"},
+                       {big, "File too large"},
+                       {in("missing"), "File not found"},
+                       {in("no/missing"), "Path not found"},
+                       {dir.filePath(QString(300, u'n')), "File name too long"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QByteArray bytes = "stale";
@@ -285,6 +292,79 @@ TEST_F(SafeFileTest, TextLinesLongerThanAnyFormatEndTheInputWithTheirLineNumber)
 
 // Every planted kind is named as what it is, a regular file or nothing at all is not; a settings file
 // planted so is named with the reason it cannot keep settings, and never written.
+// A text file is read until a line grows past the bound: the lines before it are kept, the long one is
+// named by its number (CR LF one line end, a lone CR or LF one each), and a file of one endless line is
+// refused after its first piece, however large it is.
+TEST_F(SafeFileTest, TextReadsStopAtTheFirstLineLongerThanTheBound) {
+    const QByteArray atBound(kMaxLineBytes, 'x'), past(kMaxLineBytes + 1, 'x');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int longLine;
+        QByteArray kept;  // what the read gives
+    } const cases[] = {
+        {"every line end", "a\r\nb\nc\rd", 0, "a\r\nb\nc\rd"},
+        {"a line of exactly the bound", atBound + "\r\n" + atBound, 0, atBound + "\r\n" + atBound},
+        {"one byte past it, no line end", past, 1, ""},
+        {"after CR LF and LF", "a\r\nb\n" + past + "\r\nafter\r\n", 3, "a\r\nb\n"},
+        {"after lone CRs and an empty line", "a\r\rb\r" + past, 4, "a\r\rb\r"},
+        {"far into a large file", QByteArray(3 << 20, '\n') + past, (3 << 20) + 1, QByteArray(3 << 20, '\n')},
+    };
+    const QString path = in("text.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path, c.bytes);
+        QByteArray bytes = "stale";
+        int longLine = -1;
+        QString error;
+        EXPECT_EQ(ReadTextFileBounded(path, qint64(64) << 20, bytes, longLine, &error), c.longLine == 0);
+        EXPECT_EQ(longLine, c.longLine);
+        EXPECT_EQ(bytes, c.kept);
+        if (c.longLine) {
+            EXPECT_EQ(error, QStringLiteral("Line too long"));
+            EXPECT_EQ(TextReadError(error, longLine),
+                      QStringLiteral("Line too long (line %1)").arg(c.longLine));
+        }
+        // Line Input gives the lines before the long one, then refuses it with its number.
+        if (c.longLine == 0 || c.longLine > 10) continue;
+        TextFile f;
+        ASSERT_TRUE(f.open(path, TextFile::Mode::Input));
+        QString line;
+        int read = 0;
+        while (f.readLine(line)) ++read;
+        EXPECT_EQ(read, c.longLine - 1);
+        EXPECT_EQ(f.errorDescription(), QStringLiteral("Line too long"));
+        EXPECT_EQ(f.lineNumber(), c.longLine);
+    }
+    // Sparse: two gigabytes of one line take no disk and are refused unread.
+    QFile huge(in("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
+    huge.close();
+    QByteArray bytes;
+    int longLine = 0;
+    EXPECT_FALSE(ReadTextFileBounded(huge.fileName(), qint64(4) << 30, bytes, longLine));
+    EXPECT_EQ(longLine, 1);
+    EXPECT_TRUE(bytes.isEmpty());
+    // Line Input takes files of up to 256 MiB: one of 200 MB without a line end is refused at its first line.
+    ASSERT_TRUE(huge.resize(qint64(200) << 20));
+    TextFile f;
+    ASSERT_TRUE(f.open(huge.fileName(), TextFile::Mode::Input)) << f.errorDescription().toStdString();
+    EXPECT_FALSE(f.atEnd());
+    QString line;
+    EXPECT_FALSE(f.readLine(line));
+    EXPECT_EQ(f.errorDescription(), QStringLiteral("Line too long"));
+    EXPECT_EQ(f.lineNumber(), 1);
+    EXPECT_TRUE(f.atEnd());
+}
+
+// A size that no reader takes is named: an empty file says so, one too large gives its size.
+TEST(SizeRefusal, EmptyAndTooLargeFilesAreNamedWithTheirSize) {
+    EXPECT_EQ(SizeRefusalReason(0, 100), QStringLiteral("the file is empty"));
+    EXPECT_EQ(SizeRefusalReason(qint64(2) << 30, qint64(1) << 30),
+              QStringLiteral("the file is too large (2147483648 bytes)"));
+    EXPECT_EQ(SizeRefusalReason(100, 100), QString());
+}
+
 TEST_F(SafeFileTest, PlantedNamesAreNamedAsWhatTheyAre) {
     const QString scratch = outside.path();
     int n = 0;

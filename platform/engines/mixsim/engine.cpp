@@ -54,6 +54,7 @@ struct State {
     std::vector<FlatCompInfo> compInfo;
     int32_t simulate = 0, shown = 0;
     std::optional<Translation> translation;
+    std::string outputProblem;  // why "MixMode.out" cannot take the text results, a row of the message
     // What the translation was made from besides the flat circuit: the options, the shown circuit (its
     // title heads the deck) and the count of component parameter writes the layer had made by then.
     std::optional<TranslateOptions> translatedWith;
@@ -860,15 +861,23 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
             return 0;
         }
         result = s.translation->counts;
-        message = s.translation->message();
+        message = (s.outputProblem + s.translation->message()).substr(0, 1024);
         return 1;
     }
     releaseLater(s);
     s.haveBias = false;
     s.td.status1 = s.td.status3 = 0;
-    if (const std::filesystem::path out = mixModeOut(); !out.empty())
-        compat::AppendFileWriter(QString::fromStdString(out.string()))
-            .open(compat::AppendFileWriter::Start::Empty);
+    s.outputProblem.clear();
+    if (const std::filesystem::path out = mixModeOut(); !out.empty()) {
+        // A name planted where the text results go (a link, FIFO, folder or device) is never written
+        // through: the preprocess names it, before a run whose text results it would swallow. The row holds
+        // no comma, which would split it.
+        const QString file = QString::fromStdString(out.string());
+        if (!compat::AppendFileWriter(file).open(compat::AppendFileWriter::Start::Empty))
+            if (const QString kind = compat::NonRegularKind(file); !kind.isEmpty())
+                s.outputProblem = "MixMode.out in the job folder: the name is " + kind.toStdString() +
+                                  "; no text results can be written,";
+    }
     bool anyRow =
         std::any_of(s.compInfo.begin(), s.compInfo.end(), [](auto& c) { return c.flatComponent != 0; });
     if (!anyRow) {
@@ -890,7 +899,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         return 0;
     }
     result = t.counts;
-    message = t.message();
+    message = (s.outputProblem + t.message()).substr(0, 1024);
     setTranslation(std::move(t), options);
     s.td.status2 = s.ac.status1 = s.dc.status1 = 1;
     (void)pass;
@@ -1427,7 +1436,10 @@ int MM_TestpointSave(const std::filesystem::path& file) {
 int MM_TestpointOpen(const std::filesystem::path& file) {
     // A FIFO or device picked as a value file would block or never end.
     QByteArray bytes;
-    if (!compat::ReadFileBounded(QString::fromStdString(file.string()), qint64(64) << 20, bytes)) return 0;
+    int longLine = 0;
+    if (!compat::ReadTextFileBounded(QString::fromStdString(file.string()), qint64(64) << 20, bytes,
+                                     longLine))
+        return 0;
     auto ls = lines(bytes.toStdString());
     if (ls.empty() || ls[0] != "OXTPS 1") return 0;  // not a value file: nothing appended
     std::vector<std::string> good;

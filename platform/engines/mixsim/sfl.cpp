@@ -355,9 +355,12 @@ SflFile readSflFile(const std::filesystem::path& file) {
     // Only a regular file within the bound: a FIFO would block, a device never end.
     QByteArray bytes;
     QString error;
-    if (!compat::ReadFileBounded(QFile::decodeName(file.c_str()), kMaxSflBytes, bytes, &error)) {
+    int longLine = 0;
+    if (!compat::ReadTextFileBounded(QFile::decodeName(file.c_str()), kMaxSflBytes, bytes, longLine,
+                                     &error)) {
         SflFile out;
-        out.errors.push_back(file.filename().string() + ": cannot be read (" + error.toStdString() + ")");
+        out.errors.push_back(file.filename().string() + ": cannot be read (" +
+                             compat::TextReadError(error, longLine).toStdString() + ")");
         return out;
     }
     return parseSfl(std::string_view(bytes.constData(), size_t(bytes.size())), file.filename().string());

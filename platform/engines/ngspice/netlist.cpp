@@ -99,11 +99,17 @@ fs::path resolveFile(const std::string& text, const fs::path& base) {
     return fs::path(resolved.toStdString());
 }
 
-bool readBytes(const fs::path& file, std::string& bytes) {
-    // Decks and libraries are text far below the bound; a FIFO or device is no deck.
+bool readBytes(const fs::path& file, std::string& bytes, std::string* why = nullptr) {
+    // Decks and libraries are text far below the bound; a FIFO or device is no deck, a line without end no
+    // line of one.
     QByteArray data;
-    if (!compat::ReadFileBounded(QString::fromStdString(file.string()), qint64(256) << 20, data))
+    int longLine = 0;
+    QString error;
+    if (!compat::ReadTextFileBounded(QString::fromStdString(file.string()), qint64(256) << 20, data, longLine,
+                                     &error)) {
+        if (why) *why = compat::TextReadError(error, longLine).toStdString();
         return false;
+    }
     bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
     return true;
 }
@@ -123,6 +129,19 @@ std::vector<std::string> librarySection(const std::vector<std::string>& lines, c
         out.push_back(line);
     }
     return out;
+}
+
+// Why an include was not taken: nested past the depth limit (a file that includes itself ends there), no
+// regular file (a FIFO would hold the reader, a device never end), too large, or not there.
+std::string includeRefusal(const std::string& name, const fs::path& target, bool deepEnough) {
+    if (deepEnough)
+        return "Include file past the depth limit of " + std::to_string(kMaxIncludeDepth) +
+               " levels: " + name;
+    std::error_code ec;
+    if (!fs::exists(target, ec)) return "Include file not found: " + name;
+    const QString kind = compat::ReadRefusalReason(QString::fromStdString(target.string()), {});
+    if (!kind.isEmpty()) return "Include file is " + kind.toStdString() + ", not a regular file: " + name;
+    return "Include file could not be read: " + name;
 }
 
 struct Preparer {
@@ -197,7 +216,8 @@ struct Preparer {
                     continue;
                 }
                 // A library call names a file; a bare ".lib name" inside a library file is a section header.
-                if (depth < kMaxIncludeDepth && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
+                const bool deepEnough = depth >= kMaxIncludeDepth;
+                if (!deepEnough && fs::is_regular_file(target, ec) && readBytes(target, bytes)) {
                     ++includedFiles;
                     includedBytes += bytes.size();
                     auto inner = splitLines(bytes);
@@ -206,9 +226,9 @@ struct Preparer {
                     continue;
                 }
                 // The engine would read a file this layer did not see (and whose control blocks it did not
-                // remove), so an include that cannot be found stays out of the deck.
+                // remove), so an include that is not taken stays out of the deck; the message says why.
                 out.missingFiles.push_back(w[1]);
-                out.messages.push_back("Include file not found: " + w[1]);
+                out.messages.push_back(includeRefusal(w[1], target, deepEnough));
                 result.push_back("* " + line);
                 continue;
             }
@@ -372,10 +392,14 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
 
 bool readNetlist(const fs::path& file, const NetlistOptions& options, PreparedNetlist& out,
                  std::string& error) {
-    std::string bytes;
+    std::string bytes, why;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || !readBytes(file, bytes)) {
+    if (!fs::is_regular_file(file, ec)) {
         error = "Netlist not found: " + file.string();
+        return false;
+    }
+    if (!readBytes(file, bytes, &why)) {
+        error = "Netlist not read: " + file.string() + " (" + why + ")";
         return false;
     }
     out = prepareNetlist(splitLines(bytes), file, options);

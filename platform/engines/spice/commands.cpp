@@ -57,10 +57,18 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
 }
 
 constexpr std::string_view kAnalyses[] = {"op", "ac", "dc", "disto", "noise", "pz", "sens", "tf", "tran"};
-// Commands that start processes, change folders, load code, leave the engine or run it unsupervised.
-constexpr std::string_view kRefused[] = {"quit",   "exit",   "shell",   "cd",        "edit",    "help",
-                                         "aspice", "jobs",   "rspice",  "rhost",     "gnuplot", "hardcopy",
-                                         "osdi",   "bg_run", "bg_halt", "bg_resume", "alias",   "unalias"};
+// Commands that start processes, change folders, load code, leave the engine or run it unsupervised ("bug"
+// hands its report to a mail program through the shell).
+constexpr std::string_view kRefused[] = {
+    "quit",    "exit",     "shell", "cd",     "edit",    "help",      "aspice", "jobs",    "rspice", "rhost",
+    "gnuplot", "hardcopy", "osdi",  "bg_run", "bg_halt", "bg_resume", "alias",  "unalias", "bug"};
+// Commands that give engine variables their values: "unixcom" among them makes every unknown word a shell
+// command.
+constexpr std::string_view kSetters[] = {"set", "unset", "setcs", "option", "options", "foreach", "strcmp"};
+
+bool isSetter(std::string_view word) {
+    return std::find(std::begin(kSetters), std::end(kSetters), word) != std::end(kSetters);
+}
 
 // Ways round the list above that the engine's command line offers: backquotes run a shell command, ";"
 // starts a second command, "\shell" or "$x" (after "set x=shell") name a refused command without its word,
@@ -69,8 +77,7 @@ bool bypassesRefusals(std::string_view lowered, std::string_view word) {
     if (lowered.find('`') != std::string_view::npos || lowered.find(';') != std::string_view::npos)
         return true;
     if (!word.empty() && (word.front() == '\\' || word.front() == '$' || word.front() == '&')) return true;
-    return (word == "set" || word == "unset" || word == "option" || word == "setcs") &&
-           lowered.find("unixcom") != std::string_view::npos;
+    return isSetter(word) && lowered.find("unixcom") != std::string_view::npos;
 }
 
 // The line as the engine's command reader sees it after its own unquoting: a backslash takes the next
@@ -109,26 +116,282 @@ std::string firstWordOf(std::string_view l) {
     return std::string(l.substr(b, end - b));
 }
 
+// A line given to "circbyline" that builds a ".control" block (the engine runs it when the circuit is
+// complete): the block's own lines, "*#" lines, a "*ng_script" title, and an included file that would bring
+// its own block past the check.
+bool buildsControlBlock(std::string_view inner) {
+    return inner == ".control" || inner == ".endc" || inner.rfind("*#", 0) == 0 ||
+           inner.rfind("*ng_script", 0) == 0 || inner == ".include" || inner == ".inc" || inner == ".lib";
+}
+
 // A refused command however it is spelt: its name quoted or escaped, "unixcom" escaped in a "set", or a
-// ".control" block built line by line with "circbyline" (the engine runs that block when the circuit is
-// complete).
+// control block built line by line with "circbyline".
 bool refusedAfterUnquoting(std::string_view lowered) {
     const std::string plain = unquoted(lowered);
     const std::string word = firstWordOf(plain);
     if (isRefusedWord(word)) return true;
-    if ((word == "set" || word == "unset" || word == "option" || word == "setcs") &&
-        plain.find("unixcom") != std::string::npos)
-        return true;
+    if (isSetter(word) && plain.find("unixcom") != std::string::npos) return true;
     if (word == "circbyline") {
         std::string_view rest = std::string_view(plain).substr(plain.find(word) + word.size());
-        const std::string inner = firstWordOf(rest);
-        if (inner == ".control" || inner == ".endc") return true;
-        // "*#" lines run as commands too, a "*ng_script" title makes every line one, and an included file
-        // would bring its own control block past the check.
-        if (inner.rfind("*#", 0) == 0 || inner.rfind("*ng_script", 0) == 0) return true;
-        if (inner == ".include" || inner == ".inc" || inner == ".lib") return true;
+        if (buildsControlBlock(firstWordOf(rest))) return true;
     }
     return false;
+}
+
+// ---- The engine's own reading of a command line -----------------------------------------------------------
+
+// The words of a line as the engine's lexer makes them. Blanks part words; a backslash is dropped and the
+// character after it read as any other; text in single quotes joins the word without its quotes, text in
+// double quotes or backquotes with them; ";", "<", ">" and "&" stand alone ("$<", "$&", "<=" and ">=" do
+// not part), ";" only outside parentheses; a comma outside parentheses ends a word.
+std::vector<std::string> engineWords(std::string_view s) {
+    std::vector<std::string> words;
+    std::string w;
+    int paren = 0;
+    auto part = [&] {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+    };
+    auto plain = [&](char c) {
+        const bool alone = c == '<' || c == '>' || c == ';' || c == '&';
+        const bool dollarLess = c == '<' && !w.empty() && w.back() == '$';
+        if (alone && !dollarLess) part();
+        w += c;
+        if (alone && !dollarLess) part();
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '\\') {
+            if (i + 1 >= s.size()) break;
+            c = s[++i];
+        }
+        if (c == '(' || c == '[') ++paren;
+        if (c == ')' || c == ']') --paren;
+        switch (c) {
+            case ' ':
+            case '\t':
+                part();
+                break;
+            case '\'':
+                while (++i < s.size() && s[i] != '\'') w += s[i];
+                break;
+            case '"':
+            case '`':
+                w += c;
+                while (++i < s.size() && s[i] != c) {
+                    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+                    w += s[i];
+                }
+                if (i < s.size()) w += c;
+                break;
+            case ',':
+                if (paren < 1 && !w.empty())
+                    part();
+                else
+                    w += c;
+                break;
+            case ';':
+                if (paren > 0)
+                    w += c;
+                else
+                    plain(c);
+                break;
+            case '&':
+                if (w == "$")
+                    w += c;
+                else
+                    plain(c);
+                break;
+            case '<':
+            case '>':
+                if (w.empty() && i + 1 < s.size() && s[i + 1] == '=')
+                    w += c;
+                else
+                    plain(c);
+                break;
+            default:
+                w += c;
+        }
+    }
+    part();
+    return words;
+}
+
+// The end of a variable reference's name starting at t: letters, digits and "$-_<#?@.()[]&%", a bracket or
+// parenthesis ending it where it closes the first one opened.
+std::size_t variableNameEnd(const std::string& s, std::size_t t) {
+    int parens = 0, brackets = 0;
+    while (t < s.size() && (std::isalnum(static_cast<unsigned char>(s[t])) ||
+                            std::string_view("$-_<#?@.()[]&%").find(s[t]) != std::string_view::npos)) {
+        switch (s[t++]) {
+            case '[':
+                ++brackets;
+                break;
+            case '(':
+                ++parens;
+                break;
+            case ']':
+                if (brackets <= 0) return t - 1;
+                if (--brackets <= 0) return t;
+                break;
+            case ')':
+                if (parens <= 0) return t - 1;
+                if (--parens <= 0) return t;
+                break;
+            default:
+                break;
+        }
+    }
+    return t;
+}
+
+using Words = std::vector<std::string>;
+// More spellings than this are not checked one by one: such a line is refused.
+constexpr std::size_t kMaxSpellings = 256;
+
+struct Expander {
+    const VariableValues& values;
+    bool readsInput = false;
+    bool tooMany = false;
+
+    // Every value "$<reference>" may give, as ngspice evaluates it: "$$" the process number, "$<" a line of
+    // the program's input, "$?x" and "$#x" numbers, "$.p" and "$%p" circuit parameters, "$&v" and "$@d[p]"
+    // vector and device values, else the variable (or the environment variable) of that name; "[range]"
+    // picks list elements. An empty list is an unset name.
+    std::vector<Words> evaluate(const std::string& reference) {
+        std::string name = reference;
+        std::string range;
+        if (const std::size_t bracket = name.find('['); bracket != std::string::npos) {
+            range = name.substr(bracket + 1);
+            name.erase(bracket);
+        }
+        if (name.empty()) return {{"$"}};
+        switch (name[0]) {
+            case '$':
+            case '?':
+            case '#':
+                return {{"1"}};
+            case '<':
+                readsInput = true;
+                return {{std::string(1, kUnknownValue)}};
+            case '%':
+            case '.':
+            case '&':
+            case '@':
+                return {{std::string(1, kUnknownValue)}, {}};
+            default:
+                break;
+        }
+        std::vector<Words> out;
+        if (values) {
+            for (const Words& value : values(name)) {
+                if (value.empty()) continue;
+                if (range.empty()) {
+                    // "shift" drops a list's first elements on the way: every tail of it may be what runs.
+                    for (std::size_t from = 0; from < value.size(); ++from)
+                        out.emplace_back(value.begin() + std::ptrdiff_t(from), value.end());
+                    continue;
+                }
+                // An element picked by its number (or by another variable): any one of them.
+                for (const std::string& element : value) out.push_back({element});
+            }
+        }
+        out.push_back({});
+        return out;
+    }
+
+    // The words one lexer word becomes after variable substitution, every way the values allow. The
+    // scan goes on after an inserted value, so a value's own "$" stays as it is.
+    void substitute(const std::string& word, std::size_t from, Words before, std::vector<Words>& out) {
+        if (out.size() > kMaxSpellings) {
+            tooMany = true;
+            return;
+        }
+        const std::size_t dollar = word.find('$', from);
+        if (dollar == std::string::npos) {
+            before.push_back(word);
+            out.push_back(std::move(before));
+            return;
+        }
+        const std::size_t end = variableNameEnd(word, dollar + 1);
+        const std::string prefix = word.substr(0, dollar);
+        const std::string tail = word.substr(end);
+        for (const Words& value : evaluate(word.substr(dollar + 1, end - dollar - 1))) {
+            if (value.empty()) {
+                // An unset name leaves the rest of the word, or no word at all.
+                if (prefix.empty() && tail.empty())
+                    out.push_back(before);
+                else
+                    substitute(prefix + tail, prefix.size(), before, out);
+                continue;
+            }
+            Words next = before;
+            std::string last = value.size() == 1 ? prefix + value[0] : value.back();
+            if (value.size() > 1) {
+                next.push_back(prefix + value[0]);
+                next.insert(next.end(), value.begin() + 1, value.end() - 1);
+            }
+            const std::size_t scanFrom = last.size();
+            substitute(last + tail, scanFrom, std::move(next), out);
+        }
+    }
+
+    // "{a}" and "{a,b}" in a word, nested too; a brace not closed leaves the word as it is.
+    std::optional<Words> braces(const std::string& s) {
+        Words words{std::string()};
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] != '{') {
+                for (std::string& w : words) w += s[i];
+                continue;
+            }
+            Words alternatives;
+            int depth = 0;
+            std::size_t start = i + 1;
+            std::size_t j = i + 1;
+            for (;; ++j) {
+                if (j >= s.size()) return std::nullopt;
+                if (s[j] == '{') ++depth;
+                if ((s[j] == ',' || s[j] == '}') && depth == 0) {
+                    auto inner = braces(s.substr(start, j - start));
+                    if (!inner) return std::nullopt;
+                    alternatives.insert(alternatives.end(), inner->begin(), inner->end());
+                    start = j + 1;
+                    if (s[j] == '}') break;
+                    continue;
+                }
+                if (s[j] == '}') --depth;
+            }
+            Words joined;
+            for (const std::string& w : words)
+                for (const std::string& a : alternatives) joined.push_back(w + a);
+            if (joined.size() > kMaxSpellings) {
+                tooMany = true;
+                return std::nullopt;
+            }
+            words = std::move(joined);
+            i = j;
+        }
+        return words;
+    }
+};
+
+bool refusedSpelling(const Words& words, std::string_view typedWord) {
+    if (words.empty()) return false;
+    Words lowered;
+    for (const std::string& w : words) {
+        // A value holding a backquote or ";" runs a shell command or a second command all the same.
+        if (w.find('`') != std::string::npos || w == ";") return true;
+        lowered.push_back(lower(w));
+    }
+    const std::string& word = lowered.front();
+    if (word.find(kUnknownValue) != std::string::npos || isRefusedWord(word)) return true;
+    // The layer reads a netlist and loads code models itself, with its checks, only under their plain names.
+    if ((word == "source" || word == "codemodel") && word != typedWord) return true;
+    if (isSetter(word))
+        for (const std::string& w : lowered)
+            if (w.find("unixcom") != std::string::npos || w.find(kUnknownValue) != std::string::npos)
+                return true;
+    return word == "circbyline" && lowered.size() > 1 && buildsControlBlock(lowered[1]);
 }
 
 bool isDelimiter(char c) {
@@ -156,7 +419,36 @@ std::string translateToken(const std::string& token, const std::string& function
 
 }  // namespace
 
-CommandLine classifyLine(std::string_view raw) {
+std::optional<std::vector<std::vector<std::string>>> expandLine(std::string_view line,
+                                                                const VariableValues& values) {
+    Expander x{values};
+    std::vector<Words> spellings{Words{}};
+    for (const std::string& word : engineWords(line)) {
+        std::vector<Words> forms;
+        x.substitute(word, 0, {}, forms);
+        std::vector<Words> next;
+        for (const Words& spelling : spellings) {
+            for (const Words& form : forms) {
+                Words joined = spelling;
+                for (const std::string& w : form) {
+                    // Each alternative of a brace is a word of its own.
+                    if (auto expanded = x.braces(w))
+                        joined.insert(joined.end(), expanded->begin(), expanded->end());
+                    else
+                        joined.push_back(w);
+                }
+                next.push_back(std::move(joined));
+                if (next.size() > kMaxSpellings) x.tooMany = true;
+            }
+        }
+        if (x.tooMany || x.readsInput) return std::nullopt;
+        spellings = std::move(next);
+    }
+    if (x.tooMany || x.readsInput) return std::nullopt;
+    return spellings;
+}
+
+CommandLine classifyLine(std::string_view raw, const VariableValues& values) {
     const std::string_view line = trim(raw);
     CommandLine c;
     if (line.empty()) return c;
@@ -175,7 +467,14 @@ CommandLine classifyLine(std::string_view raw) {
     while (end < l.size() && !std::isspace(static_cast<unsigned char>(l[end])) && l[end] != '(') ++end;
     c.word = l.substr(0, end);
     c.argument = std::string(trim(line.substr(end)));
-    if (bypassesRefusals(l, c.word) || refusedAfterUnquoting(l))
+    auto spellings = expandLine(line, values);
+    bool expandedRefused = !spellings;
+    if (spellings) {
+        for (const auto& words : *spellings)
+            expandedRefused = expandedRefused || refusedSpelling(words, c.word);
+        c.spellings = std::move(*spellings);
+    }
+    if (bypassesRefusals(l, c.word) || refusedAfterUnquoting(l) || expandedRefused)
         c.kind = LineKind::Refused;
     else if (c.word == "source")
         c.kind = LineKind::Source;
@@ -195,6 +494,94 @@ CommandLine classifyLine(std::string_view raw) {
     else
         c.kind = LineKind::Engine;
     return c;
+}
+
+std::vector<FileTarget> fileTargets(const std::vector<std::string>& words) {
+    std::vector<FileTarget> out;
+    if (words.empty()) return out;
+    // How many leading arguments name files (0: all of them), and from which of them on it writes.
+    constexpr std::size_t kAll = 0, kReads = std::size_t(-1);
+    struct FileCommand {
+        std::string_view word;
+        std::size_t files;
+        std::size_t firstWritten;
+    };
+    static constexpr FileCommand kCommands[] = {
+        {"load", kAll, kReads}, {"osdi", kAll, kReads}, {"snload", 2, kReads}, {"edit", 1, kReads},
+        {"rspice", 1, kReads},  {"aspice", 2, 1},       {"write", 1, 0},       {"wrdata", 1, 0},
+        {"wrs2p", 1, 0},        {"snsave", 1, 0},       {"mdump", 1, 0},       {"mrdump", 1, 0},
+        {"wrnodev", 1, 0},      {"run", 1, 0},          {"hardcopy", 1, 0},    {"gnuplot", 1, 0}};
+    // A redirection, anywhere in a command: "> file", ">> file", ">& file", "< file".
+    std::vector<std::string> arguments;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == ">" || words[i] == "<") {
+            const bool writes = words[i] == ">";
+            std::size_t j = i + 1;
+            while (j < words.size() && (words[j] == ">" || words[j] == "&")) ++j;
+            if (j < words.size()) out.push_back({words[j], writes});
+            i = j;
+            continue;
+        }
+        arguments.push_back(words[i]);
+    }
+    const std::string word = lower(words.front());
+    for (const FileCommand& f : kCommands) {
+        if (word != f.word) continue;
+        const std::size_t n = f.files == kAll ? arguments.size() : std::min(f.files, arguments.size());
+        for (std::size_t i = 0; i < n; ++i) out.push_back({arguments[i], i >= f.firstWritten});
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> assignedVariables(
+    const std::vector<std::string>& words) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    if (words.empty()) return out;
+    const std::string word = lower(words.front());
+    if (word == "foreach") {
+        // The loop variable takes each value in turn.
+        for (std::size_t i = 2; i < words.size(); ++i) out.push_back({words[1], {words[i]}});
+        return out;
+    }
+    if (word != "set" && word != "setcs" && word != "option" && word != "options") return out;
+    // "name", "name=value", "name = value", "name = ( a b )": the words joined and read again.
+    std::string text;
+    for (std::size_t i = 1; i < words.size(); ++i) text += words[i] + " ";
+    auto unquote = [](std::string v) {
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        return v;
+    };
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    while (skipBlanks(), i < text.size()) {
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '=') ++end;
+        const std::string name = text.substr(i, end - i);
+        i = end;
+        skipBlanks();
+        if (i >= text.size() || text[i] != '=') {
+            if (!name.empty()) out.push_back({name, {"TRUE"}});  // a flag
+            continue;
+        }
+        ++i;
+        skipBlanks();
+        std::vector<std::string> value;
+        if (i < text.size() && text[i] == '(') {
+            const std::size_t close = text.find(')', i);
+            for (const std::string& v : splitItems(
+                     text.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1)))
+                value.push_back(unquote(v));
+            i = close == std::string::npos ? text.size() : close + 1;
+        } else {
+            end = text.find(' ', i);
+            value.push_back(unquote(text.substr(i, end - i)));
+            i = end == std::string::npos ? text.size() : end;
+        }
+        if (!name.empty()) out.push_back({name, value});
+    }
+    return out;
 }
 
 std::string engineNode(std::string_view node) {

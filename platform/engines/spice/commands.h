@@ -2,6 +2,7 @@
 // The command lines the SPICE console sends, and the names they carry: the modules name hierarchical objects
 // by the instance numbers of their sub-circuits ("5:2:12", "v:5:2:7#branch"), the engine by flattened names
 // ("x5.x2.12", "v.x5.x2.v7#branch"). Pure text work, testable without the engine.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,40 @@ struct CommandLine {
     LineKind kind = LineKind::Empty;
     std::string word;      // the first word, lower case ("tran", "path", "shell")
     std::string argument;  // the rest of the line, blanks kept
+    // The words the engine makes of the line after its own unquoting and its variable and brace expansion:
+    // one list per spelling the variables may give (only for lines that reach the engine).
+    std::vector<std::vector<std::string>> spellings;
 };
 
-OXSPICE2000_EXPORT CommandLine classifyLine(std::string_view line);
+// What the engine's variables may hold when a typed line runs: each value as the words it expands to (a
+// list variable gives several). None: the engine does not know the name.
+using VariableValues = std::function<std::vector<std::vector<std::string>>(const std::string& name)>;
+
+// `values` tells what a "$name" in the line may stand for; without it a variable counts as unset.
+OXSPICE2000_EXPORT CommandLine classifyLine(std::string_view line, const VariableValues& values = {});
+
+// The line as the engine reads it: words split as its lexer splits them (quotes and backslashes taken
+// away, ";", "<", ">", "&" standing alone), "$x", "$(x)", "$x[n]" replaced by every value `values` allows
+// and by nothing (an unset name), then "{...}" expanded. A value the layer cannot know (a parameter, a
+// vector) stands as kUnknownValue. Empty when the line reads the program's own input ("$<") or spells too
+// many ways to check.
+inline constexpr char kUnknownValue = '\x01';
+OXSPICE2000_EXPORT std::optional<std::vector<std::vector<std::string>>> expandLine(
+    std::string_view line, const VariableValues& values);
+
+// The files a command of the engine opens, in the words of one spelling: the file arguments of its file
+// commands ("load", "write", "wrdata", ...) and the targets of "<" and ">" redirections. ("source" and
+// "codemodel" are the layer's own: it takes the rest of the line as the file.)
+struct FileTarget {
+    std::string path;
+    bool writes = false;
+};
+OXSPICE2000_EXPORT std::vector<FileTarget> fileTargets(const std::vector<std::string>& words);
+
+// The variables a line that the engine ran gave values to ("set", "setcs", "option", "foreach"), with the
+// values, from one spelling of it.
+OXSPICE2000_EXPORT std::vector<std::pair<std::string, std::vector<std::string>>> assignedVariables(
+    const std::vector<std::string>& words);
 
 // Node "5:2:12" → "x5.x2.12"; a top-level node stays as written.
 OXSPICE2000_EXPORT std::string engineNode(std::string_view node);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,16 @@ struct State {
     bool saveActive = false;
     std::vector<std::string> requestedEvents;  // engine names
     std::string lastTransientPlot;
+    // What the layer knows of the engine's variables; the engine keeps them past a shutdown of the layer.
+    struct Variables {
+        // Every value a typed line gave a variable: a loop or a branch typed line by line runs later, so a
+        // "$name" of a line typed meanwhile may stand for any of them.
+        std::map<std::string, std::vector<std::vector<std::string>>> typed;
+        // Loops and branches typed but not yet ended: the engine keeps every line for later, its listing
+        // of the variables too, so the last listing taken outside them stands in.
+        int openBlocks = 0;
+        std::map<std::string, std::vector<std::vector<std::string>>> listed;
+    } variables;
 
     void endRun() {
         if (out) out->close();
@@ -307,7 +319,14 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
     const fs::path file = toPath(resolve(c.argument));
     if (!ngs::readNetlist(file, options, netlist, error)) {
         s.circuitLoaded = false;
-        listener.message("Netlist not found: " + c.argument);
+        // A deck that is there but cannot be read says why; a FIFO or device says what it is; a missing one is
+        // named as it was typed.
+        const QString kind = compat::ReadRefusalReason(QString::fromStdString(file.string()), {});
+        std::error_code ec;
+        if (!kind.isEmpty())
+            listener.message("source: " + c.argument + " is " + kind.toStdString() + ", not a regular file");
+        else
+            listener.message(fs::is_regular_file(file, ec) ? error : "Netlist not found: " + c.argument);
         return 1;
     }
     const std::size_t notes = netlist.messages.size();
@@ -457,11 +476,103 @@ int fourier(State& s, ngs::Session& session, const CommandLine& c, RunListener& 
     return session.command(line);
 }
 
+// The engine's variables as its "set" lists them ("name<tab>value", "* name<tab>value" for the plot's and
+// the circuit's, a flag alone): each value as the words it expands to.
+std::map<std::string, std::vector<std::vector<std::string>>> engineVariables(ngs::Session& session) {
+    struct Capture : ngs::Listener {
+        std::vector<std::string> lines;
+        void engineText(std::string_view line, bool isError) override {
+            if (!isError) lines.emplace_back(line);
+        }
+        void engineStatus(std::string_view) override {}
+    } capture;
+    {
+        ngs::Session::ListenerScope scope(capture);
+        session.command("set");
+    }
+    std::map<std::string, std::vector<std::vector<std::string>>> out;
+    for (std::string line : capture.lines) {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '*' || line.front() == '+'))
+            line.erase(0, 1);
+        const std::size_t tab = line.find('\t');
+        const std::string name = line.substr(0, tab);
+        if (name.empty()) continue;
+        auto& values = out[name];
+        if (tab == std::string::npos) {
+            values.push_back({"TRUE"});
+            continue;
+        }
+        const std::string value = line.substr(tab + 1);
+        values.push_back({value});
+        // A list is listed "( a b )": its words, as well as the text as one word.
+        if (value.size() >= 4 && value.rfind("( ", 0) == 0 && value.compare(value.size() - 2, 2, " )") == 0)
+            values.push_back(splitItems(value.substr(2, value.size() - 4)));
+    }
+    return out;
+}
+
+// The paths the engine may open for a file word: as written, without the quotes the engine takes off, and
+// with "~" as the home folder.
+std::vector<std::string> pathSpellings(const std::string& word) {
+    std::vector<std::string> out{word};
+    std::string bare = word;
+    if (!bare.empty() && bare.front() == '"') bare.erase(0, 1);
+    if (!bare.empty() && bare.back() == '"') bare.pop_back();
+    if (bare != word) out.push_back(bare);
+    if (!bare.empty() && bare.front() == '~') {
+        const QByteArray home = qgetenv("HOME");
+        if (bare.size() == 1 || bare[1] == '/') out.push_back(home.toStdString() + bare.substr(1));
+    }
+    return out;
+}
+
+// Why a file of an engine command is refused before the engine opens it: a FIFO would hold the engine,
+// and the window with it, until another program opens its other end, and a device may never end. Empty
+// when every file is a regular one (or not there yet).
+std::string refusedFile(const CommandLine& c) {
+    for (const auto& words : c.spellings) {
+        for (const FileTarget& target : fileTargets(words)) {
+            const std::string word = lower(words.front());
+            for (const std::string& path : pathSpellings(target.path)) {
+                if (path.find(kUnknownValue) != std::string::npos)
+                    return "Command not available in this program: " + word;
+                const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+                // The engine writes through a final link as through any other name: a link is refused too.
+                const QString kind =
+                    target.writes ? compat::NonRegularKind(file) : compat::ReadRefusalReason(file, {});
+                if (!kind.isEmpty())
+                    return word + ": " + path + " is " + kind.toStdString() + ", not a regular file";
+            }
+        }
+    }
+    return {};
+}
+
+// Remembers the values a line sent to the engine gives its variables, and the blocks it opens and ends.
+void rememberAssignments(State& s, const CommandLine& c) {
+    for (const auto& words : c.spellings)
+        for (auto& [name, value] : assignedVariables(words)) {
+            auto& kept = s.variables.typed[name];
+            if (std::find(kept.begin(), kept.end(), value) == kept.end()) kept.push_back(std::move(value));
+        }
+    if (c.spellings.empty() || c.spellings.front().empty()) return;
+    const std::string word = lower(c.spellings.front().front());
+    if (word == "if" || word == "while" || word == "dowhile" || word == "repeat" || word == "foreach")
+        ++s.variables.openBlocks;
+    else if (word == "end" && s.variables.openBlocks > 0)
+        --s.variables.openBlocks;
+}
+
 int engineLine(State& s, ngs::Session& session, std::string_view raw, const CommandLine& c,
                RunListener& listener) {
     if (c.word == "codemodel") {
         // Code is loaded only from the run's code-model folders.
         const QString file = resolve(c.argument);
+        if (const QString kind = compat::ReadRefusalReason(file, {}); !kind.isEmpty()) {
+            listener.message("codemodel: " + c.argument + " is " + kind.toStdString() +
+                             ", not a regular file");
+            return 1;
+        }
         const QString path = QFileInfo(file).absoluteFilePath();
         auto inside = [&](const fs::path& folder) {
             return !folder.empty() && compat::paths::isInside(QString::fromStdString(folder.string()), path);
@@ -472,6 +583,7 @@ int engineLine(State& s, ngs::Session& session, std::string_view raw, const Comm
         }
         return session.loadCodeModel(toPath(path)) ? 0 : 1;
     }
+    rememberAssignments(s, c);
     return session.command(raw);
 }
 
@@ -483,7 +595,22 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
         messageList.appendLine("SPICE engine busy: a simulation is running");
         return 1;
     }
-    const CommandLine c = classifyLine(line);
+    // What a "$name" of the line may stand for: the engine's variables now (listed only when the line
+    // names one), every value a typed line gave it since, and the environment variable of that name.
+    bool listed = false;
+    const VariableValues values = [&](const std::string& name) {
+        State::Variables& v = s.variables;
+        if (!listed && v.openBlocks == 0 && ngs::Session::instance().available())
+            v.listed = engineVariables(ngs::Session::instance());
+        listed = true;
+        std::vector<std::vector<std::string>> out;
+        if (auto it = v.listed.find(name); it != v.listed.end()) out = it->second;
+        if (auto it = v.typed.find(name); it != v.typed.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
+        if (const char* env = std::getenv(name.c_str())) out.push_back({env});
+        return out;
+    };
+    const CommandLine c = classifyLine(line, values);
     if (c.kind == LineKind::Empty) return 0;
     s.busy = true;
     struct Release {
@@ -505,6 +632,14 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
     }
     if (!session.available()) return notAvailable(messageList);
 
+    // Files the engine itself would open are looked at first.
+    if (c.kind == LineKind::Engine || c.kind == LineKind::Analysis || c.kind == LineKind::Save ||
+        c.kind == LineKind::Fourier) {
+        if (const std::string refusal = refusedFile(c); !refusal.empty()) {
+            listener.message(refusal);
+            return 1;
+        }
+    }
     switch (c.kind) {
         case LineKind::CodeModelPath:
             return setFolder(s.codeModelFolder, c, listener);
@@ -553,7 +688,10 @@ void ShutdownEngine() {
         session.command("destroy all");
     }
     s.endRun();
+    // The engine keeps its variables: so does what the layer knows of them.
+    State::Variables variables = std::move(s.variables);
     s = State{};
+    s.variables = std::move(variables);
 }
 
 }  // namespace oxl::oxspice

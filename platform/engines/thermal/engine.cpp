@@ -1,5 +1,6 @@
 // The engine's entry points: loading the board from the kernel, the board shape, the analysis and the
 // component records.
+#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -201,7 +202,7 @@ std::optional<ComponentRecordLC> DecodeComponentRecord(std::span<const uint8_t> 
 int32_t THM_A_Oxlen_LoadDataBase(std::string_view iniPath) {
     Engine& e = engine();
     e.clearError();
-    e.iniPath = compat::fromAnsi(QByteArrayView(iniPath.data(), qsizetype(iniPath.size())));
+    e.iniPath = QFile::decodeName(QByteArray(iniPath.data(), qsizetype(iniPath.size())));
     e.loaded = false;
     e.components.clear();
     e.componentById.clear();

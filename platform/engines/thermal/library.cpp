@@ -2,6 +2,7 @@
 #include "platform/engines/thermal/library.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -79,10 +80,15 @@ std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString
         if (why) *why = compat::toAnsi(path + QStringLiteral(": ") + reason).toStdString();
         return std::nullopt;
     };
+    const auto tooLong = [&](int line) {
+        return refused(QStringLiteral("line %1 is longer than a part record can be").arg(line));
+    };
     // A link to a device would be read until memory runs out, a FIFO would block.
     QByteArray all;
     QString error;
-    if (!compat::ReadFileBounded(path, kMaxLibraryBytes, all, &error)) return refused(error);
+    int longLine = 0;
+    if (!compat::ReadTextFileBounded(path, kMaxLibraryBytes, all, longLine, &error))
+        return longLine ? tooLong(longLine) : refused(error);
     std::vector<ThermalDeviceRecord> parts;
     bool first = true;
     qsizetype pos = 0;
@@ -91,8 +97,7 @@ std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString
         qsizetype end = all.indexOf('\n', pos);
         if (end < 0) end = all.size();
         ++lineNumber;
-        if (end - pos > kMaxLineBytes)
-            return refused(QStringLiteral("line %1 is longer than a part record can be").arg(lineNumber));
+        if (end - pos > kMaxLineBytes) return tooLong(lineNumber);
         const std::string_view line = trimmed(std::string_view(all.constData() + pos, size_t(end - pos)));
         pos = end + 1;
         if (first) {
@@ -161,8 +166,8 @@ int32_t THM_G_GetDeviceParameters(std::string_view partName, ThermalDeviceRecord
 int32_t THM_L_LibrarySelect(std::string_view path) {
     Engine& e = engine();
     e.clearError();
-    const QString resolved = compat::paths::resolvePathNoCase(
-        compat::fromAnsi(QByteArrayView(path.data(), qsizetype(path.size()))));
+    const QString resolved =
+        compat::paths::resolvePathNoCase(QFile::decodeName(QByteArray(path.data(), qsizetype(path.size()))));
     std::string why;
     auto parts = ReadThermalLibrary(resolved, &why);
     if (!parts) {

@@ -46,6 +46,27 @@ Qt::ToolBarArea areaOf(DockState s) {
     }
 }
 
+// A tool bar or menu bar gives the button of the tools it has no room for a standard icon of its own, a new
+// pixmap for every bar, and Qt's icon engine keeps scaled copies per pixmap in the pixmap cache: windows
+// opened and closed left a set per window behind. Every bar's button takes the one pixmap kept for its kind
+// and orientation instead.
+void shareExtensionIcon(QWidget& bar, Qt::Orientation orientation) {
+    for (QToolButton* b : bar.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        const QString name = b->objectName();
+        if (name != QLatin1String("qt_toolbar_ext_button") && name != QLatin1String("qt_menubar_ext_button"))
+            continue;
+        const QString key = QStringLiteral("oxl-extension:%1:%2").arg(name).arg(int(orientation));
+        QPixmap pm;
+        if (!QPixmapCache::find(key, &pm)) {
+            const QList<QSize> sizes = b->icon().availableSizes();
+            if (sizes.isEmpty()) continue;
+            pm = b->icon().pixmap(sizes.first());
+            QPixmapCache::insert(key, pm);
+        }
+        b->setIcon(QIcon(pm));
+    }
+}
+
 DockState dockOf(Qt::ToolBarArea a) {
     switch (a) {
         case Qt::BottomToolBarArea:
@@ -303,6 +324,9 @@ Band::Band(CommandBar& bar, const QString& name, BandKind kind) : QObject(&bar),
     if (kind == BandKind::ToolBar) {
         toolBar_ = new QToolBar(name, &host);
         toolBar_->setObjectName(name);
+        shareExtensionIcon(*toolBar_, toolBar_->orientation());
+        QObject::connect(toolBar_, &QToolBar::orientationChanged, this,
+                         [this](Qt::Orientation o) { shareExtensionIcon(*toolBar_, o); });
         dock_ = Top;
         QObject::connect(toolBar_, &QToolBar::topLevelChanged, this, [this](bool floating) {
             if (floating) {
@@ -458,6 +482,7 @@ void Band::rebuild() {
     if (kind_ == BandKind::MenuBar) {
         if (auto* mw = mainWindowOf(bar_.host())) {
             QMenuBar* mb = mw->menuBar();
+            shareExtensionIcon(*mb, Qt::Horizontal);
             mb->clear();
             for (Tool* t : tools_) mb->addAction(t->action());
         }

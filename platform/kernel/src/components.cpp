@@ -76,9 +76,7 @@ LayComp* lay(int32_t id) {
 }
 
 int32_t normAngle(int64_t a) {
-    if (a >= 0 && a < 360000) return static_cast<int32_t>(a);  // no division for the usual case
-    a %= 360000;
-    return static_cast<int32_t>(a < 0 ? a + 360000 : a);
+    return turnAngleOf(a);
 }
 
 bool frameEntries(const Symbol& s, const Placement& pl, KRect& frame) {
@@ -214,17 +212,19 @@ int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     // turn: read with what the kernel keeps, at most finding the component; every other read goes the full
     // way.
     bool full = false;
-    const Kernel::FoundComp* f = passComp(madeKernel(), 0, id, full);
+    Kernel* k = madeKernel();
+    const Kernel::FoundComp* f = passComp(k, 0, id, full);
     if (full) return readSchEntry(id, entry, rec);
     if (!f) return 0;
     const Entry* e = symbolEntry(f->symbol, entry);
     if (!e) return 0;
     const Placement pl = compPlacement(*f->comp);
-    KPoint at, text{};
-    // Any other turn or a mirror is placed the long way, still from the kept component.
-    if (!placeQuarter(pl, {e->x, e->y}, at)) at = placeTurned(pl.x, pl.y, pl.angle, pl.mirror, {e->x, e->y});
-    if (e->ekind == 1 && !placeQuarter(pl, {e->x + e->attrX, e->y + e->attrY}, text))
-        text = placeTurned(pl.x, pl.y, pl.angle, pl.mirror, {e->x + e->attrX, e->y + e->attrY});
+    // Any other turn or a mirror by the kept component's turn; a text with no offset of its own stands where
+    // its pin does.
+    const KPoint at = placeKept(*k, 0, *f, pl, {e->x, e->y});
+    KPoint text{};
+    if (e->ekind == 1)
+        text = (e->attrX | e->attrY) == 0 ? at : placeKept(*k, 0, *f, pl, {e->x + e->attrX, e->y + e->attrY});
     fillSchEntry(*e, at, text, rec);
     return 1;
 }
@@ -474,16 +474,14 @@ inline void fillLayEntry(const Entry& e, const LayComp& l, KPoint at, KEntryReco
 int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     // As C_ReadEntry: the kept component's pad placed by a quarter turn is read with what the kernel keeps.
     bool full = false;
-    const Kernel::FoundComp* f = passComp(madeKernel(), 1, id, full);
+    Kernel* k = madeKernel();
+    const Kernel::FoundComp* f = passComp(k, 1, id, full);
     if (full) return readLayEntry(id, entry, rec);
     if (!f) return 0;
     const Entry* e = symbolEntry(f->symbol, entry);
     if (!e) return 0;
     const auto& l = *static_cast<const LayComp*>(f->comp);
-    const Placement pl = layPlacement(l);
-    KPoint at;
-    if (!placeQuarter(pl, {e->x, e->y}, at)) at = placeTurned(pl.x, pl.y, pl.angle, pl.mirror, {e->x, e->y});
-    fillLayEntry(*e, l, at, rec);
+    fillLayEntry(*e, l, placeKept(*k, 1, *f, layPlacement(l), {e->x, e->y}), rec);
     return 1;
 }
 

@@ -12,21 +12,12 @@ namespace oxlkrn {
 namespace {
 
 int32_t sat(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    return saturate(v);
 }
 
 int32_t normAngle(int64_t a) {
-    // Stored angles are nearly always within one turn already: no division for them (a pass places every
-    // pin).
-    if (a >= 0 && a < 360000) return static_cast<int32_t>(a);
-    a %= 360000;
-    if (a < 0) a += 360000;
-    return static_cast<int32_t>(a);
+    return turnAngleOf(a);
 }
-
-struct CosSin {
-    double c = 1, s = 0;
-};
 
 CosSin computeCosSin(int32_t a) {
     const double r = a / 1000.0 * M_PI / 180.0;
@@ -40,10 +31,8 @@ std::array<CosSin, 8> eighthTurns() {
 }
 const std::array<CosSin, 8> kEighthTurns = eighthTurns();
 
-// The cosine and sine of a turn, worked out once per angle: a pass turns every pin of a component by the
-// same angle, and parts stand mostly at 45 degree steps. The values are the ones computed on every call
-// before, so placed points stay the same to the last unit.
-CosSin cosSinOf(int32_t a) {
+// cosSinOf with the last angle kept: the points of one component are placed in turn.
+CosSin lastCosSinOf(int32_t a) {
     if (a % 45000 == 0) return kEighthTurns[size_t(a / 45000)];
     thread_local int32_t lastAngle = -1;
     thread_local CosSin last;
@@ -52,14 +41,6 @@ CosSin cosSinOf(int32_t a) {
         lastAngle = a;
     }
     return last;
-}
-
-// std::llround without the library call, for the magnitudes a turned point has (well below 2^53): the
-// truncation and the fraction left are exact, halves go away from zero.
-int64_t roundHalfAway(double v) {
-    const auto t = static_cast<int64_t>(v);
-    const double fraction = v - static_cast<double>(t);
-    return t + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
 }
 
 // Counter-clockwise turn; exact for multiples of 90 degrees.
@@ -77,11 +58,81 @@ KPoint turn(KPoint p, int32_t angle) {
         default:
             break;
     }
-    const CosSin t = cosSinOf(a);
+    const CosSin t = lastCosSinOf(a);
     return {sat(roundHalfAway(p.x * t.c - p.y * t.s)), sat(roundHalfAway(p.x * t.s + p.y * t.c))};
 }
 
 }  // namespace
+
+// The values are the ones worked out on every placement before they were kept, so that placed points stay
+// the same to the last unit.
+CosSin cosSinOf(int32_t a) {
+    return a % 45000 == 0 ? kEighthTurns[size_t(a / 45000)] : computeCosSin(a);
+}
+
+namespace {
+
+// Sets how the view's points are placed at the kept component's angle and mirror (Kernel::passTurn).
+void findTurn(Kernel& k, int32_t view, const Kernel::FoundComp& f, int32_t angle, int32_t mirror) {
+    Kernel::PassTurn& t = k.passTurn[view];
+    t.known = true;
+    t.angle = angle, t.mirror = mirror;
+    t.lastKnown = false;
+    const int32_t a = normAngle(angle);
+    t.quarter = a % 90000 == 0;
+    if (t.quarter) {
+        // Exact: the cosine and sine of a quarter turn are 1, 0 or -1.
+        static constexpr int32_t kCos[] = {1, 0, -1, 0};
+        t.qc = kCos[a / 90000], t.qs = kCos[(a / 90000 + 3) % 4];
+        t.mc = mirror ? -1 : 1;
+        return;
+    }
+    TurnSlot& slot = k.turns[static_cast<size_t>(a) % Kernel::kTurnSlots];
+    if (slot.angle == a) {
+        t.turn = slot.turn;
+        return;
+    }
+    // More angles than slots: the components' own turns, kept by id for ids up to about the count of
+    // components (a few ids far beyond it keep none).
+    std::vector<TurnSlot>& byId = f.circuit->turnsById[view];
+    const auto id = static_cast<size_t>(f.id);
+    if (id < byId.size() && byId[id].angle == a) {
+        t.turn = byId[id].turn;
+        return;
+    }
+    t.turn = cosSinOf(a);
+    const bool crowded = slot.angle >= 0;
+    slot = {a, t.turn};
+    if (!crowded) return;
+    const Map& comps = view == 1 ? *f.circuit->layComps : *f.circuit->schComps;
+    const size_t room = 2 * comps.objs.size() + 64;
+    if (id >= room) return;
+    if (id >= byId.size()) byId.resize(room);
+    byId[id] = {a, t.turn};
+}
+
+}  // namespace
+
+KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p,
+                       KPoint local) {
+    Kernel::PassTurn& t = k.passTurn[view];
+    if (!t.known || t.angle != p.angle || t.mirror != p.mirror) findTurn(k, view, f, p.angle, p.mirror);
+    // The turns by whole numbers turn these by a negation of their own (place).
+    if ((local.x == INT32_MIN) | (local.y == INT32_MIN)) return place(p, local);
+    if (t.quarter) {
+        const int64_t x = int64_t{local.x} * t.qc - int64_t{local.y} * t.qs;
+        const int64_t y = int64_t{local.x} * t.qs + int64_t{local.y} * t.qc;
+        return {sat(x * t.mc + p.x), sat(y + p.y)};
+    }
+    if (t.lastKnown && t.lastLocal.x == local.x && t.lastLocal.y == local.y && t.lastX == p.x &&
+        t.lastY == p.y)
+        return t.lastPlaced;
+    const KPoint placed = placeByTurn(p, t.turn, local);  // returned as computed, not read back
+    t.lastPlaced = placed;
+    t.lastLocal = local, t.lastX = p.x, t.lastY = p.y;
+    t.lastKnown = true;
+    return placed;
+}
 
 KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local) {
     KPoint q = turn(local, angle);

@@ -151,11 +151,24 @@ bool validSignature(const char* signature) {
     return signature && strnlen(signature, kSignatureSize + 1) == kSignatureSize;
 }
 
-// Reads a regular file whole in one sized read into the bytes `buffer` gives for its size. missing is set
-// when there is no such file.
+// Reads the next n bytes of fd into bytes; false when the file ends or refuses before.
+bool readFully(int fd, char* bytes, size_t n) {
+    size_t at = 0;
+    while (at < n) {
+        const ssize_t got = ::read(fd, bytes + at, n - at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Reads a regular file whole in one sized read into the bytes `buffer` gives for its size, once its header
+// has passed the check against the file's size: a large file of another kind is refused unread. missing is
+// set when there is no such file.
 template <class Buffer>
-bool readWhole(const std::string& path, Buffer buffer, size_t& size, FileStamp& stamp, bool& missing,
-               std::string& why) {
+bool readWhole(const std::string& path, const std::string& signature, Buffer buffer, size_t& size,
+               FileStamp& stamp, bool& missing, std::string& why) {
     missing = false;
     // Not blocking: a named pipe in a library's place must not hang the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -164,27 +177,32 @@ bool readWhole(const std::string& path, Buffer buffer, size_t& size, FileStamp& 
         why = missing ? "library file missing" : "cannot open the library file";
         return false;
     }
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    bool good = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (good && st.st_size > INT32_MAX) good = false;
-    if (good) {
-        // Not zero-filled first: the read overwrites every byte or the file is refused.
-        size = static_cast<size_t>(st.st_size);
-        char* bytes = buffer(size);
-        size_t at = 0;
-        while (good && at < size) {
-            const ssize_t n = ::read(fd, bytes + at, size - at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                good = false;
-            else
-                at += static_cast<size_t>(n);
-        }
-        stamp = stampOf(st);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "the library file is not a regular file";
+        return false;
     }
-    ::close(fd);
-    if (!good) why = "cannot read the library file";
-    return good;
+    char header[kLibraryHeader] = {};
+    const size_t headerBytes = static_cast<size_t>(std::min<off_t>(st.st_size, kLibraryHeader));
+    if (!readFully(fd, header, headerBytes)) {
+        why = "cannot read the library file";
+        return false;
+    }
+    if (!checkLibraryHeader(std::string_view(header, headerBytes), st.st_size, signature, why)) return false;
+    // Not zero-filled first: the read overwrites every byte or the file is refused.
+    size = static_cast<size_t>(st.st_size);
+    char* bytes = buffer(size);
+    std::memcpy(bytes, header, headerBytes);
+    if (!readFully(fd, bytes + headerBytes, size - headerBytes)) {
+        why = "cannot read the library file";
+        return false;
+    }
+    stamp = stampOf(st);
+    return true;
 }
 
 // The checked content of the library file at path, from the cache when the file is unchanged.
@@ -215,7 +233,7 @@ LibraryContentPtr loadContent(const std::string& path, const std::string& signat
         bytes = std::make_shared_for_overwrite<char[]>(n);
         return bytes.get();
     };
-    if (!readWhole(path, buffer, size, stamp, missing, why)) {
+    if (!readWhole(path, signature, buffer, size, stamp, missing, why)) {
         fail(why.c_str());
         return nullptr;
     }
@@ -500,7 +518,7 @@ int32_t readLibraryInfo(const char* path, const char* signature, int32_t start, 
         }
         return s.scratch.get();
     };
-    const bool good = readWhole(p, buffer, size, stamp, missing, why) &&
+    const bool good = readWhole(p, signature, buffer, size, stamp, missing, why) &&
                       readDirectory(std::string_view(s.scratch.get(), size), signature, s.directory, why);
     const int32_t filled = good ? fill(s.directory) : fail(why.c_str());
     // A very large library does not keep its size in memory after the read.

@@ -460,25 +460,41 @@ namespace {
 
 }  // namespace
 
-bool readDirectory(std::string_view b, const std::string& signature, std::vector<DirectoryEntry>& out,
-                   std::string& why) {
-    out.clear();
-    const int64_t size = static_cast<int64_t>(b.size());
-    if (size < kLibraryHeader || size > INT32_MAX) {
-        why = "library file too short or too long";
+bool checkLibraryHeader(std::string_view header, int64_t size, const std::string& signature,
+                        std::string& why) {
+    if (size == 0) {
+        why = "the library file is empty";
         return false;
     }
-    if (signature.size() != kSignatureSize || b.substr(0, kSignatureSize) != signature) {
+    if (size > INT32_MAX) {
+        why = "the library file is too large (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    if (size < kLibraryHeader || header.size() < static_cast<size_t>(kLibraryHeader)) {
+        why = "library file too short";
+        return false;
+    }
+    if (signature.size() != kSignatureSize || header.substr(0, kSignatureSize) != signature) {
         why = "not a library of that kind";
         return false;
     }
-    const int64_t dirOffset = readLe(b, 12);
-    const int64_t count = readLe(b, 16);
+    const int64_t dirOffset = readLe(header, 12);
+    const int64_t count = readLe(header, 16);
     if (count < 0 || dirOffset < kLibraryHeader || dirOffset > size ||
         count > (size - dirOffset) / kDirEntrySize) {
         why = "damaged library header";
         return false;
     }
+    return true;
+}
+
+bool readDirectory(std::string_view b, const std::string& signature, std::vector<DirectoryEntry>& out,
+                   std::string& why) {
+    out.clear();
+    const int64_t size = static_cast<int64_t>(b.size());
+    if (!checkLibraryHeader(b, size, signature, why)) return false;
+    const int64_t dirOffset = readLe(b, 12);
+    const int64_t count = readLe(b, 16);
     out.reserve(static_cast<size_t>(count));
     // Files this kernel writes list their names in order and their blocks one after the other: then one look
     // at each neighbour proves the names unique and the blocks apart, and only other files pay for a hash

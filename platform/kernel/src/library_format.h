@@ -47,6 +47,10 @@ struct DirectoryEntry {
     std::string_view name;
     std::string_view block;
 };
+// Checks a library file's first kLibraryHeader bytes against the file's size: its kind, and a directory that
+// lies inside the file; false (and why: an empty file, one too large, another kind, a damaged header).
+bool checkLibraryHeader(std::string_view header, int64_t size, const std::string& signature,
+                        std::string& why);
 // Checks a whole library file and lists its entries in directory order; false (and why) when it is damaged
 // or of another kind.
 bool readDirectory(std::string_view bytes, const std::string& signature, std::vector<DirectoryEntry>& out,

@@ -157,9 +157,9 @@ namespace {
 
 int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     // A pass reads each pin's node here, on the component of the view it has just read (kept in foundComp,
-    // of the current circuit), nearly always placed by a quarter turn: read with what the kernel keeps and
-    // no call; every other read goes the full way.
-    const Kernel* k = madeKernel();
+    // of the current circuit): read with what the kernel keeps, placed by the component's kept turn; every
+    // other read goes the full way.
+    Kernel* k = madeKernel();
     if (!k) return readNode(netId, nodeId, rec);
     const int32_t view = k->nodeView;
     const Kernel::FoundComp& f = k->foundComp[view];
@@ -169,8 +169,7 @@ int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     if (!nd || (view == 1 ? nd->layComp : nd->schComp) != f.id || !nodeOfNet(*k, f.circuit, *nd, netId))
         return readNode(netId, nodeId, rec);
     const Entry* e = symbolEntry(f.symbol, view == 1 ? nd->layEntry : nd->schEntry);
-    KPoint p{};
-    if (e && !placeQuarter(compPlacement(*f.comp), {e->x, e->y}, p)) return readNode(netId, nodeId, rec);
+    const KPoint p = e ? placeKept(*k, view, f, compPlacement(*f.comp), {e->x, e->y}) : KPoint{};
     rec = KNodeRecord{nd->status, nd->schComp, nd->schEntry, nd->layComp, nd->layEntry, p.x, p.y};
     return 1;
 }

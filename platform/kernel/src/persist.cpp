@@ -465,14 +465,29 @@ uint32_t bigEndian(const unsigned char* p, int n) {
     return v;
 }
 
+// Reads the next n bytes of fd into to; false when the file ends or refuses before.
+bool readFully(int fd, unsigned char* to, sqlite3_int64 n) {
+    sqlite3_int64 at = 0;
+    while (at < n) {
+        const ssize_t got = ::read(fd, to + at, static_cast<size_t>(n - at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+    }
+    return true;
+}
+
 // The pre-open check: a regular file (a FIFO, device or folder would block, never end or fail later), an
 // SQLite header of the rollback-journal kind the kernel writes, and a size that is exactly the header's page
-// size times its page count: a copy that lost its last bytes is damaged, not a smaller project.
+// size times its page count: a copy that lost its last bytes is damaged, not a smaller project. The header
+// is read and checked first, on its own: a large file that is no project is refused without being read.
 bool readProjectFile(const std::string& file, ProjectImage& image, std::string& why, int32_t& reason) {
     reason = KFailMissing;
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why = errno == ENOENT ? "file missing" : "file unreadable";
+        why = errno == ENOENT         ? "file missing"
+              : errno == ENAMETOOLONG ? "file name too long"
+                                      : "file unreadable";
         return false;
     }
     struct Close {
@@ -488,31 +503,20 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
     static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
     reason = KFailNotProject;
     why = "not a kernel database";
-    if (st.st_size < static_cast<off_t>(sizeof kMagic)) return false;
-    if (!image.allocate(static_cast<sqlite3_int64>(st.st_size))) {
-        reason = KFailOther;
-        why = "not enough memory for the file";
-        return false;
-    }
-    sqlite3_int64 at = 0;
-    while (at < image.size) {
-        const ssize_t n = ::read(fd, image.bytes + at, static_cast<size_t>(image.size - at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += n;
-    }
-    if (at != image.size) {
+    const sqlite3_int64 size = st.st_size;
+    if (size < static_cast<sqlite3_int64>(sizeof kMagic)) return false;
+    unsigned char h[kHeader] = {};
+    if (!readFully(fd, h, std::min(size, kHeader))) {
         reason = KFailMissing;
         why = "file unreadable";
         return false;
     }
-    if (std::memcmp(image.bytes, kMagic, sizeof kMagic) != 0) return false;
+    if (std::memcmp(h, kMagic, sizeof kMagic) != 0) return false;
     reason = KFailDamaged;
-    if (image.size < kHeader) {
+    if (size < kHeader) {
         why = "the file is cut short";
         return false;
     }
-    const unsigned char* h = image.bytes;
     sqlite3_int64 pageSize = bigEndian(h + 16, 2);
     if (pageSize == 1) pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) {
@@ -530,8 +534,20 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
         why = "no valid page count";
         return false;
     }
-    if (pageSize * pages != image.size) {
-        why = pageSize * pages > image.size ? "the file is cut short" : "unexpected bytes after the end";
+    if (pageSize * pages != size) {
+        why = pageSize * pages > size ? "the file is cut short" : "unexpected bytes after the end";
+        return false;
+    }
+    if (!image.allocate(size)) {
+        reason = KFailOther;
+        why = "not enough memory for the file";
+        return false;
+    }
+    // The header checked is the header the image holds.
+    std::memcpy(image.bytes, h, kHeader);
+    if (!readFully(fd, image.bytes + kHeader, size - kHeader)) {
+        reason = KFailMissing;
+        why = "file unreadable";
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 // The kernel's in-memory object model and process-global state. Internal to oxlkrn.
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -644,6 +645,16 @@ private:
     size_t held_ = 0;  // pins held
 };
 
+// The cosine and sine of a turn.
+struct CosSin {
+    double c = 1, s = 0;
+};
+// The cosine and sine of an angle within one turn, kept.
+struct TurnSlot {
+    int32_t angle = -1;  // none
+    CosSin turn;
+};
+
 struct Circuit : Obj {
     Circuit();
     ~Circuit();
@@ -655,6 +666,10 @@ struct Circuit : Obj {
     IdStore<Node*> allNodes;
     int32_t nodeHint = 1;
     PinIndex schPins, layPins;
+    // The turns of the components by id, per view (0 schematic, 1 layout), once a pass met more angles than
+    // the kernel keeps by angle (Kernel::turns): the next passes work out none again. A slot holds while
+    // its angle is the component's (a turn follows from the angle alone).
+    std::vector<TurnSlot> turnsById[2];
 };
 
 struct Database : Obj {
@@ -744,6 +759,24 @@ struct Kernel {
         Symbol* symbol = nullptr;
         int32_t id = 0, symbolId = 0;
     } foundComp[2];
+    // How a pass places the points of components at other than an unmirrored quarter turn, per view (0
+    // schematic, 1 layout), worked out for the angle and mirror of the component it placed last (known):
+    // a quarter turn by whole numbers (qc, qs, the mirror in mc), any other by the angle's cosine and sine.
+    struct PassTurn {
+        bool known = false, quarter = false;
+        int32_t angle = 0, mirror = 0;
+        int32_t qc = 1, qs = 0, mc = 1;
+        CosSin turn;
+        // The point placed last by the cosine and sine, with its placement: a pass places each pin twice,
+        // its entry and its node.
+        bool lastKnown = false;
+        KPoint lastLocal{}, lastPlaced{};
+        int32_t lastX = 0, lastY = 0;
+    } passTurn[2];
+    // The cosines and sines of the angles placed last, by angle: parts stand mostly at the steps of the angle
+    // snap, a few angles over a whole design.
+    static constexpr size_t kTurnSlots = 1021;  // prime: whole degrees, halves and 30 degree steps spread
+    std::unique_ptr<TurnSlot[]> turns = std::make_unique<TurnSlot[]>(kTurnSlots);
     // The node and net the pin index last gave for a pin: reading that node next needs no look at its net.
     struct FoundPin {
         uint64_t shape = 0;
@@ -940,6 +973,33 @@ inline int32_t firstPinNode(Circuit& c, int32_t view, int32_t component, int32_t
 struct Placement {
     int32_t x = 0, y = 0, angle = 0, mirror = 0;
 };
+// An angle within one turn, 0 ... 359999 thousandths of a degree.
+inline int32_t turnAngleOf(int64_t a) {
+    if (a >= 0 && a < 360000) return static_cast<int32_t>(a);  // no division for the usual case
+    a %= 360000;
+    return static_cast<int32_t>(a < 0 ? a + 360000 : a);
+}
+// The cosine and sine of an angle within one turn, as every placement at other than a quarter turn uses them.
+CosSin cosSinOf(int32_t angle);
+inline int32_t saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+// std::llround without the library call, for the magnitudes a turned point has (well below 2^53): the
+// truncation and the fraction left are exact, halves go away from zero.
+inline int64_t roundHalfAway(double v) {
+    const auto t = static_cast<int64_t>(v);
+    const double fraction = v - static_cast<double>(t);
+    return t + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+// The placement of a point at an angle other than a quarter turn, by the angle's cosine and sine: what
+// placeTurned gives for it.
+inline KPoint placeByTurn(const Placement& p, const CosSin& t, KPoint local) {
+    const double x = local.x, y = local.y;
+    const int32_t qx = saturate(roundHalfAway(x * t.c - y * t.s));
+    const int32_t qy = saturate(roundHalfAway(x * t.s + y * t.c));
+    const int64_t mx = p.mirror ? saturate(-int64_t{qx}) : qx;
+    return {saturate(mx + p.x), saturate(int64_t{qy} + p.y)};
+}
 // Any angle and mirror. The placement's parts are passed apart, each in a register: the usual placements
 // (place) assemble nothing for this way out.
 [[gnu::cold]] KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local);
@@ -947,7 +1007,10 @@ struct Placement {
 // leaves the 32-bit range), which placeTurned places.
 inline bool placeQuarter(const Placement& p, KPoint local, KPoint& out) {
     int64_t dx, dy;
-    if ((p.mirror != 0) | (local.x == INT32_MIN) | (local.y == INT32_MIN)) return false;
+    // The angle is asked whether it is a quarter turn before which one: over parts at many angles, a branch
+    // on which would be mispredicted.
+    if ((p.mirror != 0) | (local.x == INT32_MIN) | (local.y == INT32_MIN) | (p.angle % 90000 != 0))
+        return false;
     switch (p.angle) {
         case 0:
             dx = local.x, dy = local.y;
@@ -972,6 +1035,22 @@ inline KPoint place(const Placement& p, KPoint local) {
     KPoint out;
     if (placeQuarter(p, local, out)) return out;
     return placeTurned(p.x, p.y, p.angle, p.mirror, local);
+}
+// placeKept at other than an unmirrored quarter turn.
+KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p, KPoint local);
+// The placement of a point of the component a pass keeps in the view, at any angle and mirror, the same as
+// place gives: at other than an unmirrored quarter turn by the component's turn, worked out once for the
+// component (and kept by angle, or by component) rather than for every point.
+inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p,
+                        KPoint local) {
+    KPoint out;
+    if (placeQuarter(p, local, out)) return out;
+    // A pin's node is read right after its entry: the point placed last, with no call.
+    const Kernel::PassTurn& t = k.passTurn[view];
+    if (t.lastKnown & (t.lastLocal.x == local.x) & (t.lastLocal.y == local.y) & (t.lastX == p.x) &
+        (t.lastY == p.y) & (t.angle == p.angle) & (t.mirror == p.mirror))
+        return t.lastPlaced;
+    return placeKeptTurned(k, view, f, p, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
 KRect placeRect(const Placement& p, const KRect& r);

@@ -1028,6 +1028,92 @@ TEST_F(DesignTest, PinsOfAKeptComponentStandWhereThePlacementPutsThem) {
     }
 }
 
+// Pins, their texts and their nodes at angles off the quarter turns, read as a pass reads them, against
+// positions worked out by hand (the turned offset rounded to the nearest unit, halves away from zero; a
+// mirror negates its x). Parts at a thousand other angles read in the passes between keep them the same.
+TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
+    constexpr int32_t kX = 2540000, kY = 5080000;
+    ASSERT_EQ(S_CreateSymbol(1, "TWO"), 1);
+    O_Mask(S_Symbol(1), 1, -1);
+    ASSERT_EQ(S_InsertEntry(1, 1, 1000000, 0), 1);
+    ASSERT_EQ(S_InsertEntry(1, 2, -254000, 127000), 2);
+    ASSERT_EQ(S_ChangeEntryPA(1, 1, 0, 50800, 0), 1);  // the text of pin 1 stands at (1000000, 50800)
+    ASSERT_EQ(S_CreateSymbol(2, "PADS"), 2);
+    O_Mask(S_Symbol(2), 2, -1);
+    ASSERT_EQ(S_InsertEntry(2, 1, 1000000, 0), 1);
+    ASSERT_EQ(S_InsertEntry(2, 2, -254000, 127000), 2);
+    ASSERT_EQ(C_CreateComponent(1, "R1", 1, 0, 1, 0, kX, kY, 0), 1);
+    ASSERT_EQ(L_CreateComponent(1, "R1", 1, 0, 2, 0, kX, kY, 0), 1);
+    for (int32_t net : {1, 2}) {
+        ASSERT_EQ(N_CreateNet(net, 0, ("N" + std::to_string(net)).c_str()), net);
+        ASSERT_GT(N_CreateNode(net, 0, 1, net, 1, net), 0);
+    }
+    // Parts at other angles, each its own, around the checked one.
+    for (int32_t id = 100; id < 1200; ++id) {
+        const std::string name = "X" + std::to_string(id);
+        ASSERT_EQ(C_CreateComponent(id, name.c_str(), 1, 0, 1, 0, kX, kY, id * 317), id);
+        ASSERT_EQ(L_CreateComponent(id, name.c_str(), 3, 0, 2, 0, kX, kY, 359999 - id * 211), id);
+    }
+    // Every part's pins in a pass over both views; the checked part's pins, texts and nodes.
+    struct Read {
+        KPoint pin[2], text, pad[2], schNode[2], layNode[2];
+    };
+    auto pass = [] {
+        Read r{};
+        for (int32_t view : {0, 1}) {
+            N_SetNodeView(view);
+            for (int32_t id : {100, 1, 1, 101, 1199, 1}) {
+                for (int32_t entry = 1; entry <= 2; ++entry) {
+                    KEntryRecord e;
+                    EXPECT_EQ(view == 0 ? C_ReadEntry(id, entry, e) : L_ReadEntry(id, entry, e), 1);
+                    int32_t net = 0;
+                    const int32_t node = N_FindCompEntry(id, entry, net);
+                    KNodeRecord n{};
+                    if (node) EXPECT_EQ(N_ReadNode(net, node, n), 1);
+                    if (id != 1) continue;
+                    (view == 0 ? r.pin : r.pad)[entry - 1] = {e.x, e.y};
+                    (view == 0 ? r.schNode : r.layNode)[entry - 1] = {n.x, n.y};
+                    if (view == 0 && entry == 1) r.text = {e.attrX, e.attrY};
+                }
+            }
+        }
+        N_SetNodeView(0);
+        return r;
+    };
+    struct Case {
+        int32_t angle, mirror;
+        KPoint pin1, pin2, text1;
+    } cases[] = {
+        {1, 0, {3540000, 5080017}, {2285998, 5206996}, {3539999, 5130817}},
+        {1, 1, {1540000, 5080017}, {2794002, 5206996}, {1540001, 5130817}},
+        {30000, 0, {3406025, 5580000}, {2256530, 5062985}, {3380625, 5623994}},
+        {30000, 1, {1673975, 5580000}, {2823470, 5062985}, {1699375, 5623994}},
+        {137500, 0, {1802723, 5755590}, {2641468, 4814766}, {1768403, 5718137}},
+        {137500, 1, {3277277, 5755590}, {2438532, 4814766}, {3311597, 5718137}},
+        {359999, 0, {3540000, 5079983}, {2286002, 5207004}, {3540001, 5130783}},
+        {359999, 1, {1540000, 5079983}, {2793998, 5207004}, {1539999, 5130783}},
+        {-1, 0, {3540000, 5079983}, {2286002, 5207004}, {3540001, 5130783}},  // a turn less a thousandth
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "angle " << c.angle << " mirror " << c.mirror << " round " << round);
+            ASSERT_EQ(C_ChangeCompDispAttr(1, c.angle, c.mirror), 1);
+            ASSERT_EQ(L_ChangeCompDispAttr(1, c.angle, c.mirror), 1);
+            const Read r = pass();
+            const KPoint pins[2] = {c.pin1, c.pin2};
+            for (int i = 0; i < 2; ++i) {
+                for (const KPoint& at : {r.pin[i], r.pad[i], r.schNode[i], r.layNode[i]}) {
+                    EXPECT_EQ(at.x, pins[i].x) << "pin " << i + 1;
+                    EXPECT_EQ(at.y, pins[i].y) << "pin " << i + 1;
+                }
+            }
+            EXPECT_EQ(r.text.x, c.text1.x);
+            EXPECT_EQ(r.text.y, c.text1.y);
+        }
+    }
+}
+
 TEST_F(DesignTest, ComponentEntriesFramesAndCoverFollowThePlacement) {
     buildDesign();
     KEntryRecord e;

@@ -953,6 +953,40 @@ TEST_F(DamagedLibraryTest, DamagedHeadersAndDirectoriesAreRefused) {
     EXPECT_EQ(E_OpenLibrary(path("PIPE.PART").c_str(), "OxlenDLL20", 0), 0);
 }
 
+// An empty file and one larger than the format can address are named so; a large file of another kind is
+// refused from its header, never read (sparse files: no disk taken).
+TEST_F(DamagedLibraryTest, EmptyAndLargeFilesAreRefusedFromTheirSizeAndHeader) {
+    struct Case {
+        const char* what;
+        std::string start;  // the file's first bytes, then zeros up to size
+        qint64 size;
+        const char* says;
+    } const cases[] = {
+        {"empty", {}, 0, "the library file is empty"},
+        {"two gigabytes", bytes.substr(0, 20), qint64(2) << 30,
+         "the library file is too large (2147483648 bytes)"},
+        {"a gigabyte of another kind", "OxlenSLL20", qint64(1) << 30, "not a library of that kind"},
+    };
+    std::vector<KLibObjectInfo> info(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path("SIZED.PART");
+        writeBytes(p, c.start);
+        QFile f(QString::fromStdString(p));
+        ASSERT_TRUE(f.resize(c.size));
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(E_OpenLibrary(p.c_str(), "OxlenDLL20", 0), 0);
+        EXPECT_STREQ(K_LastError(), c.says);
+        EXPECT_EQ(E_GetPartInfo(p.c_str(), 2, info.data()), 0);
+        EXPECT_STREQ(K_LastError(), c.says);
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
+        std::remove(p.c_str());
+    }
+}
+
 // Other programs may list names and blocks in any order: such a file is as good as a sorted one, and a
 // duplicate name or an overlap far apart in the directory is found as well as one between neighbours. The
 // information read of a file the kernel does not keep gives what the kept copy gives.

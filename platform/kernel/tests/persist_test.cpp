@@ -1,5 +1,6 @@
 // The project file: round trips, damaged files and atomic saves.
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -469,6 +470,48 @@ TEST_F(PersistTest, HostileFilesAreRefusedQuicklyAndTheOpenProjectKept) {
     ::unlink(path("BAD.OPB").c_str());
     EXPECT_EQ(DB_LoadDataBase(good.c_str()), 2000);
     checkCore();
+}
+
+// A file of two gigabytes (sparse: no disk taken) is judged by its header alone: neither read whole nor
+// held in memory, whether it is no project at all or a project's header before bytes it never wrote. A name
+// the system refuses as too long is said so, not taken for a missing or unreadable file.
+TEST_F(PersistTest, LargeFilesAreRefusedFromTheirHeaderUnread) {
+    buildCore();
+    const std::string good = path("GOOD.OPB");
+    ASSERT_EQ(DB_SaveDataBase(good.c_str()), 1);
+    const std::string bytes = fileBytes(good);
+    struct Case {
+        const char* name;
+        std::string start;  // the file's first bytes, then zeros to 2 GB
+        int32_t reason;
+        const char* says;
+    } const cases[] = {
+        {"no project", {}, KFailNotProject, "not a kernel database"},
+        {"a project's header", bytes.substr(0, 100), KFailDamaged, "unexpected bytes after the end"},
+    };
+    std::string circuit = "OPEN", page = "PAGE";
+    ASSERT_NE(DB_CreateDataBase("Open", circuit, page), 0);
+    const int32_t handle = DB_DataBase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string big = path("BIG.OPB");
+        writeBytes(big, c.start);
+        QFile f(QString::fromStdString(big));
+        ASSERT_TRUE(f.resize(qint64(2) << 30));
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        EXPECT_EQ(DB_LoadDataBase(big.c_str()), 0);
+        EXPECT_EQ(K_LastFailReason(), c.reason) << K_LastError();
+        EXPECT_NE(std::string(K_LastError()).find(c.says), std::string::npos) << K_LastError();
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
+        EXPECT_EQ(DB_DataBase(), handle);
+        ::unlink(big.c_str());
+    }
+    EXPECT_EQ(DB_LoadDataBase(path(std::string(300, 'N').c_str()).c_str()), 0);
+    EXPECT_EQ(K_LastFailReason(), KFailMissing);
+    EXPECT_STREQ(K_LastError(), "file name too long");
+    EXPECT_EQ(DB_DataBase(), handle);
 }
 
 TEST_F(PersistTest, SaveKeepsPermissionsAndRefusesReadOnly) {

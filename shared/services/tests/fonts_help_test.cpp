@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
-#include "platform/compat/codec.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/tests/services_testing.h"
@@ -146,7 +146,7 @@ protected:
     void SetUp() override {
         // The program's help handler: the kernel's help call shows through the platform's help service.
         K_SetHelpHandler([this](QWidget* owner, const char* file, int32_t context) -> int32_t {
-            return platform.help().showTopic(owner, compat::fromAnsi(QByteArrayView(file)), context) ? 1 : 0;
+            return platform.help().showTopic(owner, QFile::decodeName(file), context) ? 1 : 0;
         });
         setAutoHelp(0);
         spiced.mainWindow = &main;

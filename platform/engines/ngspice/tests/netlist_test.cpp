@@ -1,6 +1,8 @@
 // Netlist preparation without the engine: what the engine gets from a deck as the SPICE module writes it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,6 +114,30 @@ TEST_F(NetlistPreparation, IncludesAreBoundedInFilesAndBytesNotOnlyInDepth) {
     const auto m = prepare(many + ".end\n");
     EXPECT_EQ(std::count(m.lines.begin(), m.lines.end(), "R2 2 0 1k"), 999);
     EXPECT_TRUE(m.missingFiles.empty());
+}
+
+// An include that is not taken is named with the reason: nested past the depth limit (named at the file
+// where the nesting stopped), no regular file, or not there.
+TEST_F(NetlistPreparation, IncludesNotTakenAreNamedWithTheReason) {
+    for (int i = 1; i <= 20; ++i)
+        write("Deck Folder/level" + std::to_string(i) + ".inc",
+              "R" + std::to_string(i) + " " + std::to_string(i) + " 0 1k\n.include level" +
+                  std::to_string(i + 1) + ".inc\n");
+    const fs::path pipe = fs::path(tmp_.path().toStdString()) / "Deck Folder" / "pipe.inc";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto p = prepare("t\n.include level1.inc\n.include pipe.inc\n.include \"Sub Dir\"\n.end\n");
+    fs::create_directories(fs::path(tmp_.path().toStdString()) / "Deck Folder" / "Sub Dir");
+    const auto q = prepare("t\n.include \"Sub Dir\"\n.end\n");
+    // The deck is level 0: sixteen levels of includes are taken, the seventeenth is where it stopped.
+    EXPECT_EQ(std::count_if(p.lines.begin(), p.lines.end(), [](const std::string& l) { return l[0] == 'R'; }),
+              16);
+    EXPECT_EQ(p.messages,
+              (std::vector<std::string>{"Include file past the depth limit of 16 levels: level17.inc",
+                                        "Include file is a FIFO, not a regular file: pipe.inc",
+                                        "Include file not found: Sub Dir"}));
+    EXPECT_EQ(p.missingFiles, (std::vector<std::string>{"level17.inc", "pipe.inc", "Sub Dir"}));
+    EXPECT_EQ(q.messages,
+              (std::vector<std::string>{"Include file is a folder, not a regular file: Sub Dir"}));
 }
 
 TEST_F(NetlistPreparation, CodeModelOptionsAreTakenOut) {

@@ -1,6 +1,8 @@
 // The console's lines and the names they carry, without the engine.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/engines/spice/commands.h"
 
 namespace oxl::oxspice {
@@ -77,6 +79,126 @@ TEST(SpiceCommands, ClassifiesEveryLineKind) {
         EXPECT_EQ(parsed.word, c.word) << c.line;
         EXPECT_EQ(parsed.argument, c.argument) << c.line;
     }
+}
+
+// The engine's variables as the layer would know them; every other name is unset.
+VariableValues variables(std::map<std::string, std::vector<std::vector<std::string>>> known) {
+    return [known = std::move(known)](const std::string& name) {
+        const auto it = known.find(name);
+        return it == known.end() ? std::vector<std::vector<std::string>>{} : it->second;
+    };
+}
+
+// Lines the engine, fed them as typed (ngspice 39, "ngspice -n -i" and the library alike), turns into a
+// shell command or a code load after its own unquoting, variable and brace expansion, and their harmless
+// look-alikes. The variables: y = "ell", z = "com", "(y)" = "ell", v = ( she ll ), t = a text with a
+// backquote, p = "print".
+TEST(SpiceCommands, RefusalsCompareTheLineAsTheEngineExpandsIt) {
+    const VariableValues known = variables({{"y", {{"ell"}}},
+                                            {"z", {{"com"}}},
+                                            {"(y)", {{"ell"}}},
+                                            {"v", {{"she", "ll"}}},
+                                            {"t", {{"x`touch y`"}}},
+                                            {"p", {{"print"}}}});
+    const std::pair<const char*, LineKind> cases[] = {
+        {"sh$y touch x", LineKind::Refused},
+        {"s{h}ell touch x", LineKind::Refused},
+        {"set unix$z", LineKind::Refused},
+        {"set unix{com}", LineKind::Refused},
+        {"sh$(y) touch x", LineKind::Refused},
+        {"sh$y[1] touch x", LineKind::Refused},
+        {"sh\\$y touch x", LineKind::Refused},
+        {"sh'$'y touch x", LineKind::Refused},
+        {"s{h}e{l}l touch x", LineKind::Refused},
+        {"s{{h}}ell touch x", LineKind::Refused},
+        {"s{}hell touch x", LineKind::Refused},
+        {"shell$nosuch touch x", LineKind::Refused},  // an unset name leaves the rest of the word
+        {"setcs unix{c}om", LineKind::Refused},
+        {"option unix$z", LineKind::Refused},
+        {"foreach unixcom 1", LineKind::Refused},
+        {"strcmp unixcom a b", LineKind::Refused},
+        {"so{u}rce /tmp/deck.cir", LineKind::Refused},  // past the layer's own reading of the netlist
+        {"'source' /tmp/deck.cir", LineKind::Refused},
+        {"code{model} /tmp/x.cm", LineKind::Refused},  // past the code-model folder check
+        {"circbyline .con{t}rol", LineKind::Refused},
+        {"circbyline .inc{lude} /tmp/x.cir", LineKind::Refused},
+        {"echo $t", LineKind::Refused},  // a backquote arriving with a value
+        {"echo $<", LineKind::Refused},  // reads the program's own input
+        {"bug", LineKind::Refused},      // mails its report through the shell
+        {"print $y", LineKind::Engine},
+        {"echo sh$y", LineKind::Engine},
+        {"sh$nosuch$y touch x", LineKind::Engine},  // "$" belongs to a name: "nosuch$y", unset, leaves "sh"
+        {"set y=ell", LineKind::Engine},
+        {"set y = ( sh ell )", LineKind::Engine},
+        {"set shellfish=1", LineKind::Engine},
+        {"unset y", LineKind::Engine},
+        {"s{h}e touch x", LineKind::Engine},
+        {"echo s{h}ell", LineKind::Engine},
+        {"pr{i}nt v(1)", LineKind::Engine},
+        {"let a = v($y)", LineKind::Engine},
+        {"echo $$ $?y $#v", LineKind::Engine},
+        {"print $&v1", LineKind::Engine},
+        {"let x = 1 ; echo", LineKind::Refused},
+        {"set x = $p", LineKind::Engine},
+    };
+    for (const auto& [line, kind] : cases) EXPECT_EQ(classifyLine(line, known).kind, kind) << line;
+    // With no variable known, a name stands for nothing: "s$y{h}ell" is still "shell".
+    EXPECT_EQ(classifyLine("s$y{h}ell touch x").kind, LineKind::Refused);
+    EXPECT_EQ(classifyLine("sh$y touch x").kind, LineKind::Engine);
+}
+
+TEST(SpiceCommands, TheEnginesWordsOfALine) {
+    const VariableValues known = variables({{"y", {{"ell"}}}, {"v", {{"she", "ll"}}}});
+    using Spellings = std::vector<std::vector<std::string>>;
+    const std::pair<const char*, Spellings> cases[] = {
+        {"sh$y ls", {{"shell", "ls"}, {"sh", "ls"}}},
+        {"$v x", {{"she", "ll", "x"}, {"ll", "x"}, {"x"}}},  // a list, what "shift" leaves of it, nothing
+        {"a\\ b 'c d' \"e f\"", {{"a", "b", "c d", "\"e f\""}}},
+        {"echo hi>/tmp/f", {{"echo", "hi", ">", "/tmp/f"}}},
+        {"let a = b >= c", {{"let", "a", "=", "b", ">=", "c"}}},
+        {"print v(1,2) x,y", {{"print", "v(1,2)", "x", "y"}}},
+        {"s{h}ell s{a,b}", {{"shell", "s{a", "b}"}}},  // the comma parts the word before braces count
+        {"s{h ls", {{"s{h", "ls"}}},
+    };
+    for (const auto& [line, expected] : cases) {
+        const auto got = expandLine(line, known);
+        ASSERT_TRUE(got.has_value()) << line;
+        EXPECT_EQ(*got, expected) << line;
+    }
+    EXPECT_FALSE(expandLine("echo $<", known).has_value());
+}
+
+TEST(SpiceCommands, FilesACommandOpens) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::pair<std::string, bool>> files;  // path, written
+    };
+    const Case cases[] = {
+        {{"load", "a.raw", "b.raw"}, {{"a.raw", false}, {"b.raw", false}}},
+        {{"write", "out.raw", "v(1)"}, {{"out.raw", true}}},
+        {{"wrdata", "out.txt", "v(1)"}, {{"out.txt", true}}},
+        {{"snload", "c.cir", "s.snap"}, {{"c.cir", false}, {"s.snap", false}}},
+        {{"run", "r.raw"}, {{"r.raw", true}}},
+        {{"print", "v(1)", ">", "p.txt"}, {{"p.txt", true}}},
+        {{"echo", "x", ">", ">", "&", "p.txt"}, {{"p.txt", true}}},
+        {{"echo", "<", "in.txt"}, {{"in.txt", false}}},
+        {{"write", ">", "x.txt"}, {{"x.txt", true}}},
+        {{"print", "v(1)"}, {}},
+        {{"let", "a", "=", "b", ">=", "c"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, bool>> got;
+        for (const auto& t : fileTargets(c.words)) got.emplace_back(t.path, t.writes);
+        EXPECT_EQ(got, c.files) << c.words.front();
+    }
+}
+
+TEST(SpiceCommands, VariablesALineGivesValues) {
+    using Assigned = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(assignedVariables({"set", "y=ell", "flag", "w", "=", "\"x\"", "l", "=", "(", "a", "b", ")"}),
+              (Assigned{{"y", {"ell"}}, {"flag", {"TRUE"}}, {"w", {"x"}}, {"l", {"a", "b"}}}));
+    EXPECT_EQ(assignedVariables({"foreach", "i", "ell", "x"}), (Assigned{{"i", {"ell"}}, {"i", {"x"}}}));
+    EXPECT_TRUE(assignedVariables({"print", "y=1"}).empty());
 }
 
 TEST(SpiceCommands, TranslatesCommandTextsToEngineNames) {

@@ -3,6 +3,8 @@
 // one after the other.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,9 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,6 +26,7 @@
 
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
+#include "platform/testkit/planted.h"
 
 namespace oxl::oxspice {
 namespace {
@@ -441,6 +446,107 @@ TEST_F(SpiceEngine, BadInputFailsWithAMessage) {
     // The engine still works afterwards.
     ASSERT_EQ(send("source " + deck("divider.cir")), 0);
     EXPECT_EQ(send("op"), 0);
+}
+
+// A file command of the engine opens its file on the window's thread: a FIFO would hold it (and the window)
+// until another program opens the other end, a device would never end. Such files are refused before the
+// engine sees the line, however the line names them; regular files are written and loaded as before.
+TEST_F(SpiceEngine, FilesThatAreNoRegularFilesAreRefusedBeforeTheEngineOpensThem) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString dir = tmp_.path() + "/OddFiles";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string folder = dir.toStdString();
+    const std::string fifo = folder + "/Pipe.raw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = folder + "/Link.raw";
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    ASSERT_EQ(send("let x = 1"), 0) << messages_.all();
+    const testkit::FifoRelease release(fifo);
+    const std::pair<std::string, std::string> cases[] = {
+        {"load " + fifo, "load: " + fifo + " is a FIFO, not a regular file"},
+        {"write " + fifo + " x", "write: " + fifo + " is a FIFO, not a regular file"},
+        {"wrdata " + fifo + " x", "wrdata: " + fifo + " is a FIFO"},
+        {"print x > " + fifo, "print: " + fifo + " is a FIFO"},
+        {"print x >> " + fifo, "print: " + fifo + " is a FIFO"},
+        {"echo x < " + fifo, "echo: " + fifo + " is a FIFO"},
+        {"load \"" + fifo + "\"", "is a FIFO"},
+        {"lo{a}d " + fifo, "load: " + fifo + " is a FIFO"},
+        {"load " + link, "load: " + link + " is a FIFO"},
+        {"write " + link + " x", "write: " + link + " is a symbolic link"},
+        {"load /dev/zero", "load: /dev/zero is a device, not a regular file"},
+        {"load " + folder, "load: " + folder + " is a folder"},
+        {"source " + fifo, "source: " + fifo + " is a FIFO, not a regular file"},
+        {"codemodel " + fifo, "codemodel: " + fifo + " is a FIFO"},
+        {"snload " + folder + "/none.cir " + fifo, "snload: " + fifo + " is a FIFO"},
+    };
+    for (const auto& [line, message] : cases) {
+        messages_.lines.clear();
+        EXPECT_EQ(send(line), 1) << line;
+        EXPECT_TRUE(messages_.has(message)) << line << "\n" << messages_.all();
+    }
+    // Named through a variable the engine expands.
+    ASSERT_EQ(send("setcs f = " + fifo), 0) << messages_.all();
+    messages_.lines.clear();
+    EXPECT_EQ(send("load $f"), 1);
+    EXPECT_TRUE(messages_.has("load: " + fifo + " is a FIFO")) << messages_.all();
+    EXPECT_FALSE(release.released()) << "the engine opened the FIFO";
+    // Regular files, and names not there yet, work as before.
+    const std::string written = folder + "/Written.raw";
+    EXPECT_EQ(send("write " + written + " x"), 0) << messages_.all();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(written)).isFile());
+    EXPECT_EQ(send("load " + written), 0) << messages_.all();
+    EXPECT_EQ(send("print x > " + folder + "/printed.txt"), 0) << messages_.all();
+    EXPECT_TRUE(readText(dir + "/printed.txt").contains("x = 1"))
+        << readText(dir + "/printed.txt").toStdString();
+}
+
+// The spellings ngspice turns into a shell command after its own unquoting, variable and brace expansion.
+// The engine itself is the judge: handed to it directly, each runs its command; through the layer none does.
+TEST_F(SpiceEngine, ShellSpellingsOfTheEnginesExpansionNeverRun) {
+    const QString marks = tmp_.path() + "/Marks";
+    ASSERT_TRUE(QDir().mkpath(marks));
+    int n = 0;
+    struct Spelling {
+        std::vector<std::string> before;  // typed first, harmless, passed on
+        std::string line;                 // refused
+        std::string after;                // the command that then runs in a shell, when the line made one
+    };
+    auto mark = [&] { return (marks + "/m" + QString::number(++n)).toStdString(); };
+    const std::string m[] = {mark(), mark(), mark(), mark(), mark(), mark(), mark()};
+    const Spelling spellings[] = {
+        {{"set y=ell"}, "sh$y touch " + m[0], ""},       {{}, "s{h}ell touch " + m[1], ""},
+        {{"set z=com"}, "set unix$z", "touch " + m[2]},  {{}, "set unix{com}", "touch " + m[3]},
+        {{"set (y) = ell"}, "sh$(y) touch " + m[4], ""}, {{}, "sh\\$y touch " + m[5], ""},
+        {{}, "shell$nosuchvariable touch " + m[6], ""},
+    };
+    auto exists = [](const std::string& f) { return QFileInfo::exists(QString::fromStdString(f)); };
+    ngs::Session& engine = ngs::Session::instance();
+    for (std::size_t i = 0; i < std::size(spellings); ++i) {
+        const Spelling& s = spellings[i];
+        for (const auto& b : s.before) ASSERT_EQ(send(b), 0) << b << "\n" << messages_.all();
+        messages_.lines.clear();
+        EXPECT_EQ(send(s.line), 1) << s.line;
+        EXPECT_TRUE(messages_.has("Command not available in this program")) << s.line << messages_.all();
+        if (!s.after.empty()) send(s.after);
+        EXPECT_FALSE(exists(m[i])) << s.line;
+        // The same line straight to the engine.
+        engine.command(s.line);
+        if (!s.after.empty()) engine.command(s.after);
+        engine.command("unset unixcom");
+        EXPECT_TRUE(exists(m[i])) << "the engine did not run " << s.line;
+    }
+    // A loop typed line by line runs later, with the loop's values: they count as the variable's values.
+    const std::string later = mark();
+    EXPECT_EQ(send("set q = print"), 0);
+    EXPECT_EQ(send("foreach q ell"), 0);
+    EXPECT_EQ(send("sh$q touch " + later), 1);
+    EXPECT_EQ(send("end"), 0);
+    EXPECT_FALSE(exists(later));
+    // Harmless look-alikes still reach the engine.
+    messages_.lines.clear();
+    EXPECT_EQ(send("echo sh$y s{h}ell"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("shell shell")) << messages_.all();
+    EXPECT_EQ(send("set shellfish = 1"), 0) << messages_.all();
 }
 
 TEST_F(SpiceEngine, ControlBlocksOfADeckNeverRun) {

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
+#include <array>
 #include <functional>
 #include <string_view>
 
@@ -169,6 +171,28 @@ TEST_F(CommandBarTest, ToolsAndGroupSeparatorsFollowEveryChangeOfTheBand) {
         if (std::string_view(s.step) == "added at the end")
             EXPECT_EQ(tools.toolBar()->widgetForAction(tools.toolAt(0)->action()), firstButton);
     }
+}
+
+// The button of the tools a bar has no room for shows one pixmap for every bar of its kind and orientation:
+// a bar's own standard icon would leave a set of scaled copies in Qt's pixmap cache for every window that
+// was ever opened.
+TEST_F(CommandBarTest, ExtensionButtonsOfEveryWindowShareTheirPixmap) {
+    const auto shown = [](QWidget* bar, const char* name) {
+        auto* b = bar->findChild<QToolButton*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        return b ? b->icon().pixmap(QSize(16, 16)).cacheKey() : 0;
+    };
+    std::vector<std::array<qint64, 3>> keys;
+    for (int window = 0; window < 2; ++window) {
+        test::EmptyMainForm form(host);
+        CommandBar bar(form, "atvTest");
+        build(bar);
+        keys.push_back({shown(bar.band("tbTools")->toolBar(), "qt_toolbar_ext_button"),
+                        shown(bar.band("tbView")->toolBar(), "qt_toolbar_ext_button"),
+                        shown(form.menuBar(), "qt_menubar_ext_button")});
+    }
+    for (qint64 key : keys[0]) EXPECT_NE(key, 0);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_NE(keys[0][0], keys[0][1]) << "a vertical bar's button points the other way";
 }
 
 TEST_F(CommandBarTest, ClicksTogglesShortcutsAndEnabledState) {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
-#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/kernel/src/draw/draw_state.h"
@@ -200,8 +199,9 @@ bool parseFont(const QByteArray& bytes, std::map<uint8_t, Glyph>& out) {
     return at == n;
 }
 
+// A path reaches the kernel as the file system's own bytes, as every other path does.
 QString localPath(const char* path) {
-    return oxl::compat::paths::resolvePathNoCase(oxl::compat::fromAnsi(QByteArrayView(path)));
+    return oxl::compat::paths::resolvePathNoCase(QFile::decodeName(path));
 }
 
 }  // namespace

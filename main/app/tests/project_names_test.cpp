@@ -1,0 +1,173 @@
+// Projects named with letters beyond ASCII, in folders named so under a home folder named so: saved under
+// exactly the name typed and opened again from the Open dialog and the recent list, through the program's
+// own start-up, menus and file dialogs. Names that are no file names are refused before anything is written.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include "main/app/tests/program_fixture.h"
+#include "main/project/OXLHIER.h"
+#include "main/project/project_model.h"
+#include "main/window/OXLPRJMAIN.h"
+#include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/forms/controls/command_bar.h"
+
+namespace oxl::main::testing {
+namespace {
+
+using ui::Answer;
+using ui::containing;
+
+class ProjectNamesTest : public ProgramTest {
+protected:
+    // The names of the open project's circuits, in id order.
+    static QStringList circuits() {
+        QStringList names;
+        const int32_t map = DB_HierarchyMap();
+        int32_t pos = OM_GetFirst(map);
+        while (const int32_t id = OM_SearchMask(map, pos, 0, 0))
+            if (id > 0) names << compat::fromAnsi(O_GetName(OM_Object(map, id)));
+        return names;
+    }
+    void openFromDialog(const QString& file) {
+        script.onFileDialog(containing(QStringLiteral("Select Project File to Load"))).answer(file);
+        clickTool(QStringLiteral("mnuOpendb"));
+    }
+    void saveAs(const QString& file) {
+        script.onFileDialog(containing(QStringLiteral("Project File Name"))).answer(file);
+        clickTool(QStringLiteral("mnuSavedbas"));
+    }
+    // Clicks the recent-files entry that names the file; false when none does.
+    bool openRecent(const QString& file) {
+        for (int k = 1; k <= 4; ++k) {
+            const QString name = QStringLiteral("mnuRfile%1").arg(k);
+            forms::Tool* tool = window().atbTask->findTool(name);
+            if (tool && tool->visible() && tool->caption().endsWith(u' ' + file)) {
+                clickTool(name);
+                return true;
+            }
+        }
+        return false;
+    }
+    QString openPath() { return window().project().state().ProjectPath; }
+};
+
+// The shipped samples open from a home folder named "hömé"; Save As into "Projekte-ü" keeps
+// each name exactly as typed (letters Windows-1252 lacks included), and every file opens again with its
+// circuits from the Open dialog and, after a restart, from the recent list.
+TEST_F(ProjectNamesTest, NamesWithAnyLetterAreSavedAsTypedAndOpenFromTheDialogAndTheRecentList) {
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    // The folders the first start wrote into the settings read back as they are on disk.
+    EXPECT_EQ(window().JobDir() + u'/', job);
+    openFromDialog(job + QStringLiteral("BOARDEMO.OPB"));
+    ASSERT_EQ(openPath(), job + QStringLiteral("BOARDEMO.OPB"));
+    EXPECT_FALSE(circuits().isEmpty());
+    openFromDialog(job + QStringLiteral("SPICEDEMO.OPB"));
+    ASSERT_EQ(openPath(), job + QStringLiteral("SPICEDEMO.OPB"));
+    const QStringList demo = circuits();
+    ASSERT_GE(demo.size(), 2) << demo.join(u',').toStdString();
+
+    const QString folder = home() + QStringLiteral("/Projekte-\u00fc");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names = {QStringLiteral("Schaltung-\u00fc.OPB"), QStringLiteral("my test l\u00e9.OPB"),
+                               QStringLiteral("\u00f8st\u00e9.OPB"),
+                               QStringLiteral("\u041f\u0440\u043e\u0435\u043a\u0442.OPB")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = folder + u'/' + name;
+        saveAs(file);
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).contains(name))
+            << QDir(folder).entryList().join(u'|').toStdString();
+        EXPECT_EQ(openPath(), file);
+        EXPECT_TRUE(window().caption().contains(name.section(u'.', 0, 0)))
+            << window().caption().toStdString();
+        // A new project first, so that the open reads the file.
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        clickTool(QStringLiteral("mnuNewdb"));
+        ASSERT_TRUE(openPath().isEmpty());
+        openFromDialog(file);
+        EXPECT_EQ(openPath(), file);
+        EXPECT_EQ(circuits(), demo);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), names.size()) << "nothing else was written";
+    script.onMessageBox(containing(QStringLiteral("Exit Oxlen 2000"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+
+    start();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = folder + u'/' + name;
+        ASSERT_TRUE(openRecent(file)) << "not in the recent list";
+        EXPECT_EQ(openPath(), file);
+        EXPECT_EQ(circuits(), demo);
+    }
+}
+
+// A name typed in Save As that is no file name (a line break, a backslash the kernel takes for a folder, a
+// drive) is refused with a box naming the reason; nothing is written and the project keeps its file.
+TEST_F(ProjectNamesTest, SaveAsRefusesANameThatIsNoFileName) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB");
+    const QString kept = job + QStringLiteral("/Kept.OPB");
+    saveAs(kept);
+    ASSERT_EQ(openPath(), kept);
+    const QStringList before = QDir(job).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const struct {
+        QString name;
+        const char* reason;
+    } cases[] = {{QStringLiteral("Line\nBreak.OPB"), "line break"},
+                 {QStringLiteral("Tab\tName.OPB"), "control character"},
+                 {QStringLiteral("sub\\Name.OPB"), "folder separator"},
+                 {QStringLiteral("C:Name.OPB"), "drive"},
+                 {QStringLiteral("Name.OP\nB"), "line break"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        script.clearRecord();
+        script.onMessageBox(containing(QStringLiteral("Can't save project"))).answer(Answer::OK);
+        saveAs(job + u'/' + c.name);
+        ASSERT_FALSE(script.record().empty());
+        EXPECT_TRUE(script.record().back().text.contains(QLatin1String(c.reason)))
+            << script.record().back().text.toStdString();
+        EXPECT_EQ(QDir(job).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(openPath(), kept);
+        EXPECT_EQ(window().project().state().ProjectName, u"Kept");
+    }
+}
+
+// A circuit name with letters the design's 8-bit names cannot keep is refused with a box that names the
+// name and those letters; a name of Windows-1252 letters is created as typed, upper-cased.
+TEST_F(ProjectNamesTest, ACircuitNameTheDesignCannotKeepIsRefusedNamingIt) {
+    start();
+    const auto addCircuit = [this](const QString& name) {
+        clickExplorerNode(QStringLiteral("OX3"));
+        script.onModalForm(QStringLiteral("OXLHIER"), [name](QWidget& w) {
+            auto& dialog = dynamic_cast<OXLHIER&>(w);
+            // Typed as a keyboard of that script types: each key gives its letter.
+            for (const QChar c : name)
+                QTest::sendKeyEvent(QTest::Click, dialog.txtCreateHier, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            QTest::mouseClick(dialog.cmdAddHier, Qt::LeftButton);
+            QTest::mouseClick(dialog.F_Accept, Qt::LeftButton);
+        });
+        clickTask(QStringLiteral("TSK,13"));
+    };
+    const QStringList before = circuits();
+    script.onMessageBox(containing(QStringLiteral("not a valid circuit name"))).answer(Answer::OK);
+    addCircuit(QStringLiteral("\u0416\u0410\u0420"));
+    ASSERT_FALSE(script.record().empty());
+    const QString shown = script.record().back().text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("\u0416\u0410\u0420"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("cannot keep these letters in a name: \u0416\u0410\u0420")))
+        << shown.toStdString();
+    EXPECT_EQ(circuits(), before);
+
+    addCircuit(QStringLiteral("\u00fcber"));
+    EXPECT_EQ(circuits(), before + QStringList{QStringLiteral("\u00dcBER")});
+}
+
+}  // namespace
+}  // namespace oxl::main::testing
