@@ -759,8 +759,9 @@ struct Importer::Run {
         L_ReadComponent(lay, rec);
         const int32_t entry = std::abs(PinToEntryNumber(rec.packageId, pinText));
         const int32_t count = OA_GetCount(S_SymbolEntryArray(rec.packageId));
+        // A pin that names no entry is skipped; a wire list logs it, a netlist's reader logs nothing.
         if (entry == 0) {
-            log(ErrUnknownPin, n.text, n.line);
+            if (!fatal) log(ErrUnknownPin, n.text, n.line);
             return RunDone;
         }
         if (entry > count) return refuse(ErrPinPastPackage, n.text);

@@ -211,10 +211,9 @@ TEST_F(ImporterTest, OrcadNetlistImportsWithUnconnectedAndGridNamedPins) {
     EXPECT_EQ(netOf(1, r1, 1), QStringLiteral("IN1"));
     EXPECT_EQ(netOf(1, u1, 2), QString());  // "?1"
     EXPECT_EQ(netOf(1, u1, 14), QStringLiteral("VCC"));
-    // "A1" names no entry of a package without grid labels: logged with its line.
-    ASSERT_EQ(r.log.size(), 1u);
-    EXPECT_EQ(r.log[0].code, ErrUnknownPin);
-    EXPECT_EQ(r.log[0].line, 11);
+    // "A1" names no entry of a package without grid labels: skipped, and the netlist reader logs nothing.
+    EXPECT_EQ(netOf(1, r1, 2), QString());
+    EXPECT_TRUE(r.log.empty()) << r.log.size();
 }
 
 TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
@@ -427,9 +426,9 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
         const char* pin;
         int32_t entry;
     } pins[] = {
-        {bga, "B3", 7},  {bga, "C1", 9},    {bga, "3B", 7},     {bga, "D1", 0},      {bga, "12", 12},
-        {bga, "12X", 12}, {bga, "B9", 0},   {plain, "1A", 1},   {plain, "12X", 12},  {plain, "2", 2},
-        {plain, " 3", 3}, {plain, "X1", 0}, {plain, "2.5", 2},  {plain, "3.5", 4},   {plain, "", 0},
+        {bga, "B3", 7},   {bga, "C1", 9},   {bga, "3B", 7},    {bga, "D1", 0},     {bga, "12", 12},
+        {bga, "12X", 12}, {bga, "B9", 0},   {plain, "1A", 1},  {plain, "12X", 12}, {plain, "2", 2},
+        {plain, " 3", 3}, {plain, "X1", 0}, {plain, "2.5", 2}, {plain, "3.5", 4},  {plain, "", 0},
     };
     for (const auto& c : pins) {
         SCOPED_TRACE(c.pin);

@@ -212,8 +212,9 @@ TEST_F(WireImportProgramTest, AQuoteInANameSurvivesExportAndImportAndAPinIsReadB
     {
         QFile f(in);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("(PATH,JACK()\r\n(COMPONENTS\r\nJACK1/4\",*SOT23\r\nR1,R1K\r\n)\r\n"
-                "(NODES\r\n(SIG\r\nJACK1/4\",1\r\nR1,2A\r\n)\r\n)\r\n),JACK\r\n");
+        f.write(
+            "(PATH,JACK()\r\n(COMPONENTS\r\nJACK1/4\",*SOT23\r\nR1,R1K\r\n)\r\n"
+            "(NODES\r\n(SIG\r\nJACK1/4\",1\r\nR1,2A\r\n)\r\n)\r\n),JACK\r\n");
     }
     const auto netOf = [](int32_t component, int32_t entry) {
         N_SetNodeView(1);
