@@ -1167,7 +1167,8 @@ void OxlPreview::PrintPages() {
         if (cdlPrnSetup->PrintFileName.isEmpty()) {
             const QString job = compat::paths::resolvePathNoCase(compat::paths::fromStored(
                 ctx_.settings()
-                    .ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), QStringLiteral("\\Oxlen 2000\\JOB"))
+                    .ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"),
+                                 QStringLiteral("\\Oxlen 2000\\JOB"))
                     .trimmed()));
             cdlPrnSetup->InitDir = compat::paths::isUsableFolder(job) ? job : ctx_.platform().tempFolder();
         } else {

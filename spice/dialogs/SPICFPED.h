@@ -57,7 +57,7 @@ public:
     ParamGridState grid;  // rowToParam: grid row -> working row (from 1)
     bool repeatsEditing = false;
     bool valueRefused = false;  // the last typed value was refused
-    QString filePath;  // the last values file chosen
+    QString filePath;           // the last values file chosen
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;

@@ -771,20 +771,33 @@ TEST(TypedValues, ANumberOrWhyNot) {
         double value;
         const char* refusal;
     } cases[] = {
-        {"2,2k", true, 2200, ""},       {" 10 kOhm", true, 10000, ""},  {"1A", true, 1, ""},
-        {".5", true, 0.5, ""},          {"-3m", true, -0.003, ""},      {"0", true, 0, ""},
-        {"0.000", true, 0, ""},         {"1e3", true, 1000, ""},        {"", false, 0, ""},
-        {"", true, 0, "a value is needed"}, {"  ", true, 0, "a value is needed"},
-        {"abc", true, 0, "not a number"},   {"k", false, 0, "not a number"},
-        {"+", true, 0, "not a number"},     {".", true, 0, "not a number"},
-        {"1e400", true, 0, "too large"},    {"-1e400", true, 0, "too large"},
-        {"1e308k", true, 0, "too large"},   {"1e-400", true, 0, "too small"},
+        {"2,2k", true, 2200, ""},
+        {" 10 kOhm", true, 10000, ""},
+        {"1A", true, 1, ""},
+        {".5", true, 0.5, ""},
+        {"-3m", true, -0.003, ""},
+        {"0", true, 0, ""},
+        {"0.000", true, 0, ""},
+        {"1e3", true, 1000, ""},
+        {"", false, 0, ""},
+        {"", true, 0, "a value is needed"},
+        {"  ", true, 0, "a value is needed"},
+        {"abc", true, 0, "not a number"},
+        {"k", false, 0, "not a number"},
+        {"+", true, 0, "not a number"},
+        {".", true, 0, "not a number"},
+        {"1e400", true, 0, "too large"},
+        {"-1e400", true, 0, "too large"},
+        {"1e308k", true, 0, "too large"},
+        {"1e-400", true, 0, "too small"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const TypedValue v = ReadTypedValue(QString::fromLatin1(c.text), c.needed);
         EXPECT_EQ(v.refusal, QString::fromLatin1(c.refusal));
-        if (v.refusal.isEmpty()) EXPECT_DOUBLE_EQ(v.value, c.value);
+        if (v.refusal.isEmpty()) {
+            EXPECT_DOUBLE_EQ(v.value, c.value);
+        }
     }
 }
 

@@ -109,7 +109,9 @@ TEST_F(PagesTest, MainPageIsNeverDeleted) {
     model->BuildTree();
     selectNode(QStringLiteral("OX6_1_1"));
     // The box says why.
-    script.onMessageBox(containing("Can't delete Page: MAINPAGE\r\nThe first page of a circuit is never deleted."))
+    script
+        .onMessageBox(
+            containing("Can't delete Page: MAINPAGE\r\nThe first page of a circuit is never deleted."))
         .answer(Answer::OK);
     model->Act_Delpage();
     EXPECT_NE(OM_FindName(DB_PageMap(), "MAINPAGE"), 0);
