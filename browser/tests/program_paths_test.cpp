@@ -4,13 +4,13 @@
 #include <functional>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -593,7 +593,7 @@ TEST_F(BrowserProgramTest, HistoryCompletionSelectsTheCompletedTailInEveryHistor
     const struct {
         int kind, row, combo;
     } cells[] = {{0, 1, 1}, {0, 3, 2}, {0, 4, 3}, {0, 5, 4}, {0, 10, 5}, {0, 12, 6},
-                 {1, 1, 1}, {1, 3, 2}, {2, 1, 1}, {2, 3, 2}, {2, 5, 3}, {3, 1, 1}};
+                 {1, 1, 1}, {1, 3, 2}, {2, 1, 1}, {2, 3, 2}, {2, 5, 3},  {3, 1, 1}};
     QWindow* win = b->windowHandle();
     for (const auto& c : cells) {
         SCOPED_TRACE(QStringLiteral("tab %1, row %2").arg(c.kind).arg(c.row).toStdString());

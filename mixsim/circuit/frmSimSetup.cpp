@@ -172,9 +172,9 @@ void frmSimSetup::createControls() {
     ogrdLoadlist = makeControl<forms::O2kGrid>(*this, load, "ogrdLoadlist", {2940, 180, 4260, 1560});
     filLoadParams = makeControl<forms::FileListBox>(*this, load, "filLoadParams", {2940, 1860, 4260, 2940});
     cmdLoad = makeControl<QPushButton>(*this, load, "cmdLoad", {2940, 4980, 1020, 375},
-                                       QStringLiteral("Load"), "17254");
-    cmdCopy = makeControl<QPushButton>(*this, load, "cmdCopy", {4020, 4980, 1020, 375}, QStringLiteral("Copy"),
-                                       "17266");
+                                       QStringLiteral("Load"), "99844");
+    cmdCopy = makeControl<QPushButton>(*this, load, "cmdCopy", {4020, 4980, 1020, 375},
+                                       QStringLiteral("Copy"), "17266");
     cmdDelete = makeControl<QPushButton>(*this, load, "cmdDelete", {5100, 4980, 1020, 375},
                                          QStringLiteral("Delete"), "17267");
     cmdClose = makeControl<QPushButton>(*this, load, "cmdClose", {6180, 4980, 1020, 375},
@@ -182,8 +182,8 @@ void frmSimSetup::createControls() {
     auto* save = new QWidget;
     TabParamSetup->addTab(save, QStringLiteral("Save to Library"));
     ogrdSaveList = makeControl<forms::O2kGrid>(*this, save, "ogrdSaveList", {120, 180, 7080, 1860});
-    cmdSave = makeControl<QPushButton>(*this, save, "cmdSave", {4860, 4980, 1140, 375}, QStringLiteral("Save"),
-                                       "991128");
+    cmdSave = makeControl<QPushButton>(*this, save, "cmdSave", {4860, 4980, 1140, 375},
+                                       QStringLiteral("Save"), "991128");
     cmdCloseSave = makeControl<QPushButton>(*this, save, "cmdCloseSave", {6060, 4980, 1140, 375},
                                             QStringLiteral("Close"), "99422");
     for (QPushButton* b :

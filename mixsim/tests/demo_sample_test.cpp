@@ -396,6 +396,8 @@ TEST_F(SampleCircuitTest, TheParameterWindowSavesIntoTheLibraryFolder) {
                         {"fraBrowse", "Select Model :", "17258"},
                         {"fraFind", "Find Model :", "17257"},
                         {"fraSelLoad", "Select Model :", "17258"},
+                        {"cmdLoadSpice", "Load", "17254"},
+                        {"cmdLoad", "Load", "99844"},
                         {"cmdCopy", "Copy", "17266"},
                         {"cmdDelete", "Delete", "17267"},
                         {"cmdSave", "Save", "991128"}};
@@ -406,7 +408,10 @@ TEST_F(SampleCircuitTest, TheParameterWindowSavesIntoTheLibraryFolder) {
             EXPECT_EQ(forms::tagOf(control), QString::fromLatin1(c.number));
             auto* frame = qobject_cast<QGroupBox*>(control);
             auto* button = qobject_cast<QAbstractButton*>(control);
-            EXPECT_EQ(frame ? frame->title() : button ? button->text() : QString(), QString::fromLatin1(c.text));
+            EXPECT_EQ(frame    ? frame->title()
+                      : button ? button->text()
+                               : QString(),
+                      QString::fromLatin1(c.text));
         }
         // Each list stands in its frame.
         EXPECT_EQ(f.filModelparams->parentWidget(), f.fraSelectModelLib.data());

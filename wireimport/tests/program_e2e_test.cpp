@@ -53,13 +53,15 @@ protected:
     }
     // Imports the file through the module's window (format 0 wire list, 1 OrCad PCB II netlist) into a
     // new project, the clear question answered Yes.
-    void importFile(WIMPMAIN& w, const QString& file, int format) {
+    // `refusal`, when given, is the box the import is expected to show after the project question.
+    void importFile(WIMPMAIN& w, const QString& file, int format, const QString& refusal = {}) {
         ASSERT_TRUE(testkit::chooseMenu(
             *w.menuBar(), {QStringLiteral("Format"),
                            format == 0 ? QStringLiteral("Tarvex/Oxlen") : QStringLiteral("OrCad PCB II")}));
         script.onFileDialog().answer(file);
         QTest::mouseClick(w.F_InpFile[0], Qt::LeftButton);
         script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        if (!refusal.isEmpty()) script.onMessageBox(containing(refusal)).answer(Answer::OK);
         QTest::mouseClick(w.F_Continue, Qt::LeftButton);
         settle();
     }
@@ -284,14 +286,17 @@ TEST_F(WireImportProgramTest, LinesLongerThanAnyRecordAndHugeFilesAreRefusedAtOn
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
-        if (c.size) ASSERT_TRUE(f.resize(c.size));
+        if (c.size) {
+            ASSERT_TRUE(f.resize(c.size));
+        }
         f.close();
         script.clearRecord();
-        script.onMessageBox(containing(QString::fromLatin1(c.says))).answer(Answer::OK);
-        importFile(*w, file, c.format);
+        importFile(*w, file, c.format, QString::fromLatin1(c.says));
         EXPECT_EQ(w->LastResult.status, RunFailed);
         ASSERT_FALSE(script.record().empty());
-        if (c.title) EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));
+        if (c.title) {
+            EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));
+        }
         EXPECT_EQ(O_GetName(DB_DataBase()), before);
         QFile::remove(file);
     }
