@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -576,6 +578,70 @@ TEST_F(BrowserProgramTest, EveryTypedCharacterReachesTheSearchCells) {
     for (const QString& name : typed)
         EXPECT_TRUE(name.startsWith(QStringLiteral("R1"))) << name.toStdString();
     EXPECT_GT(typed.size(), plain.size());
+}
+
+// The history completes what is typed in a history cell and selects the completed tail, so the next keys
+// replace it, in every history cell of the four grids: with "74??[45]*" first in the history, "7[45]*"
+// typed stays "7[45]*"; with "7400" and "74LS00", "74" completes to "7400" with "00" selected, and
+// Backspace takes the selection away without a new completion.
+TEST_F(BrowserProgramTest, HistoryCompletionSelectsTheCompletedTailInEveryHistoryCell) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b, 5000));
+    const struct {
+        int kind, row, combo;
+    } cells[] = {{0, 1, 1}, {0, 3, 2}, {0, 4, 3}, {0, 5, 4}, {0, 10, 5}, {0, 12, 6},
+                 {1, 1, 1}, {1, 3, 2}, {2, 1, 1}, {2, 3, 2}, {2, 5, 3},  {3, 1, 1}};
+    QWindow* win = b->windowHandle();
+    for (const auto& c : cells) {
+        SCOPED_TRACE(QStringLiteral("tab %1, row %2").arg(c.kind).arg(c.row).toStdString());
+        b->tabBrowser->setTab(c.kind);
+        settle();
+        forms::O2kGrid& grid = *b->optionGrid(c.kind);
+        const auto history = [&](const QStringList& items) {
+            grid.ClearCombo(c.combo);
+            for (int i = 0; i < items.size(); ++i) grid.AddComboItem(c.combo, items[i], i);
+            grid.setTextMatrix(c.row, 1, QString());
+            pressCell(grid, c.row, 1);
+            settle();
+        };
+        const auto line = [&]() -> QLineEdit* {
+            auto* box = qobject_cast<QComboBox*>(grid.cellEditor());
+            return box ? box->lineEdit() : nullptr;
+        };
+
+        history({QStringLiteral("74??[45]*"), QStringLiteral("7400")});
+        ASSERT_NE(line(), nullptr);
+        QTest::keyClick(win, '7');
+        EXPECT_EQ(line()->text(), QStringLiteral("74??[45]*"));
+        EXPECT_EQ(line()->selectedText(), QStringLiteral("4??[45]*"));
+        QTest::keyClick(win, '[');
+        QTest::keyClick(win, '4');
+        QTest::keyClick(win, '5');
+        QTest::keyClick(win, ']');
+        QTest::keyClick(win, '*', Qt::ShiftModifier);
+        QTest::keyClick(win, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(grid.TextMatrix(c.row, 1), QStringLiteral("7[45]*"));
+
+        history({QStringLiteral("7400"), QStringLiteral("74LS00")});
+        ASSERT_NE(line(), nullptr);
+        QTest::keyClick(win, '7');
+        QTest::keyClick(win, '4');
+        EXPECT_EQ(line()->text(), QStringLiteral("7400"));
+        EXPECT_EQ(line()->selectedText(), QStringLiteral("00"));
+        QTest::keyClick(win, Qt::Key_Backspace);
+        EXPECT_EQ(line()->text(), QStringLiteral("74"));
+        EXPECT_FALSE(line()->hasSelectedText());
+        // The next key completes again: "74L" to "74LS00".
+        QTest::keyClick(win, 'L', Qt::ShiftModifier);
+        EXPECT_EQ(line()->text(), QStringLiteral("74LS00"));
+        EXPECT_EQ(line()->selectedText(), QStringLiteral("S00"));
+        QTest::keyClick(win, Qt::Key_Escape);
+        settle();
+    }
 }
 
 // Every type a picker of the search grids offers is held by some object of the shipped libraries: picked

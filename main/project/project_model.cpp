@@ -576,7 +576,8 @@ void ProjectModel::openPath(const QString& path, Origin origin) {
         return;
     }
     SetProjectCaption();
-    host_.ReloadSizeSettings();
+    // The project keeps the sizes it was saved with; only a new project takes the settings file's.
+    host_.TakeProjectSizeSettings();
     for (int n = 1; n <= 3; ++n) MakeHeap(n, -1);
     host_.NotifyAll(QStringLiteral("UP"));
     host_.NotifyAll(QStringLiteral("OPEN"));
@@ -850,7 +851,11 @@ void ProjectModel::Act_Delpage() {
     bool upDue = false;
     // A circuit keeps at least one page: its first, and whichever page is left last whatever its name.
     if (state_.CurPageName == QLatin1String(kMainPage) || OM_GetCount(DB_PageMap()) <= 1) {
-        ShowPageError(ctx_, 1, state_.CurPageName, titlePart("Delete page", nullptr));
+        // The box says which rule keeps the page.
+        const QString why = state_.CurPageName == QLatin1String(kMainPage)
+                                ? shared::Msg(ctx_, "The first page of a circuit is never deleted.", "")
+                                : shared::Msg(ctx_, "A circuit keeps at least one page.", "");
+        ShowPageError(ctx_, 1, state_.CurPageName + kCrLf + why, titlePart("Delete page", nullptr));
         host_.NotifyAll(QStringLiteral("UP"));
         return;
     }

@@ -53,8 +53,8 @@ public:
     virtual void RefreshProjectProperties() {}
     // The project's path goes to the head of the recent files and the toolbar buttons follow.
     virtual void RecentFilesChanged(const QString& path) { (void)path; }
-    // The settings file's texts, sizes and grids into the kernel (after a load).
-    virtual void ReloadSizeSettings() {}
+    // The loaded project's own text sizes, sizes and grids become the program's (after a load).
+    virtual void TakeProjectSizeSettings() {}
     // The default settings of the settings file become the open project's (new project, new circuit).
     virtual void ApplyDefaultSettingsToProject() {}
     virtual void SaveSimulatorWork() {}

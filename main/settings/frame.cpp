@@ -39,14 +39,11 @@ void SaveSizeSettings(SettingsEnv& env, KernelMode mode) {
     WriteLayoutCategories(s, env.service, mode);
 }
 
-void ReloadSizeSettings(SettingsEnv& env) {
+void TakeProjectSizeSettings(SettingsEnv& env) {
     SettingsStore& s = env.store;
-    ReadTextSizes(s, env.service, KernelMode::SettingsFile);
-    ReadSizes(s, env.service, KernelMode::SettingsFile);
-    ReadGridTables(s, env.service, KernelMode::SettingsFile);
-    PutTextSizeTable(s);
-    PutSizeTables(s);
-    PutGridTables(s);
+    ReadTextSizes(s, env.service, KernelMode::Kernel);
+    ReadSizes(s, env.service, KernelMode::Kernel);
+    ReadGridTables(s, env.service, KernelMode::Kernel);
 }
 
 bool LoadOptionSettings(SettingsEnv& env, int32_t mode) {

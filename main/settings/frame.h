@@ -27,8 +27,9 @@ OXLEN_MAIN_EXPORT void LoadAllSettings(SettingsEnv& env, KernelMode mode);
 // Stores TEXTS, SIZES, LAYERS, the grid tables and both category lists into the settings file, or with
 // KernelMode::Kernel into the kernel's system tables.
 OXLEN_MAIN_EXPORT void SaveSizeSettings(SettingsEnv& env, KernelMode mode);
-// Re-reads TEXTS, SIZES and the grid tables from the settings file and puts them into the kernel.
-OXLEN_MAIN_EXPORT void ReloadSizeSettings(SettingsEnv& env);
+// Takes TEXTS, SIZES and the grid tables of the loaded project from the kernel; the kernel keeps them, so a
+// project opened and saved keeps the sizes it was saved with.
+OXLEN_MAIN_EXPORT void TakeProjectSizeSettings(SettingsEnv& env);
 // The options dialog's working settings; mode 0 system options, non-zero project options (overlaid with the
 // kernel's values). Always true.
 OXLEN_MAIN_EXPORT bool LoadOptionSettings(SettingsEnv& env, int32_t mode);

@@ -109,20 +109,21 @@ void ReadImageSizeSettings(SettingsStore& s, const SettingsService& svc) {
 }
 
 void WriteImageSizeSettings(const SettingsStore& s, SettingsService& svc) {
-    // A size left as it was read is not written: a key the file lacks keeps the main window's own default,
-    // so the pictures stay as they were unless the user chose another size.
-    int32_t explorer = 0, tasks = 0;
-    SetLong(explorer,
-            compat::Val(svc.ReadSetting(kImages, QStringLiteral("EXPWIDTH"), QStringLiteral("16"))));
-    SetLong(tasks, compat::Val(svc.ReadSetting(kImages, QStringLiteral("TASKWIDTH"), QStringLiteral("16"))));
-    if (s.ExplorerImageSize != explorer) {
-        svc.WriteSetting(kImages, QStringLiteral("EXPWIDTH"), StrNum(s.ExplorerImageSize));
-        svc.WriteSetting(kImages, QStringLiteral("EXPHEIGHT"), StrNum(s.ExplorerImageSize));
-    }
-    if (s.TasksImageSize != tasks) {
-        svc.WriteSetting(kImages, QStringLiteral("TASKWIDTH"), StrNum(s.TasksImageSize));
-        svc.WriteSetting(kImages, QStringLiteral("TASKHEIGHT"), StrNum(s.TasksImageSize));
-    }
+    // Icons are square: a size the user chose goes into width and height, and a height stored beside a
+    // width other than it becomes that width. Otherwise a size left as it was read is not written: a key the
+    // file lacks keeps the main window's own default, so the icons stay as they were.
+    const auto write = [&](const QString& widthKey, const QString& heightKey, int32_t size) {
+        const QString width = svc.ReadSetting(kImages, widthKey, QString());
+        int32_t read = 0, height = 0;
+        SetLong(read, compat::Val(width.isEmpty() ? QStringLiteral("16") : width));
+        const QString heightText = svc.ReadSetting(kImages, heightKey, QString());
+        SetLong(height, compat::Val(heightText));
+        if (size == read && (width.isEmpty() || heightText.isEmpty() || height == read)) return;
+        svc.WriteSetting(kImages, widthKey, StrNum(size));
+        svc.WriteSetting(kImages, heightKey, StrNum(size));
+    };
+    write(QStringLiteral("EXPWIDTH"), QStringLiteral("EXPHEIGHT"), s.ExplorerImageSize);
+    write(QStringLiteral("TASKWIDTH"), QStringLiteral("TASKHEIGHT"), s.TasksImageSize);
 }
 
 }  // namespace oxl::main

@@ -1182,9 +1182,9 @@ void OXLPRJMAIN::RecentFilesChanged(const QString& path) {
     UpdateRecentFiles(ctx_.settings(), path);
     RecentFileIniread();
 }
-void OXLPRJMAIN::ReloadSizeSettings() {
+void OXLPRJMAIN::TakeProjectSizeSettings() {
     SettingsEnv env{store_, ctx_.settings(), *this};
-    main::ReloadSizeSettings(env);
+    main::TakeProjectSizeSettings(env);
 }
 void OXLPRJMAIN::ShowContextHelp(int menu, int subMenu) {
     shared::ShowContextHelp(ctx_, menu, subMenu, 0, 0);

@@ -186,7 +186,7 @@ public:
     bool RouteIfRunning(const QString& target, const QString& command) override;
     bool BackupON() override { return store_.BackupON; }
     void RecentFilesChanged(const QString& path) override;
-    void ReloadSizeSettings() override;
+    void TakeProjectSizeSettings() override;
     void ApplyDefaultSettingsToProject() override;
     void SaveSimulatorWork() override { MixedModeSaveWork(); }
     void ShowContextHelp(int menu, int subMenu) override;

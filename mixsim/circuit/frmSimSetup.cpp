@@ -143,39 +143,47 @@ void frmSimSetup::createControls() {
                                          QStringLiteral("Cancel"), "99388");
     auto* borrow = new QWidget;
     TabParamSetup->addTab(borrow, QStringLiteral("Borrow Spice Parameters"));
-    txtFind = makeControl<QLineEdit>(*this, borrow, "txtFind", {120, 180, 2640, 315});
-    txtFind->setPlaceholderText(ctx_.message(QStringLiteral("Find Model : "), QStringLiteral("17257")));
-    lstBrowseList = makeControl<QListWidget>(*this, borrow, "lstBrowseList", {120, 600, 2640, 3900});
-    lblCount = makeControl<QLabel>(*this, borrow, "lblCount", {120, 4560, 2640, 285});
-    ogrdSpicelist = makeControl<forms::O2kGrid>(*this, borrow, "ogrdSpicelist", {2940, 180, 4260, 1560});
+    fraFindModel = makeControl<QGroupBox>(*this, borrow, "fraFindModel", {120, 60, 2640, 660},
+                                          QStringLiteral("Find Model : "), "17257");
+    txtFind = makeControl<QLineEdit>(*this, fraFindModel, "txtFind", {120, 260, 2400, 315});
+    fraBrowse = makeControl<QGroupBox>(*this, borrow, "fraBrowse", {120, 780, 2640, 4080},
+                                       QStringLiteral("Select Model :"), "17258");
+    lstBrowseList = makeControl<QListWidget>(*this, fraBrowse, "lstBrowseList", {120, 260, 2400, 3400});
+    lblCount = makeControl<QLabel>(*this, fraBrowse, "lblCount", {120, 3720, 2400, 285});
+    ogrdSpicelist = makeControl<forms::O2kGrid>(*this, borrow, "ogrdSpicelist", {2940, 120, 4260, 1560});
+    fraSelectModelLib = makeControl<QGroupBox>(*this, borrow, "fraSelectModelLib", {2940, 1740, 4260, 3120},
+                                               QStringLiteral("Select Model Library"), "17256");
     filModelparams =
-        makeControl<forms::FileListBox>(*this, borrow, "filModelparams", {2940, 1860, 4260, 2580});
-    lblLibrary = makeControl<QLabel>(*this, borrow, "lblLibrary", {2940, 4560, 4260, 285});
+        makeControl<forms::FileListBox>(*this, fraSelectModelLib, "filModelparams", {120, 260, 4020, 2400});
+    lblLibrary = makeControl<QLabel>(*this, fraSelectModelLib, "lblLibrary", {120, 2720, 4020, 285});
     cmdLoadSpice = makeControl<QPushButton>(*this, borrow, "cmdLoadSpice", {4860, 4980, 1140, 375},
                                             QStringLiteral("Load"), "17254");
     cmdCloseSpice = makeControl<QPushButton>(*this, borrow, "cmdCloseSpice", {6060, 4980, 1140, 375},
                                              QStringLiteral("Close"), "99422");
     auto* load = new QWidget;
     TabParamSetup->addTab(load, QStringLiteral("Load Component Parameters"));
-    txtFindLoad = makeControl<QLineEdit>(*this, load, "txtFindLoad", {120, 180, 2640, 315});
-    txtFindLoad->setPlaceholderText(ctx_.message(QStringLiteral("Find Model :"), QStringLiteral("17257")));
-    lstLoadList = makeControl<QListWidget>(*this, load, "lstLoadList", {120, 600, 2640, 3900});
-    lblList = makeControl<QLabel>(*this, load, "lblList", {120, 4560, 2640, 285});
+    fraFind = makeControl<QGroupBox>(*this, load, "fraFind", {120, 60, 2640, 660},
+                                     QStringLiteral("Find Model :"), "17257");
+    txtFindLoad = makeControl<QLineEdit>(*this, fraFind, "txtFindLoad", {120, 260, 2400, 315});
+    fraSelLoad = makeControl<QGroupBox>(*this, load, "fraSelLoad", {120, 780, 2640, 4080},
+                                        QStringLiteral("Select Model :"), "17258");
+    lstLoadList = makeControl<QListWidget>(*this, fraSelLoad, "lstLoadList", {120, 260, 2400, 3400});
+    lblList = makeControl<QLabel>(*this, fraSelLoad, "lblList", {120, 3720, 2400, 285});
     ogrdLoadlist = makeControl<forms::O2kGrid>(*this, load, "ogrdLoadlist", {2940, 180, 4260, 1560});
     filLoadParams = makeControl<forms::FileListBox>(*this, load, "filLoadParams", {2940, 1860, 4260, 2940});
     cmdLoad = makeControl<QPushButton>(*this, load, "cmdLoad", {2940, 4980, 1020, 375},
-                                       QStringLiteral("Load"), "17254");
-    cmdCopy =
-        makeControl<QPushButton>(*this, load, "cmdCopy", {4020, 4980, 1020, 375}, QStringLiteral("Copy"));
-    cmdDelete =
-        makeControl<QPushButton>(*this, load, "cmdDelete", {5100, 4980, 1020, 375}, QStringLiteral("Delete"));
+                                       QStringLiteral("Load"), "99844");
+    cmdCopy = makeControl<QPushButton>(*this, load, "cmdCopy", {4020, 4980, 1020, 375},
+                                       QStringLiteral("Copy"), "17266");
+    cmdDelete = makeControl<QPushButton>(*this, load, "cmdDelete", {5100, 4980, 1020, 375},
+                                         QStringLiteral("Delete"), "17267");
     cmdClose = makeControl<QPushButton>(*this, load, "cmdClose", {6180, 4980, 1020, 375},
                                         QStringLiteral("Close"), "99422");
     auto* save = new QWidget;
     TabParamSetup->addTab(save, QStringLiteral("Save to Library"));
     ogrdSaveList = makeControl<forms::O2kGrid>(*this, save, "ogrdSaveList", {120, 180, 7080, 1860});
-    cmdSave =
-        makeControl<QPushButton>(*this, save, "cmdSave", {4860, 4980, 1140, 375}, QStringLiteral("Save"));
+    cmdSave = makeControl<QPushButton>(*this, save, "cmdSave", {4860, 4980, 1140, 375},
+                                       QStringLiteral("Save"), "991128");
     cmdCloseSave = makeControl<QPushButton>(*this, save, "cmdCloseSave", {6060, 4980, 1140, 375},
                                             QStringLiteral("Close"), "99422");
     for (QPushButton* b :

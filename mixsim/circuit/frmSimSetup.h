@@ -3,6 +3,7 @@
 // parameters of one component. The engine owns the parameters: the grid shows the engine's pending copy
 // as parameter samples, every typed value or list choice goes to the engine at once, and the window's
 // close tells the engine to accept them for the component ("Accept") or to drop them (any other way).
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -59,6 +60,8 @@ public:
     forms::Ctl<forms::FileListBox> filModelparams;  // the "*.SPARAM" files of the folder shown
     forms::Ctl<QLabel> lblLibrary;                  // the library path last typed on the Borrow tab
     forms::Ctl<forms::O2kGrid> ogrdLoadlist, ogrdSaveList;
+    // The frames of the library tabs: Find Model, Select Model and (Borrow tab) Select Model Library.
+    forms::Ctl<QGroupBox> fraFindModel, fraBrowse, fraSelectModelLib, fraFind, fraSelLoad;
     forms::Ctl<QListWidget> lstLoadList;
     forms::Ctl<QLabel> lblList;
     forms::Ctl<QLineEdit> txtFindLoad;

@@ -3,7 +3,9 @@
 // circuit when opened on it through the program.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -477,6 +479,37 @@ TEST_F(SampleCircuitTest, TheParameterWindowSavesIntoTheLibraryFolder) {
     QString saved;
     script.onModalForm(QStringLiteral("frmSimSetup"), [&](QWidget& form) {
         auto& f = static_cast<frmSimSetup&>(form);
+        // The library tabs' frames and buttons carry their captions by their message numbers.
+        const struct {
+            const char *name, *text, *number;
+        } captions[] = {{"fraSelectModelLib", "Select Model Library", "17256"},
+                        {"fraFindModel", "Find Model : ", "17257"},
+                        {"fraBrowse", "Select Model :", "17258"},
+                        {"fraFind", "Find Model :", "17257"},
+                        {"fraSelLoad", "Select Model :", "17258"},
+                        {"cmdLoadSpice", "Load", "17254"},
+                        {"cmdLoad", "Load", "99844"},
+                        {"cmdCopy", "Copy", "17266"},
+                        {"cmdDelete", "Delete", "17267"},
+                        {"cmdSave", "Save", "991128"}};
+        for (const auto& c : captions) {
+            SCOPED_TRACE(c.name);
+            QWidget* control = f.findChild<QWidget*>(QString::fromLatin1(c.name));
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(forms::tagOf(control), QString::fromLatin1(c.number));
+            auto* frame = qobject_cast<QGroupBox*>(control);
+            auto* button = qobject_cast<QAbstractButton*>(control);
+            EXPECT_EQ(frame    ? frame->title()
+                      : button ? button->text()
+                               : QString(),
+                      QString::fromLatin1(c.text));
+        }
+        // Each list stands in its frame.
+        EXPECT_EQ(f.filModelparams->parentWidget(), f.fraSelectModelLib.data());
+        EXPECT_EQ(f.txtFind->parentWidget(), f.fraFindModel.data());
+        EXPECT_EQ(f.lstBrowseList->parentWidget(), f.fraBrowse.data());
+        EXPECT_EQ(f.txtFindLoad->parentWidget(), f.fraFind.data());
+        EXPECT_EQ(f.lstLoadList->parentWidget(), f.fraSelLoad.data());
         f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("fixed"));
         emit f.ogrdSaveList->EditEnd(1, 2);

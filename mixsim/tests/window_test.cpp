@@ -1754,6 +1754,13 @@ TEST_F(SimWindowTest, ViewCommandsNameTheirHelpAndTheCoordinatesEntryItsMode) {
         EXPECT_EQ(w->DistanceMode, distance) << name;
         EXPECT_EQ(coords->caption(), distance ? QStringLiteral("Distance:") : QStringLiteral("X/Y Coords:"));
     }
+    // A refresh marks the centre entry again but keeps the ruler datum the user picked.
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_XYMeasure2")));
+    EXPECT_EQ(w->MeasureOrigin, 2);
+    route(QStringLiteral("O2KSIM,UP"));
+    EXPECT_EQ(w->MeasureOrigin, 2);
+    EXPECT_TRUE(w->atvSchema->findTool(QStringLiteral("M_XYMeasure0"))->checked());
+    EXPECT_FALSE(w->atvSchema->findTool(QStringLiteral("M_XYMeasure2"))->checked());
     close();
 }
 

@@ -112,7 +112,7 @@ bool SIMMAIN::RefreshSimulatorState() {
             c->setPicture(
                 shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),
                 qRgb(0xFF, 0xFF, 0x00));
-        MeasureOrigin = 0;
+        // The menu marks the centre again; the datum the rulers measure from stays the user's.
         for (int i = 0; i <= 2; ++i) setCheck(qPrintable(QStringLiteral("M_XYMeasure%1").arg(i)), i == 0);
         FillPageSelector();
         FillGridSnapLists();

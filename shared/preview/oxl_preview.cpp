@@ -18,6 +18,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
+#include "platform/compat/paths.h"
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/platform.h"
@@ -1161,8 +1162,18 @@ void OxlPreview::PrintPages() {
         cdlPrnSetup->DefaultExt = QStringLiteral("ps");
         cdlPrnSetup->Filter =
             QStringLiteral("Post Script files (*.ps)|*.ps|Printer files (*.prn)|*.prn|All files (*.*)|*.*");
-        cdlPrnSetup->InitDir =
-            cdlPrnSetup->PrintFileName.isEmpty() ? ctx_.platform().tempFolder() : QString();
+        // A first print file goes to the job folder, where the user finds the project's other files; the
+        // temporary folder only when that folder is not there.
+        if (cdlPrnSetup->PrintFileName.isEmpty()) {
+            const QString job = compat::paths::resolvePathNoCase(compat::paths::fromStored(
+                ctx_.settings()
+                    .ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"),
+                                 QStringLiteral("\\Oxlen 2000\\JOB"))
+                    .trimmed()));
+            cdlPrnSetup->InitDir = compat::paths::isUsableFolder(job) ? job : ctx_.platform().tempFolder();
+        } else {
+            cdlPrnSetup->InitDir = QString();
+        }
         cdlPrnSetup->setScale(3);
         dc = last >= 1 ? G_GetDC(cdlPrnSetup->hDC()) : 0;
         if (dc == 0) {

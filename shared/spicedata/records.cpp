@@ -1215,6 +1215,9 @@ void SaveNodeMap(int32_t& status, int32_t component, const std::vector<NodeMapEn
     status = replaceFile(componentOwner(component), QStringLiteral("!SNM"), o.bytes) ? 0 : 1;
 }
 
+// The record keeps its first 30 bytes as they always were (both names cut to 15 characters) and holds the
+// whole names after them: a bridge model name such as "DAC_BRIDGE#CMOS5" is longer than 15 characters.
+constexpr int kBridgeNameBytes = 47;
 void ReadInsertedBridges(int32_t& status, InsertedBridges& record) {
     record = InsertedBridges{};
     status = 1;
@@ -1223,12 +1226,18 @@ void ReadInsertedBridges(int32_t& status, InsertedBridges& record) {
     In in(b);
     record.AdcBridge = in.text(15);
     record.DacBridge = in.text(15);
+    if (b.size() >= 30 + 2 * kBridgeNameBytes) {
+        record.AdcBridge = in.text(kBridgeNameBytes);
+        record.DacBridge = in.text(kBridgeNameBytes);
+    }
     status = 0;
 }
 void SaveInsertedBridges(int32_t& status, const InsertedBridges& record) {
     Out o;
     o.text(record.AdcBridge, 15);
     o.text(record.DacBridge, 15);
+    o.text(record.AdcBridge, kBridgeNameBytes);
+    o.text(record.DacBridge, kBridgeNameBytes);
     status = replaceFile(databaseOwner(), QStringLiteral("!SINSERTBRG"), o.bytes) ? 0 : 1;
 }
 

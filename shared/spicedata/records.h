@@ -176,9 +176,10 @@ struct NodeMapEntry {
     int32_t Inverted = 0;
     QString Bridge;  // Text 47
 };
+// Stored as Text 15 each (cut names, as older records hold them only), then Text 47 each (the whole names).
 struct InsertedBridges {
-    QString AdcBridge = QStringLiteral("ADC_BRIDGE#TTL");  // Text 15
-    QString DacBridge = QStringLiteral("DAC_BRIDGE#TTL");  // Text 15
+    QString AdcBridge = QStringLiteral("ADC_BRIDGE#TTL");
+    QString DacBridge = QStringLiteral("DAC_BRIDGE#TTL");
 };
 
 O2KSPCDATA_EXPORT void ReadElementRecord(int32_t& status, int32_t component, QString& expression);

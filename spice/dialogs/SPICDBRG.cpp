@@ -148,7 +148,8 @@ void SPICDBRG::ShowDefaultBridges() {
 
 void SPICDBRG::F_Brglist_Click(int index) {
     forms::O2kGrid& g = index == 0 ? *F_Brglist0 : *F_Brglist1;
-    if (g.Row() < 1) {
+    // A click on the header row leaves the current row where it was: the row clicked tells.
+    if (g.MouseRow() < 1 || g.Row() < 1) {
         g.setRowHighlight(0);
         F_ChangeBridge->setEnabled(false);
         return;
@@ -196,14 +197,14 @@ void SPICDBRG::F_ChangeBridge_Click() {
     }
     if (!found) return;
     if (!fits) return ShowKernelError(ctx_, m_, selectedDefault == 1 ? 311 : 312, QString());
-    (selectedDefault == 1 ? record.AdcBridge : record.DacBridge) = name.left(15);
+    (selectedDefault == 1 ? record.AdcBridge : record.DacBridge) = name;
     ShowDefaultBridges();
     F_ChangeBridge->setEnabled(false);
 }
 
 void SPICDBRG::F_Accept_Click() {
-    if (record.AdcBridge.leftJustified(15).left(15) != bridges_.AdcBridge.leftJustified(15).left(15) ||
-        record.DacBridge.leftJustified(15).left(15) != bridges_.DacBridge.leftJustified(15).left(15)) {
+    if (record.AdcBridge.trimmed() != bridges_.AdcBridge.trimmed() ||
+        record.DacBridge.trimmed() != bridges_.DacBridge.trimmed()) {
         int32_t status = 1;
         spicedata::SaveInsertedBridges(status, record);
         // The defaults follow the design: they change only once the design holds them.

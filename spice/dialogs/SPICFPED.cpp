@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QRegularExpression>
+#include <utility>
 
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
@@ -124,6 +125,8 @@ void SPICFPED::createControls() {
                                         QStringLiteral("Accept"), "99177");
     F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {8040, 6060, 1260, 375},
                                         QStringLiteral("Cancel"), "99388");
+    // Why the last typed value was refused.
+    F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 6100, 3600, 255});
     for (QPushButton* b : {F_FileLoad.data(), F_Unselect.data(), F_Accept.data(), F_Cancel.data()})
         b->setAutoDefault(false);
     setCancelButton(F_Cancel);
@@ -273,7 +276,7 @@ void SPICFPED::F_Params_MouseDown(int Button, int, float, float) {
 }
 
 void SPICFPED::F_Params_CellClick() {
-    grid.clickedValueCell(*F_Params);
+    if (grid.clickedValueCell(*F_Params)) F_Note->clear();
 }
 
 void SPICFPED::F_Params_CellKeyPress(int& key, int, int) {
@@ -290,7 +293,17 @@ void SPICFPED::CommitFunctionCell(int gridRow, const QString& text) {
     if (it == grid.rowToParam.end()) return;
     const int n = it->second;
     if (n < 1 || static_cast<size_t>(n) > rows.size()) return;
-    rows[static_cast<size_t>(n) - 1].Value = shared::TextToFloat(CommaToPoint(text.trimmed()));
+    // Every value of a function is written into its line: an empty text or one that is no number is
+    // refused, never taken as 0, and the cell shows the value kept.
+    const TypedValue typed = ReadTypedValue(text, true);
+    valueRefused = !typed.refusal.isEmpty();
+    if (!valueRefused) {
+        rows[static_cast<size_t>(n) - 1].Value = typed.value;
+    } else {
+        ctx_.ui().beep();
+        F_Note->setText(
+            RefusalNote(F_Params->TextMatrix(gridRow, 0).trimmed(), text.trimmed(), typed.refusal));
+    }
     ShowFunctionValue(gridRow, n);
 }
 
@@ -352,6 +365,8 @@ void SPICFPED::F_FileLoad_Click() {
 
 void SPICFPED::F_Accept_Click() {
     F_Params->EndEdit();
+    // A value refused just before keeps the dialog open once, its note in view.
+    if (std::exchange(valueRefused, false)) return;
     bool any = false;
     for (const ParamValueRow& r : rows)
         if (r.Value != 0) any = true;

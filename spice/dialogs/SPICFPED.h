@@ -43,7 +43,7 @@ public:
     forms::Ctl<QGroupBox> F_CopyPan, Frame3D1, F_CurPan;
     forms::Ctl<QComboBox> F_Copy;
     forms::Ctl<forms::ListBox> F_BrowseList;
-    forms::Ctl<QLabel> F_Header, F_FunctionCodeLabel, F_CurrentF, F_CurrentName, F_RepeatLabel;
+    forms::Ctl<QLabel> F_Header, F_FunctionCodeLabel, F_CurrentF, F_CurrentName, F_RepeatLabel, F_Note;
     forms::Ctl<forms::O2kGrid> F_Params;
     forms::Ctl<QLineEdit> F_Repeats;
     forms::Ctl<QPushButton> F_FileLoad, F_Unselect, F_Accept, F_Cancel;
@@ -56,7 +56,8 @@ public:
     std::vector<ParamValueRow> rows;
     ParamGridState grid;  // rowToParam: grid row -> working row (from 1)
     bool repeatsEditing = false;
-    QString filePath;  // the last values file chosen
+    bool valueRefused = false;  // the last typed value was refused
+    QString filePath;           // the last values file chosen
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;

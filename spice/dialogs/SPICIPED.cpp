@@ -407,11 +407,18 @@ void SPICIPED::CommitCellText(int gridRow, const QString& text) {
     const auto it = grid.rowToParam.find(gridRow);
     if (it != grid.rowToParam.end()) {
         ParamValueRow& w = rowOf(it->second);
-        if (text.trimmed().isEmpty()) {
+        const auto* d = def(it->second);
+        // A value without a keyword stands in the netlist line by its place, and a list entry is written
+        // whatever it holds: neither can be left out. A value that is no number is refused, never taken as 0.
+        const bool needed = d && (d->Type == -6 || (d->Type == 1 && d->Keyword.trimmed().isEmpty()));
+        const TypedValue typed = ReadTypedValue(text, needed);
+        if (!typed.refusal.isEmpty()) {
+            refuse(RefusalNote(d ? d->Name.trimmed() : QString(), text.trimmed(), typed.refusal));
+        } else if (text.trimmed().isEmpty()) {
             w.Value = 0;
             w.Mark = 0;
         } else {
-            w.Value = shared::TextToFloat(CommaToPoint(text.trimmed()));
+            w.Value = typed.value;
             w.Mark = spicemodels::kMarkAlwaysWrite;
         }
         ShowRowValue(it->second, gridRow);

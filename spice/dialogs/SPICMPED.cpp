@@ -57,6 +57,8 @@ void SPICMPED::createControls() {
                                         QStringLiteral("Accept"), "99177");
     F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {3060, 5520, 1260, 375},
                                         QStringLiteral("Cancel"), "99388");
+    // Why the last typed value was refused.
+    F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 5250, 4200, 255});
     for (QPushButton* b : {F_Load.data(), F_Save.data(), F_Accept.data(), F_Cancel.data()})
         b->setAutoDefault(false);
     setCancelButton(F_Cancel);
@@ -239,6 +241,7 @@ void SPICMPED::F_Params_CellClick() {
     const int row = grid.clickedRow;
     const auto* d = def(p);
     if (!d) return;
+    F_Note->clear();
     if (d->Class >= 3) {
         ctx_.ui().beep();
         return;
@@ -335,8 +338,19 @@ void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
         const int p = it->second;
         ParamValueRow& w = rows[static_cast<size_t>(p) - 1];
         const auto* d = def(p);
+        // A refused value leaves the value kept in the cell and says why beside the grid.
+        const auto refuse = [&](const QString& why) {
+            ctx_.ui().beep();
+            F_Note->setText(RefusalNote(d ? d->Name.trimmed() : QString(), text.trimmed(), why));
+            ShowModelRowValue(p, gridRow);
+        };
+        // An element of a vector, like a value without a keyword, stands in the model line by its place.
+        const bool needed = w.InVector != 0 || (d && d->Keyword.trimmed().isEmpty());
+        const TypedValue typed = ReadTypedValue(text, needed);
         if (text.trimmed().isEmpty()) {
-            if (w.Type == 1) {
+            if (w.Type == 1 && needed) {
+                refuse(typed.refusal);
+            } else if (w.Type == 1) {
                 w.Value = 0;
                 w.Mark = 0;
                 ShowModelRowValue(p, gridRow);
@@ -366,8 +380,11 @@ void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
             } else {
                 ShowModelRowValue(p, gridRow);
             }
+        } else if (!typed.refusal.isEmpty()) {
+            // A value that is no number is refused, never taken as 0.
+            refuse(typed.refusal);
         } else {
-            w.Value = shared::TextToFloat(CommaToPoint(text.trimmed()));
+            w.Value = typed.value;
             w.Mark = spicemodels::kMarkAlwaysWrite;
             ShowModelRowValue(p, gridRow);
         }

@@ -32,7 +32,7 @@ class O2KSPCED_EXPORT SPICMPED : public forms::DialogForm {
 public:
     SPICMPED(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e);
 
-    forms::Ctl<QLabel> F_ModelCodeLabel0, F_CurrentM0, F_CurrentName, F_ModelCodeLabel1, F_CurrentM1;
+    forms::Ctl<QLabel> F_ModelCodeLabel0, F_CurrentM0, F_CurrentName, F_ModelCodeLabel1, F_CurrentM1, F_Note;
     forms::Ctl<forms::O2kGrid> F_Params;
     forms::Ctl<QGroupBox> F_CopyPan;
     forms::Ctl<QComboBox> F_Copy;

@@ -2,6 +2,7 @@
 #include "spice/dialogs/SPICPOLY.h"
 
 #include <cmath>
+#include <utility>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -51,6 +52,8 @@ void SPICPOLY::createControls() {
                                         QStringLiteral("Accept"), "99177");
     F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {7020, 4560, 1260, 375},
                                         QStringLiteral("Cancel"), "99388");
+    // Why the last typed coefficients were refused.
+    F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 4600, 5340, 255});
     for (QPushButton* b : {F_Accept.data(), F_Cancel.data()}) b->setAutoDefault(false);
     setCancelButton(F_Cancel);
     KeyPreview = true;
@@ -229,10 +232,25 @@ void SPICPOLY::CommitDimension() {
 
 void SPICPOLY::CommitCoefficients() {
     exprEditing = false;
-    coefficients.clear();
+    F_Note->clear();
+    std::vector<double> read;
     const QString text = F_Expr->text().trimmed();
-    if (!text.isEmpty())
-        for (const QString& f : text.split(u',')) coefficients.push_back(compat::StrToNumber(f));
+    const QStringList fields = text.isEmpty() ? QStringList() : text.split(u',');
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        // A coefficient that is left empty or is no number is refused with the whole list, never taken
+        // as 0: the box shows the coefficients kept.
+        const TypedValue typed = ReadTypedValue(fields[i], true);
+        if (!typed.refusal.isEmpty()) {
+            coefficientsRefused = true;
+            ctx_.ui().beep();
+            F_Note->setText(RefusalNote(u'p' + QString::number(i), fields[i].trimmed(), typed.refusal));
+            ShowCoefficients();
+            return;
+        }
+        read.push_back(compat::StrToNumber(fields[i]));
+    }
+    coefficientsRefused = false;
+    coefficients = read;
     head.CoefficientCount = static_cast<int32_t>(coefficients.size());
     ShowCoefficients();
 }
@@ -240,6 +258,8 @@ void SPICPOLY::CommitCoefficients() {
 void SPICPOLY::F_Accept_Click() {
     if (dimEditing) CommitDimension();
     if (exprEditing) CommitCoefficients();
+    // Coefficients refused just before keep the dialog open once, the note in view.
+    if (std::exchange(coefficientsRefused, false)) return;
     bool valid = !controls.empty();
     for (const PolyControl& c : controls)
         if (c.First == 0 || (voltageControlled() && c.Second == 0)) valid = false;

@@ -26,7 +26,7 @@ class O2KSPCED_EXPORT SPICPOLY : public forms::DialogForm {
 public:
     SPICPOLY(shared::ModuleContext& ctx, SpiceModule& m, ElementEdit& e);
 
-    forms::Ctl<QLabel> Label1, F_NodeLabel, F_SourceLabel;
+    forms::Ctl<QLabel> Label1, F_NodeLabel, F_SourceLabel, F_Note;
     forms::Ctl<QLineEdit> F_Dim, F_Expr;
     forms::Ctl<QGroupBox> F_SelPan, F_ExpPan;
     forms::Ctl<forms::ListBox> F_Netlist, F_SourceList;
@@ -40,6 +40,7 @@ public:
     std::vector<double> coefficients;
     int32_t pickedNet = 0, pickedSource = 0;
     bool dimEditing = false, exprEditing = false;
+    bool coefficientsRefused = false;  // the last typed coefficients were refused
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;

@@ -1,7 +1,13 @@
 // The parameter grid of the element parameter dialogs.
 #include "spice/dialogs/param_grid.h"
 
+#include <QRegularExpression>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+#include "shared/helpers/design_helpers.h"
+#include "shared/spicedata/spice_numbers.h"
 
 namespace oxl::spice {
 
@@ -34,6 +40,26 @@ int ParamGridState::clickedValueCell(const forms::O2kGrid& g) {
     const auto it = rowToParam.find(clickedRow);
     if (it == rowToParam.end()) return 0;
     return clickedParam = it->second;
+}
+
+TypedValue ReadTypedValue(const QString& typed, bool needed) {
+    const QString text = CommaToPoint(typed.trimmed());
+    if (text.isEmpty()) return {0, needed ? QStringLiteral("a value is needed") : QString()};
+    // The number reader takes a sign, digits with one point and an exponent; a text without them reads as 0.
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(\\.([0-9]*))?"));
+    const QRegularExpressionMatch m = number.match(text);
+    const QString digits = m.captured(1) + m.captured(3);
+    if (digits.isEmpty()) return {0, QStringLiteral("not a number")};
+    const double v = shared::TextToFloat(text);
+    if (!std::isfinite(v)) return {0, QStringLiteral("too large")};
+    // A number written with other digits than 0 that reads as 0 lies below the smallest a double holds.
+    if (v == 0 && std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; }))
+        return {0, QStringLiteral("too small")};
+    return {v, {}};
+}
+
+QString RefusalNote(const QString& name, const QString& text, const QString& why) {
+    return name + QStringLiteral(" \"") + text + QStringLiteral("\" refused: ") + why;
 }
 
 void FillCopyList(QComboBox& list, QWidget& panel, const QStringList& sources) {

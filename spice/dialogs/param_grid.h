@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <map>
 
+#include "o2kspced_export.h"
 #include "platform/forms/controls/grid.h"
 
 namespace oxl::spice {
@@ -66,6 +67,18 @@ void ConnectParamGridHandlers(Dialog& d) {
                      [&d](int& k, int c, int r) { d.F_Params_CellKeyPress(k, c, r); });
     QObject::connect(g, &forms::O2kGrid::EditEnd, &d, [&d](int c, int r) { d.F_Params_EditEnd(c, r); });
 }
+
+// A value typed into a value cell or box, read as the netlist texts are (suffixes such as "k", a unit after
+// it). `refusal` says why it cannot be taken, empty when it can: a text that does not begin with a number,
+// a number beyond the range of a double, and, when `needed`, an empty text. An empty text that is not
+// needed reads as 0.
+struct TypedValue {
+    double value = 0;
+    QString refusal;
+};
+O2KSPCED_EXPORT TypedValue ReadTypedValue(const QString& text, bool needed);
+// The note a refused value leaves: the parameter's name, the text in quotes and why.
+QString RefusalNote(const QString& name, const QString& text, const QString& why);
 
 // Fills the copy list with `sources`, the first chosen; the panel shows only when there is one.
 void FillCopyList(QComboBox& list, QWidget& panel, const QStringList& sources);

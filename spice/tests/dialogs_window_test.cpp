@@ -220,8 +220,16 @@ TEST_F(SpiceDialogsWindowTest, DefaultBridgesOpenWithNoDefaultRowMarked) {
         forms::O2kGrid& g = *f.F_Brglist1;
         EXPECT_EQ(d.RowHighlight(), 0);
         EXPECT_EQ(g.RowHighlight(), 1);  // the models grid keeps the grid's own
+        // A click on either header row turns Change Bridge off again.
+        for (forms::O2kGrid* header : {&d, &g}) {
+            testkit::clickCell(d, 2, 1);
+            EXPECT_EQ(d.RowHighlight(), 1);
+            EXPECT_TRUE(f.F_ChangeBridge->isEnabled());
+            testkit::clickCell(*header, 0, 1);
+            EXPECT_FALSE(f.F_ChangeBridge->isEnabled());
+            EXPECT_EQ(header->RowHighlight(), 0);
+        }
         testkit::clickCell(d, 2, 1);
-        EXPECT_EQ(d.RowHighlight(), 1);
         EXPECT_TRUE(f.F_ChangeBridge->isEnabled());
         int dac = -1;
         for (int r = 1; r < g.Rows() && dac < 0; ++r)
@@ -231,7 +239,7 @@ TEST_F(SpiceDialogsWindowTest, DefaultBridgesOpenWithNoDefaultRowMarked) {
         ASSERT_GT(dac, 0) << "no second DA bridge among " << g.Rows() - 1 << " models";
         testkit::clickCell(g, dac, 0);
         testkit::click(f.F_ChangeBridge);
-        EXPECT_EQ(d.TextMatrix(2, 1), g.TextMatrix(dac, 0).left(15));
+        EXPECT_EQ(d.TextMatrix(2, 1), g.TextMatrix(dac, 0));  // the whole name, longer ones too
         EXPECT_EQ(d.RowHighlight(), 0);
         EXPECT_FALSE(f.F_ChangeBridge->isEnabled());
         testkit::click(f.F_Cancel);

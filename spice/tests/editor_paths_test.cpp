@@ -62,6 +62,46 @@ TEST_F(EditorPathsTest, ElementToolOpensTheDialogOfTheComponentPressed) {
     EXPECT_TRUE(text.contains(QStringLiteral(" 2.2K"))) << text.toStdString();
 }
 
+// A value typed for R1 that is no number, beyond the range of a number or emptied is refused in the cell with
+// a note naming the parameter and the text; R1's netlist line keeps its value, never a 0 Ohm resistor.
+TEST_F(EditorPathsTest, ElementToolRefusesAValueThatIsNoNumber) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    const auto lineOfR1 = [&] {
+        for (const QString& line : netlistText().split(QStringLiteral("\r\n")))
+            if (line.startsWith(QStringLiteral("R%1 ").arg(r1))) return line;
+        return QString();
+    };
+    const QString before = lineOfR1();
+    ASSERT_FALSE(before.isEmpty());
+    selectTool(*w, 0);
+    options(*w, {});
+    QStringList notes;
+    script.onModalForm(QStringLiteral("SPICIPED"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICIPED&>(d);
+        QApplication::processEvents();
+        forms::O2kGrid& g = *f.F_Params;
+        const QString shown = g.TextMatrix(1, 1);
+        for (const char* typed : {"abc", "1e400", ""}) {
+            testkit::clickCell(g, 1, 1);
+            ASSERT_NE(g.cellEditor(), nullptr);
+            QTest::keyClick(g.cellEditor(), Qt::Key_Delete);
+            QTest::keyClicks(g.cellEditor(), QString::fromLatin1(typed));
+            QTest::keyClick(g.cellEditor(), Qt::Key_Return);
+            notes << f.F_Note->text();
+            EXPECT_EQ(g.TextMatrix(1, 1), shown) << typed;
+        }
+        testkit::click(f.F_Accept);
+    });
+    press(*w, componentAt(r1));
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("Resistance \"abc\" refused: not a number"),
+                                  QStringLiteral("Resistance \"1e400\" refused: too large"),
+                                  QStringLiteral("Resistance \"\" refused: a value is needed")}));
+    EXPECT_EQ(lineOfR1(), before);
+}
+
 TEST_F(EditorPathsTest, ElementToolOptionOneOpensTheSubcircuitPickThenItsNodeCheck) {
     SPICMAIN* w = openDemo("SUBTEST");
     ASSERT_NE(w, nullptr);

@@ -476,13 +476,29 @@ TEST_F(RecordsTest, BridgesDefaultAndRoundTrip) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(b.AdcBridge, "ADC_BRIDGE#TTL");
     b.DacBridge = QStringLiteral("DAC_BRIDGE#TTL2");
-    b.AdcBridge = QStringLiteral("ADC_BRIDGE#CMOS5");  // 16 characters: the record holds 15
+    b.AdcBridge = QStringLiteral("ADC_BRIDGE#CMOS5");  // 16 characters, held whole
     SaveInsertedBridges(status, b);
     InsertedBridges back;
     ReadInsertedBridges(status, back);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(back.DacBridge, "DAC_BRIDGE#TTL2");
+    EXPECT_EQ(back.AdcBridge, "ADC_BRIDGE#CMOS5");
+    // The first 30 bytes stay the record an older program reads: both names cut to 15 characters.
+    const int32_t f = OM_FindName(DB_FileMap(), "!SINSERTBRG");
+    ASSERT_NE(f, 0);
+    QByteArray bytes(F_GetLength(f), '\0');
+    F_Seek(f, 0, 0);
+    F_Read(f, bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(bytes.left(30), QByteArray("ADC_BRIDGE#CMOSDAC_BRIDGE#TTL2"));
+    // A record of such a program (30 bytes) still reads.
+    OM_Delete(DB_FileMap(), f);
+    const int32_t old = F_CreateFile(0, "!SINSERTBRG");
+    ASSERT_NE(old, 0);
+    ASSERT_EQ(F_Write(old, "ADC_BRIDGE#CMOSDAC_BRIDGE#TTL ", 30), 30);
+    ReadInsertedBridges(status, back);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(back.AdcBridge, "ADC_BRIDGE#CMOS");
+    EXPECT_EQ(back.DacBridge, "DAC_BRIDGE#TTL");
 }
 
 TEST_F(RecordsTest, OlderSchemeRecordsMoveOntoTheirOwner) {

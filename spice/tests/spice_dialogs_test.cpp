@@ -253,15 +253,40 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
         EXPECT_EQ(g.TextMatrix(row, 1), " ");      // never given: empty
         testkit::simulateEdit(g, row, 1, "1,5k");  // a decimal comma reads as a point
         EXPECT_EQ(g.TextMatrix(row, 2), "Ohm");
-        // Emptied with the Delete key: the value is unset again; typed once more it is taken.
-        testkit::clickCell(g, row, 1);
+        const QString shown = g.TextMatrix(row, 1);
+        const ParamValueRow& resistance = er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1];
+        // The resistance stands in the line by its place: emptied with the Delete key it is refused, and
+        // so is a text that is no number; the cell shows the value kept and the note says why.
+        const struct {
+            const char* typed;
+            const char* note;
+        } refused[] = {{"", "Resistance \"\" refused: a value is needed"},
+                       {"abc", "Resistance \"abc\" refused: not a number"},
+                       {"1e400", "Resistance \"1e400\" refused: too large"}};
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.typed);
+            testkit::clickCell(g, row, 1);
+            ASSERT_NE(g.cellEditor(), nullptr);
+            QTest::keyClick(g.cellEditor(), Qt::Key_Delete);
+            QTest::keyClicks(g.cellEditor(), QString::fromLatin1(c.typed));
+            QTest::keyClick(g.cellEditor(), Qt::Key_Return);
+            EXPECT_EQ(g.TextMatrix(row, 1), shown);
+            EXPECT_EQ(f.F_Note->text(), QString::fromLatin1(c.note));
+            EXPECT_EQ(resistance.Value, 1500);
+            EXPECT_EQ(resistance.Mark, sm::kMarkAlwaysWrite);
+        }
+        // A value with a keyword emptied is unset again; typed once more it is taken.
+        const int temp = gridRow(g, QStringLiteral("Temperature"));
+        const ParamValueRow& temperature = er.InstParamRows[size_t(f.grid.rowToParam[temp]) - 1];
+        testkit::simulateEdit(g, temp, 1, "50");
+        EXPECT_EQ(temperature.Mark, sm::kMarkAlwaysWrite);
+        testkit::clickCell(g, temp, 1);
         ASSERT_NE(g.cellEditor(), nullptr);
         QTest::keyClick(g.cellEditor(), Qt::Key_Delete);
         QTest::keyClick(g.cellEditor(), Qt::Key_Return);
-        EXPECT_EQ(g.TextMatrix(row, 1), " ");
-        EXPECT_EQ(er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1].Value, 0);
-        EXPECT_EQ(er.InstParamRows[size_t(f.grid.rowToParam[row]) - 1].Mark, 0);
-        testkit::simulateEdit(g, row, 1, "1,5k");
+        EXPECT_EQ(g.TextMatrix(temp, 1), " ");
+        EXPECT_EQ(temperature.Value, 0);
+        EXPECT_EQ(temperature.Mark, 0);
         testkit::click(f.F_Accept);
     }));
     EXPECT_TRUE(er.ElementValueSet);
@@ -650,11 +675,13 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
         testkit::clickCell(g, dac, 0);
         testkit::click(f.F_ChangeBridge);  // a DA bridge for digital inputs: refused
         EXPECT_EQ(d.TextMatrix(1, 1), "ADC_BRIDGE#TTL");
-        const QString chosen = g.TextMatrix(dac, 0).left(15);
         testkit::clickCell(d, 2, 1);
         testkit::clickCell(g, dac, 0);
         testkit::click(f.F_ChangeBridge);
-        EXPECT_EQ(d.TextMatrix(2, 1), chosen);
+        // The whole name, and the model's description beside it: the default names the library's model.
+        EXPECT_EQ(d.TextMatrix(2, 1), "DAC_BRIDGE#CMOS5");
+        EXPECT_EQ(d.TextMatrix(2, 2), g.TextMatrix(dac, 1));
+        EXPECT_FALSE(d.TextMatrix(2, 2).isEmpty());
         EXPECT_FALSE(f.F_ChangeBridge->isEnabled());
         testkit::click(f.F_Accept);
     });
@@ -664,7 +691,7 @@ TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept
     sd::ReadInsertedBridges(status, stored);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(stored.AdcBridge.trimmed(), "ADC_BRIDGE#TTL");
-    EXPECT_EQ(stored.DacBridge.trimmed(), "DAC_BRIDGE#CMOS");  // a default holds 15 characters
+    EXPECT_EQ(stored.DacBridge.trimmed(), "DAC_BRIDGE#CMOS5");  // held whole
 }
 
 }  // namespace
@@ -734,6 +761,129 @@ TEST_F(SpiceDialogs, PulseAndPwlFileSourcesReachTheNetlistAndNgspice) {
     // At the end the PWL holds its last value; the pulse starts at its initial value.
     EXPECT_NEAR(v.at(nb).real.back(), 4, 1e-6);
     EXPECT_NEAR(v.at(na).real.front(), 1, 1e-6);
+}
+
+// How a typed value reads: the number as the netlist texts write it, or why it is refused.
+TEST(TypedValues, ANumberOrWhyNot) {
+    const struct {
+        const char* text;
+        bool needed;
+        double value;
+        const char* refusal;
+    } cases[] = {
+        {"2,2k", true, 2200, ""},
+        {" 10 kOhm", true, 10000, ""},
+        {"1A", true, 1, ""},
+        {".5", true, 0.5, ""},
+        {"-3m", true, -0.003, ""},
+        {"0", true, 0, ""},
+        {"0.000", true, 0, ""},
+        {"1e3", true, 1000, ""},
+        {"", false, 0, ""},
+        {"", true, 0, "a value is needed"},
+        {"  ", true, 0, "a value is needed"},
+        {"abc", true, 0, "not a number"},
+        {"k", false, 0, "not a number"},
+        {"+", true, 0, "not a number"},
+        {".", true, 0, "not a number"},
+        {"1e400", true, 0, "too large"},
+        {"-1e400", true, 0, "too large"},
+        {"1e308k", true, 0, "too large"},
+        {"1e-400", true, 0, "too small"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TypedValue v = ReadTypedValue(QString::fromLatin1(c.text), c.needed);
+        EXPECT_EQ(v.refusal, QString::fromLatin1(c.refusal));
+        if (v.refusal.isEmpty()) {
+            EXPECT_DOUBLE_EQ(v.value, c.value);
+        }
+    }
+}
+
+// A value that is no number, out of range or (where its line needs it) left empty is refused in the model,
+// source function and polynomial dialogs too: what was there stays, and the note beside it says why. A
+// refusal just before Accept keeps the dialog open once, so the note is seen.
+TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2), vsym = symbol("VSRC", "V,,", 2),
+                  esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t a = N_CreateNet(0, 5, "A"), b = N_CreateNet(0, 5, "B");
+    const int32_t d1 = comp("D1", dsym, {a, ground}), v1 = comp("V1", vsym, {a, ground}),
+                  e1 = comp("E1", esym, {b, ground});
+    ElementEdit ed;
+    ASSERT_TRUE(edit(d1, ed, [&](SPICIPED& f) {
+        script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+            auto& mp = dynamic_cast<SPICMPED&>(w);
+            QApplication::processEvents();
+            forms::O2kGrid& g = *mp.F_Params;
+            const int row = gridRow(g, QStringLiteral("Emission coefficient"));
+            testkit::simulateEdit(g, row, 1, "1.5");
+            const QString shown = g.TextMatrix(row, 1);
+            for (const char* typed : {"abc", "1e-400"}) {
+                testkit::simulateEdit(g, row, 1, QString::fromLatin1(typed));
+                EXPECT_EQ(g.TextMatrix(row, 1), shown);
+            }
+            EXPECT_EQ(mp.F_Note->text(), "Emission coefficient \"1e-400\" refused: too small");
+            EXPECT_DOUBLE_EQ(modelValue(mp.rows, "N="), 1.5);
+            testkit::click(mp.F_Accept);
+        });
+        testkit::clickCell(*f.F_Params, 1, 1);
+        testkit::click(f.F_Accept);
+    }));
+    int32_t status = 1;
+    std::vector<sm::ParamValueRow> stored;
+    sd::ReadModelParams(status, d1, sd::ProfileTables(), ed.ModelKind, stored);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(modelValue(stored, "N="), 1.5);
+
+    ElementEdit ev;
+    bool openAfterRefusal = false;
+    ASSERT_TRUE(editFunction(v1, ev, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PULSE")));
+        forms::O2kGrid& g = *f.F_Params;
+        testkit::simulateEdit(g, 2, 1, "5");
+        const QString shown = g.TextMatrix(2, 1);
+        testkit::simulateEdit(g, 2, 1, "abc");
+        EXPECT_EQ(g.TextMatrix(2, 1), shown);
+        EXPECT_TRUE(f.F_Note->text().endsWith(QStringLiteral("\"abc\" refused: not a number")))
+            << f.F_Note->text().toStdString();
+        // Every value of a function is written into its line: an empty cell is refused as well.
+        testkit::clickCell(g, 2, 1);
+        ASSERT_NE(g.cellEditor(), nullptr);
+        QTest::keyClick(g.cellEditor(), Qt::Key_Delete);
+        testkit::click(f.F_Accept);  // the edit ends, refused: the dialog stays
+        EXPECT_TRUE(f.F_Note->text().endsWith(QStringLiteral("\"\" refused: a value is needed")))
+            << f.F_Note->text().toStdString();
+        openAfterRefusal = ctx.forms().find<SPICFPED>() == &f;
+        EXPECT_EQ(g.TextMatrix(2, 1), shown);
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_TRUE(openAfterRefusal);
+    ASSERT_GE(ev.FunctionRows.size(), 2u);
+    EXPECT_DOUBLE_EQ(ev.FunctionRows[1].Value, 5);
+
+    ElementEdit ee;
+    std::vector<double> kept;
+    EXPECT_FALSE(edit(e1, ee, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            p.F_Expr->setText(QStringLiteral("0,1"));
+            emit p.F_Expr->returnPressed();
+            for (const char* typed : {"0,abc", "0,,1", "1e400"}) {
+                SCOPED_TRACE(typed);
+                p.F_Expr->setText(QString::fromLatin1(typed));
+                emit p.F_Expr->returnPressed();
+                EXPECT_EQ(p.F_Expr->text(), "0,1");
+            }
+            EXPECT_EQ(p.F_Note->text(), "p0 \"1e400\" refused: too large");
+            kept = p.coefficients;
+            testkit::click(p.F_Cancel);
+        });
+        testkit::clickCell(g, gridRow(g, QStringLiteral("Dimension")), 1);
+        testkit::click(f.F_Cancel);
+    }));
+    EXPECT_EQ(kept, (std::vector<double>{0, 1}));
 }
 
 TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {

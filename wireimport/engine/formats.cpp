@@ -182,20 +182,27 @@ QString ImportError::describe(const LocaliseFn& localise) const {
 }
 
 std::vector<QString> SplitCsvLine(const QString& line) {
+    // A double quote opens a quoted field only where a field starts and a closing one follows; anywhere
+    // else (an inch mark in "JACK1/4\"", a quote left open) it is an ordinary character of the field.
     std::vector<QString> fields;
-    QString cur;
-    bool quoted = false;
-    for (const QChar c : line) {
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (c == u',' && !quoted) {
-            fields.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
+    const qsizetype length = line.size();
+    qsizetype at = 0;
+    for (;;) {
+        if (at < length - 1 && line[at] == u'"') {
+            const qsizetype close = line.indexOf(u'"', at + 1);
+            if (close < 0) break;
+            fields.push_back(line.mid(at + 1, close - at - 1));
+            // The character after the closing quote is the separator.
+            at = close + 2;
+            if (at >= length) return fields;
+            continue;
         }
+        const qsizetype comma = line.indexOf(u',', at);
+        if (comma < 0) break;
+        fields.push_back(line.mid(at, comma - at));
+        at = comma + 1;
     }
-    fields.push_back(cur);
+    fields.push_back(at >= length ? QString() : line.mid(at));
     return fields;
 }
 

@@ -83,7 +83,8 @@ O2KWRIMP_EXPORT bool ReadNameDictionary(const QString& path, NameDictionary& dic
 // The suite's name of `name` (looked up in the second column), or the name unchanged.
 O2KWRIMP_EXPORT QString LookupImportName(const NameDictionary& dictionary, const QString& name);
 
-// The comma splitter of the importer: fields separated by ","; a field in double quotes may hold commas.
+// The comma splitter of the importer: fields separated by ","; a field that starts with a double quote and
+// has a closing one is the text between them and may hold commas; any other quote is part of its field.
 O2KWRIMP_EXPORT std::vector<QString> SplitCsvLine(const QString& line);
 
 // Called once per line read: the line number, the share of the file read (-1 when the file is too small

@@ -13,6 +13,7 @@
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "shared/helpers/design_helpers.h"
@@ -160,13 +161,15 @@ QString ProjectNameOfPath(const QString& path) {
 }
 
 int32_t PinToEntryNumber(int32_t package, const QString& pin) {
-    bool ok = false;
-    const double number = pin.trimmed().toDouble(&ok);
-    if (ok) return static_cast<int32_t>(std::lround(number));
+    // The pin's leading number ("1A" is pin 1, "12X" pin 12), unless a grid label and column name an entry.
+    const double number = compat::StrToNumber(pin);
+    const int32_t byNumber = std::fabs(number) < 2147483647.0 ? compat::Nearest(number)
+                             : number < 0                     ? -2147483647
+                                                              : 2147483647;
     S_SetCompLocation(0, 0, 0, 0);
     int32_t columns = 0;
     QStringList labels;
-    if (!shared::ReadGridLabels(package, columns, labels)) return 0;
+    if (!shared::ReadGridLabels(package, columns, labels)) return byNumber;
     QString digits, letters;
     for (const QChar c : pin) {
         if (c >= u'0' && c <= u'9')
@@ -187,12 +190,13 @@ int32_t PinToEntryNumber(int32_t package, const QString& pin) {
         }
         y -= pitch.y;
     }
-    if (!matched || digits.isEmpty()) return 0;
-    const int32_t x = static_cast<int32_t>(std::lround((digits.toDouble() - 1) * pitch.x + frame.x1));
+    if (!matched) return byNumber;
+    const int32_t x =
+        static_cast<int32_t>(std::lround((compat::StrToNumber(digits) - 1) * pitch.x + frame.x1));
     KEntryRecord rec;
     for (int32_t j = 1; S_ReadEntry(package, j, rec) != 0; ++j)
         if (rec.x == x && rec.y == y) return j;
-    return 0;
+    return byNumber;
 }
 
 // One import: the open project kept aside, the file's records built, the outcome collected.
@@ -761,8 +765,9 @@ struct Importer::Run {
         L_ReadComponent(lay, rec);
         const int32_t entry = std::abs(PinToEntryNumber(rec.packageId, pinText));
         const int32_t count = OA_GetCount(S_SymbolEntryArray(rec.packageId));
+        // A pin that names no entry is skipped; a wire list logs it, a netlist's reader logs nothing.
         if (entry == 0) {
-            log(ErrUnknownPin, n.text, n.line);
+            if (!fatal) log(ErrUnknownPin, n.text, n.line);
             return RunDone;
         }
         if (entry > count) return refuse(ErrPinPastPackage, n.text);

@@ -107,8 +107,9 @@ private:
     ImportOptions options_;
 };
 
-// The entry of a package for a pin text: a number, or a row label and a column ("B3") on a package whose
-// symbol carries grid labels; 0 when the text names no entry.
+// The entry of a package for a pin text: a row label and a column ("B3") on a package whose symbol carries
+// grid labels and an entry there; otherwise the number the text begins with ("1A" is 1), 0 when it begins
+// with none.
 O2KWRIMP_EXPORT int32_t PinToEntryNumber(int32_t package, const QString& pin);
 // The project name of a netlist path: the file name without folders and before its first ".".
 O2KWRIMP_EXPORT QString ProjectNameOfPath(const QString& path);

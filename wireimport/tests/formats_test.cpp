@@ -239,6 +239,37 @@ TEST(WireListReader, CancelStopsAtTheNextLineAndSmallFilesShowNoPercentage) {
     EXPECT_LE(percents.back(), 100);
 }
 
+// The comma splitter, case by case: a double quote opens a quoted field only at the start of a field and
+// only when a closing one follows; the character after the closing quote is the separator.
+TEST(CommaSplitter, QuotesCountOnlyAtTheStartOfAField) {
+    const struct {
+        const char* line;
+        std::vector<const char*> fields;
+    } cases[] = {
+        {"", {""}},
+        {"a,b,", {"a", "b", ""}},     // a trailing separator: an empty last field
+        {"\"x,y\",z", {"x,y", "z"}},  // a quoted field holds commas
+        {"a,\"x,y\"", {"a", "x,y"}},  // quoted and last: no empty field added
+        {"\"a\",", {"a"}},            // the separator after the quote ends the line
+        {"\"", {"\""}},               // a line of one quote
+        {"\"abc", {"\"abc"}},         // no closing quote: the rest, quote included
+        {"a,\"b", {"a", "\"b"}},
+        {"a,\"", {"a", "\""}},
+        {"J1,JACK1/4\"", {"J1", "JACK1/4\""}},  // an inch mark inside a name
+        {"JACK1/4\",X", {"JACK1/4\"", "X"}},
+        {"a\"b\"c,d", {"a\"b\"c", "d"}},  // quotes inside a field are text
+        {"\"\",x", {"", "x"}},
+        {"\"a\"b,c", {"a", "", "c"}},  // the character after the closing quote is skipped
+        {"R1,1A", {"R1", "1A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<QString> want;
+        for (const char* f : c.fields) want.push_back(QString::fromLatin1(f));
+        EXPECT_EQ(SplitCsvLine(QString::fromLatin1(c.line)), want);
+    }
+}
+
 TEST(NameDictionaryTest, ReadsPairsAndSkipsLinesItCannotUse) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("PARTS.OXD"));

@@ -211,10 +211,9 @@ TEST_F(ImporterTest, OrcadNetlistImportsWithUnconnectedAndGridNamedPins) {
     EXPECT_EQ(netOf(1, r1, 1), QStringLiteral("IN1"));
     EXPECT_EQ(netOf(1, u1, 2), QString());  // "?1"
     EXPECT_EQ(netOf(1, u1, 14), QStringLiteral("VCC"));
-    // "A1" names no entry of a package without grid labels: logged with its line.
-    ASSERT_EQ(r.log.size(), 1u);
-    EXPECT_EQ(r.log[0].code, ErrUnknownPin);
-    EXPECT_EQ(r.log[0].line, 11);
+    // "A1" names no entry of a package without grid labels: skipped, and the netlist reader logs nothing.
+    EXPECT_EQ(netOf(1, r1, 2), QString());
+    EXPECT_TRUE(r.log.empty()) << r.log.size();
 }
 
 TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
@@ -445,10 +444,24 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
         for (int col = 1; col <= 4; ++col)
             ASSERT_NE(
                 S_InsertEntry(bga, (row - 1) * 4 + col, (col - 1) * 100000, 200000 - (row - 1) * 100000), 0);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("B3")), 7);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("C1")), 9);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("D1")), 0);
-    EXPECT_EQ(PinToEntryNumber(bga, QStringLiteral("12")), 12);
+    // A pin text is a grid label and column where the package has them and an entry stands there; else the
+    // number it begins with.
+    const int32_t plain = S_CreateSymbol(0, "PLAIN3");
+    ASSERT_NE(plain, 0);
+    for (int e = 1; e <= 3; ++e) ASSERT_NE(S_InsertEntry(plain, e, e * 100000, 0), 0);
+    const struct {
+        int32_t package;
+        const char* pin;
+        int32_t entry;
+    } pins[] = {
+        {bga, "B3", 7},   {bga, "C1", 9},   {bga, "3B", 7},    {bga, "D1", 0},     {bga, "12", 12},
+        {bga, "12X", 12}, {bga, "B9", 0},   {plain, "1A", 1},  {plain, "12X", 12}, {plain, "2", 2},
+        {plain, " 3", 3}, {plain, "X1", 0}, {plain, "2.5", 2}, {plain, "3.5", 4},  {plain, "", 0},
+    };
+    for (const auto& c : pins) {
+        SCOPED_TRACE(c.pin);
+        EXPECT_EQ(PinToEntryNumber(c.package, QString::fromLatin1(c.pin)), c.entry);
+    }
 
     QFile f(dir.path() + QStringLiteral("/grid.wrl"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

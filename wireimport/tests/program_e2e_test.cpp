@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 
 #include "main/app/tests/program_fixture.h"
+#include "main/exchange/ascii_windows.h"
 #include "main/host/module_host.h"
 #include "main/project/project_model.h"
 #include "main/window/OXLPRJMAIN.h"
@@ -51,15 +52,16 @@ protected:
         return dynamic_cast<clsOxlwrimp*>(module.get());
     }
     // Imports the file through the module's window (format 0 wire list, 1 OrCad PCB II netlist) into a
-    // new project, the clear question answered Yes (then the box saying `says` answered OK, when given).
-    void importFile(WIMPMAIN& w, const QString& file, int format, const QString& says = {}) {
+    // new project, the clear question answered Yes.
+    // `refusal`, when given, is the box the import is expected to show after the project question.
+    void importFile(WIMPMAIN& w, const QString& file, int format, const QString& refusal = {}) {
         ASSERT_TRUE(testkit::chooseMenu(
             *w.menuBar(), {QStringLiteral("Format"),
                            format == 0 ? QStringLiteral("Tarvex/Oxlen") : QStringLiteral("OrCad PCB II")}));
         script.onFileDialog().answer(file);
         QTest::mouseClick(w.F_InpFile[0], Qt::LeftButton);
         script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
-        if (!says.isEmpty()) script.onMessageBox(containing(says)).answer(Answer::OK);
+        if (!refusal.isEmpty()) script.onMessageBox(containing(refusal)).answer(Answer::OK);
         QTest::mouseClick(w.F_Continue, Qt::LeftButton);
         settle();
     }
@@ -200,6 +202,57 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
 }
 
+// A name with an inch mark keeps its quote through an import, the main program's wire-list export and an
+// import of that export; a pin written "2A" is pin 2.
+TEST_F(WireImportProgramTest, AQuoteInANameSurvivesExportAndImportAndAPinIsReadByItsNumber) {
+    start();
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QString in = dataFolder() + QStringLiteral("/JOB/jack.wrl");
+    {
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "(PATH,JACK()\r\n(COMPONENTS\r\nJACK1/4\",*SOT23\r\nR1,R1K\r\n)\r\n"
+            "(NODES\r\n(SIG\r\nJACK1/4\",1\r\nR1,2A\r\n)\r\n)\r\n),JACK\r\n");
+    }
+    const auto netOf = [](int32_t component, int32_t entry) {
+        N_SetNodeView(1);
+        int32_t net = 0;
+        const int32_t node = component ? N_FindCompEntry(component, entry, net) : 0;
+        N_SetNodeView(0);
+        return node ? QString::fromLatin1(O_GetName(N_Net(net))) : QString();
+    };
+    const auto expectDesign = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+        EXPECT_EQ(netOf(layout("JACK1/4\""), 1), QStringLiteral("SIG"));
+        EXPECT_EQ(netOf(layout("R1"), 2), QStringLiteral("SIG"));
+        EXPECT_EQ(netOf(layout("R1"), 1), QString());
+    };
+    importFile(*w, in, 0);
+    expectDesign("imported");
+
+    // The main program's wire-list export writes the name as it came.
+    const QString out = dataFolder() + QStringLiteral("/JOB/jackout.wrl");
+    script.onFileDialog(containing(QStringLiteral("Wirelist File Name:"))).answer(out);
+    script.onModalForm(QStringLiteral("OXLSASC"), [&](QWidget& form) {
+        auto& exporter = dynamic_cast<main::OXLSASC&>(form);
+        QTest::mouseClick(exporter.F_Continue, Qt::LeftButton);
+        QTest::mouseClick(exporter.F_Return, Qt::LeftButton);
+    });
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,20"));
+    const QByteArray written = readAll(out);
+    EXPECT_TRUE(written.contains("\r\nJACK1/4\",*SOT23\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\r\nJACK1/4\",1\r\n")) << written.toStdString();
+
+    importFile(*w, out, 0);
+    expectDesign("exported and imported again");
+}
+
 // A line longer than any record is refused as soon as its first piece is read, in the import's own words,
 // with the line's number; a file larger than any wire list (sparse: no disk taken) is refused unread; a
 // dictionary with such a line says so. The open project stays.
@@ -233,13 +286,17 @@ TEST_F(WireImportProgramTest, LinesLongerThanAnyRecordAndHugeFilesAreRefusedAtOn
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
-        if (c.size) ASSERT_TRUE(f.resize(c.size));
+        if (c.size) {
+            ASSERT_TRUE(f.resize(c.size));
+        }
         f.close();
         script.clearRecord();
         importFile(*w, file, c.format, QString::fromLatin1(c.says));
         EXPECT_EQ(w->LastResult.status, RunFailed);
         ASSERT_FALSE(script.record().empty());
-        if (c.title) EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));
+        if (c.title) {
+            EXPECT_EQ(script.record().back().title, QString::fromLatin1(c.title));
+        }
         EXPECT_EQ(O_GetName(DB_DataBase()), before);
         QFile::remove(file);
     }

@@ -126,16 +126,19 @@ TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartNewProjectNewCirc
     clickTask(QStringLiteral("TSK,7"));
     ASSERT_TRUE(QFile::exists(file));
 
-    // Other defaults in the settings file now: the project keeps its own layers and colours.
+    // Other defaults in the settings file now: the project keeps its own layers, colours, text sizes and
+    // sizes, through the open and a save after it.
     write("LAYERS", "0", "OTHERTOP,1,3");
     write("CATEGORIES", "0", "Outline,4,");
+    write("TEXTS", "T1", "600, 14");
+    write("SIZES", "Buswidth", "999");
+    write("SIZES", "LineWidths", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
     script.onFileDialog().answer(file);
     clickTool(QStringLiteral("mnuOpendb"));
     ASSERT_EQ(window().project().state().ProjectPath, file);
-    const KernelValues reopened = KernelValues::read();
-    EXPECT_EQ(reopened.layer1, QStringLiteral("COPPERTOP"));
-    EXPECT_EQ(reopened.layer1Colour, 7);
-    EXPECT_EQ(reopened.category0, 9);
+    expectUsersValues(KernelValues::read(), 13, "after the open");
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,7"));
     closeQuietly();
 
     // The file itself holds every table, read without the program.

@@ -108,7 +108,11 @@ TEST_F(PagesTest, MainPageIsNeverDeleted) {
     model->CreateHiers();
     model->BuildTree();
     selectNode(QStringLiteral("OX6_1_1"));
-    script.onMessageBox(containing("Can't delete Page: MAINPAGE")).answer(Answer::OK);
+    // The box says why.
+    script
+        .onMessageBox(
+            containing("Can't delete Page: MAINPAGE\r\nThe first page of a circuit is never deleted."))
+        .answer(Answer::OK);
     model->Act_Delpage();
     EXPECT_NE(OM_FindName(DB_PageMap(), "MAINPAGE"), 0);
     EXPECT_EQ(host.notices, QStringList{QStringLiteral("All,UP")});
@@ -143,7 +147,9 @@ TEST_F(PagesTest, ACircuitsLastPageIsNeverDeletedWhateverItsName) {
             script.onMessageBox(containing(QStringLiteral("Delete Page: ") + QLatin1String(c.selected)))
                 .answer(Answer::Yes);
         else
-            script.onMessageBox(containing(QStringLiteral("Can't delete Page: ") + QLatin1String(c.selected)))
+            script
+                .onMessageBox(containing(QStringLiteral("Can't delete Page: ") + QLatin1String(c.selected) +
+                                         QStringLiteral("\r\nA circuit keeps at least one page.")))
                 .answer(Answer::OK);
         model->Act_Delpage();
         EXPECT_EQ(OM_FindName(DB_PageMap(), c.selected) == 0, c.deleted);

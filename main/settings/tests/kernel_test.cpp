@@ -145,11 +145,15 @@ TEST_F(KernelTables, ProjectScopeAndSystemScopeStayApart) {
     EXPECT_EQ(store.Layers[1].Name, "PROJECT");
     EXPECT_EQ(store.DialogPageFormats[1].Name, "A(landscape)");
 
-    // A reload for a project gives the kernel the file's text sizes, sizes and grids again.
-    ReloadSizeSettings(env);
-    EXPECT_EQ(TableLong(3, 0), 3);
-    EXPECT_EQ(TableLong(13, 0), 777);
-    EXPECT_EQ(store.SchGridValues[0], 3);
+    // A project loaded keeps its own text sizes, sizes and grids: the program takes them from the kernel,
+    // which keeps them.
+    ASSERT_TRUE(LoadOptionSettings(env, 0));
+    TakeProjectSizeSettings(env);
+    EXPECT_EQ(TableLong(3, 0), 5);
+    EXPECT_EQ(TableLong(13, 0), 4242);
+    EXPECT_EQ(store.SchGridValues[0], 5);
+    EXPECT_EQ(store.BusWidth, 4242);
+    EXPECT_EQ(store.TextSizes[2].Unit2, 50);
 }
 
 TEST_F(KernelTables, AnInUseIndexFromTheKernelIsCheckedBeforeUse) {

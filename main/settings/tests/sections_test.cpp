@@ -325,14 +325,17 @@ TEST_F(Sections, ImageSizes) {
     struct Case {
         const char* ini;
         int32_t explorer, tasks;
-        const char* expHeight;  // after a write of the sizes as read: the file's own value, if any
+        // After a save of the sizes as read: a height beside another width becomes that width (icons are
+        // square); otherwise the file's own values, and keys it lacks stay missing.
+        const char *expWidth, *expHeight, *taskHeight;
     };
     const Case cases[] = {
-        {"", 16, 16, "<missing>"},
-        {"EXPWIDTH=24\nEXPHEIGHT=32", 24, 16, "32"},
-        {"TASKWIDTH=20.5", 16, 20, "<missing>"},
-        {"TASKWIDTH=21.5", 16, 22, "<missing>"},
-        {"TASKWIDTH=big", 16, 0, "<missing>"},
+        {"", 16, 16, "<missing>", "<missing>", "<missing>"},
+        {"EXPWIDTH=24\nEXPHEIGHT=32", 24, 16, "24", "24", "<missing>"},
+        {"EXPWIDTH=24\nEXPHEIGHT=24", 24, 16, "24", "24", "<missing>"},
+        {"TASKWIDTH=20.5\nTASKHEIGHT=32", 16, 20, "<missing>", "<missing>", "20"},
+        {"TASKWIDTH=21.5", 16, 22, "<missing>", "<missing>", "<missing>"},
+        {"TASKWIDTH=big", 16, 0, "<missing>", "<missing>", "<missing>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -341,14 +344,15 @@ TEST_F(Sections, ImageSizes) {
         ReadImageSizeSettings(s, service);
         EXPECT_EQ(s.ExplorerImageSize, c.explorer);
         EXPECT_EQ(s.TasksImageSize, c.tasks);
-        // Sizes left as they were read are not written, so the window keeps its own defaults.
         WriteImageSizeSettings(s, service);
+        EXPECT_EQ(read("IMAGES", "EXPWIDTH"), QString::fromLatin1(c.expWidth));
         EXPECT_EQ(read("IMAGES", "EXPHEIGHT"), QString::fromLatin1(c.expHeight));
+        EXPECT_EQ(read("IMAGES", "TASKHEIGHT"), QString::fromLatin1(c.taskHeight));
         // A size the user chose is written, width and height alike.
         s.ExplorerImageSize = 20;
         WriteImageSizeSettings(s, service);
-        EXPECT_EQ(read("IMAGES", "EXPWIDTH").toInt(), 20);
-        EXPECT_EQ(read("IMAGES", "EXPHEIGHT").toInt(), 20);
+        EXPECT_EQ(read("IMAGES", "EXPWIDTH"), QStringLiteral("20"));
+        EXPECT_EQ(read("IMAGES", "EXPHEIGHT"), QStringLiteral("20"));
     }
 }
 

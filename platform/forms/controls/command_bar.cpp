@@ -146,9 +146,18 @@ void Tool::setKind(ToolKind kind) {
 }
 
 QString Tool::caption() const {
+    // The text before the key text, with the doubling of a shown "&" (see withKeyText) undone.
     const QString text = action_->text();
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
-    return tab < 0 ? text : text.left(tab);
+    const QString shown = tab < 0 ? text : text.left(tab);
+    QString caption;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        caption += shown[i];
+        if (shown[i] != u'&' || i + 1 >= shown.size() || shown[i + 1] != u'&') continue;
+        ++i;
+        if (i + 1 < shown.size() && !shown[i + 1].isSpace()) caption += u'&';
+    }
+    return caption;
 }
 void Tool::setCaption(const QString& text) {
     action_->setText(withKeyText(text));
@@ -157,12 +166,23 @@ void Tool::setCaption(const QString& text) {
 // A menu entry shows its key after a tab, right-aligned as in every desktop menu; the key itself is
 // handled by the bar (matchesKey), not by a Qt shortcut.
 QString Tool::withKeyText(const QString& caption) const {
-    if (keyCode_ == 0 || band_.kind() != BandKind::Popup) return caption;
+    // "&" before a character marks the entry's access key; an "&" before a blank or at the end is the
+    // character itself ("&Update & Close") and is doubled so that it shows.
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        shown += caption[i];
+        if (caption[i] != u'&') continue;
+        if (i + 1 < caption.size() && caption[i + 1] == u'&')
+            shown += caption[++i];
+        else if (i + 1 == caption.size() || caption[i + 1].isSpace())
+            shown += u'&';
+    }
+    if (keyCode_ == 0 || band_.kind() != BandKind::Popup) return shown;
     Qt::KeyboardModifiers keypad;
     const int key = os::toQtKey(keyCode_, &keypad);
-    if (key == Qt::Key_unknown) return caption;
+    if (key == Qt::Key_unknown) return shown;
     const QKeySequence seq(QKeyCombination(os::toQtModifiers(keyShift_) | keypad, Qt::Key(key)));
-    return caption + QLatin1Char('\t') + seq.toString(QKeySequence::NativeText);
+    return shown + QLatin1Char('\t') + seq.toString(QKeySequence::NativeText);
 }
 QString Tool::toolTip() const {
     // Without a tip of its own an action offers its text, which must not bring the key text along.

@@ -865,6 +865,10 @@ void O2kGrid::setComboLists(int n) {
         c->setObjectName(QStringLiteral("ComboList%1").arg(i));
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // The grid's owner completes from the history on the combo's text event and selects the completed
+        // tail; the box's own inline completer would complete once more after it and drop that selection,
+        // so that the next key is added to the completed text instead of replacing the tail.
+        c->setCompleter(nullptr);
         c->hide();
         c->installEventFilter(this);
         c->lineEdit()->installEventFilter(this);
@@ -1153,6 +1157,10 @@ void O2kGrid::mousePressEvent(QMouseEvent* e) {
     commitEdit();
     const int row = rowAt(static_cast<int>(e->position().y()));
     const int col = columnAt(static_cast<int>(e->position().x()));
+    // The cell under the mouse, also for a press without a move before it (a click on a fixed row leaves
+    // the current cell where it was).
+    mouseRow_ = row;
+    mouseCol_ = col;
     if (listCell_ && (std::get<1>(*listCell_) != col || std::get<2>(*listCell_) != row)) leaveListCell();
     setFocus(Qt::MouseFocusReason);
     emit MouseDown(mouseButtonOf(e->button()), os::shiftState(e->modifiers()),

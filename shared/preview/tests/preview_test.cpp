@@ -2,7 +2,9 @@
 // printing to a PDF file through a small host that draws a known page.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
@@ -14,6 +16,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/forms/registry.h"
 #include "platform/os/user_settings.h"
+#include "platform/shr/settings.h"
 #include "platform/testkit/fake_platform.h"
 #include "platform/testkit/input.h"
 #include "shared/module_context.h"
@@ -422,6 +425,29 @@ TEST_F(PreviewTest, APrintWithoutAPrinterAsksForItsFileAndACancelEndsItQuietly) 
     EXPECT_EQ(stored("PrintToFile"), "0");
 }
 
+// The first print file of a window is offered in the job folder, where the project's files are; the
+// temporary folder only when the job folder is not there.
+TEST_F(PreviewTest, AFirstPrintFileIsOfferedInTheJobFolder) {
+    store("PrintToFile", "-1");
+    const QString job = platform.root() + "/Jobs";
+    ASSERT_TRUE(QDir().mkpath(job));
+    ctx.settings().SetFileName(platform.root() + "/OXLEN2K.INI");
+    ctx.settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), job);
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "job folder there" : "job folder gone");
+        if (!there) ASSERT_TRUE(QDir(job).removeRecursively());
+        platform.script().onFileDialog().answer(platform.root() + "/first.pdf");
+        QString offered;
+        run([&](OxlPreview& p) {
+            click(p, "Preview", "ATB_Print");
+            ASSERT_TRUE(waitFor([&] { return !p.lastPrintFile().isEmpty() && !p.Printing; }));
+            offered = p.cdlPrnSetup->InitDir;
+            click(p, "Preview", "ATB_Close");
+        });
+        EXPECT_EQ(offered, there ? job : platform.tempFolder());
+    }
+}
+
 TEST_F(PreviewTest, WindowStaysWhilePrintingAndAFailedJobIsReported) {
     store("PrintToFile", "-1");
     platform.script().onFileDialog().answer(platform.root() + "/missing/folder/out.pdf");
@@ -491,6 +517,11 @@ TEST_F(PreviewTest, CallerSettingsComeBackOnlyWithUpdateAndClose) {
         auto& p = dynamic_cast<OxlPreview&>(w);
         chooseCombo(p, "ATB_Precision", "1:2");
         EXPECT_EQ(tool(p, "Preview", "ATB_Close").subBand(), p.atvPrev->band("SB_Close"));
+        // The entry shows its "&" ("Update & Close") with U as its access key.
+        const oxl::forms::Tool& update = tool(p, "SB_Close", "ATB_UpdClose");
+        EXPECT_EQ(update.caption(), "&Update & Close");
+        EXPECT_EQ(update.action()->text(), "&Update && Close");
+        EXPECT_EQ(update.action()->iconText(), "Update & Close");
         click(p, "SB_Close", "ATB_UpdClose");
     });
     EXPECT_TRUE(OxlPreview::ShowPrnMgrPreview(ctx, host, extents, "Board", 0, 0, 0, 0, 0, settings));
