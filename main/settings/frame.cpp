@@ -1,6 +1,7 @@
 #include "main/settings/frame.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "main/settings/kernelstrings.h"
 #include "main/settings/kerneltables.h"
@@ -41,6 +42,18 @@ void SaveSizeSettings(SettingsEnv& env, KernelMode mode) {
 
 void TakeProjectSizeSettings(SettingsEnv& env) {
     SettingsStore& s = env.store;
+    // A project file that holds no text sizes (all zero: written by a tool that set none) would draw every
+    // text at size 0; it takes the settings file's sizes as a project did before it kept its own.
+    const uint8_t* texts = DB_TextSizeTable();
+    if (texts && std::all_of(texts, texts + 384, [](uint8_t b) { return b == 0; })) {
+        ReadTextSizes(s, env.service, KernelMode::SettingsFile);
+        ReadSizes(s, env.service, KernelMode::SettingsFile);
+        ReadGridTables(s, env.service, KernelMode::SettingsFile);
+        PutTextSizeTable(s);
+        PutSizeTables(s);
+        PutGridTables(s);
+        return;
+    }
     ReadTextSizes(s, env.service, KernelMode::Kernel);
     ReadSizes(s, env.service, KernelMode::Kernel);
     ReadGridTables(s, env.service, KernelMode::Kernel);
