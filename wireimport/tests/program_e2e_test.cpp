@@ -51,6 +51,13 @@ protected:
         auto module = window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP"));
         return dynamic_cast<clsOxlwrimp*>(module.get());
     }
+    // The program started, then the module from its task: its window, null (with a failure) without one.
+    WIMPMAIN* startWindow() {
+        start();
+        clsOxlwrimp* module = startModule();
+        EXPECT_NE(module, nullptr);
+        return module ? module->window() : nullptr;
+    }
     // Imports the file through the module's window (format 0 wire list, 1 OrCad PCB II netlist) into a
     // new project, the clear question answered Yes.
     // `refusal`, when given, is the box the import is expected to show after the project question.
@@ -205,10 +212,7 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
 // A name with an inch mark keeps its quote through an import, the main program's wire-list export and an
 // import of that export; a pin written "2A" is pin 2.
 TEST_F(WireImportProgramTest, AQuoteInANameSurvivesExportAndImportAndAPinIsReadByItsNumber) {
-    start();
-    clsOxlwrimp* module = startModule();
-    ASSERT_NE(module, nullptr);
-    WIMPMAIN* w = module->window();
+    WIMPMAIN* w = startWindow();
     ASSERT_NE(w, nullptr);
     const QString in = dataFolder() + QStringLiteral("/JOB/jack.wrl");
     {
@@ -316,10 +320,7 @@ TEST_F(WireImportProgramTest, LinesLongerThanAnyRecordAndHugeFilesAreRefusedAtOn
 // A pin text that cannot be placed is told at once in the import's own message box, and the import goes
 // on: the wire list is appended and the gate is made.
 TEST_F(WireImportProgramTest, AnAppendedPartWhosePinTheSymbolLacksIsToldInTheImportMessageBox) {
-    start();
-    clsOxlwrimp* module = startModule();
-    ASSERT_NE(module, nullptr);
-    WIMPMAIN* w = module->window();
+    WIMPMAIN* w = startWindow();
     ASSERT_NE(w, nullptr);
     const QString demo = dataFolder() + QStringLiteral("/JOB/demo.wrl");
     QFile::remove(demo);
