@@ -644,6 +644,23 @@ TEST_F(BrowserProgramTest, HistoryCompletionSelectsTheCompletedTailInEveryHistor
     }
 }
 
+// A search's options go into the history, and New Search empties the options but keeps the history.
+TEST_F(BrowserProgramTest, NewSearchKeepsTheSearchHistory) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    forms::O2kGrid& grid = *b->optionGrid(0);
+    grid.setTextMatrix(1, 1, QStringLiteral("74*"));
+    testkit::click(b->cmdFindNow);
+    settle();
+    ASSERT_EQ(grid.ComboItemCount(1), 1);
+    b->cmdNewSearch->click();
+    settle();
+    EXPECT_EQ(grid.TextMatrix(1, 1), QString());
+    ASSERT_EQ(grid.ComboItemCount(1), 1);
+    EXPECT_EQ(grid.ComboItemText(1, 0), QStringLiteral("74*"));
+}
+
 // Every type a picker of the search grids offers is held by some object of the shipped libraries: picked
 // by mouse with every other option empty and all conditions required, it finds at least one object.
 TEST_F(BrowserProgramTest, EveryPickedRegisteredTypeFindsObjectsOfTheShippedLibraries) {

@@ -371,7 +371,20 @@ void frmO32_LibBrowser::SearchResults_KeyUp(int kind, int& KeyCode, int& Shift) 
 void frmO32_LibBrowser::cmdNewSearch_Click() {
     if (IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) return;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
-    setupGrid(tabBrowser->Tab());
+    // A new search empties the options, not the history: the grid's clearing takes the combo lists too,
+    // and a history emptied here would be written back empty when the browser closes.
+    const int kind = tabBrowser->Tab();
+    forms::O2kGrid* grid = kind >= 0 && kind <= 3 ? optionGrid(kind) : nullptr;
+    std::vector<QStringList> history;
+    if (grid)
+        for (int c = 1; c <= static_cast<int>(historyRows(kind).size()); ++c) {
+            QStringList items;
+            for (int i = 0; i < grid->ComboItemCount(c); ++i) items << grid->ComboItemText(c, i);
+            history.push_back(items);
+        }
+    setupGrid(kind);
+    for (size_t c = 0; c < history.size(); ++c)
+        for (int i = 0; i < history[c].size(); ++i) grid->AddComboItem(int(c) + 1, history[c][i], i);
     FillLibraryChoosers();
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     ShowBrowserMessage(s_.ctx.message(QStringLiteral("Enter Search Options"), QStringLiteral("5038")));
