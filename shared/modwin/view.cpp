@@ -149,6 +149,16 @@ void ModuleView::scrolled(bool horizontal, int value) {
     if (picture_ && picture_->isVisible()) picture_->setFocus();
 }
 
+void ModuleView::ExchangeWith(KeptView& kept) {
+    const KeptView shown = shownView();
+    ViewZoom = kept.zoom > 0 ? kept.zoom : shown.zoom;
+    ViewOriginX = kept.originX;
+    ViewOriginY = kept.originY;
+    kept = shown;
+    SetScrollPositions(ViewOriginX, ViewOriginY);
+    UpdateZoomValueText();
+}
+
 void ModuleView::UpdateZoomValueText() {
     if (showZoomText) showZoomText(ZoomValueText(ViewZoom, DisplayUnit));
     const size_t index = size_t(std::clamp<int32_t>(PickTable[0], 1, 4));

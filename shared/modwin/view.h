@@ -95,6 +95,14 @@ public:
     void RequestRedraw();
     void SetScrollPositions(int32_t x, int32_t y);
     void UpdateZoomValueText();
+    // A zoom and origin kept aside, for Tab to exchange with the shown ones.
+    struct KeptView {
+        int32_t zoom = 0, originX = 0, originY = 0;
+    };
+    KeptView shownView() const { return {ViewZoom, ViewOriginX, ViewOriginY}; }
+    // The shown zoom and origin exchanged with kept (a kept view without a zoom keeps the shown zoom), the
+    // scroll bars and the zoom text following; the caller has the view drawn again.
+    void ExchangeWith(KeptView& kept);
     // Zooms by ZoomFactor about (LastPointX, LastPointY) and centres there (direction 0 in, 1 out, -1
     // centre only).
     void ZoomInOut(int direction);

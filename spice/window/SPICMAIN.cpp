@@ -186,9 +186,7 @@ void SPICMAIN::Form_Load() {
             ATB_RedrawButtonClick(2, none);
         }
         // The first view is the one Tab comes back to.
-        KeptZoom = view.ViewZoom;
-        KeptOriginX = view.ViewOriginX;
-        KeptOriginY = view.ViewOriginY;
+        keptView_ = view.shownView();
         ViewPicture->setFocus();
         shared::PublishModuleState(ctx_, -1, 0);
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));

@@ -191,7 +191,7 @@ public:
     bool referencePointSet() const { return m_.RefPointShown[3]; }
     KPoint referencePoint() const { return m_.RefPoints[3]; }
     // The second view Tab exchanges with the current one (zoom and centre); the page's first view at load.
-    int32_t KeptZoom = 0, KeptOriginX = 0, KeptOriginY = 0;
+    shared::ModuleView::KeptView keptView_;
     void ExchangeKeptView();
     bool KeepRedrawQuiet = false;
     bool ToolbarUpdating = false;

@@ -58,12 +58,7 @@ void SPICMAIN::ToggleReferencePoint(int mode) {
 }
 
 void SPICMAIN::ExchangeKeptView() {
-    std::swap(view.ViewZoom, KeptZoom);
-    std::swap(view.ViewOriginX, KeptOriginX);
-    std::swap(view.ViewOriginY, KeptOriginY);
-    if (view.ViewZoom <= 0) view.ViewZoom = KeptZoom;
-    view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
-    view.UpdateZoomValueText();
+    view.ExchangeWith(keptView_);
     RequestRedraw();
 }
 

@@ -174,7 +174,7 @@ void THMMAIN::Form_Load() {
     show();
     PlaceInfoBox();
     ZoomAll();
-    AlternateView = {view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
+    AlternateView = view.shownView();
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
 }

@@ -167,7 +167,7 @@ public:
     int32_t BoxPixelX1 = 0, BoxPixelY1 = 0, BoxPixelX2 = 0, BoxPixelY2 = 0;
     void CopyBlockToClipboard();
     // Tab swaps the view with this one (zoom, centre x, centre y negated).
-    std::array<int32_t, 3> AlternateView{};
+    shared::ModuleView::KeptView AlternateView;
     // round(value / step) x step, halves away from zero; a step of 0 or less leaves the value.
     static int32_t SnapValue(int32_t value, int32_t step);
     // The point on the snap step unless snapping is suspended; true when that is the last snapped point.

@@ -441,13 +441,7 @@ void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             // Tab: the other view.
             KeyCode = 0;
             fitPending_ = false;
-            const std::array<int32_t, 3> shown{view.ViewZoom, view.ViewOriginX, view.ViewOriginY};
-            view.ViewZoom = std::max<int32_t>(1, AlternateView[0]);
-            view.ViewOriginX = AlternateView[1];
-            view.ViewOriginY = AlternateView[2];
-            AlternateView = shown;
-            view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
-            view.UpdateZoomValueText();
+            view.ExchangeWith(AlternateView);
             RequestRedraw();
             return;
         }
