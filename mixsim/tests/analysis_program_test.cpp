@@ -3,8 +3,10 @@
 // stand-ins.
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/tests/sim_program_fixture.h"
@@ -173,6 +175,47 @@ TEST_F(AnalysisProgramTest, ARefusedCircuitRunsNothingAndTheSimulatorClosesNorma
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")), nullptr);
+}
+
+// The run's outcome stays on the simulator's status line once the progress band has gone and the view has
+// repainted: a completed run and one the engine stopped (Fourier without a test point) read differently.
+TEST_F(AnalysisProgramTest, TheRunsOutcomeOutlastsTheRepaintAfterTheProgressBand) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    ASSERT_TRUE(w->runPreprocess());
+    const struct {
+        std::vector<int> rows;
+        const char* want;
+    } cases[] = {
+        {{1}, "Analysis completed ..."},
+        {{1, 3}, "Fourier Analysis aborted ..."},
+    };
+    for (const auto& c : cases) {
+        w->M_Sim_Click();
+        frmSimAnalysis* f = FindAnalysisWindow(*w);
+        ASSERT_NE(f, nullptr);
+        f->SelectNode(QStringLiteral("TRNSNT"));
+        type(*f, 0, QStringLiteral("10u"));
+        type(*f, 1, QStringLiteral("1m"));
+        f->SelectNode(QStringLiteral("FOURIR"));
+        type(*f, 0, QStringLiteral("1k"));
+        f->SelectNode(QStringLiteral("ANLYIS"));
+        for (int row = 0; row < 8; ++row)
+            tick(*f, row, std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end());
+        ASSERT_TRUE(f->cmdStart->isEnabled());
+        const int paints = w->paintCount;
+        f->cmdStart->click();
+        settle(50);
+        EXPECT_FALSE(w->module().AnalysesRunning);
+        EXPECT_GT(w->paintCount, paints) << c.want;
+        EXPECT_TRUE(w->statusText().trimmed().startsWith(QString::fromLatin1(c.want)))
+            << c.want << " | got: [" << w->statusText().toStdString() << "]";
+    }
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
 }
 
 // From the simulator's Simulation menu: the DC sweep page offers "Fill Comp(1)" and "Fill Comp(2)" only
