@@ -38,6 +38,24 @@ protected:
         mm::setJobFolder({});
         ProgramTest::TearDown();
     }
+    // The simulator opened on the RC circuit with its flat circuit built; null when a step failed.
+    SIMMAIN* openPreprocessed() {
+        start();
+        design(rcCircuit());
+        SIMMAIN* w = open();
+        if (w == nullptr) return nullptr;
+        installFlatBuild(*cls());
+        return w->runPreprocess() ? w : nullptr;
+    }
+    // A transient of 10 us steps up to `end`, a Fourier analysis at 1 kHz; back on the list of analyses.
+    void timesAndFrequency(frmSimAnalysis& f, const QString& end) {
+        f.SelectNode(QStringLiteral("TRNSNT"));
+        type(f, 0, QStringLiteral("10u"));
+        type(f, 1, end);
+        f.SelectNode(QStringLiteral("FOURIR"));
+        type(f, 0, QStringLiteral("1k"));
+        f.SelectNode(QStringLiteral("ANLYIS"));
+    }
     void type(frmSimAnalysis& f, int row, const QString& text) {
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
         emit f.ogrdAnalysis->EditEnd(1, row);
@@ -71,12 +89,7 @@ TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {
     frmSimAnalysis* f = FindAnalysisWindow(*w);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->isVisible());
-    f->SelectNode(QStringLiteral("TRNSNT"));
-    type(*f, 0, QStringLiteral("10u"));
-    type(*f, 1, QStringLiteral("3m"));
-    f->SelectNode(QStringLiteral("FOURIR"));
-    type(*f, 0, QStringLiteral("1k"));
-    f->SelectNode(QStringLiteral("ANLYIS"));
+    timesAndFrequency(*f, QStringLiteral("3m"));
     for (int row = 0; row < 8; ++row) tick(*f, row, row <= 1 || row == 3);
     ASSERT_TRUE(f->cmdStart->isEnabled());
     f->cmdStart->click();
@@ -110,12 +123,8 @@ TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {
 // Opening the set-up takes File, Preprocess and the page selector away; whichever way it goes again, they
 // come back with Analysis.
 TEST_F(AnalysisProgramTest, TheMenusComeBackWhenTheSetUpGoes) {
-    start();
-    design(rcCircuit());
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     auto tool = [&](const char* name) { return w->atvSchema->findTool(QString::fromLatin1(name)); };
     const char* const taken[] = {"M_Preprocess", "M_File", "ATB_PagesValue"};
     struct Way {
@@ -180,12 +189,8 @@ TEST_F(AnalysisProgramTest, ARefusedCircuitRunsNothingAndTheSimulatorClosesNorma
 // The run's outcome stays on the simulator's status line once the progress band has gone and the view has
 // repainted: a completed run and one the engine stopped (Fourier without a test point) read differently.
 TEST_F(AnalysisProgramTest, TheRunsOutcomeOutlastsTheRepaintAfterTheProgressBand) {
-    start();
-    design(rcCircuit());
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     const struct {
         std::vector<int> rows;
         const char* want;
@@ -197,12 +202,7 @@ TEST_F(AnalysisProgramTest, TheRunsOutcomeOutlastsTheRepaintAfterTheProgressBand
         w->M_Sim_Click();
         frmSimAnalysis* f = FindAnalysisWindow(*w);
         ASSERT_NE(f, nullptr);
-        f->SelectNode(QStringLiteral("TRNSNT"));
-        type(*f, 0, QStringLiteral("10u"));
-        type(*f, 1, QStringLiteral("1m"));
-        f->SelectNode(QStringLiteral("FOURIR"));
-        type(*f, 0, QStringLiteral("1k"));
-        f->SelectNode(QStringLiteral("ANLYIS"));
+        timesAndFrequency(*f, QStringLiteral("1m"));
         for (int row = 0; row < 8; ++row)
             tick(*f, row, std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end());
         ASSERT_TRUE(f->cmdStart->isEnabled());
