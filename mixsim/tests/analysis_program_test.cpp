@@ -3,8 +3,10 @@
 // stand-ins.
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/tests/sim_program_fixture.h"
@@ -35,6 +37,24 @@ protected:
     void TearDown() override {
         mm::setJobFolder({});
         ProgramTest::TearDown();
+    }
+    // The simulator opened on the RC circuit with its flat circuit built; null when a step failed.
+    SIMMAIN* openPreprocessed() {
+        start();
+        design(rcCircuit());
+        SIMMAIN* w = open();
+        if (w == nullptr) return nullptr;
+        installFlatBuild(*cls());
+        return w->runPreprocess() ? w : nullptr;
+    }
+    // A transient of 10 us steps up to `end`, a Fourier analysis at 1 kHz; back on the list of analyses.
+    void timesAndFrequency(frmSimAnalysis& f, const QString& end) {
+        f.SelectNode(QStringLiteral("TRNSNT"));
+        type(f, 0, QStringLiteral("10u"));
+        type(f, 1, end);
+        f.SelectNode(QStringLiteral("FOURIR"));
+        type(f, 0, QStringLiteral("1k"));
+        f.SelectNode(QStringLiteral("ANLYIS"));
     }
     void type(frmSimAnalysis& f, int row, const QString& text) {
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
@@ -69,12 +89,7 @@ TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {
     frmSimAnalysis* f = FindAnalysisWindow(*w);
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->isVisible());
-    f->SelectNode(QStringLiteral("TRNSNT"));
-    type(*f, 0, QStringLiteral("10u"));
-    type(*f, 1, QStringLiteral("3m"));
-    f->SelectNode(QStringLiteral("FOURIR"));
-    type(*f, 0, QStringLiteral("1k"));
-    f->SelectNode(QStringLiteral("ANLYIS"));
+    timesAndFrequency(*f, QStringLiteral("3m"));
     for (int row = 0; row < 8; ++row) tick(*f, row, row <= 1 || row == 3);
     ASSERT_TRUE(f->cmdStart->isEnabled());
     f->cmdStart->click();
@@ -108,12 +123,8 @@ TEST_F(AnalysisProgramTest, StartFromTheSimulatorReachesBothViewers) {
 // Opening the set-up takes File, Preprocess and the page selector away; whichever way it goes again, they
 // come back with Analysis.
 TEST_F(AnalysisProgramTest, TheMenusComeBackWhenTheSetUpGoes) {
-    start();
-    design(rcCircuit());
-    SIMMAIN* w = open();
+    SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
-    installFlatBuild(*cls());
-    ASSERT_TRUE(w->runPreprocess());
     auto tool = [&](const char* name) { return w->atvSchema->findTool(QString::fromLatin1(name)); };
     const char* const taken[] = {"M_Preprocess", "M_File", "ATB_PagesValue"};
     struct Way {
@@ -173,6 +184,38 @@ TEST_F(AnalysisProgramTest, ARefusedCircuitRunsNothingAndTheSimulatorClosesNorma
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")), nullptr);
+}
+
+// The run's outcome stays on the simulator's status line once the progress band has gone and the view has
+// repainted: a completed run and one the engine stopped (Fourier without a test point) read differently.
+TEST_F(AnalysisProgramTest, TheRunsOutcomeOutlastsTheRepaintAfterTheProgressBand) {
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        std::vector<int> rows;
+        const char* want;
+    } cases[] = {
+        {{1}, "Analysis completed ..."},
+        {{1, 3}, "Fourier Analysis aborted ..."},
+    };
+    for (const auto& c : cases) {
+        w->M_Sim_Click();
+        frmSimAnalysis* f = FindAnalysisWindow(*w);
+        ASSERT_NE(f, nullptr);
+        timesAndFrequency(*f, QStringLiteral("1m"));
+        for (int row = 0; row < 8; ++row)
+            tick(*f, row, std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end());
+        ASSERT_TRUE(f->cmdStart->isEnabled());
+        const int paints = w->paintCount;
+        f->cmdStart->click();
+        settle(50);
+        EXPECT_FALSE(w->module().AnalysesRunning);
+        EXPECT_GT(w->paintCount, paints) << c.want;
+        EXPECT_TRUE(w->statusText().trimmed().startsWith(QString::fromLatin1(c.want)))
+            << c.want << " | got: [" << w->statusText().toStdString() << "]";
+    }
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
 }
 
 // From the simulator's Simulation menu: the DC sweep page offers "Fill Comp(1)" and "Fill Comp(2)" only

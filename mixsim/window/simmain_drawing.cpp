@@ -95,6 +95,9 @@ void SIMMAIN::ViewPicture_Paint() {
     // The flat circuit is no design circuit: nothing of it is drawn.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
     NodeViewGuard nodes(0);
+    // The repaint after the progress band came or went is the band's, not the user's: the run's word on
+    // the status line stays. It is read before the paint's opening puts its own word there.
+    const QString runWord = StatusThroughRepaint ? statusText() : QString();
     OpenPaintContext(dc, exit);
     RedrawCancelled = false;
     if (designCircuit) {
@@ -102,9 +105,6 @@ void SIMMAIN::ViewPicture_Paint() {
         DrawPage(dc);
         DrawReferenceMarks(*this, dc);
     }
-    // The repaint after the progress band came or went is the band's, not the user's: the run's word on
-    // the status line stays.
-    const QString runWord = StatusThroughRepaint ? statusText() : QString();
     ReportRedrawEnd(RedrawCancelled);
     if (StatusThroughRepaint && !RedrawCancelled) EditMsgLine(runWord);
     StatusThroughRepaint = false;

@@ -448,6 +448,42 @@ TEST_F(ThermalWindowTest, UpKeepsTheZoomAndClosesOnABoardWithoutOutline) {
     EXPECT_EQ(host.moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
+// Opening the window and each "UP" make the board's special symbols that are missing, keep one already there,
+// and mark them all with status bit 2.
+TEST_F(ThermalWindowTest, TheRefreshMakesAndMarksTheSpecialBoardSymbols) {
+    start();
+    board();
+    const int32_t hier = DB_CurHier();
+    const int32_t notes = -200 - hier;
+    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    const int32_t kept = S_Symbol(notes);
+    O_Mask(kept, 0, 2);
+    const struct {
+        const char* name;
+        int32_t id;
+    } specials[] = {
+        {"@COPPAR", -400 - hier}, {"@BRDNOTES", notes}, {"@BRDDIM", -300 - hier}, {"@AGAPMSK", -800 - hier}};
+    for (const auto& s : specials)
+        if (s.id != notes) ASSERT_EQ(S_Symbol(s.id), 0) << s.name;
+    auto expectMarked = [&](const char* when) {
+        for (const auto& s : specials) {
+            const int32_t h = S_Symbol(s.id);
+            ASSERT_NE(h, 0) << s.name << " " << when;
+            EXPECT_STREQ(O_GetName(h), s.name) << when;
+            EXPECT_EQ(O_GetStatus(h) & 2, 2) << s.name << " " << when;
+        }
+    };
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    expectMarked("after the start");
+    EXPECT_EQ(S_Symbol(notes), kept);
+    // The marks taken away: the design's next refresh sets them again.
+    for (const auto& s : specials) O_Mask(S_Symbol(s.id), 0, 2);
+    window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,UP"));
+    expectMarked("after UP");
+    EXPECT_EQ(S_Symbol(notes), kept);
+}
+
 TEST_F(ThermalWindowTest, PrintsTheIsothermViewToAPdfFile) {
     {
         QDir().mkpath(home() + QStringLiteral("/.config/oxlen2000"));

@@ -162,6 +162,7 @@ void THMMAIN::Form_Load() {
     DrawColorScale();
     SendColorTable(st_);
     ReadStepTables();
+    EnsureSpecialBoardSymbols();
     // Dots are the grid to start with; snapping is on.
     G_SetGridMode(ViewDC, GridMode);
     SnapSuspended = false;
@@ -328,6 +329,7 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
             CoordOrigin = 0;
             st_.CurrentFunctionName.clear();
             ReadStepTables();
+            EnsureSpecialBoardSymbols();
             // A zoom on a component would ask for its name: the refresh keeps the current zoom instead.
             if (view.RedrawMode == 3) view.RedrawMode = 0;
             ATB_ZoomModeValueClick(view.RedrawMode);

@@ -241,6 +241,7 @@ private:
     void StartBox(int32_t x, int32_t y, double px, double py);
     void DrawShownMarks();
     void ReadStepTables();
+    void EnsureSpecialBoardSymbols();
     void SetScrollBarsShown(bool on);
     void StartLabelPlacement(int32_t x, int32_t y);
     void EnableFunctionTools(bool on);

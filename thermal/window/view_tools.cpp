@@ -41,6 +41,24 @@ int32_t currentEntry(const std::array<int32_t, 14>& t, int lengthUnit) {
 
 }  // namespace
 
+// The board's copper areas, notes, dimensions and air-gap mask are symbols of the current hierarchy with
+// fixed ids; the board drawing and the printout look for them there. One the kernel cannot make under its id
+// is not used.
+void THMMAIN::EnsureSpecialBoardSymbols() {
+    const int32_t hier = DB_CurHier();
+    struct Special {
+        const char* name;
+        int32_t id;
+    } specials[] = {{"@COPPAR", -400 - hier},
+                    {"@BRDNOTES", -200 - hier},
+                    {"@BRDDIM", -300 - hier},
+                    {"@AGAPMSK", -800 - hier}};
+    for (Special& s : specials)
+        if (S_Symbol(s.id) == 0 && S_CreateSymbol(s.id, s.name) != s.id) s.id = 0;
+    for (size_t i : {0u, 2u, 1u, 3u})
+        if (specials[i].id != 0) O_Mask(S_Symbol(specials[i].id), 2, 2);
+}
+
 void THMMAIN::ReadStepTables() {
     copySysTable(precisionTable_, 21);
     copySysTable(gridTable_, 5);
