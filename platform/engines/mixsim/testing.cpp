@@ -88,4 +88,15 @@ int32_t componentId(const std::string& name) {
     return g_components.count(name) ? g_components[name] : 0;
 }
 
+void setMonteCarlo(const std::string& component, int tolerance, int samples, int measure) {
+    MonteCarlo mc;
+    MM_MonteCarlo_GetValue(mc);
+    mc.comp1 = componentId(component);
+    mc.paramIndex1 = 0;
+    mc.tolerance1 = tolerance;
+    mc.samples1 = samples;
+    if (measure >= 0) mc.outputMeasure = measure;
+    MM_MonteCarlo_SetValue(mc);
+}
+
 }  // namespace oxl::mm::testing

@@ -24,6 +24,9 @@ OXLSIM_EXPORT bool buildDesign(const std::vector<Part>& parts);
 // Ids of the design (equal in the flat circuit); 0 when unknown.
 OXLSIM_EXPORT int32_t netId(const std::string& name);
 OXLSIM_EXPORT int32_t componentId(const std::string& name);
+// The Monte Carlo set-up varied on the first parameter of one component by the tolerance in percent, with
+// the given number of samples and, when not negative, the output measure; the rest as the engine holds it.
+OXLSIM_EXPORT void setMonteCarlo(const std::string& component, int tolerance, int samples, int measure = -1);
 
 // What the preprocess hands to the engine, built as it builds it (flat circuit read, translation, netlist
 // preparation) but not loaded: the layer's own share of a preprocess. Empty when the translation fails.

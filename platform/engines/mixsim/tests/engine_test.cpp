@@ -679,13 +679,7 @@ TEST_F(MixsimEngine, TheRecordedValueOfATransientIsItsEnd) {
         EXPECT_NEAR(recorded("Transient"), run.volts, 0.01) << run.limit;
     }
     // A Monte Carlo afterwards loads its own circuits: the transient is still read where it ended.
-    MonteCarlo mc;
-    MM_MonteCarlo_GetValue(mc);
-    mc.comp1 = oxl::mm::testing::componentId("R1");
-    mc.paramIndex1 = 0;
-    mc.tolerance1 = 10;
-    mc.samples1 = 2;
-    MM_MonteCarlo_SetValue(mc);
+    oxl::mm::testing::setMonteCarlo("R1", 10, 2);
     ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
     EXPECT_NEAR(recorded("Transient"), 1 - std::exp(-3.0), 0.01);
     ASSERT_EQ(MM_BPSimulation(), 1);
@@ -735,14 +729,7 @@ TEST_F(MixsimEngine, MonteCarloWithAFixedSeedRepeatsItsDraws) {
     td.stepTime = 10e-6f;
     td.timeLimit = 100e-6f;
     MM_TDSim_SetValue(td);
-    MonteCarlo mc;
-    MM_MonteCarlo_GetValue(mc);
-    mc.comp1 = oxl::mm::testing::componentId("R2");
-    mc.paramIndex1 = 0;
-    mc.tolerance1 = 10;
-    mc.samples1 = 4;
-    mc.outputMeasure = 1;  // maximum
-    MM_MonteCarlo_SetValue(mc);
+    oxl::mm::testing::setMonteCarlo("R2", 10, 4, 1);  // output measure 1: the maximum
     auto section = [&] {
         std::ifstream in(out);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -99,13 +99,7 @@ TEST_F(Multimeter, ReadsTheBiasPointAfterAMonteCarlo) {
     td.stepTime = 10e-6f;
     td.timeLimit = 100e-6f;
     MM_TDSim_SetValue(td);
-    MonteCarlo mc;
-    MM_MonteCarlo_GetValue(mc);
-    mc.comp1 = oxl::mm::testing::componentId("R2");
-    mc.paramIndex1 = 0;
-    mc.tolerance1 = 20;
-    mc.samples1 = 3;
-    MM_MonteCarlo_SetValue(mc);
+    oxl::mm::testing::setMonteCarlo("R2", 20, 3);
     ASSERT_EQ(MM_MultimeterActive(), 1);
     for (bool biasFirst : {true, false}) {
         PreprocessResult r;
