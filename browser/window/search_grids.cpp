@@ -151,12 +151,22 @@ void frmO32_LibBrowser::setupGrid(int kind) {
     forms::O2kGrid* grid = optionGrid(kind);
     const std::vector<GridRow>& rows = gridRows(kind);
     const std::vector<int>& history = historyRows(kind);
+    // The grid's clearing takes its combo lists too: the search history is kept across it (a new search
+    // empties the options, not the history, which the browser's close writes back).
+    std::vector<QStringList> kept;
+    for (int c = 1; c <= static_cast<int>(history.size()); ++c) {
+        QStringList items;
+        for (int i = 0; i < grid->ComboItemCount(c); ++i) items << grid->ComboItemText(c, i);
+        kept.push_back(items);
+    }
     grid->ClearCells();
     grid->setCols(2);
     grid->setRows(static_cast<int>(rows.size()) + 1);
     grid->setFixedRows(1);
     grid->setDropDownLists(1);
     grid->setComboLists(static_cast<int>(history.size()));
+    for (size_t c = 0; c < kept.size(); ++c)
+        for (int i = 0; i < kept[c].size(); ++i) grid->AddComboItem(static_cast<int>(c) + 1, kept[c][i], i);
     for (int c = 1; c <= static_cast<int>(history.size()); ++c)
         if (QComboBox* box = grid->ComboList(c)) box->setEditText(QString());
     grid->setTextMatrix(0, 0, s_.ctx.message(QStringLiteral("Options"), QStringLiteral("11194")));
@@ -371,20 +381,7 @@ void frmO32_LibBrowser::SearchResults_KeyUp(int kind, int& KeyCode, int& Shift) 
 void frmO32_LibBrowser::cmdNewSearch_Click() {
     if (IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) return;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
-    // A new search empties the options, not the history: the grid's clearing takes the combo lists too,
-    // and a history emptied here would be written back empty when the browser closes.
-    const int kind = tabBrowser->Tab();
-    forms::O2kGrid* grid = kind >= 0 && kind <= 3 ? optionGrid(kind) : nullptr;
-    std::vector<QStringList> history;
-    if (grid)
-        for (int c = 1; c <= static_cast<int>(historyRows(kind).size()); ++c) {
-            QStringList items;
-            for (int i = 0; i < grid->ComboItemCount(c); ++i) items << grid->ComboItemText(c, i);
-            history.push_back(items);
-        }
-    setupGrid(kind);
-    for (size_t c = 0; c < history.size(); ++c)
-        for (int i = 0; i < history[c].size(); ++i) grid->AddComboItem(int(c) + 1, history[c][i], i);
+    setupGrid(tabBrowser->Tab());
     FillLibraryChoosers();
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     ShowBrowserMessage(s_.ctx.message(QStringLiteral("Enter Search Options"), QStringLiteral("5038")));
