@@ -44,7 +44,7 @@ void TakeProjectSizeSettings(SettingsEnv& env) {
     SettingsStore& s = env.store;
     // A project file that holds no text sizes (all zero: written by a tool that set none) would draw every
     // text at size 0; it takes the settings file's sizes as a project did before it kept its own.
-    const uint8_t* texts = DB_TextSizeTable();
+    const uint8_t* texts = DB_TextSizeTable();  // the kernel's table of 384 bytes
     if (texts && std::all_of(texts, texts + 384, [](uint8_t b) { return b == 0; })) {
         ReadTextSizes(s, env.service, KernelMode::SettingsFile);
         ReadSizes(s, env.service, KernelMode::SettingsFile);
