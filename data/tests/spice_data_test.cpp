@@ -215,8 +215,9 @@ TEST(SpiceMenuProfile, ReadsToEndmenuAndEveryPictureIsDrawn) {
             }
         return sign;
     };
-    // Tools the executor acts on (all but the hidden tool 1) are shown, with a two-character key, code and
-    // mode 1.
+    // Tools the executor acts on (all but the hidden tool 1) are shown, with a two-character key, code 1 (the
+    // key works from other sets too) and mode 0: each is a tool on the view, which the key selects (mode 1
+    // would run the entry as a command).
     for (int t = 0; t <= 10; ++t) {
         ASSERT_TRUE(tools[t].present) << "tool " << t;
         if (t == 1) {
@@ -227,7 +228,7 @@ TEST(SpiceMenuProfile, ReadsToEndmenuAndEveryPictureIsDrawn) {
         EXPECT_EQ(tools[t].key.size(), 2) << "tool " << t;
         EXPECT_TRUE(tools[t].key[0].isLetter() && tools[t].key[1] == u' ') << "tool " << t;
         EXPECT_EQ(tools[t].keyCode, 1);
-        EXPECT_EQ(tools[t].keyMode, 1);
+        EXPECT_EQ(tools[t].keyMode, 0);
         ASSERT_LT((firstPicture + t + 1) * 18, fsi.width() + 1);
         EXPECT_TRUE(drawn(fsi, firstPicture + t)) << "function picture " << firstPicture + t;
         // The option band takes all eleven option pictures of a tool, shown or not.

@@ -572,6 +572,27 @@ TEST_F(EditorPathsTest, ElementDialogSaysWhyALockedValueIsRefused) {
     EXPECT_TRUE(editsOnceOn);
 }
 
+// "*" and the descent's key: the shipped entry is a tool on the view and is selected; a profile that makes it
+// a command entry (kind 1) runs its command, back to the parent circuit, and selects nothing.
+TEST_F(EditorPathsTest, AShortcutSelectsAToolAndRunsACommandEntry) {
+    SPICMAIN* w = openDividerBelowSubtest();
+    ASSERT_NE(w, nullptr);
+    selectTool(*w, 7);
+    w->ViewPicture->setFocus();
+    QTest::keyClicks(w->ViewPicture, QStringLiteral("*s "));
+    settle(20);
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 2);
+    EXPECT_EQ(circuitName(), QStringLiteral("DIVIDER"));
+
+    selectTool(*w, 7);
+    w->menus.sets[1].Tools[2].KeyMode = 1;
+    w->ViewPicture->setFocus();
+    QTest::keyClicks(w->ViewPicture, QStringLiteral("*s "));
+    settle(20);
+    EXPECT_EQ(circuitName(), QStringLiteral("SUBTEST"));
+    EXPECT_EQ(w->menus.sets[1].ActiveTool, 7);
+}
+
 // Back to the parent circuit (option 0 of the descent): not while another module is busy, which is named;
 // a parent the design no longer holds is left behind, so the return is never stuck.
 TEST_F(EditorPathsTest, ReturnToTheParentWaitsForBusyModulesAndPassesAGoneParent) {

@@ -153,6 +153,9 @@ public:
     // The subcircuit of a component opened in the editor (entry 2), and the way back to the parent.
     void DescendIntoSubcircuit(int32_t component, bool changeAssignment);
     bool ReturnToParentCircuit();
+    // A command entry of the current function set run from its shortcut: in set 1 the descent's entry is the
+    // return to the parent circuit; the others have no command.
+    void RunShortcutCommand(int entry);
     InfoOptions infoOptions();
     QString LastInfoText;  // the last component or net information shown
     // Shared with the element, subcircuit and measure dialogs (set by them before they close).

@@ -6,6 +6,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "shared/helpers/spice_records.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/hierarchy.h"
 #include "shared/spicedata/records.h"
@@ -121,6 +122,12 @@ bool SPICMAIN::ReturnToParentCircuit() {
     MakeHeap(3, 0);
     shared::SendAppCommandAll(ctx_, QStringLiteral("UP"));
     return true;
+}
+
+void SPICMAIN::RunShortcutCommand(int entry) {
+    if (!NoModuleBusy()) return;
+    shared::ShowContextHelp(ctx_, 11, CurrentFunctionSet, entry + 1, 0);
+    if (CurrentFunctionSet == 1 && entry == 2) ReturnToParentCircuit();
 }
 
 }  // namespace oxl::spice

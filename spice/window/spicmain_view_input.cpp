@@ -248,8 +248,9 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
     KeyAscii = 0;
     EditMessageline(head + shortcutBuffer_);
     if (shortcutBuffer_.size() < 2) return;
-    // Every group is searched: a match in the current group is selected; one in another group only when its
-    // shortcut is global and the group can be chosen, which then becomes current with the match selected.
+    // Every group is searched: a match in the current group is selected or run; one in another group only
+    // when its shortcut is global and the group can be chosen, which then becomes current with the match
+    // selected.
     const QString typed = shortcutBuffer_;
     for (int g = 1; g <= 11; ++g) {
         shared::FunctionSetRec& set = menus.sets[size_t(g)];
@@ -257,7 +258,11 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
             const shared::FunctionToolRec& t = set.Tools[size_t(e)];
             if (t.Shown == 0 || t.KeyText.toUpper() != typed) continue;
             if (g == CurrentFunctionSet) {
-                MenuClick(QString::number(3000 + e));
+                // A global command entry (kind 1) runs as its command; any other entry is selected.
+                if (t.KeyCode != 0 && t.KeyMode == 1)
+                    RunShortcutCommand(e);
+                else
+                    MenuClick(QString::number(3000 + e));
             } else if (t.KeyCode != 0) {
                 const QString group = QStringLiteral("M_FSI%1").arg(g);
                 forms::Tool* entry = atvOXLSpice->findTool(group);
