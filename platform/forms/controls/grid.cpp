@@ -326,8 +326,9 @@ void O2kGrid::placeFrozen() {
         frozen_->setColumnWidth(c, columnWidth(c));
         frozen_->setColumnHidden(c, isColumnHidden(c));
     }
-    for (int r = 0; r < fixedRows_ && r < rowCount(); ++r)
-        if (columnSpan(r, 0) > 1) frozen_->setSpan(r, 0, 1, columnSpan(r, 0));
+    // A row that became fixed after it was merged shows its merged cells there too.
+    for (int r : mergedRows_)
+        if (r < fixedRows_) mergeCells(r);
     const QRect vp = viewport()->geometry();
     frozen_->setGeometry(vp.left(), vp.top(), vp.width(), h);
     frozen_->setVisible(h > 0);

@@ -233,6 +233,13 @@ TEST(GridMergedRow, TheMergedTextIsDrawnAndTheOptionMarkKeepsItsCell) {
     EXPECT_EQ(grid.indexAt(grid.cellRect(3, 4).center()), grid.model()->index(3, 4));
     EXPECT_GT(inkIn(picture(3, 4)), 10);
     EXPECT_EQ(inkIn(picture(1, 1)), 0);  // a blank cell has none
+    // A merged row made fixed shows its merged cells over the scrolled rows as well.
+    grid.setFixedRows(3);
+    const QTableView* fixedRows = grid.findChild<QTableView*>(QStringLiteral("FixedRows"));
+    ASSERT_NE(fixedRows, nullptr);
+    EXPECT_EQ(fixedRows->columnSpan(2, 0), 2);
+    EXPECT_EQ(fixedRows->columnSpan(2, 2), 2);
+    grid.setFixedRows(1);
     // Unmerged, the row shows its cells one by one again.
     grid.setMergeRow(3, false);
     EXPECT_EQ(grid.columnSpan(3, 1), 1);
