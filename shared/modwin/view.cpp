@@ -204,23 +204,35 @@ void ModuleView::FitToFrame(const KRect& frame, bool rulers) {
 }
 
 bool ModuleView::LimitZoomToDrawingArea() {
-    // Only a view wider or taller than the drawing area takes a coarser precision (and keeps its centre: a
-    // picture drawn larger than the screen, as a print, must not move the view). A view that merely stands
-    // at the area's edge (a scroll bar at its end) keeps its precision and is moved back inside.
+    // Only a view wider or taller than the drawing area takes a coarser precision, so that it spans the
+    // area; a view that merely stands at the area's edge (a scroll bar at its end) keeps its precision.
+    // Either way the centre is then pulled back until the view's edges lie inside the area.
     const double area = kDrawingArea;
-    const double hx = pictureWidth() / 2.0 * ViewZoom, hy = pictureHeight() / 2.0 * ViewZoom;
-    if (hx > area || hy > area) {
+    const auto halfExtents = [this](double& hx, double& hy) {
+        hx = pictureWidth() / 2.0 * ViewZoom;
+        hy = pictureHeight() / 2.0 * ViewZoom;
+    };
+    double hx = 0, hy = 0;
+    halfExtents(hx, hy);
+    const bool tooLarge = hx > area || hy > area;
+    if (tooLarge) {
         ViewZoom = int32_t(std::lround(2.0 * area / std::max(pictureWidth(), pictureHeight())));
+        halfExtents(hx, hy);
         UpdateZoomValueText();
-        return true;
     }
-    const int32_t x = int32_t(std::lround(std::clamp(double(ViewOriginX), hx - area, area - hx)));
-    const int32_t y = -int32_t(std::lround(std::clamp(-double(ViewOriginY), hy - area, area - hy)));
-    if (x == ViewOriginX && y == ViewOriginY) return false;
-    ViewOriginX = x;
-    ViewOriginY = y;
-    SetScrollPositions(ViewOriginX, ViewOriginY);
-    return true;
+    double cx = ViewOriginX, cy = -double(ViewOriginY);
+    if (cx + hx > area) cx = area - hx;
+    if (cy + hy > area) cy = area - hy;
+    if (cx - hx < -area) cx = -area + hx;
+    if (cy - hy < -area) cy = -area + hy;
+    const int32_t x = int32_t(std::lround(cx)), y = -int32_t(std::lround(cy));
+    const bool moved = x != ViewOriginX || y != ViewOriginY;
+    if (moved) {
+        ViewOriginX = x;
+        ViewOriginY = y;
+        SetScrollPositions(ViewOriginX, ViewOriginY);
+    }
+    return tooLarge || moved;
 }
 
 void ModuleView::PixelToDesign(double px, double py, int32_t& x, int32_t& y) const {

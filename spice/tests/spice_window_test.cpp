@@ -1,6 +1,7 @@
 // The SPICE editor as its user meets it: the main program started through its own start-up, a schematic of
 // sample-library symbols in the open project, the "SPICE editor" task clicked in the task list.
 #include <sys/stat.h>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -570,6 +572,63 @@ TEST_F(SpiceWindowTest, PrintPreviewShowsThePage) {
     w->MenuClick(QStringLiteral("M_Print"));
     EXPECT_TRUE(drawn);
     EXPECT_FALSE(w->isUnloaded());
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// The horizontal bar dragged to its right end and the vertical one to its top stand the view at the drawing
+// area's corner at the zoom it had. Printing and copying the screen leave that view where it is. A view
+// larger than the area is zoomed out to span it and kept inside it.
+TEST_F(SpiceWindowTest, ScrollBarsAtTheirEndsKeepTheZoomAndPrintingLeavesTheView) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    if (!w->ViewHScroll->isVisible()) w->MenuClick(QStringLiteral("M_Sbars"));
+    settle();
+    ASSERT_TRUE(w->ViewHScroll->isVisible());
+    const int32_t zoom = w->view.ViewZoom;
+    const double hx = w->view.pictureWidth() / 2.0 * zoom, hy = w->view.pictureHeight() / 2.0 * zoom;
+    ASSERT_LT(hx, 0.5 * shared::kDrawingArea);  // a page in view: far smaller than the area
+    const int paints = w->paintCount;
+    w->ViewHScroll->triggerAction(QAbstractSlider::SliderToMaximum);
+    w->ViewVScroll->triggerAction(QAbstractSlider::SliderToMinimum);
+    settle(20);
+    ASSERT_GT(w->paintCount, paints);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    const int32_t x = int32_t(std::lround(shared::kDrawingArea - hx));
+    const int32_t y = -int32_t(std::lround(shared::kDrawingArea - hy));
+    EXPECT_EQ(w->view.ViewOriginX, x);
+    EXPECT_EQ(w->view.ViewOriginY, y);
+    EXPECT_EQ(w->ViewHScroll->value(), shared::ScrollValueOf(x));
+    EXPECT_EQ(w->ViewVScroll->value(), shared::ScrollValueOf(y));
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        auto& preview = dynamic_cast<shared::OxlPreview&>(d);
+        settle(20);
+        preview.atvPrev->clickTool(
+            *preview.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    settle(20);
+    w->MenuClick(QStringLiteral("M_Scopy"));
+    w->view.RequestRedraw();
+    settle(20);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_EQ(w->view.ViewZoom, zoom);
+    EXPECT_EQ(w->view.ViewOriginX, x);
+    EXPECT_EQ(w->view.ViewOriginY, y);
+    // A zoom typed so coarse that the view would be larger than the area takes the precision that spans the
+    // area along the picture's longer side, and the view comes back inside the area: centred along that side.
+    forms::Tool& zoomBox = *w->atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"));
+    testkit::typeInto(zoomBox.combo(), QStringLiteral("1000"));
+    testkit::pressKey(zoomBox.combo(), os::vk::Return);
+    settle(20);
+    const int pw = w->view.pictureWidth(), ph = w->view.pictureHeight();
+    const int32_t limited = int32_t(std::lround(2.0 * shared::kDrawingArea / std::max(pw, ph)));
+    EXPECT_EQ(w->view.ViewZoom, limited);
+    EXPECT_NEAR(w->view.ViewOriginX, shared::kDrawingArea - pw / 2.0 * limited, 1.0);
+    EXPECT_NEAR(w->view.ViewOriginY, -(shared::kDrawingArea - ph / 2.0 * limited), 1.0);
+    EXPECT_NEAR(pw >= ph ? w->view.ViewOriginX : w->view.ViewOriginY, 0.0, limited);  // less than a pixel
     route(QStringLiteral("All,EX"));
     settle(20);
 }

@@ -64,6 +64,11 @@ TEST_F(ComponentDialog, ShowsTheRecordAndOkChangesTheNextResult) {
         EXPECT_EQ(g.TextMatrix(4, 1), "40.0 \u00B0C/W");
         EXPECT_EQ(g.TextMatrix(6, 1), "100 %");
         EXPECT_EQ(g.RowHeight(9), 0);  // no fan: its speed is hidden
+        // The heading rows show their caption and "Value", each in its own cell.
+        for (int r : {0, 7}) {
+            EXPECT_EQ(g.columnSpan(r, 0), 1) << r;
+            EXPECT_EQ(g.TextMatrix(r, 1), "Value");
+        }
         testkit::simulateEdit(g, 3, 1, "1.5");
         EXPECT_EQ(f.record.maxPower, 1.5);
         EXPECT_EQ(g.TextMatrix(3, 1), "1.5 W");

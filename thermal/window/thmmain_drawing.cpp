@@ -255,16 +255,6 @@ void THMMAIN::ViewPicture_Paint() {
 void THMMAIN::FitViewToDrawingArea() {
     // A view wider than the drawing area is zoomed in to fit it, and its centre pulled back inside.
     view.LimitZoomToDrawingArea();
-    const double dx = view.pictureWidth() / 2.0 * view.ViewZoom;
-    const double dy = view.pictureHeight() / 2.0 * view.ViewZoom;
-    const double area = shared::kDrawingArea;
-    double cx = view.ViewOriginX, cy = view.ViewOriginY;
-    if (cx + dx > area) cx = area - dx;
-    if (cy + dy > area) cy = area - dy;
-    if (cx - dx < -area) cx = -area + dx;
-    if (cy - dy < -area) cy = -area + dy;
-    view.ViewOriginX = int32_t(std::lround(cx));
-    view.ViewOriginY = int32_t(std::lround(cy));
 }
 
 void THMMAIN::DrawGridAndReport() {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <cstring>
 #include <memory>
 
@@ -197,6 +198,20 @@ TEST_F(OptionsDialog, FormatPagesOfAFreshSettingsFileMarkNoDefault) {
         SCOPED_TRACE(key);
         select(f, key);
         EXPECT_EQ(f.ogrdOpt->OptionRow(4), 13);
+        // Row 13 shows its text once across the name and size columns, and its mark in its own cell.
+        forms::O2kGrid& g = *f.ogrdOpt;
+        g.scrollTo(g.model()->index(13, 1));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.columnSpan(13, 1), 3);
+        EXPECT_EQ(g.columnSpan(13, 4), 1);
+        const QRect merged = g.cellRect(13, 1);
+        ASSERT_TRUE(g.viewport()->rect().contains(merged.center()));
+        EXPECT_EQ(g.indexAt(merged.center()), g.model()->index(13, 1));
+        const QImage shown = g.viewport()->grab(merged).toImage();
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) ink += qGray(shown.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(ink, 10);
     }
     EXPECT_EQ(f.ogrdOpt->TextMatrix(13, 1), QStringLiteral("No default Board."));
 }

@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/geometry.h"
@@ -325,8 +326,9 @@ void O2kGrid::placeFrozen() {
         frozen_->setColumnWidth(c, columnWidth(c));
         frozen_->setColumnHidden(c, isColumnHidden(c));
     }
-    for (int r = 0; r < fixedRows_ && r < rowCount(); ++r)
-        if (columnSpan(r, 0) > 1) frozen_->setSpan(r, 0, 1, columnSpan(r, 0));
+    // A row that became fixed after it was merged shows its merged cells there too.
+    for (int r : mergedRows_)
+        if (r < fixedRows_) mergeCells(r);
     const QRect vp = viewport()->geometry();
     frozen_->setGeometry(vp.left(), vp.top(), vp.width(), h);
     frozen_->setVisible(h > 0);
@@ -433,6 +435,7 @@ void O2kGrid::setRows(int n) {
         it = it->first.first >= rowCount() ? cells_.erase(it) : std::next(it);
     for (auto it = optionRows_.begin(); it != optionRows_.end();)
         it = it->second >= rowCount() ? optionRows_.erase(it) : std::next(it);
+    mergedRows_.erase(mergedRows_.lower_bound(rowCount()), mergedRows_.end());
     placeFrozen();
 }
 
@@ -469,6 +472,7 @@ void O2kGrid::setTextMatrix(int row, int col, const QString& text) {
     if (Cells::Cell* c = text.isEmpty() ? model_->stored(row, col) : model_->cell(row, col)) {
         c->text = text;
         model_->changed(row, col);
+        if (!mergedRows_.empty() && mergedRows_.count(row)) mergeCells(row);
     }
 }
 
@@ -633,18 +637,47 @@ void O2kGrid::SetHeadingRow(int row, bool on) {
 }
 
 void O2kGrid::setMergeRow(int row, bool on) {
-    if (columnCount() < 2) return;
-    // A list cell of the row keeps its own place (a heading row may carry one): the merged caption ends
-    // before it.
-    int merged = columnCount();
-    for (int col = 1; on && col < merged; ++col)
+    if (row < 0 || row >= rowCount()) return;
+    if (on)
+        mergedRows_.insert(row);
+    else
+        mergedRows_.erase(row);
+    mergeCells(row);
+}
+
+// A merged row shows each text once, across the cells after it that hold the same text or none. A cell
+// with a control of its own (a list cell, the option column's mark) keeps its place, and an empty leading
+// cell never hides the text that follows it.
+void O2kGrid::mergeCells(int row) {
+    const bool on = mergedRows_.count(row) > 0;
+    const int cols = columnCount();
+    const auto ownPlace = [&](int col) {
         if (auto it = cells_.find({row, col}); it != cells_.end() && it->second.kind == CellKind::List)
-            merged = col;
+            return true;
+        auto c = cols_.find(col);
+        return c != cols_.end() && c->second.kind == ColumnKind::Option;
+    };
+    std::vector<std::pair<int, int>> runs;  // first column, width
+    for (int col = 0; col < cols;) {
+        int end = col + 1;
+        if (on && !ownPlace(col)) {
+            const QString text = TextMatrix(row, col);
+            while (end < cols && !ownPlace(end)) {
+                const QString next = TextMatrix(row, end);
+                if (!next.isEmpty() && next != text) break;
+                ++end;
+            }
+        }
+        if (end - col > 1) runs.emplace_back(col, end - col);
+        col = end;
+    }
     auto apply = [&](QTableView& view) {
-        if (on && merged > 1)
-            view.setSpan(row, 0, 1, merged);
-        else if (view.rowSpan(row, 0) > 1 || view.columnSpan(row, 0) > 1)
-            view.setSpan(row, 0, 1, 1);
+        for (int col = 0; col < cols;) {
+            const int width = std::max(1, view.columnSpan(row, col));
+            if (width > 1) view.setSpan(row, col, 1, 1);
+            col += width;
+        }
+        for (const auto& [col, width] : runs) view.setSpan(row, col, 1, width);
     };
     apply(*this);
     if (frozen_ && row < fixedRows_) apply(*frozen_);
@@ -764,7 +797,7 @@ void O2kGrid::SetListCell(int col, int row, int list, bool on) {
     }
     setCellKind(row, col, CellKind::List, true, list);
     // A merged (heading) row over the cell ends before it.
-    if (col > 0 && col < columnCount() && columnSpan(row, 0) > col) setMergeRow(row, true);
+    if (mergedRows_.count(row)) mergeCells(row);
 }
 
 void O2kGrid::SetCheckColumn(int col, bool on) {
@@ -818,6 +851,7 @@ void O2kGrid::ClearCells() {
     for (auto& [n, l] : lists_) l = ListData{};
     for (auto& [n, c] : combos_)
         if (c) c->clear();
+    mergedRows_.clear();
     clearSpans();
     frozen_->clearSpans();
     model_->clearMarks();
@@ -829,6 +863,9 @@ void O2kGrid::shiftRows(int from, int by) {
     cells_ = std::move(moved);
     for (auto& [col, row] : optionRows_)
         if (row >= from) row += by;
+    std::set<int> merged;
+    for (int row : mergedRows_) merged.insert(row >= from ? row + by : row);
+    mergedRows_ = std::move(merged);
 }
 
 void O2kGrid::AddRow(const QString& caption, int row) {
@@ -848,6 +885,7 @@ void O2kGrid::RemoveRow(int row) {
         it = it->first.first == row ? cells_.erase(it) : std::next(it);
     for (auto it = optionRows_.begin(); it != optionRows_.end();)
         it = it->second == row ? optionRows_.erase(it) : std::next(it);
+    mergedRows_.erase(row);
     shiftRows(row + 1, -1);
 }
 

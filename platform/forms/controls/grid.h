@@ -15,6 +15,7 @@
 #include <QTableWidget>  // QTableWidgetSelectionRange
 #include <map>
 #include <optional>
+#include <set>
 
 #include "oxl_forms_export.h"
 
@@ -206,6 +207,7 @@ private:
     void toggleCheck(int row, int col);
     void leaveListCell();
     void shiftRows(int from, int by);
+    void mergeCells(int row);  // the spans of a merged row, from its texts and kinds
     void dropCellKind(int row, int col);
     bool handleEditorKey(QKeyEvent* e);
     void updateFixedLook();
@@ -225,6 +227,7 @@ private:
     std::map<int, ListData> lists_;
     std::map<int, QPointer<QComboBox>> combos_;
     std::map<int, int> optionRows_;
+    std::set<int> mergedRows_;
     std::map<int, int> colAlign_;
     QPointer<QWidget> editor_;
     int editRow_ = -1, editCol_ = -1;

@@ -154,7 +154,7 @@ TEST(ModuleViewTest, ZoomBeyondTheDrawingAreaIsLimited) {
 }
 
 // A view at the edge of the drawing area (a scroll bar at its end) keeps its precision and is moved back
-// inside; only a view larger than the area is zoomed out, about its centre.
+// inside; only a view larger than the area is zoomed out, and then kept inside the area as well.
 TEST(ModuleViewTest, ViewAtTheAreaEdgeIsMovedInsideNotZoomedOut) {
     oxl::forms::PictureBox picture;
     picture.resize(1000, 800);
@@ -172,7 +172,8 @@ TEST(ModuleViewTest, ViewAtTheAreaEdgeIsMovedInsideNotZoomedOut) {
         {25400, 0, -220000000, 25400, 0, -209840000},
         {25400, 0, 220000000, 25400, 0, 209840000},
         {600000, 0, 0, 440000, 0, 0},
-        {600000, 100000000, 0, 440000, 100000000, 0},  // zoomed out about its centre
+        {600000, 100000000, 0, 440000, 0, 0},         // spans the whole area across: its centre moves to 0
+        {600000, 0, 100000000, 440000, 0, 44000000},  // not along its height: kept inside
     };
     for (const Case& c : cases) {
         view.ViewZoom = c.zoom;

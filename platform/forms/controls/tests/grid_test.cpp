@@ -192,6 +192,59 @@ TEST_F(GridTest, AHeadingRowKeepsItsListCellAndMergesOnlyTheCellsBeforeIt) {
     EXPECT_EQ(grid.columnSpan(4, 0), 1);
 }
 
+// Dark pixels in a picture of the grid: the ink of a text or a mark.
+int inkIn(const QImage& picture) {
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) ink += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+    return ink;
+}
+
+// A merged row shows each text once across the cells that repeat it, wherever in the row the text stands:
+// an empty first cell does not hide it, and the option column's mark keeps its own cell. Texts set after
+// the row was merged merge as well.
+TEST(GridMergedRow, TheMergedTextIsDrawnAndTheOptionMarkKeepsItsCell) {
+    O2kGrid grid;
+    grid.resize(600, 300);
+    grid.setRows(5);
+    grid.setCols(5);
+    grid.setColumnKind(4, O2kGrid::ColumnKind::Option);
+    const QString none = QStringLiteral("No default Board.");
+    for (int c = 1; c <= 3; ++c) grid.setTextMatrix(3, c, none);
+    grid.setMergeRow(3, true);
+    grid.setOptionRow(4, 3);
+    grid.setMergeRow(2, true);  // merged first, filled after
+    grid.setTextMatrix(2, 0, QStringLiteral("Caption"));
+    grid.setTextMatrix(2, 2, QStringLiteral("Other"));
+    grid.show();
+    QApplication::processEvents();
+    const struct {
+        int row, col, span;
+    } spans[] = {{3, 0, 1}, {3, 1, 3}, {3, 4, 1}, {2, 0, 2}, {2, 2, 2}, {2, 4, 1}};
+    for (const auto& s : spans) EXPECT_EQ(grid.columnSpan(s.row, s.col), s.span) << s.row << "," << s.col;
+    const auto picture = [&](int row, int col) {
+        return grid.viewport()->grab(grid.cellRect(row, col)).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The merged cell stands over columns 1 to 3 and shows the text; column 4 shows the mark.
+    EXPECT_NEAR(grid.cellRect(3, 1).width(), grid.columnWidth(1) + grid.columnWidth(2) + grid.columnWidth(3),
+                1);  // less the grid line
+    EXPECT_EQ(grid.indexAt(grid.cellRect(3, 2).center()), grid.model()->index(3, 1));
+    EXPECT_GT(inkIn(picture(3, 1)), 10);
+    EXPECT_EQ(grid.indexAt(grid.cellRect(3, 4).center()), grid.model()->index(3, 4));
+    EXPECT_GT(inkIn(picture(3, 4)), 10);
+    EXPECT_EQ(inkIn(picture(1, 1)), 0);  // a blank cell has none
+    // A merged row made fixed shows its merged cells over the scrolled rows as well.
+    grid.setFixedRows(3);
+    const QTableView* fixedRows = grid.findChild<QTableView*>(QStringLiteral("FixedRows"));
+    ASSERT_NE(fixedRows, nullptr);
+    EXPECT_EQ(fixedRows->columnSpan(2, 0), 2);
+    EXPECT_EQ(fixedRows->columnSpan(2, 2), 2);
+    grid.setFixedRows(1);
+    // Unmerged, the row shows its cells one by one again.
+    grid.setMergeRow(3, false);
+    EXPECT_EQ(grid.columnSpan(3, 1), 1);
+}
+
 TEST_F(GridTest, HeadingStaysInViewWhenTheRowsScroll) {
     grid.setRows(40);
     grid.resize(300, 150);
