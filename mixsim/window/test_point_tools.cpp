@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 #include "mixsim/window/SIMMAIN.h"
@@ -38,34 +39,27 @@ int32_t placingKind(SIMMAIN& w, int tool, bool& anyPressed) {
     static const int32_t waveform[] = {0x480, 0x520, 0x640};
     static const int32_t reference[] = {0x800, 0x802, 0x801, 0x803, 0x804, 0x825, 0x805, 0x826, 0x806, 0x827};
     static const int32_t preset[] = {0x104F, 0x104C, 0x1048, 0x1046, 0x1045, 0x1041, 0x104D};
+    // A tool's kinds by option, and how many options are tested (the waveform tool's fourth has no kind).
+    struct Placing {
+        int tool;
+        std::span<const int32_t> kinds;
+        int tested;
+    };
+    static const Placing placings[] = {
+        {2, testPoint, 3}, {3, waveform, 4}, {4, reference, 10}, {5, preset, 7}};
+    if (tool == 9) {
+        anyPressed = true;
+        return kRefPointKind;
+    }
     anyPressed = false;
     int32_t kind = 0;
-    auto scan = [&](const int32_t* kinds, int count, int tested) {
-        for (int o = 0; o < tested; ++o)
+    for (const Placing& p : placings) {
+        if (p.tool != tool) continue;
+        for (int o = 0; o < p.tested; ++o)
             if (optionPressed(w, o)) {
                 anyPressed = true;
-                if (o < count) kind = kinds[o];
+                if (size_t(o) < p.kinds.size()) kind = p.kinds[size_t(o)];
             }
-    };
-    switch (tool) {
-        case 2:
-            scan(testPoint, 3, 3);
-            break;
-        case 3:
-            scan(waveform, 3, 4);
-            break;
-        case 4:
-            scan(reference, 10, 10);
-            break;
-        case 5:
-            scan(preset, 7, 7);
-            break;
-        case 9:
-            anyPressed = true;
-            kind = kRefPointKind;
-            break;
-        default:
-            break;
     }
     return kind;
 }

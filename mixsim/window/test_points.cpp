@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/test_point_internal.h"
@@ -330,6 +331,18 @@ void DrawReferenceMarks(SIMMAIN& w, int32_t dc) {
 
 // ---- value files ------------------------------------------------------------------------------------------
 
+namespace {
+// The ".TPS" file dialog of request r in the job folder; none when it was cancelled.
+std::optional<QString> chooseTestPointFile(SIMMAIN& w, ui::FileDialogRequest r) {
+    r.defaultExt = QStringLiteral("TPS");
+    r.filter = QStringLiteral("Block files(*.TPS)|*.TPS");
+    r.initialFolder = w.JobDir;
+    auto name = w.context().ui().fileDialog(r);
+    if (!name || name->isEmpty()) return std::nullopt;
+    return name;
+}
+}  // namespace
+
 void SaveTestPointFile(SIMMAIN& w) {
     shared::ModuleContext& ctx = w.context();
     if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
@@ -339,30 +352,23 @@ void SaveTestPointFile(SIMMAIN& w) {
     }
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Save;
-    r.defaultExt = QStringLiteral("TPS");
-    r.filter = QStringLiteral("Block files(*.TPS)|*.TPS");
     r.title = shared::Msg(ctx, "Save Recorded Test Point values", "17249");
-    r.initialFolder = w.JobDir;
     r.fileName = QStringLiteral("Untitled");
     // The file is written here: it need not exist yet.
     r.flags = ui::cdl::OverwritePrompt | ui::cdl::HideReadOnly | ui::cdl::PathMustExist;
-    const auto name = ctx.ui().fileDialog(r);
-    if (!name || name->isEmpty()) return;
+    const auto name = chooseTestPointFile(w, r);
+    if (!name) return;
     if (mm::MM_TestpointSave(QDir::toNativeSeparators(*name).toStdString()) == 0)
         w.EditMsgLine(shared::Msg(ctx, "Save of ", "991131") + *name + shared::Msg(ctx, " failed", "99680"));
 }
 
 void AppendTestPointFile(SIMMAIN& w) {
-    shared::ModuleContext& ctx = w.context();
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Open;
-    r.defaultExt = QStringLiteral("TPS");
-    r.filter = QStringLiteral("Block files(*.TPS)|*.TPS");
-    r.title = shared::Msg(ctx, "Open Test Point Values Record File for append", "17248");
-    r.initialFolder = w.JobDir;
+    r.title = shared::Msg(w.context(), "Open Test Point Values Record File for append", "17248");
     r.flags = ui::cdl::HideReadOnly | ui::cdl::PathMustExist | ui::cdl::FileMustExist;
-    const auto name = ctx.ui().fileDialog(r);
-    if (!name || name->isEmpty()) return;
+    const auto name = chooseTestPointFile(w, r);
+    if (!name) return;
     mm::MM_TestpointOpen(QDir::toNativeSeparators(*name).toStdString());
 }
 
