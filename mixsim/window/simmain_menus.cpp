@@ -116,7 +116,6 @@ void SIMMAIN::createControls() {
     forms::Band& menu = bar.addBand(QStringLiteral("MenuBar"), BandKind::MenuBar);
     forms::Band& file = builder.popup("SB_File");
     auto [prefs, ruler, sim, info, viewMenu, tbar, unit, schem, help] = shared::AddSchematicPopups(builder);
-    forms::Band& conf = builder.popup("M_Conf");
     builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
     builder.add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
     builder.add(menu, "mnuSimulation", ToolKind::DropDown, msg("Si&mulation", "17377"), &sim);
@@ -153,9 +152,7 @@ void SIMMAIN::createControls() {
     builder.add(tbar, "M_Views", ToolKind::Toggle, msg("Schematic Display", "13512"));
     shared::AddUnitAndSchematicMenus(builder, ctx_, viewMenu, unit, schem, msg("&Schematic", "9974"));
     shared::AddViewSwitchMenus(builder, ctx_, viewMenu, QStringLiteral("&Tooltip Text"));
-    builder.add(conf, "M_Query", ToolKind::Button, QStringLiteral(" "));
-    builder.add(conf, "M_Yes", ToolKind::Button, msg("Yes", "991426"));
-    builder.add(conf, "M_No", ToolKind::Button, msg("No", "99938"));
+    shared::AddPointerQuestion(builder, ctx_);
     builder.add(help, "mnuHelpTopic", ToolKind::Button, msg("&Help Topics", "10334"));
 
     // Tool bands.
@@ -202,14 +199,11 @@ void SIMMAIN::createControls() {
           std::pair{"ATB_Properties", "P&roperties"}})
         builder.add(props, name, ToolKind::Button, QString::fromLatin1(caption))
             .setCategory(QStringLiteral("Edit"));
-    builder.popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
-    builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
     builder.popup("SB_ObjectsProp", QStringLiteral("Objects"));
 
-    shared::SetLetterIcons(*atvSchema, shared::SchematicBandIcons());
     static const shared::LetterIconSpec progressIcons[] = {{"ATB_Break", "||", 0x800000},
                                                            {"ATB_Abort", "X", 0x800000}};
-    shared::SetLetterIcons(*atvSchema, progressIcons);
+    shared::SetSchematicLetterIcons(*atvSchema, progressIcons);
 
     // The two bands that exist only at run time: the function tools of the current menu group and the
     // options of the pressed function tool.

@@ -4,6 +4,8 @@ list(APPEND O2KSIM_SOURCES
   window/sim_settings.cpp
   window/sim_symbol_labels.cpp
   window/test_points.cpp
+  window/test_point_tools.cpp
+  window/test_point_operations.cpp
   window/SIMMAIN.cpp
   window/simmain_menus.cpp
   window/simmain_view_input.cpp

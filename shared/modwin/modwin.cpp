@@ -243,6 +243,11 @@ void SetLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> icon
             t->setPicture(LetterIcon(QString::fromLatin1(i.letters), i.colour), kLetterIconMask);
 }
 
+void SetSchematicLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> own) {
+    SetLetterIcons(bar, SchematicBandIcons());
+    SetLetterIcons(bar, own);
+}
+
 ModuleClient NewModuleClient(QMainWindow& window, QRgb backColour) {
     ModuleClient c;
     auto* client = new QWidget(&window);
@@ -305,6 +310,14 @@ SchematicPopups AddSchematicPopups(BarBuilder& builder) {
     forms::Band& unit = builder.popup("SB_Unit");
     forms::Band& schem = builder.popup("SB_Schematic");
     return {prefs, ruler, sim, info, view, tbar, unit, schem, builder.popup("SB_Helps")};
+}
+
+forms::Band& AddPointerQuestion(BarBuilder& builder, ModuleContext& ctx) {
+    forms::Band& question = builder.popup("M_Conf");
+    builder.add(question, "M_Query", forms::ToolKind::Button, QStringLiteral(" "));
+    builder.add(question, "M_Yes", forms::ToolKind::Button, Msg(ctx, "Yes", "991426")).setBeginGroup(true);
+    builder.add(question, "M_No", forms::ToolKind::Button, Msg(ctx, "No", "99938"));
+    return question;
 }
 
 void SetEdgeToEdge(QLayout& layout) {

@@ -58,6 +58,10 @@ struct SchematicPopups {
 };
 OXLSHARED_EXPORT SchematicPopups AddSchematicPopups(BarBuilder& builder);
 
+// The question the SPICE editor and the simulator ask at the pointer: the pop-up "M_Conf" with the question's
+// line "M_Query" (its text set when it is asked), then "M_Yes" and "M_No".
+OXLSHARED_EXPORT forms::Band& AddPointerQuestion(BarBuilder& builder, ModuleContext& ctx);
+
 // The menu items and tool choices the schematic windows (SPICE editor, simulator) share, added in this
 // order so that they number alike. The view menu's unit choice ("M_Unit": "M_Inches", "M_Mm") and schematic
 // switches ("M_Schematic" captioned schematicCaption: "M_Nodes" ... "M_Mono").
@@ -122,6 +126,8 @@ struct LetterIconSpec {
 OXLSHARED_EXPORT std::span<const LetterIconSpec> SchematicBandIcons();
 // Gives each named tool of bar its letter picture; names the bar lacks are passed over.
 OXLSHARED_EXPORT void SetLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> icons);
+// The pictures of the schematic bands (SchematicBandIcons), then the window's own.
+OXLSHARED_EXPORT void SetSchematicLetterIcons(forms::CommandBar& bar, std::span<const LetterIconSpec> own);
 
 // The client area's layout: the view, scroll bars and status bar edge to edge (no margins, no spacing).
 OXLSHARED_EXPORT void SetEdgeToEdge(QLayout& layout);

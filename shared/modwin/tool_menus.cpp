@@ -1,5 +1,7 @@
 #include "shared/modwin/tool_menus.h"
 
+#include <utility>
+
 #include "platform/compat/numbers.h"
 #include "platform/forms/controls/command_bar.h"
 #include "shared/helpers/files.h"
@@ -16,6 +18,11 @@ int32_t whole(const FieldArrays& f, int i) {
 }  // namespace
 
 void ToolMenus::AddLeftBands(forms::CommandBar& bar) {
+    for (const auto& [name, caption] :
+         {std::pair{"SB_FunctionToolsProp", "Functions"}, std::pair{"SB_OptionToolsProp", "Options"}}) {
+        forms::Band& popup = bar.addBand(QString::fromLatin1(name), forms::BandKind::Popup);
+        popup.setCaption(QString::fromLatin1(caption));
+    }
     forms::Band& fnBand = bar.addBand(QStringLiteral("FunctionTools"), forms::BandKind::ToolBar);
     fnBand.setDockState(forms::Left);
     fnBand.setDockLine(0);

@@ -57,8 +57,8 @@ public:
     std::array<forms::Tool*, 11> optionTools{};
 
     // A 16 x 16 picture of a strip's cell (at (1, 1) of the 18 x 18 cell); empty outside the strip.
-    // The "FunctionTools" and "OptionTools" bands docked at the left, and the pop-ups
-    // "SB_FunctionToolsProp" and "SB_OptionToolsProp" the bar already has.
+    // The pop-ups of the tools' properties, "SB_FunctionToolsProp" and "SB_OptionToolsProp", then the
+    // "FunctionTools" and "OptionTools" bands docked at the left.
     void AddLeftBands(forms::CommandBar& bar);
     static QImage ToolPicture(const QImage& strip, int cell);
     QString toolText(const QString& text, const FunctionToolRec& t) const;

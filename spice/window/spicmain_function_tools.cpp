@@ -75,6 +75,13 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         if (branch == 0 || B_ReadBranch(branch, rec) <= 0) return 0;
         return branch;
     };
+    // The wire under the point that takes a tag: a bus takes none (a beep).
+    const auto coverTagWire = [&](KBranchRecord& rec) {
+        const int32_t branch = coverWire(rec);
+        if (branch == 0 || !(rec.status & 2)) return branch;
+        QApplication::beep();
+        return 0;
+    };
     // The net under the point: a node first, then a wire (a page outline or bus never).
     const auto coverNet = [&]() {
         SelectedNode = N_CoverNode(x, y, distance, SelectedNet, 0, 0, 0);
@@ -85,6 +92,12 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
         if (coverWire(rec) == 0 || (rec.status & 2)) return 0;
         SelectedNet = rec.netOrBus;
         return SelectedNet;
+    };
+    // What was just picked follows the pointer in pick state `state`, the Move tool's options shown.
+    const auto startDrag = [&](int state) {
+        EditMessageline(menus.SetOptionToolsMenu(7, true));
+        SetPickState(state);
+        RequestRedraw();
     };
     // A refusal stays in the status line: no redraw follows it (a paint clears the line).
     bool refused = false;
@@ -167,12 +180,8 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 return;
             }
             KBranchRecord rec;
-            const int32_t branch = coverWire(rec);
+            const int32_t branch = coverTagWire(rec);
             if (branch == 0) return;
-            if (rec.status & 2) {
-                QApplication::beep();
-                return;
-            }
             const int32_t net = rec.netOrBus;
             if (net == spicedata::GroundNet() && net != 0) {
                 ShowStatusMessage(netName(net) + shared::Msg(ctx_, " already set as GND Node !", "3450"),
@@ -191,9 +200,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
             gndPlacement = {};
             gndPlacement.branch = branch;
             if (SetGndNode(gndPlacement, 0, x, y) != 0) return;
-            EditMessageline(menus.SetOptionToolsMenu(7, true));
-            SetPickState(6);
-            RequestRedraw();
+            startDrag(6);
             return;
         }
         case 4: {  // measured outputs
@@ -254,9 +261,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                         return;
                     }
                     PickedTextIndex = index;
-                    EditMessageline(menus.SetOptionToolsMenu(7, true));
-                    SetPickState(10);
-                    RequestRedraw();
+                    startDrag(10);
                     return;
                 }
                 if (def.Kind.trimmed().toUpper() != u"V") {
@@ -265,20 +270,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                     return;
                 }
                 WorkingMark = NewResultMark(MarkCurrent, c, x, y);
-                EditMessageline(menus.SetOptionToolsMenu(7, true));
-                SetPickState(21);
-                RequestRedraw();
+                startDrag(21);
                 return;
             }
             if (option(8)) {
                 // A subcircuit node tag of a net in the circuit's node list, dragged like a GND tag.
                 KBranchRecord rec;
-                const int32_t branch = coverWire(rec);
+                const int32_t branch = coverTagWire(rec);
                 if (branch == 0) return;
-                if (rec.status & 2) {
-                    QApplication::beep();
-                    return;
-                }
                 gndPlacement = {};
                 gndPlacement.branch = branch;
                 if (PlaceSubcircuitNodeTag(gndPlacement, x, y) != 0) {
@@ -286,20 +285,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                                       shared::Msg(ctx_, " is not set as Subcircuit Node", "34151"));
                     return;
                 }
-                EditMessageline(menus.SetOptionToolsMenu(7, true));
-                SetPickState(7);
-                RequestRedraw();
+                startDrag(7);
                 return;
             }
             if (option(0)) {
                 // A further GND tag on the ground net only: moving the ground is the GND tool's job.
                 KBranchRecord rec;
-                const int32_t branch = coverWire(rec);
+                const int32_t branch = coverTagWire(rec);
                 if (branch == 0) return;
-                if (rec.status & 2) {
-                    QApplication::beep();
-                    return;
-                }
                 if (spicedata::GroundNet() == 0 || rec.netOrBus != spicedata::GroundNet()) {
                     refuse(netName(rec.netOrBus) + shared::Msg(ctx_, " is not ", "34145") +
                            QStringLiteral("\"GND\"") + shared::Msg(ctx_, " Node", "99947"));
@@ -309,18 +302,14 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 gndPlacement.branch = branch;
                 gndPlacement.kind = 2;
                 if (SetGndNode(gndPlacement, 0, x, y) != 0) return;
-                EditMessageline(menus.SetOptionToolsMenu(7, true));
-                SetPickState(7);
-                RequestRedraw();
+                startDrag(7);
                 return;
             }
             if (option(1) || option(3)) {
                 if (coverNet() == 0) return;
                 WorkingMark = NewResultMark(option(3) ? MarkLogic : MarkVoltage, SelectedNet, x, y);
                 Highlight.begin(SelectedNet);
-                EditMessageline(menus.SetOptionToolsMenu(7, true));
-                SetPickState(20);
-                RequestRedraw();
+                startDrag(20);
             }
             return;
         }

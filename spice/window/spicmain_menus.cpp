@@ -76,10 +76,7 @@ void SPICMAIN::createControls() {
     forms::Band& setup = builder.popup("SB_Edit");
     auto [prefs, ruler, sim, info, viewMenu, tbar, unit, schem, help] = shared::AddSchematicPopups(builder);
     // The question asked at the pointer: the question, then Yes and No.
-    forms::Band& confirm = builder.popup("M_Conf");
-    builder.add(confirm, "M_Query", ToolKind::Button, QStringLiteral(" "));
-    builder.add(confirm, "M_Yes", ToolKind::Button, msg("Yes", "991426")).setBeginGroup(true);
-    builder.add(confirm, "M_No", ToolKind::Button, msg("No", "99938"));
+    shared::AddPointerQuestion(builder, ctx_);
     builder.add(menu, "M_File", ToolKind::DropDown, msg("&File", "9939"), &file);
     builder.add(menu, "M_Edit", ToolKind::DropDown, msg("&Setup", "9979"), &setup);
     builder.add(menu, "M_Prefs", ToolKind::DropDown, msg("P&references", "99991"), &prefs);
@@ -178,14 +175,11 @@ void SPICMAIN::createControls() {
         {"ATB_ToolTip", "ToolTip", "13288", "Tooltip", "13289", "View Tooltip"},
     };
     shared::AddViewBand(builder, ctx_, bar, 300, viewTools);
-    builder.popup("SB_FunctionToolsProp", QStringLiteral("Functions"));
-    builder.popup("SB_OptionToolsProp", QStringLiteral("Options"));
 
     // Icons: every button shows one; the drop-downs show the one of the current choice.
-    shared::SetLetterIcons(*atvOXLSpice, shared::SchematicBandIcons());
     static const shared::LetterIconSpec ownIcons[] = {{"ATB_AngularSnap", "A", 0x800080},
                                                       {"ATB_TextSizes", "T", 0x008080}};
-    shared::SetLetterIcons(*atvOXLSpice, ownIcons);
+    shared::SetSchematicLetterIcons(*atvOXLSpice, ownIcons);
 
     // The function and option tool palettes, filled from the menu profile.
     menus.AddLeftBands(bar);
