@@ -6,11 +6,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -32,6 +35,7 @@
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/forms/registry.h"
+#include "platform/outside/text_viewer.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
 #include "shared/services/module_state.h"
@@ -304,20 +308,54 @@ protected:
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
         emit f.ogrdAnalysis->EditEnd(1, row);
     }
-    // Simulation > Analysis: the transient's step and stop typed, the transient ticked (with the bias point
-    // when asked), Start pressed and the run let finish.
-    void runTransient(SIMMAIN& w, const char* step, const char* stop, bool withBiasPoint) {
+    // The transient page: its step and stop typed.
+    void transientTimes(frmSimAnalysis& f, const char* step, const char* stop) {
+        f.SelectNode(QStringLiteral("TRNSNT"));
+        type(f, 0, QString::fromLatin1(step));
+        type(f, 1, QString::fromLatin1(stop));
+    }
+    // Simulation > Analysis: the pages set up by `setUp`, the rows of the selection page ticked, Start
+    // pressed and the run let finish.
+    void runAnalyses(SIMMAIN& w, const std::vector<int>& rows,
+                     const std::function<void(frmSimAnalysis&)>& setUp) {
         w.M_Sim_Click();
         frmSimAnalysis* f = FindAnalysisWindow(w);
         ASSERT_NE(f, nullptr);
-        f->SelectNode(QStringLiteral("TRNSNT"));
-        type(*f, 0, QString::fromLatin1(step));
-        type(*f, 1, QString::fromLatin1(stop));
+        if (setUp) setUp(*f);
         f->SelectNode(QStringLiteral("ANLYIS"));
-        for (int row = 0; row < 8; ++row) tick(*f, row, row == 1 || (withBiasPoint && row == 0));
+        for (int row = 0; row < 8; ++row)
+            tick(*f, row, std::find(rows.begin(), rows.end(), row) != rows.end());
         ASSERT_TRUE(f->cmdStart->isEnabled());
         f->cmdStart->click();
         settle(50);
+    }
+    // The transient ticked (with the bias point when asked) after its step and stop are typed.
+    void runTransient(SIMMAIN& w, const char* step, const char* stop, bool withBiasPoint) {
+        runAnalyses(w, withBiasPoint ? std::vector<int>{0, 1} : std::vector<int>{1},
+                    [&](frmSimAnalysis& f) { transientTimes(f, step, stop); });
+    }
+    // The multimeter as the user takes it up after a run (the test-point tool with its multimeter option),
+    // pressed on a wire of `net`: its reading.
+    QString meterReading(SIMMAIN& w, const char* net) {
+        chooseTool(w, 2, {3});
+        mm::MultimeterWindow* m = meter();
+        if (m == nullptr || !m->isVisible()) {
+            ADD_FAILURE() << "no multimeter shown";
+            return {};
+        }
+        press(w, onWire(net));
+        EXPECT_EQ(m->placeText(), QStringLiteral("Net ") + QString::fromLatin1(net));
+        return m->valueText();
+    }
+    // A reading such as "1.996 V" or "12.000 V" in volts; NaN for any other text.
+    static double volts(const QString& reading) {
+        const QStringList parts = reading.split(u' ');
+        bool ok = false;
+        const double v = parts.value(0).toDouble(&ok);
+        if (!ok || parts.size() != 2) return std::nan("");
+        static const std::map<QString, double> scale = {{"V", 1}, {"mV", 1e-3}, {"uV", 1e-6}, {"kV", 1e3}};
+        const auto it = scale.find(parts[1]);
+        return it == scale.end() ? std::nan("") : v * it->second;
     }
 };
 
@@ -608,6 +646,113 @@ TEST_F(SampleCircuitTest, TheViewRepaintsTheShownCircuitBehindItsDialogs) {
     EXPECT_EQ(DB_CurHier(), w->module().CurHierId);
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
+}
+
+// AMPLIFIER's bias point from the analysis window, read with the multimeter on three wires; then runs that
+// include a Monte Carlo of R2 (picked by a press on it while the Monte Carlo page is shown): with the bias
+// point and alone, the meter reads the same bias point.
+TEST_F(SampleCircuitTest, TheMultimeterReadsTheBiasPointAfterARunWithAMonteCarlo) {
+    SIMMAIN* w = startOn("AMPLIFIER");
+    ASSERT_NE(w, nullptr);
+    const char* const nets[] = {"BASE", "EMITTER", "COLLECTOR"};
+    ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, {0}, nullptr));
+    ASSERT_TRUE(w->module().BiasPointDone) << w->statusText().toStdString();
+    std::map<std::string, QString> plain;
+    for (const char* net : nets) plain[net] = meterReading(*w, net);
+    // The divider's 2.1 V less the base current's drop through its 8.2 k, and a diode drop below it.
+    EXPECT_NEAR(volts(plain["BASE"]), 1.996, 0.01) << plain["BASE"].toStdString();
+    EXPECT_NEAR(volts(plain["EMITTER"]), 1.334, 0.01) << plain["EMITTER"].toStdString();
+    EXPECT_NEAR(volts(plain["COLLECTOR"]), 12 - 4.7 * volts(plain["EMITTER"]) * 100 / 101, 0.05)
+        << plain["COLLECTOR"].toStdString();
+
+    KComponentRecord r2{};
+    const int32_t r2Id = OM_FindName(DB_SchCompMap(), "R2");
+    ASSERT_GT(C_ReadComponent(r2Id, r2), 0);
+    const std::function<void(frmSimAnalysis&)> setUpMonteCarlo = [&](frmSimAnalysis& f) {
+        transientTimes(f, "10u", "1m");
+        forms::Tool* page = f.atvAnlBar->findTool(QStringLiteral("ATB_Mntclo"));
+        ASSERT_NE(page, nullptr);
+        f.atvAnlBar->clickTool(*page);
+        ASSERT_EQ(f.CurrentPage, 5);
+        chooseTool(*w, 0, {});
+        press(*w, {r2.x, r2.y});
+        EXPECT_EQ(f.records.MonteCarlo.comp1, r2Id);
+        EXPECT_EQ(f.ogrdAnalysis->TextMatrix(1, 1).trimmed(), QStringLiteral("R2"));
+        type(f, 4, QStringLiteral("20"));
+        type(f, 5, QStringLiteral("3"));
+    };
+    const struct {
+        const char* name;
+        std::vector<int> rows;
+    } runs[] = {{"bias point and Monte Carlo", {0, 6}}, {"Monte Carlo alone", {6}}};
+    bool setUp = false;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        ASSERT_NO_FATAL_FAILURE(
+            runAnalyses(*w, run.rows, setUp ? std::function<void(frmSimAnalysis&)>() : setUpMonteCarlo));
+        setUp = true;
+        ASSERT_TRUE(w->module().MonteCarloDone) << w->statusText().toStdString();
+        for (const char* net : nets)
+            EXPECT_EQ(meterReading(*w, net).toStdString(), plain[net].toStdString()) << net;
+    }
+    closeSimulator();
+}
+
+// RECTIFIER's 10 V 50 Hz sine (AC) and the half wave after the diode (DC), each under a test point pressed on
+// its wire; a transient with the Fourier analysis at 50 Hz from the analysis window. The report the user is
+// shown heads each table with the test point's name, and the sine's fundamental is its 10 V.
+TEST_F(SampleCircuitTest, FourierTablesAreHeadedByTheirTestPoints) {
+    SIMMAIN* w = startOn("RECTIFIER");
+    ASSERT_NE(w, nullptr);
+    chooseTool(*w, 2, {0});
+    place(*w, onWire("AC"));
+    place(*w, onWire("DC"));
+    ASSERT_EQ(mm::MM_TpCount(), 2);
+    ReloadTestPoints(*w);
+    ASSERT_EQ(w->tps.list.size(), 2u);
+    const QString sine = w->tps.list[0].label.section(QStringLiteral(" = "), 0, 0).trimmed(),
+                  half = w->tps.list[1].label.section(QStringLiteral(" = "), 0, 0).trimmed();
+    ASSERT_FALSE(sine.isEmpty());
+    ASSERT_NE(sine, half);
+
+    ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, {1, 3}, [&](frmSimAnalysis& f) {
+        transientTimes(f, "20u", "40m");
+        f.SelectNode(QStringLiteral("FOURIR"));
+        type(f, 0, QStringLiteral("50"));
+    }));
+    ASSERT_TRUE(w->module().FourierDone) << w->statusText().toStdString();
+    auto* viewer = dynamic_cast<outside::TextViewerStandIn*>(
+        window().moduleHost().moduleOf(QStringLiteral("O2KSPCVR")).get());
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_GT(viewer->tabCount(), 0);
+    const QString text = viewer->tabText(viewer->currentTab());
+    // The fundamental's row of the table under `title`: frequency and magnitude.
+    const QStringList lines = text.split(u'\n');
+    const auto fundamental = [&](const QString& name) -> std::pair<double, double> {
+        const QString title = QStringLiteral("Fourier analysis for %1:").arg(name);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].trimmed() != title) continue;
+            for (qsizetype k = i + 1; k < lines.size(); ++k) {
+                const QStringList t = lines[k].simplified().split(u' ');
+                if (t.size() >= 3 && t[0] == u"1") return {t[1].toDouble(), t[2].toDouble()};
+            }
+        }
+        ADD_FAILURE() << "no table under " << title.toStdString() << " in:\n" << text.toStdString();
+        return {0, 0};
+    };
+    const auto [sineFrequency, sineMagnitude] = fundamental(sine);
+    EXPECT_NEAR(sineFrequency, 50, 0.01);
+    EXPECT_NEAR(sineMagnitude, 10, 0.1);
+    // The half wave's fundamental is below half the peak: the diode conducts for less than half a period.
+    const auto [halfFrequency, halfMagnitude] = fundamental(half);
+    EXPECT_NEAR(halfFrequency, 50, 0.01);
+    EXPECT_GT(halfMagnitude, 3.5);
+    EXPECT_LT(halfMagnitude, 5.0);
+    // No table is headed by an engine node.
+    const QRegularExpression node(QStringLiteral("Fourier analysis for (v\\()?n?\\d+\\)?:"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    EXPECT_FALSE(node.match(text).hasMatch()) << text.toStdString();
+    closeSimulator();
 }
 
 // A project of blocks: an astable in the sub-circuit OSC and a 4-bit counter in COUNT, their instances joined
