@@ -631,6 +631,7 @@ TEST_F(EditorStepsTest, WhatALeftClickOnTheViewRuns) {
     ASSERT_NE(r1, 0);
     const QPoint at = componentAt(r1);
     selectTool(*w, 0);
+    settle();  // the paints the opening queued are done
     // Laid out anew and not yet painted: a move and a release change nothing (the strict script would
     // fail on the element dialog).
     w->resize(w->width() + 8, w->height());
