@@ -2,6 +2,7 @@
 // settings. Every table is 1-based (element 0 is unused) and grows with the design.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -120,14 +121,88 @@ struct ScrBPoint {
     bool used = false;
 };
 
+// The branches entered into a field, in the order entered. The first few stand in the list itself, so a
+// search that reads a field with few branches reads no memory beside the grid's.
+class FieldList {
+public:
+    FieldList() = default;
+    FieldList(const FieldList& o) { *this = o; }
+    FieldList(FieldList&& o) noexcept { *this = std::move(o); }
+    FieldList& operator=(const FieldList& o) {
+        if (this == &o) return *this;
+        clear();
+        reserve(o.size_);
+        std::copy(o.begin(), o.end(), data());
+        size_ = o.size_;
+        return *this;
+    }
+    FieldList& operator=(FieldList&& o) noexcept {
+        if (this == &o) return *this;
+        Release();
+        size_ = o.size_, cap_ = o.cap_;
+        if (o.cap_ > kInline)
+            heap_ = o.heap_;
+        else
+            std::copy(o.inline_, o.inline_ + o.size_, inline_);
+        o.size_ = 0, o.cap_ = kInline;
+        return *this;
+    }
+    ~FieldList() { Release(); }
+
+    const int32_t* begin() const { return cap_ > kInline ? heap_ : inline_; }
+    const int32_t* end() const { return begin() + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Room taken outside the list itself, in entries.
+    size_t heapCapacity() const { return cap_ > kInline ? cap_ : 0; }
+    void push_back(int32_t v) {
+        if (size_ == cap_) reserve(2 * cap_);
+        data()[size_++] = v;
+    }
+    // Takes every entry equal to v out, keeping the order of the others.
+    void erase(int32_t v) { size_ = uint32_t(std::remove(data(), data() + size_, v) - data()); }
+    void clear() { size_ = 0; }
+
+private:
+    static constexpr uint32_t kInline = 4;
+    int32_t* data() { return cap_ > kInline ? heap_ : inline_; }
+    void reserve(uint32_t n) {
+        if (n <= cap_) return;
+        int32_t* fresh = new int32_t[n];
+        std::copy(begin(), end(), fresh);
+        Release();
+        heap_ = fresh, cap_ = n;
+    }
+    void Release() {
+        if (cap_ > kInline) delete[] heap_;
+        cap_ = kInline;
+    }
+    uint32_t size_ = 0, cap_ = kInline;
+    union {
+        int32_t inline_[kInline];
+        int32_t* heap_;
+    };
+};
+
+// A component entered into a field, with what the searches read of it, so that reading a field's
+// components reads one stretch of memory.
+struct FieldComp {
+    int32_t comp = 0;
+    int32_t page = 0;
+    Box box{};
+};
+
 // Field grid: square fields with the branches and components that reach into them.
 struct FieldGrid {
     bool built = false;
     Pt origin{};
     int32_t fieldSize = 1270000;
     int32_t cols = 0, rows = 0;
-    std::vector<std::vector<int32_t>> branches;  // newest first when walked from the back
-    std::vector<std::vector<int32_t>> comps;
+    std::vector<FieldList> branches;  // newest first when walked from the back
+    // The components of field f, in the order entered: compEntries[compFirst[f]] up to compFirst[f + 1]
+    // (the components stay where they are once the grid is built).
+    std::vector<uint32_t> compFirst;
+    std::vector<FieldComp> compEntries;
     // Per field, the box around the component boxes entered into it (empty: x1 > x2), so that a probe's ray
     // passes a field none of whose components reaches its line without reading the field's list.
     std::vector<Box> compSpans;
@@ -137,6 +212,12 @@ struct FieldGrid {
     std::vector<Box> rowRunSpans, colRunSpans;
     int64_t rowRuns() const { return (cols + kSpanRun - 1) / kSpanRun; }
     int64_t colRuns() const { return (rows + kSpanRun - 1) / kSpanRun; }
+    // And for blocks of kSpanBlock fields (whole runs), so that a ray over an empty stretch of a large page
+    // passes it a block at a time.
+    static constexpr int32_t kSpanBlock = 8 * kSpanRun;
+    std::vector<Box> rowBlockSpans, colBlockSpans;
+    int64_t rowBlocks() const { return (cols + kSpanBlock - 1) / kSpanBlock; }
+    int64_t colBlocks() const { return (rows + kSpanBlock - 1) / kSpanBlock; }
     int64_t fields() const { return int64_t(cols) * rows; }
 };
 
