@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -130,59 +132,80 @@ public:
     FieldList(FieldList&& o) noexcept { *this = std::move(o); }
     FieldList& operator=(const FieldList& o) {
         if (this == &o) return *this;
-        clear();
-        reserve(o.size_);
-        std::copy(o.begin(), o.end(), data());
+        Release();
+        if (o.OnHeap()) {
+            int32_t* fresh = new int32_t[std::bit_ceil(o.size_)];
+            std::copy(o.begin(), o.end(), fresh);
+            SetHeap(fresh);
+        } else {
+            std::copy(o.inline_, o.inline_ + kInline, inline_);
+        }
         size_ = o.size_;
         return *this;
     }
     FieldList& operator=(FieldList&& o) noexcept {
         if (this == &o) return *this;
         Release();
-        size_ = o.size_, cap_ = o.cap_;
-        if (o.cap_ > kInline)
-            heap_ = o.heap_;
-        else
-            std::copy(o.inline_, o.inline_ + o.size_, inline_);
-        o.size_ = 0, o.cap_ = kInline;
+        std::copy(o.inline_, o.inline_ + kInline, inline_);
+        size_ = o.size_;
+        o.size_ = 0;
         return *this;
     }
     ~FieldList() { Release(); }
 
-    const int32_t* begin() const { return cap_ > kInline ? heap_ : inline_; }
+    const int32_t* begin() const { return OnHeap() ? Heap() : inline_; }
     const int32_t* end() const { return begin() + size_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // Room taken outside the list itself, in entries.
-    size_t heapCapacity() const { return cap_ > kInline ? cap_ : 0; }
+    size_t heapCapacity() const { return OnHeap() ? std::bit_ceil(size_) : 0; }
     void push_back(int32_t v) {
-        if (size_ == cap_) reserve(2 * cap_);
-        data()[size_++] = v;
+        if (size_ < kInline) {
+            inline_[size_++] = v;
+            return;
+        }
+        // On the heap the room is the next power of two at or above the size: it grows at each power.
+        if (size_ == kInline || std::has_single_bit(size_)) {
+            int32_t* fresh = new int32_t[std::bit_ceil(size_ + 1)];
+            std::copy(begin(), end(), fresh);
+            if (OnHeap()) delete[] Heap();
+            SetHeap(fresh);
+        }
+        Heap()[size_++] = v;
     }
     // Takes every entry equal to v out, keeping the order of the others.
-    void erase(int32_t v) { size_ = uint32_t(std::remove(data(), data() + size_, v) - data()); }
-    void clear() { size_ = 0; }
+    void erase(int32_t v) {
+        if (!OnHeap()) {
+            size_ = uint32_t(std::remove(inline_, inline_ + size_, v) - inline_);
+            return;
+        }
+        int32_t* heap = Heap();
+        const uint32_t left = uint32_t(std::remove(heap, heap + size_, v) - heap);
+        if (left <= kInline) {
+            std::copy(heap, heap + left, inline_);
+            delete[] heap;
+        }
+        size_ = left;
+    }
 
 private:
-    static constexpr uint32_t kInline = 4;
-    int32_t* data() { return cap_ > kInline ? heap_ : inline_; }
-    void reserve(uint32_t n) {
-        if (n <= cap_) return;
-        int32_t* fresh = new int32_t[n];
-        std::copy(begin(), end(), fresh);
-        Release();
-        heap_ = fresh, cap_ = n;
+    // Three entries in the list itself; more on the heap, its address kept where they stood.
+    static constexpr uint32_t kInline = 3;
+    bool OnHeap() const { return size_ > kInline; }
+    int32_t* Heap() const {
+        int32_t* p = nullptr;
+        std::memcpy(&p, inline_, sizeof p);
+        return p;
     }
+    void SetHeap(int32_t* p) { std::memcpy(inline_, &p, sizeof p); }
     void Release() {
-        if (cap_ > kInline) delete[] heap_;
-        cap_ = kInline;
+        if (OnHeap()) delete[] Heap();
+        size_ = 0;
     }
-    uint32_t size_ = 0, cap_ = kInline;
-    union {
-        int32_t inline_[kInline];
-        int32_t* heap_;
-    };
+    uint32_t size_ = 0;
+    int32_t inline_[kInline] = {};
 };
+static_assert(sizeof(FieldList) == 16);
 
 // A component entered into a field, with what the searches read of it, so that reading a field's
 // components reads one stretch of memory.
