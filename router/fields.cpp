@@ -36,14 +36,14 @@ Box ComponentBox(int32_t comp) {
     return b;
 }
 
-static bool EnterBox(std::vector<FieldList>& lists, Box b, int32_t value) {
-    const FieldGrid& g = R().grid;
+static bool EnterBox(Box b, int32_t value) {
+    FieldGrid& g = R().grid;
     int64_t s = FieldOf(b.x1, b.y1), e = FieldOf(b.x2, b.y2);
     if (s < 0 || e < 0) return false;
     int64_t r0 = s / g.cols, c0 = s % g.cols, r1 = e / g.cols, c1 = e % g.cols;
     for (int64_t rw = r0; rw <= r1; ++rw)
         for (int64_t c = c0; c <= c1; ++c) {
-            auto& l = lists[size_t(rw * g.cols + c)];
+            FieldList& l = g.cells[size_t(rw * g.cols + c)].branches;
             if (std::find(l.begin(), l.end(), value) == l.end()) l.push_back(value);
         }
     return true;
@@ -76,7 +76,7 @@ static bool EnterComponents() {
         }
         eachField(b, [&](int64_t rw, int64_t c) {
             ++g.compFirst[size_t(rw * g.cols + c) + 1];
-            widen(g.compSpans[size_t(rw * g.cols + c)], b);
+            widen(g.cells[size_t(rw * g.cols + c)].compSpan, b);
             widen(g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)], b);
             widen(g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)], b);
             widen(g.rowBlockSpans[size_t(rw * g.rowBlocks() + c / FieldGrid::kSpanBlock)], b);
@@ -103,12 +103,11 @@ bool EnterBranch(int32_t k) {
     int32_t b = r.branches[k].first;
     if (!b) return true;
     if (!r.bpoints[b].next)
-        return EnterBox(r.grid.branches,
-                        NormBox({r.bpoints[b].x, r.bpoints[b].y}, {r.bpoints[b].x, r.bpoints[b].y}), k);
+        return EnterBox(NormBox({r.bpoints[b].x, r.bpoints[b].y}, {r.bpoints[b].x, r.bpoints[b].y}), k);
     for (; r.bpoints[b].next; b = r.bpoints[b].next) {
         const ScrBPoint& p = r.bpoints[b];
         const ScrBPoint& q = r.bpoints[p.next];
-        if (!EnterBox(r.grid.branches, NormBox({p.x, p.y}, {q.x, q.y}), k)) return false;
+        if (!EnterBox(NormBox({p.x, p.y}, {q.x, q.y}), k)) return false;
     }
     return true;
 }
@@ -127,7 +126,7 @@ void RemoveBranchFromGrid(int32_t k) {
         int64_t r0 = s / g.cols, c0 = s % g.cols, r1 = e / g.cols, c1 = e % g.cols;
         for (int64_t rw = r0; rw <= r1; ++rw)
             for (int64_t c = c0; c <= c1; ++c) {
-                r.grid.branches[size_t(rw * g.cols + c)].erase(k);
+                r.grid.cells[size_t(rw * g.cols + c)].branches.erase(k);
             }
         if (!p.next) break;
     }
@@ -163,15 +162,14 @@ bool BuildFieldGrid() {
         g = FieldGrid{};
         return false;
     }
-    g.branches.assign(size_t(g.fields()), {});
+    g.cells.assign(size_t(g.fields()), {});
     const Box none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    g.compSpans.assign(size_t(g.fields()), none);
     g.rowRunSpans.assign(size_t(g.rows * g.rowRuns()), none);
     g.colRunSpans.assign(size_t(g.cols * g.colRuns()), none);
     g.rowBlockSpans.assign(size_t(g.rows * g.rowBlocks()), none);
     g.colBlockSpans.assign(size_t(g.cols * g.colBlocks()), none);
     g.built = true;
-    CountMemory(g.fields() * (int64_t(sizeof(FieldList)) + int64_t(sizeof(Box))) +
+    CountMemory(g.fields() * int64_t(sizeof(FieldCell)) +
                 int64_t(g.rowRunSpans.size() + g.colRunSpans.size() + g.rowBlockSpans.size() +
                         g.colBlockSpans.size()) *
                     int64_t(sizeof(Box)));

@@ -73,7 +73,7 @@ bool GatherComponents(std::vector<Obstacle>& list, Box rect, bool keepVisited, s
     bool ok = true;
     WalkFields(rect, [&](size_t f) {
         if (passFar) {
-            const Box& s = r.grid.compSpans[f];
+            const Box& s = r.grid.cells[f].compSpan;
             const int64_t m = r.margin;
             if (s.x1 - m > rect.x2 || s.x2 + m < rect.x1 || s.y1 - m > rect.y2 || s.y2 + m < rect.y1)
                 return true;
@@ -109,7 +109,7 @@ bool GatherWires(std::vector<Obstacle>& list, Box rect, bool keepVisited, size_t
     if (!keepVisited) ++r.visitStamp;
     bool ok = true;
     WalkFields(rect, [&](size_t f) {
-        const FieldList& l = r.grid.branches[f];
+        const FieldList& l = r.grid.cells[f].branches;
         for (const int32_t* it = l.end(); it != l.begin();) {
             const int32_t k = *--it;
             if (!r.branches[k].used || r.branches[k].page != r.curPage || marks[k] == r.visitStamp) continue;
@@ -249,7 +249,7 @@ bool CastProbeRay(Pt o, int32_t d, Pt& stop, Box& hit) {
             toStretchEnd(FieldGrid::kSpanRun);
             continue;
         }
-        if (misses(g.compSpans[size_t(rw * g.cols + c)])) continue;
+        if (misses(g.cells[size_t(rw * g.cols + c)].compSpan)) continue;
         const size_t field = size_t(rw * g.cols + c);
         const FieldComp* first = g.compEntries.data() + g.compFirst[field];
         for (const FieldComp* it = g.compEntries.data() + g.compFirst[field + 1]; it != first;) {

@@ -215,22 +215,28 @@ struct FieldComp {
     Box box{};
 };
 
+// What a search reads of every field it passes, together in one place: the box around the component boxes
+// entered into the field (empty: x1 > x2), so that a probe's ray or a gathering passes a field none of whose
+// components reaches it without reading the field's components, and the branches entered into it (newest
+// first when walked from the back).
+struct alignas(32) FieldCell {
+    Box compSpan{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    FieldList branches;
+};
+
 // Field grid: square fields with the branches and components that reach into them.
 struct FieldGrid {
     bool built = false;
     Pt origin{};
     int32_t fieldSize = 1270000;
     int32_t cols = 0, rows = 0;
-    std::vector<FieldList> branches;  // newest first when walked from the back
+    std::vector<FieldCell> cells;
     // The components of field f, in the order entered: compEntries[compFirst[f]] up to compFirst[f + 1]
     // (the components stay where they are once the grid is built).
     std::vector<uint32_t> compFirst;
     std::vector<FieldComp> compEntries;
-    // Per field, the box around the component boxes entered into it (empty: x1 > x2), so that a probe's ray
-    // passes a field none of whose components reaches its line without reading the field's list.
-    std::vector<Box> compSpans;
-    // The same boxes for runs of kSpanRun fields along a row (by row, then run) and along a column (by
-    // column, then run): a ray passes a run of fields at once.
+    // The components' boxes (as the cells' spans) for runs of kSpanRun fields along a row (by row, then run)
+    // and along a column (by column, then run): a ray passes a run of fields at once.
     static constexpr int32_t kSpanRun = 8;
     std::vector<Box> rowRunSpans, colRunSpans;
     int64_t rowRuns() const { return (cols + kSpanRun - 1) / kSpanRun; }

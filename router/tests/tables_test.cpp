@@ -108,14 +108,16 @@ TEST(FieldGrid, LargePageGetsItsGridAndAWireInOneFieldStaysThere) {
     ASSERT_TRUE(EnterBranch(k));
     ASSERT_TRUE(EnterBranch(k));
     int fields = 0;
-    for (const auto& l : R().grid.branches) {
+    for (const FieldCell& cell : R().grid.cells) {
+        const FieldList& l = cell.branches;
         fields += int(std::count(l.begin(), l.end(), k));
         EXPECT_LE(std::count(l.begin(), l.end(), k), 1) << "one cell per field";
     }
     EXPECT_EQ(fields, 1);
     RemoveBranchFromGrid(k);
     fields = 0;
-    for (const auto& l : R().grid.branches) fields += int(std::count(l.begin(), l.end(), k));
+    for (const FieldCell& cell : R().grid.cells)
+        fields += int(std::count(cell.branches.begin(), cell.branches.end(), k));
     EXPECT_EQ(fields, 0);
 }
 
