@@ -91,6 +91,24 @@ int32_t RouteWithProbes() {
     return routed;
 }
 
+// A digest of every wire the run placed (branches in table order, their bends and flags), printed so that
+// runs of different builds can be told to have placed the same wires.
+uint64_t WireDigest() {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](int64_t v) {
+        for (int i = 0; i < 8; ++i) h = (h ^ uint64_t((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+    };
+    const Router& r = R();
+    for (size_t k = 1; k < r.branches.size(); ++k) {
+        const ScrBranch& b = r.branches[k];
+        if (!b.used) continue;
+        mix(int64_t(k)), mix(b.kind), mix(b.net), mix(b.page), mix(b.group);
+        for (int32_t p = b.first; p; p = r.bpoints[size_t(p)].next)
+            mix(p), mix(r.bpoints[size_t(p)].x), mix(r.bpoints[size_t(p)].y), mix(r.bpoints[size_t(p)].flags);
+    }
+    return h;
+}
+
 // A best-effort A* over the routing grid by the router's own rules: 4 neighbours, Manhattan heuristic, ties
 // broken toward the goal (the smaller remaining distance first), one heap kept across the pairs, the search
 // kept to an inch around the pair. Component boxes are blocked, pins of other pairs too. A wire routed
@@ -221,10 +239,13 @@ int main() {
     AStar astar;
     int32_t byRouter = 0, byAStar = 0, largePairs = 0, byRouterLarge = 0;
     // A fresh page of cols by rows parts routed whole, timed without the page's building.
-    auto route = [](int32_t cols, int32_t rows, int32_t& pageCount, int32_t& routed) {
-        return [cols, rows, &pageCount, &routed] {
+    std::map<int32_t, uint64_t> digests;  // by the page's part count
+    auto route = [&digests](int32_t cols, int32_t rows, int32_t& pageCount, int32_t& routed) {
+        return [cols, rows, &pageCount, &routed, &digests] {
             pageCount = BuildPage(cols, rows);
-            return secondsOf([&] { routed = RouteWithProbes(); });
+            const double t = secondsOf([&] { routed = RouteWithProbes(); });
+            digests[cols * rows] = WireDigest();
+            return t;
         };
     };
     int32_t smallPairs = 0;
@@ -235,6 +256,8 @@ int main() {
     growthRounds("router page of 10x the parts / 1x", route(kCols, kRows, smallPairs, byRouter),
                  route(kLargeCols, kLargeRows, largePairs, byRouterLarge), 11, 5);
     std::printf("pairs %d and %d: the router routed %d and %d\n", pairs, largePairs, byRouter, byRouterLarge);
+    for (const auto& [parts, digest] : digests)
+        std::printf("wires of the page of %d parts: digest %016llx\n", parts, (unsigned long long)digest);
     SCR_DBaseFree();
     return 0;
 }

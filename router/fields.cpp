@@ -36,37 +36,65 @@ Box ComponentBox(int32_t comp) {
     return b;
 }
 
-static bool EnterBox(std::vector<std::vector<int32_t>>& lists, Box b, int32_t value) {
-    const FieldGrid& g = R().grid;
+static bool EnterBox(Box b, int32_t value) {
+    FieldGrid& g = R().grid;
     int64_t s = FieldOf(b.x1, b.y1), e = FieldOf(b.x2, b.y2);
     if (s < 0 || e < 0) return false;
     int64_t r0 = s / g.cols, c0 = s % g.cols, r1 = e / g.cols, c1 = e % g.cols;
     for (int64_t rw = r0; rw <= r1; ++rw)
         for (int64_t c = c0; c <= c1; ++c) {
-            auto& l = lists[size_t(rw * g.cols + c)];
+            FieldList& l = g.cells[size_t(rw * g.cols + c)].branches;
             if (std::find(l.begin(), l.end(), value) == l.end()) l.push_back(value);
         }
     return true;
 }
 
-bool EnterComponent(int32_t comp) {
+// Enters the components, in table order, up to the first whose box leaves the grid (false then): their
+// boxes, the spans of the fields and runs they reach, and each field's list, laid out field after field.
+static bool EnterComponents() {
     Router& r = R();
-    const Box b = ComponentBox(comp);
-    r.comps[comp].box = b;
-    if (!EnterBox(r.grid.comps, b, comp)) return false;
     FieldGrid& g = r.grid;
-    const auto widen = [&b](Box& span) {
+    const auto widen = [](Box& span, const Box& b) {
         span = {std::min(span.x1, b.x1), std::min(span.y1, b.y1), std::max(span.x2, b.x2),
                 std::max(span.y2, b.y2)};
     };
-    const int64_t s = FieldOf(b.x1, b.y1), e = FieldOf(b.x2, b.y2);
-    for (int64_t rw = s / g.cols; rw <= e / g.cols; ++rw)
-        for (int64_t c = s % g.cols; c <= e % g.cols; ++c) {
-            widen(g.compSpans[size_t(rw * g.cols + c)]);
-            widen(g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)]);
-            widen(g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)]);
+    // Calls f(field) for every field the box reaches, row by row.
+    const auto eachField = [&g](const Box& b, auto&& f) {
+        const int64_t s = FieldOf(b.x1, b.y1), e = FieldOf(b.x2, b.y2);
+        for (int64_t rw = s / g.cols; rw <= e / g.cols; ++rw)
+            for (int64_t c = s % g.cols; c <= e % g.cols; ++c) f(rw, c);
+    };
+    g.compFirst.assign(size_t(g.fields()) + 1, 0);
+    size_t entered = 1;
+    bool ok = true;
+    for (; entered < r.comps.size(); ++entered) {
+        const Box b = ComponentBox(int32_t(entered));
+        r.comps[entered].box = b;
+        if (FieldOf(b.x1, b.y1) < 0 || FieldOf(b.x2, b.y2) < 0) {
+            ok = false;
+            break;
         }
-    return true;
+        eachField(b, [&](int64_t rw, int64_t c) {
+            ++g.compFirst[size_t(rw * g.cols + c) + 1];
+            widen(g.cells[size_t(rw * g.cols + c)].compSpan, b);
+            widen(g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)], b);
+            widen(g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)], b);
+            widen(g.rowBlockSpans[size_t(rw * g.rowBlocks() + c / FieldGrid::kSpanBlock)], b);
+            widen(g.colBlockSpans[size_t(c * g.colBlocks() + rw / FieldGrid::kSpanBlock)], b);
+        });
+    }
+    for (size_t f = 1; f < g.compFirst.size(); ++f) g.compFirst[f] += g.compFirst[f - 1];
+    g.compEntries.resize(g.compFirst.back());
+    std::vector<uint32_t> next(g.compFirst.begin(), g.compFirst.end() - 1);
+    for (size_t c = 1; c < entered; ++c) {
+        const ScrComponent& cp = r.comps[c];
+        eachField(cp.box, [&](int64_t rw, int64_t col) {
+            g.compEntries[next[size_t(rw * g.cols + col)]++] = {int32_t(c), cp.page, cp.box};
+        });
+    }
+    CountMemory(
+        int64_t(g.compFirst.capacity() * sizeof(uint32_t) + g.compEntries.capacity() * sizeof(FieldComp)));
+    return ok;
 }
 
 bool EnterBranch(int32_t k) {
@@ -75,12 +103,11 @@ bool EnterBranch(int32_t k) {
     int32_t b = r.branches[k].first;
     if (!b) return true;
     if (!r.bpoints[b].next)
-        return EnterBox(r.grid.branches,
-                        NormBox({r.bpoints[b].x, r.bpoints[b].y}, {r.bpoints[b].x, r.bpoints[b].y}), k);
+        return EnterBox(NormBox({r.bpoints[b].x, r.bpoints[b].y}, {r.bpoints[b].x, r.bpoints[b].y}), k);
     for (; r.bpoints[b].next; b = r.bpoints[b].next) {
         const ScrBPoint& p = r.bpoints[b];
         const ScrBPoint& q = r.bpoints[p.next];
-        if (!EnterBox(r.grid.branches, NormBox({p.x, p.y}, {q.x, q.y}), k)) return false;
+        if (!EnterBox(NormBox({p.x, p.y}, {q.x, q.y}), k)) return false;
     }
     return true;
 }
@@ -99,8 +126,7 @@ void RemoveBranchFromGrid(int32_t k) {
         int64_t r0 = s / g.cols, c0 = s % g.cols, r1 = e / g.cols, c1 = e % g.cols;
         for (int64_t rw = r0; rw <= r1; ++rw)
             for (int64_t c = c0; c <= c1; ++c) {
-                auto& l = r.grid.branches[size_t(rw * g.cols + c)];
-                l.erase(std::remove(l.begin(), l.end(), k), l.end());
+                r.grid.cells[size_t(rw * g.cols + c)].branches.erase(k);
             }
         if (!p.next) break;
     }
@@ -136,17 +162,18 @@ bool BuildFieldGrid() {
         g = FieldGrid{};
         return false;
     }
-    g.branches.assign(size_t(g.fields()), {});
-    g.comps.assign(size_t(g.fields()), {});
+    g.cells.assign(size_t(g.fields()), {});
     const Box none{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    g.compSpans.assign(size_t(g.fields()), none);
     g.rowRunSpans.assign(size_t(g.rows * g.rowRuns()), none);
     g.colRunSpans.assign(size_t(g.cols * g.colRuns()), none);
+    g.rowBlockSpans.assign(size_t(g.rows * g.rowBlocks()), none);
+    g.colBlockSpans.assign(size_t(g.cols * g.colBlocks()), none);
     g.built = true;
-    CountMemory(g.fields() * (2 * int64_t(sizeof(std::vector<int32_t>)) + int64_t(sizeof(Box))) +
-                int64_t(g.rowRunSpans.size() + g.colRunSpans.size()) * int64_t(sizeof(Box)));
-    for (size_t c = 1; c < r.comps.size(); ++c)
-        if (!EnterComponent(int32_t(c))) return false;
+    CountMemory(g.fields() * int64_t(sizeof(FieldCell)) +
+                int64_t(g.rowRunSpans.size() + g.colRunSpans.size() + g.rowBlockSpans.size() +
+                        g.colBlockSpans.size()) *
+                    int64_t(sizeof(Box)));
+    if (!EnterComponents()) return false;
     for (size_t n = 1; n < r.nets.size(); ++n)
         for (int32_t k = r.nets[n].firstBranch; k; k = r.branches[k].next)
             if (!EnterBranch(k)) return false;

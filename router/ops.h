@@ -73,7 +73,6 @@ bool EnterBranch(int32_t k);
 void RemoveBranchFromGrid(int32_t k);
 bool EnterNetOnPage(int32_t net);
 void RemoveNetFromGrid(int32_t net);
-bool EnterComponent(int32_t comp);
 int64_t FieldOf(int32_t x, int32_t y);  // -1 outside
 
 // ---- wire clean-up ----

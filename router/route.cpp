@@ -96,6 +96,21 @@ void ReserveRunWires(int32_t pairs) {
         int64_t(before));
 }
 
+// Asks for the records of the next pairs while this one is routed: on a large page they have left the cache
+// since the page was loaded, and each pair would wait for them in turn. The next pair's own node was asked
+// for one pair before, so its partner, components and net can be asked for now; of the pair after it, the
+// node.
+void PrefetchPairsAfter(int32_t node) {
+    const Router& r = R();
+    const int32_t next = r.nodes[size_t(node)].nextPair;
+    if (!next) return;
+    const ScrNode& n = r.nodes[size_t(next)];
+    if (n.nextPair) __builtin_prefetch(&r.nodes[size_t(n.nextPair)]);
+    __builtin_prefetch(&r.comps[size_t(n.comp)]);
+    __builtin_prefetch(&r.nets[size_t(n.net)]);
+    if (n.partner) __builtin_prefetch(&r.nodes[size_t(n.partner)]);
+}
+
 int32_t RouteRun(Run kind, int32_t* status, char* msg, int32_t size, int32_t sel) {
     Router& r = R();
     int32_t dummy = 0;
@@ -152,6 +167,7 @@ int32_t RouteRun(Run kind, int32_t* status, char* msg, int32_t size, int32_t sel
         r.margin = -1;
     }
     int32_t node = r.runCursor;
+    PrefetchPairsAfter(node);
     if (Passes(kind, node, sel)) {
         int32_t outcome = 0;
         if (!RoutePair(node, outcome)) {

@@ -73,17 +73,17 @@ bool GatherComponents(std::vector<Obstacle>& list, Box rect, bool keepVisited, s
     bool ok = true;
     WalkFields(rect, [&](size_t f) {
         if (passFar) {
-            const Box& s = r.grid.compSpans[f];
+            const Box& s = r.grid.cells[f].compSpan;
             const int64_t m = r.margin;
             if (s.x1 - m > rect.x2 || s.x2 + m < rect.x1 || s.y1 - m > rect.y2 || s.y2 + m < rect.y1)
                 return true;
         }
-        const auto& l = r.grid.comps[f];
-        for (auto it = l.rbegin(); it != l.rend(); ++it) {
-            int32_t c = *it;
-            const ScrComponent& cp = r.comps[c];
-            if (cp.page != r.curPage || IsExcluded(c) || marks[c] == r.visitStamp) continue;
-            marks[c] = r.visitStamp;
+        const FieldComp* first = r.grid.compEntries.data() + r.grid.compFirst[f];
+        for (const FieldComp* it = r.grid.compEntries.data() + r.grid.compFirst[f + 1]; it != first;) {
+            const FieldComp& cp = *--it;
+            const int32_t c = cp.comp;
+            if (cp.page != r.curPage || IsExcluded(c) || marks[size_t(c)] == r.visitStamp) continue;
+            marks[size_t(c)] = r.visitStamp;
             Box b = Grow(cp.box, r.margin);
             if (!BoxesMeet(b, rect)) continue;
             if (list.size() >= cap) {
@@ -109,9 +109,9 @@ bool GatherWires(std::vector<Obstacle>& list, Box rect, bool keepVisited, size_t
     if (!keepVisited) ++r.visitStamp;
     bool ok = true;
     WalkFields(rect, [&](size_t f) {
-        const auto& l = r.grid.branches[f];
-        for (auto it = l.rbegin(); it != l.rend(); ++it) {
-            int32_t k = *it;
+        const FieldList& l = r.grid.cells[f].branches;
+        for (const int32_t* it = l.end(); it != l.begin();) {
+            const int32_t k = *--it;
             if (!r.branches[k].used || r.branches[k].page != r.curPage || marks[k] == r.visitStamp) continue;
             marks[k] = r.visitStamp;
             for (int32_t b = r.branches[k].first; b && r.bpoints[b].next; b = r.bpoints[b].next) {
@@ -234,16 +234,26 @@ bool CastProbeRay(Pt o, int32_t d, Pt& stop, Box& hit) {
             return across < low - r.margin || across > high + r.margin;
         };
         const int64_t at = dx != 0 ? c : rw, sense = dx + dy;
-        if (misses(dx != 0 ? g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)]
-                           : g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)])) {
-            const int64_t first = at / FieldGrid::kSpanRun * FieldGrid::kSpanRun;
-            step += ((sense > 0 ? first + FieldGrid::kSpanRun - 1 : first) - at) * sense;  // to the run's end
+        // to the last field of the stretch of `length` fields along the ray that holds this one
+        const auto toStretchEnd = [&](int64_t length) {
+            const int64_t first = at / length * length;
+            step += ((sense > 0 ? first + length - 1 : first) - at) * sense;
+        };
+        if (misses(dx != 0 ? g.rowBlockSpans[size_t(rw * g.rowBlocks() + c / FieldGrid::kSpanBlock)]
+                           : g.colBlockSpans[size_t(c * g.colBlocks() + rw / FieldGrid::kSpanBlock)])) {
+            toStretchEnd(FieldGrid::kSpanBlock);
             continue;
         }
-        if (misses(g.compSpans[size_t(rw * g.cols + c)])) continue;
-        const auto& l = g.comps[size_t(rw * g.cols + c)];
-        for (auto it = l.rbegin(); it != l.rend(); ++it) {
-            const ScrComponent& cp = r.comps[*it];
+        if (misses(dx != 0 ? g.rowRunSpans[size_t(rw * g.rowRuns() + c / FieldGrid::kSpanRun)]
+                           : g.colRunSpans[size_t(c * g.colRuns() + rw / FieldGrid::kSpanRun)])) {
+            toStretchEnd(FieldGrid::kSpanRun);
+            continue;
+        }
+        if (misses(g.cells[size_t(rw * g.cols + c)].compSpan)) continue;
+        const size_t field = size_t(rw * g.cols + c);
+        const FieldComp* first = g.compEntries.data() + g.compFirst[field];
+        for (const FieldComp* it = g.compEntries.data() + g.compFirst[field + 1]; it != first;) {
+            const FieldComp& cp = *--it;
             if (cp.page != r.curPage) continue;
             Box b = Grow(cp.box, r.margin);
             int64_t dist = -1;

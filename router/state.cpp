@@ -54,11 +54,13 @@ void RecountMemory() {
     m += int64_t(r.nodes.capacity()) * sizeof(ScrNode);
     m += int64_t(r.branches.capacity()) * sizeof(ScrBranch);
     m += int64_t(r.bpoints.capacity()) * sizeof(ScrBPoint);
-    for (auto& f : r.grid.branches) m += int64_t(f.capacity()) * 4;
-    for (auto& f : r.grid.comps) m += int64_t(f.capacity()) * 4;
-    m +=
-        int64_t(r.grid.compSpans.capacity() + r.grid.rowRunSpans.capacity() + r.grid.colRunSpans.capacity()) *
-        int64_t(sizeof(Box));
+    m += int64_t(r.grid.cells.capacity() * sizeof(FieldCell));
+    for (auto& f : r.grid.cells) m += int64_t(f.branches.heapCapacity()) * 4;
+    m += int64_t(r.grid.compFirst.capacity() * sizeof(uint32_t) +
+                 r.grid.compEntries.capacity() * sizeof(FieldComp));
+    m += int64_t(r.grid.rowRunSpans.capacity() + r.grid.colRunSpans.capacity() +
+                 r.grid.rowBlockSpans.capacity() + r.grid.colBlockSpans.capacity()) *
+         int64_t(sizeof(Box));
     r.memory = m;
 }
 

@@ -2,7 +2,10 @@
 // settings. Every table is 1-based (element 0 is unused) and grows with the design.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,23 +123,130 @@ struct ScrBPoint {
     bool used = false;
 };
 
+// The branches entered into a field, in the order entered. The first few stand in the list itself, so a
+// search that reads a field with few branches reads no memory beside the grid's.
+class FieldList {
+public:
+    FieldList() = default;
+    FieldList(const FieldList& o) { *this = o; }
+    FieldList(FieldList&& o) noexcept { *this = std::move(o); }
+    FieldList& operator=(const FieldList& o) {
+        if (this == &o) return *this;
+        Release();
+        if (o.OnHeap()) {
+            int32_t* fresh = new int32_t[std::bit_ceil(o.size_)];
+            std::copy(o.begin(), o.end(), fresh);
+            SetHeap(fresh);
+        } else {
+            std::copy(o.inline_, o.inline_ + kInline, inline_);
+        }
+        size_ = o.size_;
+        return *this;
+    }
+    FieldList& operator=(FieldList&& o) noexcept {
+        if (this == &o) return *this;
+        Release();
+        std::copy(o.inline_, o.inline_ + kInline, inline_);
+        size_ = o.size_;
+        o.size_ = 0;
+        return *this;
+    }
+    ~FieldList() { Release(); }
+
+    const int32_t* begin() const { return OnHeap() ? Heap() : inline_; }
+    const int32_t* end() const { return begin() + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Room taken outside the list itself, in entries.
+    size_t heapCapacity() const { return OnHeap() ? std::bit_ceil(size_) : 0; }
+    void push_back(int32_t v) {
+        if (size_ < kInline) {
+            inline_[size_++] = v;
+            return;
+        }
+        // On the heap the room is the next power of two at or above the size: it grows at each power.
+        if (size_ == kInline || std::has_single_bit(size_)) {
+            int32_t* fresh = new int32_t[std::bit_ceil(size_ + 1)];
+            std::copy(begin(), end(), fresh);
+            if (OnHeap()) delete[] Heap();
+            SetHeap(fresh);
+        }
+        Heap()[size_++] = v;
+    }
+    // Takes every entry equal to v out, keeping the order of the others.
+    void erase(int32_t v) {
+        if (!OnHeap()) {
+            size_ = uint32_t(std::remove(inline_, inline_ + size_, v) - inline_);
+            return;
+        }
+        int32_t* heap = Heap();
+        const uint32_t left = uint32_t(std::remove(heap, heap + size_, v) - heap);
+        if (left <= kInline) {
+            std::copy(heap, heap + left, inline_);
+            delete[] heap;
+        }
+        size_ = left;
+    }
+
+private:
+    // Three entries in the list itself; more on the heap, its address kept where they stood.
+    static constexpr uint32_t kInline = 3;
+    bool OnHeap() const { return size_ > kInline; }
+    int32_t* Heap() const {
+        int32_t* p = nullptr;
+        std::memcpy(&p, inline_, sizeof p);
+        return p;
+    }
+    void SetHeap(int32_t* p) { std::memcpy(inline_, &p, sizeof p); }
+    void Release() {
+        if (OnHeap()) delete[] Heap();
+        size_ = 0;
+    }
+    uint32_t size_ = 0;
+    int32_t inline_[kInline] = {};
+};
+static_assert(sizeof(FieldList) == 16);
+
+// A component entered into a field, with what the searches read of it, so that reading a field's
+// components reads one stretch of memory.
+struct FieldComp {
+    int32_t comp = 0;
+    int32_t page = 0;
+    Box box{};
+};
+
+// What a search reads of every field it passes, together in one place: the box around the component boxes
+// entered into the field (empty: x1 > x2), so that a probe's ray or a gathering passes a field none of whose
+// components reaches it without reading the field's components, and the branches entered into it (newest
+// first when walked from the back).
+struct alignas(32) FieldCell {
+    Box compSpan{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    FieldList branches;
+};
+
 // Field grid: square fields with the branches and components that reach into them.
 struct FieldGrid {
     bool built = false;
     Pt origin{};
     int32_t fieldSize = 1270000;
     int32_t cols = 0, rows = 0;
-    std::vector<std::vector<int32_t>> branches;  // newest first when walked from the back
-    std::vector<std::vector<int32_t>> comps;
-    // Per field, the box around the component boxes entered into it (empty: x1 > x2), so that a probe's ray
-    // passes a field none of whose components reaches its line without reading the field's list.
-    std::vector<Box> compSpans;
-    // The same boxes for runs of kSpanRun fields along a row (by row, then run) and along a column (by
-    // column, then run): a ray passes a run of fields at once.
+    std::vector<FieldCell> cells;
+    // The components of field f, in the order entered: compEntries[compFirst[f]] up to compFirst[f + 1]
+    // (the components stay where they are once the grid is built).
+    std::vector<uint32_t> compFirst;
+    std::vector<FieldComp> compEntries;
+    // The components' boxes (as the cells' spans) for runs of kSpanRun fields along a row (by row, then run)
+    // and along a column (by column, then run): a ray passes a run of fields at once.
     static constexpr int32_t kSpanRun = 8;
     std::vector<Box> rowRunSpans, colRunSpans;
     int64_t rowRuns() const { return (cols + kSpanRun - 1) / kSpanRun; }
     int64_t colRuns() const { return (rows + kSpanRun - 1) / kSpanRun; }
+    // And for blocks of kSpanBlock fields (whole runs), so that a ray over an empty stretch of a large page
+    // passes it a block at a time.
+    static constexpr int32_t kSpanBlock = 8 * kSpanRun;
+    std::vector<Box> rowBlockSpans, colBlockSpans;
+    int64_t rowBlocks() const { return (cols + kSpanBlock - 1) / kSpanBlock; }
+    int64_t colBlocks() const { return (rows + kSpanBlock - 1) / kSpanBlock; }
     int64_t fields() const { return int64_t(cols) * rows; }
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "router/tests/fixture.h"
 
@@ -107,15 +108,53 @@ TEST(FieldGrid, LargePageGetsItsGridAndAWireInOneFieldStaysThere) {
     ASSERT_TRUE(EnterBranch(k));
     ASSERT_TRUE(EnterBranch(k));
     int fields = 0;
-    for (const auto& l : R().grid.branches) {
+    for (const FieldCell& cell : R().grid.cells) {
+        const FieldList& l = cell.branches;
         fields += int(std::count(l.begin(), l.end(), k));
         EXPECT_LE(std::count(l.begin(), l.end(), k), 1) << "one cell per field";
     }
     EXPECT_EQ(fields, 1);
     RemoveBranchFromGrid(k);
     fields = 0;
-    for (const auto& l : R().grid.branches) fields += int(std::count(l.begin(), l.end(), k));
+    for (const FieldCell& cell : R().grid.cells)
+        fields += int(std::count(cell.branches.begin(), cell.branches.end(), k));
     EXPECT_EQ(fields, 0);
+}
+
+// A field's list against a plain vector through entries added and taken out across the few it holds in
+// itself, copied and moved on the way: the same entries in the same order at every step.
+TEST(FieldGrid, FieldListKeepsItsEntriesInOrderAsItGrowsAndShrinks) {
+    std::mt19937 rng(11);
+    FieldList list;
+    std::vector<int32_t> model;
+    const auto same = [&](const FieldList& l, const char* step) {
+        ASSERT_EQ(l.size(), model.size()) << step;
+        EXPECT_TRUE(std::equal(l.begin(), l.end(), model.begin(), model.end())) << step;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        // grows to a few dozen entries, then mostly shrinks back under the few held in place
+        const bool add = round % 400 < 250 ? rng() % 4 != 0 : rng() % 4 == 0;
+        if (add || model.empty()) {
+            const int32_t v = int32_t(rng() % 40) + 1;
+            list.push_back(v);
+            model.push_back(v);
+            same(list, "added");
+        } else {
+            const int32_t v = model[rng() % model.size()];
+            list.erase(v);
+            model.erase(std::remove(model.begin(), model.end(), v), model.end());
+            same(list, "taken out");
+        }
+        if (round % 97 == 0) {
+            FieldList copy(list);
+            same(copy, "copied");
+            FieldList moved(std::move(copy));
+            same(moved, "moved");
+            EXPECT_TRUE(copy.empty());
+            list = moved;
+            same(list, "assigned");
+        }
+    }
 }
 
 TEST(Pairs, SpanningTreePerPageInLengthOrder) {
