@@ -605,17 +605,26 @@ int pfSectorSize(sqlite3_file*) {
 int pfDeviceCharacteristics(sqlite3_file*) {
     return SQLITE_IOCAP_IMMUTABLE;
 }
-sqlite3_io_methods projectFileMethods() {
-    sqlite3_io_methods m{};
-    m.iVersion = 1;
-    m.xClose = pfClose, m.xRead = pfRead, m.xWrite = pfWrite, m.xTruncate = pfTruncate, m.xSync = pfSync;
-    m.xFileSize = pfFileSize, m.xLock = pfLock, m.xUnlock = pfLock,
-    m.xCheckReservedLock = pfCheckReservedLock;
-    m.xFileControl = pfFileControl, m.xSectorSize = pfSectorSize;
-    m.xDeviceCharacteristics = pfDeviceCharacteristics;
-    return m;
-}
-const sqlite3_io_methods kProjectFileMethods = projectFileMethods();
+// Version 1: no shared memory (no WAL) and no mapped pages.
+const sqlite3_io_methods kProjectFileMethods = {1,
+                                                pfClose,
+                                                pfRead,
+                                                pfWrite,
+                                                pfTruncate,
+                                                pfSync,
+                                                pfFileSize,
+                                                pfLock,
+                                                pfLock,
+                                                pfCheckReservedLock,
+                                                pfFileControl,
+                                                pfSectorSize,
+                                                pfDeviceCharacteristics,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr};
 
 // The name SQLite is given carries the descriptor and the checked size; the project file is the only file
 // this file system opens (no journal, no temporary file), and it reports every other name absent.
@@ -665,15 +674,30 @@ int pvGetLastError(sqlite3_vfs*, int, char*) {
     return 0;
 }
 
+// Version 1: no loadable extensions and no system calls replaced; time and randomness are the system's.
 bool registerProjectVfs() {
-    static sqlite3_vfs vfs = [] {
-        sqlite3_vfs v{};
-        v.iVersion = 1, v.szOsFile = sizeof(ProjectFile), v.mxPathname = 512, v.zName = kProjectVfs;
-        v.xOpen = pvOpen, v.xDelete = pvDelete, v.xAccess = pvAccess, v.xFullPathname = pvFullPathname;
-        v.xRandomness = pvRandomness, v.xSleep = pvSleep, v.xCurrentTime = pvCurrentTime;
-        v.xGetLastError = pvGetLastError;
-        return v;
-    }();
+    static sqlite3_vfs vfs = {1,
+                              sizeof(ProjectFile),
+                              512,
+                              nullptr,
+                              kProjectVfs,
+                              nullptr,
+                              pvOpen,
+                              pvDelete,
+                              pvAccess,
+                              pvFullPathname,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              pvRandomness,
+                              pvSleep,
+                              pvCurrentTime,
+                              pvGetLastError,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
     static const bool registered = systemVfs() && sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     return registered;
 }
