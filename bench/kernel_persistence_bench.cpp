@@ -1,12 +1,14 @@
 // Saves and loads designs of 100,000 and 1,000,000 objects through the kernel and, in the same run, writes
 // and reads the same rows with plain SQLite statements: one transaction, prepared statements, the same
-// flushes and rename as the kernel's save, the same pragmas (pages read in place on load), connections
-// without mutexes, rows read into flat structs without an allocation per cell, each cell read through its
-// value. Lines, from alternating rounds, at each size: save and load against the plain program (goal: at
-// most 1.15), the saves alone and the loads alone (goal: at most 1.3); and the heap the design takes when
-// loaded against when built by calls (a load must take no more). The kernel does more: it reads the file into
-// memory once and checks it whole before it trusts it, and builds the design's objects and indexes from the
-// rows. Each round's times are printed too.
+// flushes and rename as the kernel's save, the same pragmas, connections without mutexes, rows read into
+// flat structs without an allocation per cell, each cell read through its value, the file's pages read by
+// SQLite's own reads into its page cache (the fastest plain read here: mapping the file took 3 to 23% more
+// at both sizes). Lines, from alternating rounds, at each size: save and load against the plain program
+// (goal: at most 1.15), the saves alone and the loads alone (goal: at most 1.3); and the heap the design
+// takes when loaded against when built by calls (a load must take no more). The kernel does more: it checks
+// the file's header, size and schema before it trusts a row, checks every row and reference, refuses a file
+// another program changed while it was read, and builds the design's objects and indexes from the rows.
+// Each round's times are printed too.
 #include <malloc.h>
 #include <sqlite3.h>
 
@@ -103,9 +105,6 @@ void readAll(const std::string& file, std::vector<FlatTable>& tables) {
         for (const char* t : kTables) tables.push_back({t, 0, {}, {}});
     sqlite3* s = nullptr;
     sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    // Pages read in place, as the kernel's load reads them.
-    sqlite3_exec(s, ("PRAGMA mmap_size=" + std::to_string(std::filesystem::file_size(file))).c_str(), nullptr,
-                 nullptr, nullptr);
     for (FlatTable& t : tables) readInto(s, t);
     sqlite3_close(s);
 }
@@ -246,9 +245,9 @@ int main() {
     const double loaded = double(heapInUse() - before);
     std::printf("heap of the design: built %.1f MB, loaded %.1f MB\n", double(built) / 1e6, loaded / 1e6);
     printFigureLine("project load heap / heap of the built design", loaded / double(built), 1.0);
-    // Ten times the design: the load reads the file into memory once and SQLite reads its pages in place.
-    // Five rounds: a round of either side can lose a second to the disk's flush on a busy machine, which
-    // three rounds leave in the median too often.
+    // Ten times the design: the load reads the file's pages as SQLite asks for them, never the whole file at
+    // once. Five rounds: a round of either side can lose a second to the disk's flush on a busy machine,
+    // which three rounds leave in the median too often.
     measure(1000000, "1M", 5, 1.15, true, kernelFile, plainFile);
     DB_DiscardDataBase();
     return 0;

@@ -1,9 +1,9 @@
-// The project file: one SQLite database, read whole and written atomically.
+// The project file: one SQLite database, read in one pass and written atomically.
 #include <fcntl.h>
 #include <limits.h>
 #include <sqlite3.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -426,36 +426,42 @@ const char* notRegularFile(mode_t mode) {
 
 // ---- checks before anything of a project file is trusted ----
 
-// The bytes of a project file, read whole; SQLite reads them from memory, so what was checked is what is read
-// and no journal, lock or side file next to the project takes part. The image must outlive the connection
-// opened over it.
-struct ProjectImage {
-    unsigned char* bytes = nullptr;  // the mapping's start
+// The project file as the load reads it: the descriptor opened and checked before SQLite reads a byte, the
+// size the check found and the file's state at the open. SQLite reads its pages through this descriptor,
+// so the file checked is the file read, and no journal, lock or side file next to the project takes part.
+struct ProjectSource {
+    int fd = -1;
     sqlite3_int64 size = 0;
-    void* mapping = nullptr;
-    size_t mapped = 0;
-    ProjectImage() = default;
-    ProjectImage(const ProjectImage&) = delete;
-    ProjectImage& operator=(const ProjectImage&) = delete;
-    ~ProjectImage() { release(); }
-    void release() {
-        if (mapping) ::munmap(mapping, mapped);
-        mapping = nullptr, bytes = nullptr;
+    struct stat opened {};
+    ProjectSource() = default;
+    ProjectSource(const ProjectSource&) = delete;
+    ProjectSource& operator=(const ProjectSource&) = delete;
+    ~ProjectSource() {
+        if (fd >= 0) ::close(fd);
     }
-    // Room for size bytes on pages of their own, ordinary ones. Huge pages spared a 270 MB file's read some
-    // 50 ms of faults where the system had them free; where it gathers free memory into them on request,
-    // asking for them stalled the read several times over (0.6 to 0.8 s against 0.12 to 0.2 s, the file read
-    // seconds after the last load).
-    bool allocate(sqlite3_int64 n) {
-        mapped = static_cast<size_t>(n);
-        mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED) {
-            mapping = nullptr;
-            return false;
+    // The file's state the load starts from. A write is told by its time stamps only when it falls in a later
+    // tick of the clock the file system stamps with: a file changed in the current tick is looked at again
+    // once the clock has moved on (a few milliseconds; a file stamped in the future is not waited for long).
+    bool settle() {
+        for (int waited = 0;; ++waited) {
+            if (::fstat(fd, &opened) != 0) return false;
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+            auto past = [&now](const timespec& t) {
+                return t.tv_sec < now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec < now.tv_nsec);
+            };
+            if ((past(opened.st_mtim) && past(opened.st_ctim)) || waited == 20) return true;
+            ::usleep(1000);
         }
-        bytes = static_cast<unsigned char*>(mapping);
-        size = n;
-        return true;
+    }
+    // Whether another program wrote, cut, extended or replaced the file's bytes since the start: each changes
+    // the size, the modification or the change time.
+    bool changed() const {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return true;
+        return now.st_dev != opened.st_dev || now.st_ino != opened.st_ino || now.st_size != opened.st_size ||
+               now.st_mtim.tv_sec != opened.st_mtim.tv_sec || now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec ||
+               now.st_ctim.tv_sec != opened.st_ctim.tv_sec || now.st_ctim.tv_nsec != opened.st_ctim.tv_nsec;
     }
 };
 
@@ -465,38 +471,38 @@ uint32_t bigEndian(const unsigned char* p, int n) {
     return v;
 }
 
-// Reads the next n bytes of fd into to; false when the file ends or refuses before.
-bool readFully(int fd, unsigned char* to, sqlite3_int64 n) {
-    sqlite3_int64 at = 0;
-    while (at < n) {
-        const ssize_t got = ::read(fd, to + at, static_cast<size_t>(n - at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        at += got;
+// Reads n bytes of fd at offset `at` into to; the count read, short only where the file ends or refuses.
+sqlite3_int64 readAt(int fd, unsigned char* to, sqlite3_int64 n, sqlite3_int64 at) {
+    sqlite3_int64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, to + got, static_cast<size_t>(n - got), static_cast<off_t>(at + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += r;
     }
-    return true;
+    return got;
 }
 
 // The pre-open check: a regular file (a FIFO, device or folder would block, never end or fail later), an
 // SQLite header of the rollback-journal kind the kernel writes, and a size that is exactly the header's page
-// size times its page count: a copy that lost its last bytes is damaged, not a smaller project. The header
-// is read and checked first, on its own: a large file that is no project is refused without being read.
-bool readProjectFile(const std::string& file, ProjectImage& image, std::string& why, int32_t& reason) {
+// size times its page count: a copy that lost its last bytes is damaged, not a smaller project. Only the
+// header is read here: a large file that is no project is refused without being read.
+bool openProjectFile(const std::string& file, ProjectSource& source, std::string& why, int32_t& reason) {
     reason = KFailMissing;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    source.fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (source.fd < 0) {
         why = errno == ENOENT         ? "file missing"
               : errno == ENAMETOOLONG ? "file name too long"
                                       : "file unreadable";
         return false;
     }
-    struct Close {
-        int fd;
-        ~Close() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat& st = source.opened;
+    if (::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
+        return false;
+    }
+    if (!source.settle()) {
+        why = "file unreadable";
         return false;
     }
     constexpr sqlite3_int64 kHeader = 100;
@@ -506,7 +512,8 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
     const sqlite3_int64 size = st.st_size;
     if (size < static_cast<sqlite3_int64>(sizeof kMagic)) return false;
     unsigned char h[kHeader] = {};
-    if (!readFully(fd, h, std::min(size, kHeader))) {
+    const sqlite3_int64 headerBytes = std::min(size, kHeader);
+    if (readAt(source.fd, h, headerBytes, 0) != headerBytes) {
         reason = KFailMissing;
         why = "file unreadable";
         return false;
@@ -538,29 +545,171 @@ bool readProjectFile(const std::string& file, ProjectImage& image, std::string& 
         why = pageSize * pages > size ? "the file is cut short" : "unexpected bytes after the end";
         return false;
     }
-    if (!image.allocate(size)) {
-        reason = KFailOther;
-        why = "not enough memory for the file";
-        return false;
-    }
-    // The header checked is the header the image holds.
-    std::memcpy(image.bytes, h, kHeader);
-    if (!readFully(fd, image.bytes + kHeader, size - kHeader)) {
-        reason = KFailMissing;
-        why = "file unreadable";
-        return false;
-    }
+    source.size = size;
     return true;
 }
 
-// An in-memory, read-only database over the image, which must stay until the connection is closed. Views and
-// triggers are switched off and the schema is not trusted to run functions, so that nothing in the file can
-// make a read compute.
-sqlite3* openProjectImage(ProjectImage& image) {
+// ---- the file system SQLite sees during a load: the one project file, read-only ----
+
+// Pages are read with pread as SQLite asks for them, into its own small cache: never mapped (a file cut short
+// under a mapping kills the process) and never copied whole (a large design's file would take as much memory
+// again, page by page). The file is the size the check found; a read that finds fewer bytes fails.
+struct ProjectFile {
+    sqlite3_file base;
+    int fd;
+    sqlite3_int64 size;
+};
+ProjectFile* projectFile(sqlite3_file* f) {
+    return reinterpret_cast<ProjectFile*>(f);
+}
+constexpr const char* kProjectVfs = "oxlkrn-project";
+
+int pfClose(sqlite3_file*) {
+    return SQLITE_OK;  // the descriptor belongs to the load
+}
+int pfRead(sqlite3_file* f, void* to, int n, sqlite3_int64 at) {
+    const ProjectFile* p = projectFile(f);
+    auto* out = static_cast<unsigned char*>(to);
+    const sqlite3_int64 want = std::clamp<sqlite3_int64>(p->size - at, 0, n);
+    const sqlite3_int64 got = readAt(p->fd, out, want, at);
+    if (got == n) return SQLITE_OK;
+    std::memset(out + got, 0, static_cast<size_t>(n - got));  // as SQLite expects of a short read
+    return got < want ? SQLITE_IOERR_READ : SQLITE_IOERR_SHORT_READ;
+}
+int pfWrite(sqlite3_file*, const void*, int, sqlite3_int64) {
+    return SQLITE_READONLY;
+}
+int pfTruncate(sqlite3_file*, sqlite3_int64) {
+    return SQLITE_READONLY;
+}
+int pfSync(sqlite3_file*, int) {
+    return SQLITE_OK;
+}
+int pfFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    *size = projectFile(f)->size;
+    return SQLITE_OK;
+}
+int pfLock(sqlite3_file*, int) {
+    return SQLITE_OK;
+}
+int pfCheckReservedLock(sqlite3_file*, int* out) {
+    *out = 0;
+    return SQLITE_OK;
+}
+int pfFileControl(sqlite3_file*, int, void*) {
+    return SQLITE_NOTFOUND;
+}
+int pfSectorSize(sqlite3_file*) {
+    return 4096;
+}
+int pfDeviceCharacteristics(sqlite3_file*) {
+    return SQLITE_IOCAP_IMMUTABLE;
+}
+// Version 1: no shared memory (no WAL) and no mapped pages.
+const sqlite3_io_methods kProjectFileMethods = {1,
+                                                pfClose,
+                                                pfRead,
+                                                pfWrite,
+                                                pfTruncate,
+                                                pfSync,
+                                                pfFileSize,
+                                                pfLock,
+                                                pfLock,
+                                                pfCheckReservedLock,
+                                                pfFileControl,
+                                                pfSectorSize,
+                                                pfDeviceCharacteristics,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr,
+                                                nullptr};
+
+// The name SQLite is given carries the descriptor and the checked size; the project file is the only file
+// this file system opens (no journal, no temporary file), and it reports every other name absent.
+std::string projectFileName(const ProjectSource& source) {
+    return std::string(kProjectVfs) + ":" + std::to_string(source.fd) + ":" + std::to_string(source.size);
+}
+int pvOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    f->pMethods = nullptr;
+    int fd = -1;
+    long long size = 0;
+    char end = 0;
+    const std::string pattern = std::string(kProjectVfs) + ":%d:%lld%c";
+    if (!name || !(flags & SQLITE_OPEN_MAIN_DB) || std::sscanf(name, pattern.c_str(), &fd, &size, &end) != 2)
+        return SQLITE_CANTOPEN;
+    ProjectFile* p = projectFile(f);
+    p->fd = fd;
+    p->size = size;
+    f->pMethods = &kProjectFileMethods;
+    if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
+    return SQLITE_OK;
+}
+int pvDelete(sqlite3_vfs*, const char*, int) {
+    return SQLITE_IOERR_DELETE;
+}
+int pvAccess(sqlite3_vfs*, const char*, int, int* out) {
+    *out = 0;
+    return SQLITE_OK;
+}
+int pvFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    sqlite3_snprintf(n, out, "%s", name);
+    return SQLITE_OK;
+}
+sqlite3_vfs* systemVfs() {
+    static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+    return vfs;
+}
+int pvRandomness(sqlite3_vfs*, int n, char* out) {
+    return systemVfs()->xRandomness(systemVfs(), n, out);
+}
+int pvSleep(sqlite3_vfs*, int microseconds) {
+    return systemVfs()->xSleep(systemVfs(), microseconds);
+}
+int pvCurrentTime(sqlite3_vfs*, double* now) {
+    return systemVfs()->xCurrentTime(systemVfs(), now);
+}
+int pvGetLastError(sqlite3_vfs*, int, char*) {
+    return 0;
+}
+
+// Version 1: no loadable extensions and no system calls replaced; time and randomness are the system's.
+bool registerProjectVfs() {
+    static sqlite3_vfs vfs = {1,
+                              sizeof(ProjectFile),
+                              512,
+                              nullptr,
+                              kProjectVfs,
+                              nullptr,
+                              pvOpen,
+                              pvDelete,
+                              pvAccess,
+                              pvFullPathname,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              pvRandomness,
+                              pvSleep,
+                              pvCurrentTime,
+                              pvGetLastError,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
+    static const bool registered = systemVfs() && sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    return registered;
+}
+
+// A read-only connection to the checked file. Views and triggers are switched off and the schema is not
+// trusted to run functions, so that nothing in the file can make a read compute.
+sqlite3* openProject(const ProjectSource& source) {
+    if (!registerProjectVfs()) return nullptr;
     sqlite3* s = nullptr;
-    if (sqlite3_open_v2(":memory:", &s,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(projectFileName(source).c_str(), &s,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+                        kProjectVfs) != SQLITE_OK) {
         sqlite3_close(s);
         return nullptr;
     }
@@ -570,17 +719,7 @@ sqlite3* openProjectImage(ProjectImage& image) {
     sqlite3_db_config(s, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_db_config(s, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // No value read may be larger than the file itself.
-    sqlite3_limit(s, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<sqlite3_int64>(image.size, INT_MAX)));
-    const int rc =
-        sqlite3_deserialize(s, "main", image.bytes, image.size, image.size, SQLITE_DESERIALIZE_READONLY);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(s);
-        return nullptr;
-    }
-    // Pages are read in place from the image rather than copied into SQLite's page cache: the file is in
-    // memory once, however large.
-    const std::string inPlace = "PRAGMA mmap_size=" + std::to_string(image.size);
-    sqlite3_exec(s, inPlace.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_limit(s, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<sqlite3_int64>(source.size, INT_MAX)));
     return s;
 }
 
@@ -1354,18 +1493,18 @@ int32_t DB_SaveDataBase(const char* path) {
 int32_t DB_LoadDataBase(const char* path) {
     if (!path || !*path) return fail(KFailMissing, "no path");
     const std::string file = osPath(path);
-    ProjectImage image;
+    ProjectSource source;
     std::string why;
     int32_t reason = KFailOther;
-    if (!readProjectFile(file, image, why, reason)) return failLoad(reason, why);
-    const sqlite3_int64 size = image.size;
-    sqlite3* s = openProjectImage(image);
+    if (!openProjectFile(file, source, why, reason)) return failLoad(reason, why);
+    sqlite3* s = openProject(source);
     if (!s) return failLoad(KFailDamaged, "cannot open");
     Loader loader;
-    loader.fileSize = size;
+    loader.fileSize = source.size;
     const bool good = loader.load(s);
     sqlite3_close(s);
-    image.release();
+    // Rows read from a file another program wrote meanwhile may mix two versions of it.
+    if (source.changed()) return failLoad(KFailDamaged, "the file changed while it was read");
     if (!good) return failLoad(loader.reason, loader.why.empty() ? "unreadable" : loader.why);
 
     discardDatabase();

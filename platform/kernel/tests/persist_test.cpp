@@ -1,4 +1,6 @@
 // The project file: round trips, damaged files and atomic saves.
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "oxlkrn/component_reads.h"
@@ -88,6 +91,24 @@ int32_t longAt(const uint8_t* t, int i) {
     std::memcpy(&v, t + 4 * i, 4);
     return v;
 }
+
+// Another program changing a file while this one reads it, made exact: the reads of this process go through
+// the wrapper below (seen by the kernel library before the system's), which makes an armed change just before
+// the read it names (counted from 1).
+std::function<void()> changeBeforeRead;
+int readsBeforeChange = 0;
+int readsCounted = 0;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ssize_t pread(int fd, void* to, size_t n, off_t at) {
+    using Read = ssize_t (*)(int, void*, size_t, off_t);
+    static const Read next = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "pread"));
+    if (++readsCounted == readsBeforeChange && changeBeforeRead) std::exchange(changeBeforeRead, nullptr)();
+    return next(fd, to, n, at);
+}
+
+namespace {
 
 class PersistTest : public KernelTest {
 protected:
@@ -470,6 +491,76 @@ TEST_F(PersistTest, HostileFilesAreRefusedQuicklyAndTheOpenProjectKept) {
     ::unlink(path("BAD.OPB").c_str());
     EXPECT_EQ(DB_LoadDataBase(good.c_str()), 2000);
     checkCore();
+}
+
+// Another program writes, cuts or extends the project file while it is read: the load refuses what it read
+// (a mix of two versions could pass every other check), says why, and the open project stays; the file
+// loads again once it is left alone.
+TEST_F(PersistTest, AFileChangedWhileItIsReadIsRefusedAndTheOpenProjectKept) {
+    buildCore();
+    for (int32_t i = 1; i <= 3000; ++i) ASSERT_EQ(N_CreateNet(i, 5, ("NET" + std::to_string(i)).c_str()), i);
+    const std::string good = path("GOOD.OPB");
+    ASSERT_EQ(DB_SaveDataBase(good.c_str()), 1);
+    const std::string bytes = fileBytes(good);
+    const std::string bad = path("BAD.OPB");
+    writeBytes(bad, bytes);
+    readsCounted = 0;
+    ASSERT_EQ(DB_LoadDataBase(bad.c_str()), 2000);
+    const int reads = readsCounted;
+    ASSERT_GT(reads, 8);  // enough pages that a change falls amid the reads
+
+    const off_t middle = static_cast<off_t>(bytes.size() / 2 / 4096 * 4096);
+    auto rewrite = [&](const std::string& p) {
+        const int fd = ::open(p.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, bytes.data() + middle, 4096, middle), 4096);
+        ::close(fd);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"the same bytes written again", rewrite},
+        {"rewritten, its modification time put back",
+         [&](const std::string& p) {
+             struct stat before {};
+             ASSERT_EQ(::stat(p.c_str(), &before), 0);
+             rewrite(p);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         }},
+        {"cut short", [&](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), middle), 0); }},
+        {"a page added",
+         [&](const std::string& p) {
+             QFile f(QString::fromStdString(p));
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(bytes.data() + middle, 4096);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(bad, bytes);
+        std::string circuit = "OPEN", page = "PAGE";
+        ASSERT_NE(DB_CreateDataBase("Open", circuit, page), 0);
+        ASSERT_EQ(F_CreateFile(0, "Mine"), 1);
+        const int32_t handle = DB_DataBase();
+        readsCounted = 0;
+        readsBeforeChange = reads / 2;
+        changeBeforeRead = [&] { c.change(bad); };
+        EXPECT_EQ(DB_LoadDataBase(bad.c_str()), 0);
+        EXPECT_FALSE(changeBeforeRead) << "the change was not made during the load";
+        changeBeforeRead = nullptr;
+        EXPECT_EQ(K_LastFailReason(), KFailDamaged);
+        EXPECT_STREQ(K_LastError(), "the file is damaged: the file changed while it was read");
+        EXPECT_EQ(DB_DataBase(), handle);
+        EXPECT_EQ(OM_FindName(DB_FileMap(), "Mine"), 1);
+        EXPECT_STREQ(O_GetName(OM_Object(DB_HierarchyMap(), 1)), "OPEN");
+    }
+    writeBytes(bad, bytes);
+    EXPECT_EQ(DB_LoadDataBase(bad.c_str()), 2000);
+    checkCore();
+    DB_SetCurHier(2);
+    EXPECT_EQ(OM_FindName(DB_NetMap(), "NET3000"), 3000);
 }
 
 // A file of two gigabytes (sparse: no disk taken) is judged by its header alone: neither read whole nor
