@@ -87,23 +87,21 @@ void findTurn(Kernel& k, int32_t view, const Kernel::FoundComp& f, int32_t angle
         t.mc = mirror ? -1 : 1;
         return;
     }
-    TurnSlot& slot = k.turns[static_cast<size_t>(a) % Kernel::kTurnSlots];
-    if (slot.angle == a) {
-        t.turn = slot.turn;
-        return;
-    }
-    // More angles than slots: the components' own turns, kept by id for ids up to about the count of
-    // components (a few ids far beyond it keep none).
+    // The component's own turn, kept by id (read in the order a pass reads the components), for ids up to
+    // about the count of components (a few ids far beyond it keep none).
     std::vector<TurnSlot>& byId = f.circuit->turnsById[view];
     const auto id = static_cast<size_t>(f.id);
     if (id < byId.size() && byId[id].angle == a) {
         t.turn = byId[id].turn;
         return;
     }
-    t.turn = cosSinOf(a);
-    const bool crowded = slot.angle >= 0;
-    slot = {a, t.turn};
-    if (!crowded) return;
+    TurnSlot& slot = k.turns[static_cast<size_t>(a) % Kernel::kTurnSlots];
+    if (slot.angle == a) {
+        t.turn = slot.turn;
+    } else {
+        t.turn = cosSinOf(a);
+        slot = {a, t.turn};
+    }
     const Map& comps = view == 1 ? *f.circuit->layComps : *f.circuit->schComps;
     const size_t room = 2 * comps.objs.size() + 64;
     if (id >= room) return;

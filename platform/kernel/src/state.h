@@ -1,7 +1,10 @@
 #pragma once
 // The kernel's in-memory object model and process-global state. Internal to oxlkrn.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -988,18 +991,23 @@ inline int32_t saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 // std::llround without the library call, for the magnitudes a turned point has (well below 2^53): the
-// truncation and the fraction left are exact, halves go away from zero.
+// largest double below a half, added away from zero, carries the sum over the next whole number only from a
+// half on (the sum's own rounding never reaches it from below), and the truncation keeps that whole number.
 inline int64_t roundHalfAway(double v) {
-    const auto t = static_cast<int64_t>(v);
-    const double fraction = v - static_cast<double>(t);
-    return t + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+    return static_cast<int64_t>(v + std::copysign(0.49999999999999994, v));
 }
 // The placement of a point at an angle other than a quarter turn, by the angle's cosine and sine: what
 // placeTurned gives for it.
 inline KPoint placeByTurn(const Placement& p, const CosSin& t, KPoint local) {
-    const double x = local.x, y = local.y;
-    const int32_t qx = saturate(roundHalfAway(x * t.c - y * t.s));
-    const int32_t qy = saturate(roundHalfAway(x * t.s + y * t.c));
+    // Both coordinates at once, each as roundHalfAway and saturate give it: x * c + y * -s is x * c - y * s
+    // to the last bit, the truncation of a sum clamped to the 32-bit range is the truncation saturated.
+    const __m128d x = _mm_set1_pd(local.x), y = _mm_set1_pd(local.y);
+    const __m128d v = _mm_add_pd(_mm_mul_pd(x, _mm_set_pd(t.s, t.c)), _mm_mul_pd(y, _mm_set_pd(t.c, -t.s)));
+    const __m128d half = _mm_or_pd(_mm_and_pd(v, _mm_set1_pd(-0.0)), _mm_set1_pd(0.49999999999999994));
+    const __m128d w =
+        _mm_max_pd(_mm_min_pd(_mm_add_pd(v, half), _mm_set1_pd(2147483647.0)), _mm_set1_pd(-2147483648.0));
+    const __m128i q = _mm_cvttpd_epi32(w);
+    const int32_t qx = _mm_cvtsi128_si32(q), qy = _mm_cvtsi128_si32(_mm_srli_si128(q, 4));
     const int64_t mx = p.mirror ? saturate(-int64_t{qx}) : qx;
     return {saturate(mx + p.x), saturate(int64_t{qy} + p.y)};
 }
@@ -1041,6 +1049,17 @@ inline KPoint place(const Placement& p, KPoint local) {
 }
 // placeKept at other than an unmirrored quarter turn.
 KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p, KPoint local);
+// Sets the view's pass turn t to the turn the circuit keeps for f's component at p's angle; false when it
+// keeps none.
+inline bool keptTurn(Kernel::PassTurn& t, int32_t view, const Kernel::FoundComp& f, const Placement& p) {
+    const std::vector<TurnSlot>& byId = f.circuit->turnsById[view];
+    const auto id = static_cast<size_t>(f.id);
+    if (id >= byId.size() || byId[id].angle != p.angle) return false;
+    t.known = true, t.quarter = false, t.lastKnown = false;
+    t.angle = p.angle, t.mirror = p.mirror;
+    t.turn = byId[id].turn;
+    return true;
+}
 // The placement of a point of the component a pass keeps in the view, at any angle and mirror, the same as
 // place gives: at other than an unmirrored quarter turn by the component's turn, worked out once for the
 // component (and kept by angle, or by component) rather than for every point.
@@ -1049,10 +1068,21 @@ inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, con
     KPoint out;
     if (placeQuarter(p, local, out)) return out;
     // A pin's node is read right after its entry: the point placed last, with no call.
-    const Kernel::PassTurn& t = k.passTurn[view];
-    if (t.lastKnown & (t.lastLocal.x == local.x) & (t.lastLocal.y == local.y) & (t.lastX == p.x) &
-        (t.lastY == p.y) & (t.angle == p.angle) & (t.mirror == p.mirror))
+    Kernel::PassTurn& t = k.passTurn[view];
+    const bool same = t.known & (t.angle == p.angle) & (t.mirror == p.mirror);
+    if (same & t.lastKnown & (t.lastLocal.x == local.x) & (t.lastLocal.y == local.y) & (t.lastX == p.x) &
+        (t.lastY == p.y))
         return t.lastPlaced;
+    // The component's other points by the turn its first one found, the first one by the turn the
+    // circuit keeps for the component.
+    if (!same && !keptTurn(t, view, f, p)) return placeKeptTurned(k, view, f, p, local);
+    if (!t.quarter & (local.x != INT32_MIN) & (local.y != INT32_MIN)) {
+        const KPoint placed = placeByTurn(p, t.turn, local);
+        t.lastPlaced = placed;
+        t.lastLocal = local, t.lastX = p.x, t.lastY = p.y;
+        t.lastKnown = true;
+        return placed;
+    }
     return placeKeptTurned(k, view, f, p, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
