@@ -111,8 +111,8 @@ void findTurn(Kernel& k, int32_t view, const Kernel::FoundComp& f, int32_t angle
 
 }  // namespace
 
-KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p,
-                       KPoint local) {
+KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
+    const Placement p = compPlacement(*f.comp);
     Kernel::PassTurn& t = k.passTurn[view];
     if (!t.known || t.angle != p.angle || t.mirror != p.mirror) findTurn(k, view, f, p.angle, p.mirror);
     // The turns by whole numbers turn these by a negation of their own (place).

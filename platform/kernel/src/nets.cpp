@@ -169,7 +169,7 @@ int32_t N_ReadNode(int32_t netId, int32_t nodeId, KNodeRecord& rec) {
     if (!nd || (view == 1 ? nd->layComp : nd->schComp) != f.id || !nodeOfNet(*k, f.circuit, *nd, netId))
         return readNode(netId, nodeId, rec);
     const Entry* e = symbolEntry(f.symbol, view == 1 ? nd->layEntry : nd->schEntry);
-    const KPoint p = e ? placeKept(*k, view, f, compPlacement(*f.comp), {e->x, e->y}) : KPoint{};
+    const KPoint p = e ? placeKeptAgain(*k, view, f, {e->x, e->y}) : KPoint{};
     rec = KNodeRecord{nd->status, nd->schComp, nd->schEntry, nd->layComp, nd->layEntry, p.x, p.y};
     return 1;
 }

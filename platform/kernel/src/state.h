@@ -1014,14 +1014,13 @@ inline KPoint placeByTurn(const Placement& p, const CosSin& t, KPoint local) {
 // Any angle and mirror. The placement's parts are passed apart, each in a register: the usual placements
 // (place) assemble nothing for this way out.
 [[gnu::cold]] KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local);
-// Quarter turns without mirror, the usual placements, into out; false for every other (and for any sum that
+// Quarter turns, mirrored or not, the usual placements, into out; false for every other (and for any sum that
 // leaves the 32-bit range), which placeTurned places.
 inline bool placeQuarter(const Placement& p, KPoint local, KPoint& out) {
     int64_t dx, dy;
     // The angle is asked whether it is a quarter turn before which one: over parts at many angles, a branch
     // on which would be mispredicted.
-    if ((p.mirror != 0) | (local.x == INT32_MIN) | (local.y == INT32_MIN) | (p.angle % 90000 != 0))
-        return false;
+    if ((local.x == INT32_MIN) | (local.y == INT32_MIN) | (p.angle % 90000 != 0)) return false;
     switch (p.angle) {
         case 0:
             dx = local.x, dy = local.y;
@@ -1038,7 +1037,8 @@ inline bool placeQuarter(const Placement& p, KPoint local, KPoint& out) {
         default:
             return false;
     }
-    const int64_t x = dx + p.x, y = dy + p.y;
+    const int64_t m = p.mirror != 0;
+    const int64_t x = ((dx ^ -m) + m) + p.x, y = dy + p.y;  // a mirror negates the turned x
     out = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
     return (x == static_cast<int32_t>(x)) & (y == static_cast<int32_t>(y));
 }
@@ -1047,8 +1047,12 @@ inline KPoint place(const Placement& p, KPoint local) {
     if (placeQuarter(p, local, out)) return out;
     return placeTurned(p.x, p.y, p.angle, p.mirror, local);
 }
-// placeKept at other than an unmirrored quarter turn.
-KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p, KPoint local);
+inline Placement compPlacement(const PlacedComp& c) {
+    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+}
+// placeKept at other than an unmirrored quarter turn. The placement is read from the component again rather
+// than passed: the callers' usual way out then assembles none.
+KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local);
 // Sets the view's pass turn t to the turn the circuit keeps for f's component at p's angle; false when it
 // keeps none.
 inline bool keptTurn(Kernel::PassTurn& t, int32_t view, const Kernel::FoundComp& f, const Placement& p) {
@@ -1063,19 +1067,15 @@ inline bool keptTurn(Kernel::PassTurn& t, int32_t view, const Kernel::FoundComp&
 // The placement of a point of the component a pass keeps in the view, at any angle and mirror, the same as
 // place gives: at other than an unmirrored quarter turn by the component's turn, worked out once for the
 // component (and kept by angle, or by component) rather than for every point.
-inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, const Placement& p,
-                        KPoint local) {
+inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
+    const Placement p = compPlacement(*f.comp);
     KPoint out;
     if (placeQuarter(p, local, out)) return out;
-    // A pin's node is read right after its entry: the point placed last, with no call.
-    Kernel::PassTurn& t = k.passTurn[view];
-    const bool same = t.known & (t.angle == p.angle) & (t.mirror == p.mirror);
-    if (same & t.lastKnown & (t.lastLocal.x == local.x) & (t.lastLocal.y == local.y) & (t.lastX == p.x) &
-        (t.lastY == p.y))
-        return t.lastPlaced;
     // The component's other points by the turn its first one found, the first one by the turn the
     // circuit keeps for the component.
-    if (!same && !keptTurn(t, view, f, p)) return placeKeptTurned(k, view, f, p, local);
+    Kernel::PassTurn& t = k.passTurn[view];
+    const bool same = t.known & (t.angle == p.angle) & (t.mirror == p.mirror);
+    if (!same && !keptTurn(t, view, f, p)) return placeKeptTurned(k, view, f, local);
     if (!t.quarter & (local.x != INT32_MIN) & (local.y != INT32_MIN)) {
         const KPoint placed = placeByTurn(p, t.turn, local);
         t.lastPlaced = placed;
@@ -1083,7 +1083,19 @@ inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, con
         t.lastKnown = true;
         return placed;
     }
-    return placeKeptTurned(k, view, f, p, local);
+    return placeKeptTurned(k, view, f, local);
+}
+// placeKept of a point that may be the one placed last: a pin's node is read right after its entry, and
+// takes that point with no call.
+inline KPoint placeKeptAgain(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
+    const Placement p = compPlacement(*f.comp);
+    KPoint out;
+    if (placeQuarter(p, local, out)) return out;
+    const Kernel::PassTurn& t = k.passTurn[view];
+    if (t.known & t.lastKnown & (t.angle == p.angle) & (t.mirror == p.mirror) & (t.lastLocal.x == local.x) &
+        (t.lastLocal.y == local.y) & (t.lastX == p.x) & (t.lastY == p.y))
+        return t.lastPlaced;
+    return placeKept(k, view, f, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
 KRect placeRect(const Placement& p, const KRect& r);
@@ -1112,9 +1124,6 @@ inline void fillEntryRecord(const Entry& e, KEntryRecord& rec) {
 
 // Frame of the items whose status has any bit of selector (1 or -1: every item), placed; false when none.
 bool frameItems(const Array& items, int32_t selector, const Placement& pl, KRect& frame);
-inline Placement compPlacement(const PlacedComp& c) {
-    return {c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
-}
 inline Placement schPlacement(const SchComp& c) {
     return compPlacement(c);
 }
