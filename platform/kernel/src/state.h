@@ -1089,11 +1089,11 @@ inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPo
 // takes that point with no call.
 inline KPoint placeKeptAgain(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
     const Placement p = compPlacement(*f.comp);
-    KPoint out;
-    if (placeQuarter(p, local, out)) return out;
     const Kernel::PassTurn& t = k.passTurn[view];
-    if (t.known & t.lastKnown & (t.angle == p.angle) & (t.mirror == p.mirror) & (t.lastLocal.x == local.x) &
-        (t.lastLocal.y == local.y) & (t.lastX == p.x) & (t.lastY == p.y))
+    // Asked first: a quarter turn's angle is never the kept one.
+    if (t.lastKnown && t.angle == p.angle &&
+        (t.known & (t.mirror == p.mirror) & (t.lastLocal.x == local.x) & (t.lastLocal.y == local.y) &
+         (t.lastX == p.x) & (t.lastY == p.y)))
         return t.lastPlaced;
     return placeKept(k, view, f, local);
 }
