@@ -1058,7 +1058,8 @@ KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoi
 inline bool keptTurn(Kernel::PassTurn& t, int32_t view, const Kernel::FoundComp& f, const Placement& p) {
     const std::vector<TurnSlot>& byId = f.circuit->turnsById[view];
     const auto id = static_cast<size_t>(f.id);
-    if (id >= byId.size() || byId[id].angle != p.angle) return false;
+    // A slot holds its angle within one turn: an unset one's -1 is never such an angle.
+    if (id >= byId.size() || byId[id].angle != turnAngleOf(p.angle)) return false;
     t.known = true, t.quarter = false, t.lastKnown = false;
     t.angle = p.angle, t.mirror = p.mirror;
     t.turn = byId[id].turn;

@@ -1112,6 +1112,22 @@ TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
             EXPECT_EQ(r.text.y, c.text1.y);
         }
     }
+    // A part first placed at a turn less a thousandth, once the circuit keeps the other parts' turns: where
+    // the checked part stood at that angle.
+    ASSERT_EQ(C_CreateComponent(50, "R50", 1, 0, 1, 0, kX, kY, -1), 50);
+    ASSERT_EQ(L_CreateComponent(50, "R50", 1, 0, 2, 0, kX, kY, -1), 50);
+    for (int32_t view : {0, 1}) {
+        for (int32_t id : {100, 50}) {
+            for (int32_t entry = 1; entry <= 2; ++entry) {
+                KEntryRecord e;
+                ASSERT_EQ(view == 0 ? C_ReadEntry(id, entry, e) : L_ReadEntry(id, entry, e), 1);
+                if (id != 50) continue;
+                const KPoint want = entry == 1 ? KPoint{3540000, 5079983} : KPoint{2286002, 5207004};
+                EXPECT_EQ(e.x, want.x) << "view " << view << " pin " << entry;
+                EXPECT_EQ(e.y, want.y) << "view " << view << " pin " << entry;
+            }
+        }
+    }
 }
 
 TEST_F(DesignTest, ComponentEntriesFramesAndCoverFollowThePlacement) {
