@@ -43,18 +43,19 @@ CosSin lastCosSinOf(int32_t a) {
     return last;
 }
 
-// Counter-clockwise turn; exact for multiples of 90 degrees.
+// Counter-clockwise turn; exact for multiples of 90 degrees, the far end of the 32-bit range saturated as any
+// other turn is.
 KPoint turn(KPoint p, int32_t angle) {
     const int32_t a = normAngle(angle);
     switch (a) {
         case 0:
             return p;
         case 90000:
-            return {-p.y, p.x};
+            return {sat(-int64_t{p.y}), p.x};
         case 180000:
-            return {-p.x, -p.y};
+            return {sat(-int64_t{p.x}), sat(-int64_t{p.y})};
         case 270000:
-            return {p.y, -p.x};
+            return {p.y, sat(-int64_t{p.x})};
         default:
             break;
     }

@@ -1130,6 +1130,36 @@ TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
     }
 }
 
+// A pin at the far end of the 32-bit range turned by a quarter or half turn stands at the other end, not
+// wrapped round to the end it came from.
+TEST_F(DesignTest, PinsAtTheRangeEndTurnToTheOtherEnd) {
+    constexpr int32_t kX = 2540000, kY = 5080000;
+    ASSERT_EQ(S_CreateSymbol(1, "FAR"), 1);
+    O_Mask(S_Symbol(1), 1, -1);
+    ASSERT_EQ(S_InsertEntry(1, 1, INT32_MIN, 0), 1);
+    ASSERT_EQ(S_InsertEntry(1, 2, 0, INT32_MIN), 2);
+    ASSERT_EQ(C_CreateComponent(1, "R1", 1, 0, 1, 0, kX, kY, 0), 1);
+    struct Case {
+        int32_t angle;
+        KPoint pin1, pin2;
+    } cases[] = {
+        {90000, {kX, INT32_MIN + kY}, {INT32_MAX, kY}},
+        {180000, {INT32_MAX, kY}, {kX, INT32_MAX}},
+        {270000, {kX, INT32_MAX}, {INT32_MIN + kX, kY}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle);
+        ASSERT_EQ(C_ChangeCompDispAttr(1, c.angle, 0), 1);
+        const KPoint want[2] = {c.pin1, c.pin2};
+        for (int32_t entry = 1; entry <= 2; ++entry) {
+            KEntryRecord e;
+            ASSERT_EQ(C_ReadEntry(1, entry, e), 1);
+            EXPECT_EQ(e.x, want[entry - 1].x) << "pin " << entry;
+            EXPECT_EQ(e.y, want[entry - 1].y) << "pin " << entry;
+        }
+    }
+}
+
 TEST_F(DesignTest, ComponentEntriesFramesAndCoverFollowThePlacement) {
     buildDesign();
     KEntryRecord e;
