@@ -434,13 +434,23 @@ struct Importer::Run {
         O_Rename(C_Component(sch), ansi(name + u'/' + QString::number(g)).constData());
         C_ChangeCompPackInfo(sch, lay, g);
         placeComponentTexts(sch, lay, name, part, g, symbol, grp, line);
-        if (L_AddSchCompId(lay, sch) == 0) {
+        if (linkGate(lay, sch) == 0) {
             // The part text of the gate: the part name's first word, "," and the group name.
             const QString partText = firstWord(nameOf(D_Device(part))) + u',' +
                                      QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
             message(MsgCreateGate, firstWord(partText) + u'/' + name, line);
         }
         return sch;
+    }
+
+    // Links a new gate to its layout component: into the first empty slot of its gates, else after them; the
+    // slot, 0 when the component takes none. An empty slot stands where a gate was taken off the component.
+    static int32_t linkGate(int32_t lay, int32_t sch) {
+        KLayoutCompRecord rec;
+        const int32_t count = L_ReadComponent(lay, rec) != 0 ? rec.gateSlots : 0;
+        for (int32_t i = 1; i <= count; ++i)
+            if (L_GetSchCompId(lay, i) == 0 && L_ChangeSchCompId(lay, i, sch) != 0) return i;
+        return L_AddSchCompId(lay, sch);
     }
 
     // The gate's texts as the packaging preferences ask: name, description, group name and one per pin.
@@ -711,7 +721,7 @@ struct Importer::Run {
                 if (opt.showMessage) opt.showMessage(m);
             }
         }
-        if (N_CreateNode(net, 0, sch, sch ? schEntry : 0, lay, entry) == 0)
+        if (N_CreateNode(net, GetFreeID(3), sch, sch ? schEntry : 0, lay, entry) == 0)
             return fail(MsgCreateNode, n.text, n.line);
         return RunDone;
     }

@@ -336,6 +336,31 @@ TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
 
 // A pin that no group of its part holds and that is no supply pin: the node stays on the layout, and
 // the import says so (logged and shown at once) without stopping.
+// A gate made for a node line goes into the slot a gate taken off the component left empty, not after it.
+TEST_F(ImporterTest, AGateMadeForANodeTakesTheEmptySlotOfItsComponent) {
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    const int32_t u1 = layout("U1");
+    ASSERT_NE(u1, 0);
+    ASSERT_EQ(L_GetSchCompId(u1, 2), schematic("U1/2"));
+    ASSERT_NE(OM_Delete(DB_SchCompMap(), schematic("U1/2")), 0);
+    ASSERT_NE(L_ChangeSchCompId(u1, 2, 0), 0);
+    QFile f(dir.path() + QStringLiteral("/gate.wrl"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("(PATH,OTHER()\r\n(COMPONENTS\r\n)\r\n(NODES\r\n(N7\r\nU1,4\r\n)\r\n)\r\n)\r\n");
+    f.close();
+    ImportOptions o = options;
+    o.append = true;
+    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    const int32_t gate = schematic("U1/2");
+    ASSERT_NE(gate, 0);
+    KLayoutCompRecord rec;
+    ASSERT_NE(L_ReadComponent(u1, rec), 0);
+    EXPECT_EQ(rec.gateSlots, 4);
+    EXPECT_EQ(L_GetSchCompId(u1, 2), gate);
+    EXPECT_EQ(netOf(0, gate, 1), QStringLiteral("N7"));
+}
+
 TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyNode) {
     ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
     // A one-gate NAND on the 14-pin package: pins 1 to 3 in its group, 14 a supply pin, the rest free.
