@@ -77,6 +77,8 @@ bool LoadOptionSettings(SettingsEnv& env, int32_t mode) {
     if (project) CopyCategoryColours(s, 1);
     ReadLayerSettings(s, svc);
     if (project) GetLayerNames(s);
+    // A default the file does not name ("none") is no default: the working copy keeps no unapplied one.
+    s.DefaultPageIndex = s.DefaultBoardIndex = 13;
     ReadPageFormatSettings(s, svc);
     ReadBoardFormatSettings(s, svc);
     ReadTextSizeSettings(s, svc);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 #include <cstring>
 #include <memory>
 
@@ -214,6 +215,25 @@ TEST_F(OptionsDialog, FormatPagesOfAFreshSettingsFileMarkNoDefault) {
         EXPECT_GT(ink, 10);
     }
     EXPECT_EQ(f.ogrdOpt->TextMatrix(13, 1), QStringLiteral("No default Board."));
+}
+
+// A default board marked with the mouse and not applied: Restore shows the settings file's "no default"
+// again.
+TEST_F(OptionsDialog, RestoreTakesBackAnUnappliedDefaultBoard) {
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "For~2");
+    forms::O2kGrid& g = *f.ogrdOpt;
+    ASSERT_EQ(g.OptionRow(4), 13);
+    g.scrollTo(g.model()->index(8, 4));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(8, 4).center());
+    ASSERT_EQ(g.OptionRow(4), 8);
+    ASSERT_TRUE(f.cmdCmd[3]->isEnabled());
+    f.cmdCmd[3]->click();  // Restore
+    EXPECT_EQ(f.CurrentPageKey, QStringLiteral("For~2"));
+    EXPECT_EQ(f.ogrdOpt->OptionRow(4), 13);
+    EXPECT_FALSE(f.cmdCmd[3]->isEnabled());
 }
 
 TEST_F(OptionsDialog, CancelDiscardsAndRestoreReloads) {

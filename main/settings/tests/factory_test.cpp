@@ -150,8 +150,8 @@ TEST_F(FactoryDefaults, OptionsDialogLoadGivesItsOwnDefaults) {
     EXPECT_EQ(store.DialogPageFormats[12].Name, "A4(portrait)");
     EXPECT_EQ(store.DialogPageFormats[13].Name, "No default Page.");
     EXPECT_EQ(store.DialogBoardFormats[13].Name, "No default Board.");
-    EXPECT_EQ(store.DefaultPageIndex, 0);
-    EXPECT_EQ(store.DefaultBoardIndex, 0);
+    EXPECT_EQ(store.DefaultPageIndex, 13);  // "none": no default
+    EXPECT_EQ(store.DefaultBoardIndex, 13);
     const auto& label = store.packaging.CompLabelPrefs;
     EXPECT_EQ(label.Entry, 1);
     EXPECT_EQ(label.Style, 1856);
