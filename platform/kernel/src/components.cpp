@@ -220,7 +220,7 @@ int32_t C_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     if (!e) return 0;
     // Any other turn or a mirror by the kept component's turn; a text with no offset of its own stands where
     // its pin does.
-    const KPoint at = placeKept(*k, 0, *f, {e->x, e->y});
+    const KPoint at = placePin(*k, 0, *f, {e->x, e->y});
     KPoint text{};
     if (e->ekind == 1)
         text = (e->attrX | e->attrY) == 0 ? at : placeKept(*k, 0, *f, {e->x + e->attrX, e->y + e->attrY});
@@ -480,7 +480,7 @@ int32_t L_ReadEntry(int32_t id, int32_t entry, KEntryRecord& rec) {
     const Entry* e = symbolEntry(f->symbol, entry);
     if (!e) return 0;
     const auto& l = *static_cast<const LayComp*>(f->comp);
-    fillLayEntry(*e, l, placeKept(*k, 1, *f, {e->x, e->y}), rec);
+    fillLayEntry(*e, l, placePin(*k, 1, *f, {e->x, e->y}), rec);
     return 1;
 }
 

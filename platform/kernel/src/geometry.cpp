@@ -78,7 +78,6 @@ void findTurn(Kernel& k, int32_t view, const Kernel::FoundComp& f, int32_t angle
     Kernel::PassTurn& t = k.passTurn[view];
     t.known = true;
     t.angle = angle, t.mirror = mirror;
-    t.lastKnown = false;
     const int32_t a = normAngle(angle);
     t.quarter = a % 90000 == 0;
     if (t.quarter) {
@@ -123,14 +122,11 @@ KPoint placeKeptTurned(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoi
         const int64_t y = int64_t{local.x} * t.qs + int64_t{local.y} * t.qc;
         return {sat(x * t.mc + p.x), sat(y + p.y)};
     }
-    if (t.lastKnown && t.lastLocal.x == local.x && t.lastLocal.y == local.y && t.lastX == p.x &&
-        t.lastY == p.y)
-        return t.lastPlaced;
-    const KPoint placed = placeByTurn(p, t.turn, local);  // returned as computed, not read back
-    t.lastPlaced = placed;
-    t.lastLocal = local, t.lastX = p.x, t.lastY = p.y;
-    t.lastKnown = true;
-    return placed;
+    return placeByTurn(p, t.turn, local);
+}
+
+KPoint placeKeptApart(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
+    return placeKept(k, view, f, local);
 }
 
 KPoint placeTurned(int32_t x, int32_t y, int32_t angle, int32_t mirror, KPoint local) {

@@ -773,12 +773,14 @@ struct Kernel {
         int32_t angle = 0, mirror = 0;
         int32_t qc = 1, qs = 0, mc = 1;
         CosSin turn;
-        // The point placed last by the cosine and sine, with its placement: a pass places each pin twice,
-        // its entry and its node.
-        bool lastKnown = false;
-        KPoint lastLocal{}, lastPlaced{};
-        int32_t lastX = 0, lastY = 0;
     } passTurn[2];
+    // The pin a pass placed last, with the placement that placed it: a pass reads each pin's entry and then
+    // its node, the same point at the same placement. It holds from the start: the origin unturned stands at
+    // the origin.
+    struct PlacedPin {
+        KPoint local{}, placed{};
+        int32_t x = 0, y = 0, angle = 0, mirror = 0;
+    } placedPin;
     // The cosines and sines of the angles placed last, by angle: parts stand mostly at the steps of the angle
     // snap, a few angles over a whole design.
     static constexpr size_t kTurnSlots = 1021;  // prime: whole degrees, halves and 30 degree steps spread
@@ -1060,7 +1062,7 @@ inline bool keptTurn(Kernel::PassTurn& t, int32_t view, const Kernel::FoundComp&
     const auto id = static_cast<size_t>(f.id);
     // A slot holds its angle within one turn: an unset one's -1 is never such an angle.
     if (id >= byId.size() || byId[id].angle != turnAngleOf(p.angle)) return false;
-    t.known = true, t.quarter = false, t.lastKnown = false;
+    t.known = true, t.quarter = false;
     t.angle = p.angle, t.mirror = p.mirror;
     t.turn = byId[id].turn;
     return true;
@@ -1077,26 +1079,27 @@ inline KPoint placeKept(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPo
     Kernel::PassTurn& t = k.passTurn[view];
     const bool same = t.known & (t.angle == p.angle) & (t.mirror == p.mirror);
     if (!same && !keptTurn(t, view, f, p)) return placeKeptTurned(k, view, f, local);
-    if (!t.quarter & (local.x != INT32_MIN) & (local.y != INT32_MIN)) {
-        const KPoint placed = placeByTurn(p, t.turn, local);
-        t.lastPlaced = placed;
-        t.lastLocal = local, t.lastX = p.x, t.lastY = p.y;
-        t.lastKnown = true;
-        return placed;
-    }
+    if (!t.quarter & (local.x != INT32_MIN) & (local.y != INT32_MIN)) return placeByTurn(p, t.turn, local);
     return placeKeptTurned(k, view, f, local);
 }
-// placeKept of a point that may be the one placed last: a pin's node is read right after its entry, and
-// takes that point with no call.
+// placeKept out of line: a caller whose usual point is kept already then holds few values of its own.
+[[gnu::noinline]] KPoint placeKeptApart(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local);
+// placeKept of a pin's point, kept as the pin placed last (placeKeptAgain).
+inline KPoint placePin(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
+    const KPoint placed = placeKept(k, view, f, local);
+    const PlacedComp& c = *f.comp;
+    k.placedPin = {local, placed, c.x, c.y, c.angle, (c.status & 2) ? 1 : 0};
+    return placed;
+}
+// placeKept of a point that may be the pin placed last: a pin's node is read right after its entry, and
+// takes that point with no placement. A placement is a function of these values alone.
 inline KPoint placeKeptAgain(Kernel& k, int32_t view, const Kernel::FoundComp& f, KPoint local) {
-    const Placement p = compPlacement(*f.comp);
-    const Kernel::PassTurn& t = k.passTurn[view];
-    // Asked first: a quarter turn's angle is never the kept one.
-    if (t.lastKnown && t.angle == p.angle &&
-        (t.known & (t.mirror == p.mirror) & (t.lastLocal.x == local.x) & (t.lastLocal.y == local.y) &
-         (t.lastX == p.x) & (t.lastY == p.y)))
-        return t.lastPlaced;
-    return placeKept(k, view, f, local);
+    const PlacedComp& c = *f.comp;
+    const Kernel::PlacedPin& m = k.placedPin;
+    if ((m.local.x == local.x) & (m.local.y == local.y) & (m.x == c.x) & (m.y == c.y) & (m.angle == c.angle) &
+        (m.mirror == ((c.status & 2) ? 1 : 0)))
+        return m.placed;
+    return placeKeptApart(k, view, f, local);
 }
 KPoint unplace(const Placement& p, KPoint global);
 KRect placeRect(const Placement& p, const KRect& r);

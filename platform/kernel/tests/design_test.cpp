@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "oxlkrn/component_reads.h"
@@ -1128,6 +1129,83 @@ TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
             }
         }
     }
+}
+
+// A pin's node read right after its entry stands where the entry does, and follows a change made between
+// the two reads: the part moved, turned or mirrored, or the pin moved in its symbol.
+TEST_F(DesignTest, NodeReadAfterItsEntryFollowsAChangeBetweenThem) {
+    ASSERT_EQ(S_CreateSymbol(1, "TWO"), 1);
+    O_Mask(S_Symbol(1), 1, -1);
+    ASSERT_EQ(S_InsertEntry(1, 1, 1000000, 0), 1);
+    ASSERT_EQ(S_InsertEntry(1, 2, -254000, 127000), 2);
+    ASSERT_EQ(S_CreateSymbol(2, "PADS"), 2);
+    O_Mask(S_Symbol(2), 2, -1);
+    ASSERT_EQ(S_InsertEntry(2, 1, 1000000, 0), 1);
+    ASSERT_EQ(S_InsertEntry(2, 2, -254000, 127000), 2);
+    ASSERT_EQ(C_CreateComponent(1, "R1", 1, 0, 1, 0, 2540000, 5080000, 0), 1);
+    ASSERT_EQ(L_CreateComponent(1, "R1", 1, 0, 2, 0, 2540000, 5080000, 0), 1);
+    ASSERT_EQ(N_CreateNet(1, 0, "N1"), 1);
+    ASSERT_GT(N_CreateNode(1, 0, 1, 1, 1, 1), 0);
+    const int32_t pinOf[2] = {S_Entry(1, 1), S_Entry(2, 1)};
+    struct Change {
+        const char* what;
+        std::function<void(int32_t view)> make;
+    };
+    const Change changes[] = {
+        {"moved",
+         [](int32_t view) {
+             O_ChangePosition(view == 0 ? C_Component(1) : L_Component(1), 7620000, 2540000);
+         }},
+        {"turned a quarter",
+         [](int32_t view) {
+             view == 0 ? C_ChangeCompDispAttr(1, 90000, 0) : L_ChangeCompDispAttr(1, 90000, 1);
+         }},
+        {"turned 30 degrees",
+         [](int32_t view) {
+             view == 0 ? C_ChangeCompDispAttr(1, 30000, 0) : L_ChangeCompDispAttr(1, 30000, 1);
+         }},
+        {"mirrored",
+         [](int32_t view) {
+             view == 0 ? C_ChangeCompDispAttr(1, 137500, 1) : L_ChangeCompDispAttr(1, 137500, 3);
+         }},
+        {"pin moved", [&pinOf](int32_t view) { O_ChangePosition(pinOf[view], 508000, -254000); }},
+    };
+    for (const int32_t start : {0, 45000}) {
+        for (const Change& c : changes) {
+            for (int32_t view : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << c.what << " from " << start << " view " << view);
+                ASSERT_EQ(C_ChangeCompDispAttr(1, start, 0), 1);
+                ASSERT_EQ(L_ChangeCompDispAttr(1, start, 1), 1);
+                ASSERT_EQ(O_ChangePosition(C_Component(1), 2540000, 5080000), 1);
+                ASSERT_EQ(O_ChangePosition(L_Component(1), 2540000, 5080000), 1);
+                for (int32_t p : pinOf) ASSERT_EQ(O_ChangePosition(p, 1000000, 0), 1);
+                N_SetNodeView(view);
+                auto entryAt = [view] {
+                    KEntryRecord e;
+                    EXPECT_EQ(view == 0 ? C_ReadEntry(1, 1, e) : L_ReadEntry(1, 1, e), 1);
+                    return KPoint{e.x, e.y};
+                };
+                auto nodeAt = [] {
+                    int32_t net = 0;
+                    const int32_t node = N_FindCompEntry(1, 1, net);
+                    KNodeRecord n{};
+                    EXPECT_EQ(N_ReadNode(net, node, n), 1);
+                    return KPoint{n.x, n.y};
+                };
+                const KPoint before = entryAt();
+                EXPECT_EQ(nodeAt().x, before.x);
+                EXPECT_EQ(nodeAt().y, before.y);
+                c.make(view);
+                const KPoint after = nodeAt();
+                EXPECT_FALSE(after.x == before.x && after.y == before.y)
+                    << "the node stayed where the pin was";
+                const KPoint want = entryAt();
+                EXPECT_EQ(after.x, want.x);
+                EXPECT_EQ(after.y, want.y);
+            }
+        }
+    }
+    N_SetNodeView(0);
 }
 
 // A pin at the far end of the 32-bit range turned by a quarter or half turn stands at the other end, not
