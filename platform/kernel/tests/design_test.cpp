@@ -1132,7 +1132,8 @@ TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
 }
 
 // A pin's node read right after its entry stands where the entry does, and follows a change made between
-// the two reads: the part moved, turned or mirrored, or the pin moved in its symbol.
+// the two reads: the part moved, turned or mirrored, or the pin moved in its symbol. A board node read right
+// after a page entry read stands where the board pin does.
 TEST_F(DesignTest, NodeReadAfterItsEntryFollowsAChangeBetweenThem) {
     ASSERT_EQ(S_CreateSymbol(1, "TWO"), 1);
     O_Mask(S_Symbol(1), 1, -1);
@@ -1147,63 +1148,75 @@ TEST_F(DesignTest, NodeReadAfterItsEntryFollowsAChangeBetweenThem) {
     ASSERT_EQ(N_CreateNet(1, 0, "N1"), 1);
     ASSERT_GT(N_CreateNode(1, 0, 1, 1, 1, 1), 0);
     const int32_t pinOf[2] = {S_Entry(1, 1), S_Entry(2, 1)};
+    // The part of the view turned, mirrored (on the board: on the other side) or not.
+    auto stand = [](int32_t view, int32_t angle, int32_t mirror) {
+        return view == 0 ? C_ChangeCompDispAttr(1, angle, mirror) : L_ChangeCompDispAttr(1, angle, mirror);
+    };
+    auto comp = [](int32_t view) { return view == 0 ? C_Component(1) : L_Component(1); };
+    auto entryAt = [](int32_t view) {
+        KEntryRecord e;
+        EXPECT_EQ(view == 0 ? C_ReadEntry(1, 1, e) : L_ReadEntry(1, 1, e), 1);
+        return KPoint{e.x, e.y};
+    };
+    auto nodeAt = [] {
+        int32_t net = 0;
+        const int32_t node = N_FindCompEntry(1, 1, net);
+        KNodeRecord n{};
+        EXPECT_EQ(N_ReadNode(net, node, n), 1);
+        return KPoint{n.x, n.y};
+    };
     struct Change {
         const char* what;
-        std::function<void(int32_t view)> make;
+        std::function<void(int32_t view, int32_t start)> make;
     };
     const Change changes[] = {
-        {"moved",
-         [](int32_t view) {
-             O_ChangePosition(view == 0 ? C_Component(1) : L_Component(1), 7620000, 2540000);
-         }},
-        {"turned a quarter",
-         [](int32_t view) {
-             view == 0 ? C_ChangeCompDispAttr(1, 90000, 0) : L_ChangeCompDispAttr(1, 90000, 1);
-         }},
-        {"turned 30 degrees",
-         [](int32_t view) {
-             view == 0 ? C_ChangeCompDispAttr(1, 30000, 0) : L_ChangeCompDispAttr(1, 30000, 1);
-         }},
-        {"mirrored",
-         [](int32_t view) {
-             view == 0 ? C_ChangeCompDispAttr(1, 137500, 1) : L_ChangeCompDispAttr(1, 137500, 3);
-         }},
-        {"pin moved", [&pinOf](int32_t view) { O_ChangePosition(pinOf[view], 508000, -254000); }},
+        {"moved", [&](int32_t view, int32_t) { O_ChangePosition(comp(view), 7620000, 2540000); }},
+        {"turned a quarter", [&](int32_t view, int32_t start) { stand(view, start + 90000, 0); }},
+        {"turned 30 degrees", [&](int32_t view, int32_t start) { stand(view, start + 30000, 0); }},
+        {"mirrored", [&](int32_t view, int32_t start) { stand(view, start, 1); }},
+        {"mirrored through its status", [&](int32_t view, int32_t) { O_Mask(comp(view), 2, 2); }},
+        {"pin moved", [&](int32_t view, int32_t) { O_ChangePosition(pinOf[view], 508000, -254000); }},
     };
     for (const int32_t start : {0, 45000}) {
         for (const Change& c : changes) {
             for (int32_t view : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << c.what << " from " << start << " view " << view);
-                ASSERT_EQ(C_ChangeCompDispAttr(1, start, 0), 1);
-                ASSERT_EQ(L_ChangeCompDispAttr(1, start, 1), 1);
-                ASSERT_EQ(O_ChangePosition(C_Component(1), 2540000, 5080000), 1);
-                ASSERT_EQ(O_ChangePosition(L_Component(1), 2540000, 5080000), 1);
-                for (int32_t p : pinOf) ASSERT_EQ(O_ChangePosition(p, 1000000, 0), 1);
+                for (int32_t v : {0, 1}) {
+                    ASSERT_EQ(stand(v, start, 0), 1);
+                    ASSERT_EQ(O_ChangePosition(comp(v), 2540000, 5080000), 1);
+                    ASSERT_EQ(O_ChangePosition(pinOf[v], 1000000, 0), 1);
+                }
                 N_SetNodeView(view);
-                auto entryAt = [view] {
-                    KEntryRecord e;
-                    EXPECT_EQ(view == 0 ? C_ReadEntry(1, 1, e) : L_ReadEntry(1, 1, e), 1);
-                    return KPoint{e.x, e.y};
-                };
-                auto nodeAt = [] {
-                    int32_t net = 0;
-                    const int32_t node = N_FindCompEntry(1, 1, net);
-                    KNodeRecord n{};
-                    EXPECT_EQ(N_ReadNode(net, node, n), 1);
-                    return KPoint{n.x, n.y};
-                };
-                const KPoint before = entryAt();
+                const KPoint before = entryAt(view);
                 EXPECT_EQ(nodeAt().x, before.x);
                 EXPECT_EQ(nodeAt().y, before.y);
-                c.make(view);
+                c.make(view, start);
                 const KPoint after = nodeAt();
                 EXPECT_FALSE(after.x == before.x && after.y == before.y)
                     << "the node stayed where the pin was";
-                const KPoint want = entryAt();
+                const KPoint want = entryAt(view);
                 EXPECT_EQ(after.x, want.x);
                 EXPECT_EQ(after.y, want.y);
             }
         }
+    }
+    // The page's pin and the board's pin placed alike: a board node read after the page entry read stands
+    // where the board pin does, and apart once only the board part is mirrored.
+    for (const int32_t mirror : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "board mirror " << mirror);
+        for (int32_t v : {0, 1}) {
+            ASSERT_EQ(stand(v, 30000, v == 1 ? mirror : 0), 1);
+            ASSERT_EQ(O_ChangePosition(comp(v), 2540000, 5080000), 1);
+            ASSERT_EQ(O_ChangePosition(pinOf[v], 1000000, 0), 1);
+        }
+        const KPoint page = entryAt(0);
+        N_SetNodeView(1);
+        const KPoint node = nodeAt();
+        const KPoint board = entryAt(1);
+        EXPECT_EQ(node.x, board.x);
+        EXPECT_EQ(node.y, board.y);
+        EXPECT_EQ(page.x == board.x, mirror == 0);
+        N_SetNodeView(0);
     }
     N_SetNodeView(0);
 }
