@@ -672,9 +672,9 @@ struct Circuit : Obj {
     IdStore<Node*> allNodes;
     int32_t nodeHint = 1;
     PinIndex schPins, layPins;
-    // The turns of the components by id, per view (0 schematic, 1 layout), once a pass met more angles than
-    // the kernel keeps by angle (Kernel::turns): the next passes work out none again. A slot holds while
-    // its angle is the component's (a turn follows from the angle alone).
+    // The turns of the components at other than a quarter turn by id, per view (0 schematic, 1 layout), kept
+    // by the first pass that places them: the next passes work out none again. A slot holds while its angle
+    // within one turn is the component's (a turn follows from the angle alone).
     std::vector<TurnSlot> turnsById[2];
 };
 
