@@ -72,6 +72,14 @@ protected:
         return object ? QString::fromLatin1(O_GetName(object)) : QString();
     }
 
+    // A list of the test's own written into the temporary folder under name; its path.
+    QString writeList(const QString& name, const QByteArray& text) {
+        QFile f(dir.path() + u'/' + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+        f.write(text);
+        return f.fileName();
+    }
+
     QTemporaryDir dir;
     ImportOptions options;
 };
@@ -178,15 +186,13 @@ TEST_F(ImporterTest, AppendKeepsTheOpenProjectAndAddsTheNewObjects) {
     ASSERT_EQ(importer.importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
     const int32_t u1 = layout("U1"), in1 = net("IN1");
     const int32_t nets = OM_GetCount(DB_NetMap());
-    QFile f(dir.path() + QStringLiteral("/more.wrl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
+    const QString list = writeList(
+        QStringLiteral("more.wrl"),
         "(PATH,OTHER()\r\n(COMPONENTS\r\nU1,7404\r\nR9,R100K\r\n)\r\n(NODES\r\n(IN1\r\nR9,2\r\n)\r\n("
         "NEW\r\nR9,1\r\n)\r\n)\r\n)\r\n");
-    f.close();
     ImportOptions appendOptions = options;
     appendOptions.append = true;
-    const ImportResult r = Importer(appendOptions).importWireList(f.fileName(), {{}}, {{}});
+    const ImportResult r = Importer(appendOptions).importWireList(list, {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
     EXPECT_EQ(layout("U1"), u1);  // not created again
@@ -240,13 +246,10 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
         {"(PATH,X()\n(SECTION\n)\n", false, ErrSequence, 2},
     };
     for (const auto& c : cases) {
-        QFile f(dir.path() + QStringLiteral("/bad.wrl"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.text);
-        f.close();
+        const QString list = writeList(QStringLiteral("bad.wrl"), c.text);
         ImportOptions o = options;
         o.append = c.append;
-        const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+        const ImportResult r = Importer(o).importWireList(list, {{}}, {{}});
         EXPECT_EQ(r.status, RunFailed) << c.text;
         EXPECT_EQ(r.error.code, c.code) << c.text;
         EXPECT_EQ(r.error.line, c.line) << c.text;
@@ -294,12 +297,10 @@ TEST_F(ImporterTest, TheBuildTellsItsStepsAndListsUnresolvedReferencesInTheUsers
     ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}, record).status, RunDone);
     EXPECT_EQ(steps, (QStringList{"[3015]", "[3017]"}));
 
-    QFile f(dir.path() + QStringLiteral("/unresolved.wrl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("(PATH,X()\n(COMPONENTS\nU7,NOSUCHPART\nU8,*DIP99\n)\n)\n");
-    f.close();
+    const QString list = writeList(QStringLiteral("unresolved.wrl"),
+                                   "(PATH,X()\n(COMPONENTS\nU7,NOSUCHPART\nU8,*DIP99\n)\n)\n");
     steps.clear();
-    const ImportResult r = Importer(options).importWireList(f.fileName(), {{}}, {{}}, record);
+    const ImportResult r = Importer(options).importWireList(list, {{}}, {{}}, record);
     EXPECT_EQ(r.status, RunFailed);
     EXPECT_EQ(steps, QStringList{"[3015]"}) << "nothing is created";
     ASSERT_EQ(r.unresolved.size(), 2);
@@ -320,12 +321,10 @@ TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
         SCOPED_TRACE(c.argument);
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         ASSERT_NE(DB_CreateDataBase("KEPT", circuit, page), 0);
-        QFile f(dir.path() + QStringLiteral("/twice.net"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("({ test\r\n}\r\n( 00000001 DIP14 U1 7400\r\n ( 1 IN1 )\r\n") + c.pins +
-                ")\r\n)\r\n");
-        f.close();
-        const ImportResult r = Importer(options).importOrcadNet(f.fileName(), {{}});
+        const QString list = writeList(
+            QStringLiteral("twice.net"),
+            QByteArray("({ test\r\n}\r\n( 00000001 DIP14 U1 7400\r\n ( 1 IN1 )\r\n") + c.pins + ")\r\n)\r\n");
+        const ImportResult r = Importer(options).importOrcadNet(list, {{}});
         EXPECT_EQ(r.status, RunFailed);
         EXPECT_EQ(r.error.code, c.code);
         EXPECT_EQ(r.error.argument, QString::fromLatin1(c.argument));
@@ -344,13 +343,12 @@ TEST_F(ImporterTest, AGateMadeForANodeTakesTheEmptySlotOfItsComponent) {
     ASSERT_EQ(L_GetSchCompId(u1, 2), schematic("U1/2"));
     ASSERT_NE(OM_Delete(DB_SchCompMap(), schematic("U1/2")), 0);
     ASSERT_NE(L_ChangeSchCompId(u1, 2, 0), 0);
-    QFile f(dir.path() + QStringLiteral("/gate.wrl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("(PATH,OTHER()\r\n(COMPONENTS\r\n)\r\n(NODES\r\n(N7\r\nU1,4\r\n)\r\n)\r\n)\r\n");
-    f.close();
+    const QString list =
+        writeList(QStringLiteral("gate.wrl"),
+                  "(PATH,OTHER()\r\n(COMPONENTS\r\n)\r\n(NODES\r\n(N7\r\nU1,4\r\n)\r\n)\r\n)\r\n");
     ImportOptions o = options;
     o.append = true;
-    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    const ImportResult r = Importer(o).importWireList(list, {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     const int32_t gate = schematic("U1/2");
     ASSERT_NE(gate, 0);
@@ -375,17 +373,15 @@ TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyN
     for (int32_t i = 1; D_ReadPin(D_GroupPinArray(u1.partId, 1), i, pin) != 0; ++i)
         ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), pin.number, pin.name), 0);
     ASSERT_EQ(D_SearchPinNo(D_GroupPinArray(part, group), 3), 3);
-    QFile f(dir.path() + QStringLiteral("/free.wrl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "(PATH,OTHER()\r\n(COMPONENTS\r\nU9,NANDONE\r\n)\r\n(NODES\r\n(N1\r\nU9,1\r\nU9,5\r\n)\r\n"
-        "(N2\r\nU9,14\r\nU9,9\r\nJ1,2\r\n)\r\n)\r\n)\r\n");
-    f.close();
+    const QString list =
+        writeList(QStringLiteral("free.wrl"),
+                  "(PATH,OTHER()\r\n(COMPONENTS\r\nU9,NANDONE\r\n)\r\n(NODES\r\n(N1\r\nU9,1\r\nU9,5\r\n)\r\n"
+                  "(N2\r\nU9,14\r\nU9,9\r\nJ1,2\r\n)\r\n)\r\n)\r\n");
     ImportOptions o = options;
     o.append = true;
     std::vector<ImportError> shown;
     o.showMessage = [&](const ImportError& m) { shown.push_back(m); };
-    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    const ImportResult r = Importer(o).importWireList(list, {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     const int32_t u9 = layout("U9");
     ASSERT_NE(u9, 0);
@@ -404,8 +400,8 @@ TEST_F(ImporterTest, APinNoGroupHoldsGivesTheUnassignedPinMessageAndALayoutOnlyN
         SCOPED_TRACE(c.pin);
         EXPECT_EQ(netOf(1, u9, c.pin), QString::fromLatin1(c.net));
         if (c.message)
-            expected.push_back(ImportError{
-                MsgUnassignedPin, QStringLiteral("NANDONE Comp: U9, %1").arg(c.pin), f.fileName(), c.line});
+            expected.push_back(ImportError{MsgUnassignedPin,
+                                           QStringLiteral("NANDONE Comp: U9, %1").arg(c.pin), list, c.line});
     }
     EXPECT_NE(schematic("U9/1"), 0) << "the grouped pin has no gate";
     auto same = [](const std::vector<ImportError>& a, const std::vector<ImportError>& b) {
@@ -437,15 +433,14 @@ TEST_F(ImporterTest, APartPinTheSymbolHasNoEntryForIsToldAtOnceAndTheGateIsStill
     ASSERT_NE(D_ReadPin(D_GroupPinArray(u1.partId, 1), 1, pin), 0);
     ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), pin.number, pin.name), 0);
     ASSERT_NE(D_AddPin(D_GroupPinArray(part, group), 2, "NOSUCH"), 0);
-    QFile f(dir.path() + QStringLiteral("/odd.wrl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("(PATH,OTHER()\r\n(COMPONENTS\r\nU8,NANDODD\r\n)\r\n(NODES\r\n(N8\r\nU8,1\r\n)\r\n)\r\n)\r\n");
-    f.close();
+    const QString list = writeList(
+        QStringLiteral("odd.wrl"),
+        "(PATH,OTHER()\r\n(COMPONENTS\r\nU8,NANDODD\r\n)\r\n(NODES\r\n(N8\r\nU8,1\r\n)\r\n)\r\n)\r\n");
     ImportOptions o = options;
     o.append = true;
     std::vector<ImportError> shown;
     o.showMessage = [&](const ImportError& m) { shown.push_back(m); };
-    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    const ImportResult r = Importer(o).importWireList(list, {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     EXPECT_NE(schematic("U8/1"), 0);
     ASSERT_EQ(shown.size(), 1u);
@@ -488,20 +483,17 @@ TEST_F(ImporterTest, GridPinsDecodeAndPlacementProblemsAreLoggedWithTheirLines) 
         EXPECT_EQ(PinToEntryNumber(c.package, QString::fromLatin1(c.pin)), c.entry);
     }
 
-    QFile f(dir.path() + QStringLiteral("/grid.wrl"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(
-        "(PATH,GRID()\n"
-        "(COMPONENTS\nJ5,*BGA12\nJ6,*BGA12\n)\n"               // lines 2-5
-        "(BOARD,0.01,0.02\n0,0\n1,1\n)\n"                      // 6-9: two corners
-        "(POSITIONS\nJ5,1,1,400\nJ6,100,0,0\nJ7,1,1,0\n)\n"    // 10-14
-        "(NODES\n(N1\nJ5,B3\nJ6,Z9\nJ6,13\nJ7,1\n)\n)\n)\n");  // 15-22
-    f.close();
+    const QString list = writeList(QStringLiteral("grid.wrl"),
+                                   "(PATH,GRID()\n"
+                                   "(COMPONENTS\nJ5,*BGA12\nJ6,*BGA12\n)\n"               // lines 2-5
+                                   "(BOARD,0.01,0.02\n0,0\n1,1\n)\n"                      // 6-9: two corners
+                                   "(POSITIONS\nJ5,1,1,400\nJ6,100,0,0\nJ7,1,1,0\n)\n"    // 10-14
+                                   "(NODES\n(N1\nJ5,B3\nJ6,Z9\nJ6,13\nJ7,1\n)\n)\n)\n");  // 15-22
     ImportOptions o = options;
     o.append = true;
     std::vector<ImportError> shown;
     o.showError = [&](const ImportError& e) { shown.push_back(e); };
-    const ImportResult r = Importer(o).importWireList(f.fileName(), {{}}, {{}});
+    const ImportResult r = Importer(o).importWireList(list, {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
     EXPECT_EQ(netOf(1, layout("J5"), 7), QStringLiteral("N1"));
     EXPECT_EQ(T_Trace(-1), 0);  // fewer than three corners: no outline
