@@ -3,6 +3,7 @@
 // one, and the simulator's flat circuit; against a small stand-in of the simulator window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -405,6 +406,29 @@ TEST_F(BrowserTest, FlatCircuitCurrentListsNoCircuitItems) {
     EXPECT_FALSE(lines(*f.tvwHierStructure).join(u'\n').contains("CURHIER"));
     EXPECT_FALSE(lines(*f.tvwHierStructure).join(u'\n').contains("FLAT"));
     DB_SetCurHier(top);
+}
+
+// The user's keys go to the editable box that has the focus, never straight to its inner line edit.
+TEST_F(BrowserTest, TheFindBoxAnswersKeysTypedWhereTheFocusIs) {
+    SchInfo& f = open();
+    tab(f, 6);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.cboFind->lineEdit(), Qt::LeftButton, {}, QPoint(5, 5));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QLineEdit* edit = f.cboFind->lineEdit();
+    QTest::keyClicks(focus, "v");
+    EXPECT_EQ(edit->text(), "VCC");
+    QTest::keyClick(focus, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "V");
+    EXPECT_EQ(edit->selectedText(), "");
+    QTest::keyClicks(focus, "zz");
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClicks(focus, "IN");
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(f.F_List->List(f.F_List->ListIndex()), "IN");
 }
 
 TEST_F(BrowserTest, FindBoxCompletesAndFindsWithCase) {

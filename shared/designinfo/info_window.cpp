@@ -124,7 +124,11 @@ void InfoWindow::createSharedControls() {
 }
 
 void InfoWindow::connectSharedHandlers() {
-    cboFind->lineEdit()->installEventFilter(new FindKeys(*this));
+    // An editable combo box keeps the focus itself and hands keys to its line edit directly, past any filter
+    // there: the box's own keys are read on the box.
+    auto* findKeys = new FindKeys(*this);
+    cboFind->installEventFilter(findKeys);
+    cboFind->lineEdit()->installEventFilter(findKeys);
     picSplitter->installEventFilter(new SplitterMouse(*this));
     connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { cboFind_Change(); });
     connect(cboFind, &QComboBox::activated, this, [this](int) { cboFind_Click(); });

@@ -2,6 +2,7 @@
 // remembered entry, the find box, the layout limits and the saved placement.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -282,6 +283,40 @@ TEST_F(SchInfoTest, FindBoxSelectsTheEntryItNamesExactly) {
     f.Form_KeyDown(key, shift);
     EXPECT_EQ(f.F_List->ListIndex(), f.F_List->ListCount() - 1);
     EXPECT_FALSE(f.SelectedIds.empty());
+}
+
+// The find box is an editable combo box: the focus stays on the box, which hands keys to its inner line edit
+// past any filter there. Keys sent where the user's keys go must still stop the completion and find.
+TEST_F(SchInfoTest, TheFindBoxAnswersKeysTypedWhereTheFocusIs) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(f.cboFind->lineEdit(), Qt::LeftButton, {}, QPoint(5, 5));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QLineEdit* edit = f.cboFind->lineEdit();
+    const QString r1 = "R1 [R" + QString::number(comp("R1")) + "]";
+
+    QTest::keyClicks(focus, "r");
+    EXPECT_EQ(edit->text(), r1);
+    EXPECT_EQ(edit->selectedText(), r1.mid(1));
+    // Backspace takes the highlighted rest away and nothing completes it again.
+    QTest::keyClick(focus, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "R");
+    EXPECT_EQ(edit->selectedText(), "");
+    // Enter on a text no entry is named by empties the box and keeps the selection.
+    const int before = f.F_List->ListIndex();
+    QTest::keyClicks(focus, "zq");
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(f.F_List->ListIndex(), before);
+    // Enter on an entry's whole text selects it and shows its details.
+    const QString v1 = "V1 [V" + QString::number(comp("V1")) + "]";
+    QTest::keyClicks(focus, v1);
+    QTest::keyClick(focus, Qt::Key_Return);
+    ASSERT_GE(f.F_List->ListIndex(), 0);
+    EXPECT_EQ(f.F_List->List(f.F_List->ListIndex()), v1);
+    EXPECT_EQ(f.LastElementLine, v1);
 }
 
 TEST_F(SchInfoTest, EachTabShowsTheDetailsOfItsEntry) {
