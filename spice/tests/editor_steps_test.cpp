@@ -723,8 +723,9 @@ TEST_F(EditorStepsTest, ElementToolRefusalsAreShown) {
     const int32_t u1 = componentNamed("U1"), v1 = componentNamed("V1");
     ASSERT_NE(u1, 0);
     ASSERT_NE(v1, 0);
-    const Refusal cases[] = {{"U1", -1, QStringLiteral("X%1 is a Subcircuit. No parameters to set.").arg(u1)},
-                             {"V1", 1, QStringLiteral("V%1 is not a Subcircuit.").arg(v1)}};
+    // Each names the component as the user knows it, never its SPICE id.
+    const Refusal cases[] = {{"U1", -1, QStringLiteral("U1 is a Subcircuit. No parameters to set.")},
+                             {"V1", 1, QStringLiteral("V1 is not a Subcircuit.")}};
     selectTool(*w, 0);
     for (const Refusal& r : cases) {
         SCOPED_TRACE(r.component);

@@ -121,7 +121,8 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
                 menus.SetOSTValue(1, true);
             KComponentRecord rec;
             C_ReadComponent(c, rec);
-            const QString element = def.Kind.trimmed() + QString::number(c);
+            // Refusals name the component as the user named it, as every other tool does.
+            const QString element = componentName(c);
             DialogAccepted = InstanceParamsChanged = false;
             if (option(0)) {
                 SymbolInEdit = rec.symbolId;
