@@ -159,7 +159,8 @@ void ToolMenus::BuildOptionToolMenu(int setIndex, int toolIndex) {
             x->setGroupNumber(r.Group);
             if (r.Group != previousGroup) x->setBeginGroup(true);
         }
-        previousGroup = r.Group;
+        // Sections follow the last group that was set: an option of no group (0) does not reset it.
+        if (r.Group != 0) previousGroup = r.Group;
         const bool shown = r.Shown != 0 && o != 10;
         if (r.Shown != 0) {
             // F1 for the first shown option; the tenth and later share F10.

@@ -1,6 +1,8 @@
 // Menu profiles and the tool bands built from them.
 #include <gtest/gtest.h>
 
+#include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/tests/test_host.h"
 #include "shared/modwin/tool_menus.h"
 
 using namespace oxl::shared;
@@ -46,6 +48,42 @@ TEST(ToolMenusTest, MalformedProfiles) {
     FunctionSetTable sets;
     QString error;
     EXPECT_FALSE(ParseMenuProfile({kProfile[1]}, sets, error));  // no ENDMENU
+}
+
+// The option band breaks into sections where an option's group differs from the last group that was set: an
+// option of no group (0) between two of one group must not make the second start a section of its own.
+TEST(ToolMenusTest, OptionSectionsBreakOnlyWhereTheSetGroupChanges) {
+    oxl::testkit::FakePlatform platform;
+    oxl::forms::test::TestHost host(platform);
+    oxl::forms::test::EmptyMainForm form(host);
+    oxl::forms::CommandBar bar(form, QStringLiteral("atvTest"));
+    ToolMenus menus;
+    menus.AddLeftBands(bar);
+    struct Case {
+        std::vector<int32_t> groups;
+        QString breaks;  // "x" where a section begins
+    } cases[] = {
+        {{1, 1, 2, 0, 2}, "x.xx."},
+        {{0, 0, 1}, "..x"},
+        {{1, 0, 1, 0, 3}, "xx.xx"},
+        {{2, 2, 2}, "x.."},
+    };
+    for (const Case& c : cases) {
+        FunctionToolRec& t = menus.sets[1].Tools[0];
+        for (size_t o = 0; o < 11; ++o) t.Options[o] = OptionToolRec{};
+        for (size_t o = 0; o < c.groups.size(); ++o) {
+            t.Options[o].Group = c.groups[o];
+            t.Options[o].Shown = -1;
+        }
+        menus.BuildOptionToolMenu(1, 0);
+        QString got, popup;
+        for (size_t o = 0; o < c.groups.size(); ++o) {
+            got += menus.optionTools[o]->beginGroup() ? u'x' : u'.';
+            popup += menus.optionPopup->toolAt(int(o))->beginGroup() ? u'x' : u'.';
+        }
+        EXPECT_EQ(got, c.breaks) << c.breaks.toStdString();
+        EXPECT_EQ(popup, c.breaks) << c.breaks.toStdString();
+    }
 }
 
 }  // namespace
