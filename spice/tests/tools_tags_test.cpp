@@ -164,6 +164,69 @@ TEST_F(ToolsTagsTest, ElementIdTagIsPlacedWhereClickedDraggedRefusedTwiceAndEscR
     EXPECT_EQ(OA_GetCount(C_CompTextArray(r1)), count);
 }
 
+// While a new ground tag follows the pointer, the old ground's tags are gone from the picture (they go when
+// the new one is placed); Escape brings them back. Two grounds must never show at once mid-drag.
+TEST_F(ToolsTagsTest, OldGroundTagsHideWhileANewOneIsDraggedAndComeBackOnEscape) {
+    start();
+    build.samplePage();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t gnd = build.nets["GND"], n1 = build.nets["N1"];
+    if (spicedata::GroundNet() != gnd) {
+        selectTool(*w, 3);
+        options(*w, {});
+        click(*w, 140 * kMm, 60 * kMm);
+        ASSERT_EQ(w->pickState(), 6);
+        click(*w, 140 * kMm, 62 * kMm);
+    }
+    ASSERT_EQ(spicedata::GroundNet(), gnd);
+    // The frames of the ground's tags on the page.
+    std::vector<KRect> frames;
+    int32_t pos = OM_GetFirst(DB_BranchMap());
+    while (const int32_t b = B_SearchNetPage(pos, 0, gnd, 0)) {
+        const int32_t texts = B_BranchTextArray(b);
+        for (int32_t i = 1; texts && (i = IA_SearchMaskLink(texts, i, 16, 0)) != 0; ++i) {
+            KRect r{};
+            ASSERT_NE(I_FrameItem(B_BranchText(b, i), r), 0);
+            frames.push_back(r);
+        }
+    }
+    ASSERT_FALSE(frames.empty());
+    // Pixels off the background inside the tags' frames.
+    const auto inked = [&] {
+        settle(20);
+        const QImage img = w->ViewPicture->grab().toImage();
+        const QRgb background = img.pixel(pixel(*w, 100 * kMm, 130 * kMm));
+        int n = 0;
+        for (const KRect& r : frames) {
+            const QRect px = QRect(pixel(*w, r.x1, r.y1), pixel(*w, r.x2, r.y2)).normalized();
+            for (int y = px.top(); y <= px.bottom(); ++y)
+                for (int x = px.left(); x <= px.right(); ++x)
+                    if (img.valid(x, y) && img.pixel(x, y) != background) ++n;
+        }
+        return n;
+    };
+    const int before = inked();
+    ASSERT_GT(before, 10);
+    selectTool(*w, 3);
+    options(*w, {});
+    click(*w, 95 * kMm, 60 * kMm);  // the N1 wire
+    ASSERT_EQ(w->pickState(), 6);
+    move(*w, 95 * kMm, 75 * kMm);
+    EXPECT_LT(inked(), before / 2);
+    EXPECT_EQ(spicedata::GroundNet(), gnd);
+    // Escape goes where a person's keys go: the editor's window, active after the clicks on its view.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    EXPECT_EQ(inked(), before);
+    EXPECT_EQ(spicedata::GroundNet(), gnd);
+    EXPECT_NE(spicedata::GroundNet(), n1);
+}
+
 TEST_F(ToolsTagsTest, ResultMarksArePlacedSavedMovedAndDeleted) {
     start();
     build.samplePage();

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "shared/spicedata/netlist.h"
 
@@ -90,6 +91,26 @@ int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y) {
 int32_t NodeZeroNet() {
     const int32_t g = spicedata::GroundNet();
     return g != 0 ? g : OM_FindName(DB_NetMap(), "SPL0");
+}
+
+void EraseOldGndTags(int32_t dc, const GndPlacement& p, int32_t background, int32_t drawMode) {
+    if (p.kind != 0 || p.index == 0 || p.previousNet == 0 || p.previousNet == p.net) return;
+    QList<int32_t> wiped;
+    G_SetDrawMode(dc, 8);  // single colour: the texts take the context's colour
+    G_SetColor(dc, background);
+    int32_t pos = OM_GetFirst(DB_BranchMap());
+    while (const int32_t b = B_SearchNetPage(pos, 0, p.previousNet, 0)) {
+        const int32_t texts = B_BranchTextArray(b);
+        if (!texts) continue;
+        for (int32_t i = 1; (i = IA_SearchMaskLink(texts, i, 16, 0)) != 0; ++i)
+            if (b != p.branch || i != p.index) {
+                B_DrawBranchText(dc, b, i);
+                if (!wiped.contains(b)) wiped << b;
+            }
+    }
+    // The wires the tags lay over are drawn again.
+    G_SetDrawMode(dc, drawMode);
+    for (const int32_t b : wiped) B_DrawAllRecords(dc, b, 1);
 }
 
 bool MoveGndTag(const GndPlacement& p, int32_t x, int32_t y) {

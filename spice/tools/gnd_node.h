@@ -33,6 +33,10 @@ O2KSPCED_EXPORT int32_t AddBranchTag(GndPlacement& p, int32_t x, int32_t y, cons
 O2KSPCED_EXPORT int32_t SetGndNode(GndPlacement& p, int mode, int32_t x, int32_t y);
 // The net the netlist writes as node 0: the ground net, else (no GND tag) the net named "SPL0"; 0 when none.
 O2KSPCED_EXPORT int32_t NodeZeroNet();
+// While a new ground tag is dragged, the previous ground net's tags on the current page are wiped from the
+// picture in the background colour, their wires drawn again in the draw mode given: they go when the new tag
+// is placed and are drawn again when it is cancelled.
+O2KSPCED_EXPORT void EraseOldGndTags(int32_t dc, const GndPlacement& p, int32_t background, int32_t drawMode);
 // Moves the tag being placed.
 O2KSPCED_EXPORT bool MoveGndTag(const GndPlacement& p, int32_t x, int32_t y);
 // mode 0: renews every GND tag's text from its net's current name and finds the ground net (the first tag's

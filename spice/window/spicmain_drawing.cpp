@@ -228,6 +228,10 @@ void SPICMAIN::DrawPage(int32_t dc) {
     DrawSchematicPage(m_, dc);
     // F10 leaves the rest of the page undrawn, the result marks included.
     if (DB_CurHier() < 1 || m_.RedrawCancelled) return;
+    // A new ground is being placed: the old ground's tags are gone from the picture until it is cancelled.
+    if (m_.PickState == 6)
+        EraseOldGndTags(dc, gndPlacement, 63,
+                        m_.view.EntriesMode | m_.view.MonochromeMode);  // 63: the background
     // The result marks of the page, and the one being placed or moved, framed.
     const auto drawMark = [&](const spicedata::ResultMark& mark) {
         if (mark.Page != m_.CurPageId) return;
