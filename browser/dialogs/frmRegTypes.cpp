@@ -431,7 +431,8 @@ void frmRegTypes::SetEditMenus(forms::TreeView::Node* node) {
     mnuRename->setVisible(RegTypesEditMode);
     mnuDelete->setVisible(RegTypesEditMode);
     mnuAddTopLev->setVisible(top && RegTypesEditMode);
-    if (QAction* chosen = s_.ctx.ui().popupMenu(*mnuPopUp, QCursor::pos())) chosen->trigger();
+    // The menu runs the chosen command itself; running the returned one again would add twice, ask twice.
+    s_.ctx.ui().popupMenu(*mnuPopUp, QCursor::pos());
 }
 
 void frmRegTypes::addEntry(bool topLevel) {
