@@ -253,8 +253,8 @@ void frmO32_LibBrowser::DeleteFromLib(forms::ListView* oList, int Mode) {
     if (s_.ctx.ui().msgBox(q, ui::mb::YesNo | ui::mb::Question, QString()) != ui::Answer::Yes) return;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
 
-    // Deletes the selected objects; then every selected row leaves the list, also one whose object stayed
-    // (a failed delete has been told, a declined one was the user's answer).
+    // Deletes the selected objects; only rows whose object went are selected afterwards, so that a failed
+    // or declined delete keeps its row, and the list delete takes the rest.
     std::vector<forms::ListView::Item*> selected;
     for (int i = 1; i <= oList->ItemCount(); ++i)
         if (oList->ItemAt(i)->Selected()) selected.push_back(oList->ItemAt(i));
@@ -303,6 +303,7 @@ void frmO32_LibBrowser::DeleteFromLib(forms::ListView* oList, int Mode) {
                 }
             }
         }
+        row->setSelected(status == 0);
     }
     DeleteFromList(oList, Mode);
 }
