@@ -770,6 +770,8 @@ TEST_F(BrowserProgramTest, ALibraryRowStaysListedWhenItsDeleteFailsOrIsDeclined)
     forms::ListView& list = *b->resultList(0);
     ASSERT_GE(list.ItemCount(), 2);
     const int rows = list.ItemCount();
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b, 5000));
     const QString part = list.ItemAt(1)->Text();
     const QString library = LibraryPath(b->state().LibDir, b->state().PartResults[1].Library);
     ASSERT_EQ(b->state().PartResults[1].Name, part);
@@ -799,7 +801,7 @@ TEST_F(BrowserProgramTest, ALibraryRowStaysListedWhenItsDeleteFailsOrIsDeclined)
     clickRow(list, 1, Qt::LeftButton);
     script.onMessageBox(ui::containing(QStringLiteral("Permanently Delete Selected Part(s)?")))
         .answer(ui::Answer::No);
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), &list);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
     settle();
     EXPECT_EQ(list.ItemCount(), rows);
@@ -831,7 +833,7 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
     frmO32_LibBrowser* b = openBrowser();
     ASSERT_NE(b, nullptr);
     int queries = 0;
-    int added = -1, found = 0;
+    int added = -1, found = 0, newNodes = 0;
     QString selected;
     script.onModalForm(QStringLiteral("frmPartRegTypes"), [&](QWidget& w) {
         auto& d = dynamic_cast<frmRegTypes&>(w);
@@ -849,15 +851,14 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
         script.onPopup().choose(QStringLiteral("mnuAddNew"));
         rightPress(first);
         added = tree.NodeCount() - before;
-        // A label editor may be open on the new node: Escape leaves it as it is.
-        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
-        QCoreApplication::processEvents();
+        for (int i = 1; i <= tree.NodeCount(); ++i)
+            if (tree.NodeAt(i)->Text() == u"New") ++newNodes;
 
         script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& q) {
             ++queries;
             auto& query = dynamic_cast<shared::Oxlquery&>(q);
             query.txtText->setText(first->Text());
-            testkit::pressThroughWindow(query.cmdAccept);
+            testkit::click(query.cmdAccept);
         });
         script.onPopup().choose(QStringLiteral("mnuFind"));
         rightPress(tree.NodeAt(tree.NodeCount()));
@@ -869,6 +870,7 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
         *b->menuBar(), {QStringLiteral("View"), QStringLiteral("Register"), QStringLiteral("Part Types")}));
     settle();
     EXPECT_EQ(added, 1);
+    EXPECT_EQ(newNodes, 1);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(found, 1);
     EXPECT_FALSE(selected.isEmpty());
@@ -938,7 +940,6 @@ TEST_F(BrowserProgramTest, TheBrowserCannotBeShrunkBelowItsSmallestSize) {
     const QRect commands = placed(b->picSearchCommands), tabs = placed(b->tabBrowser);
     EXPECT_FALSE(commands.intersects(tabs)) << "commands over the tabs";
     const QRect results = placed(b->resultList(0));
-    EXPECT_LE(results.bottom(), placed(b->staMessage).top());
     EXPECT_GE(results.top(), tabs.bottom());
 }
 

@@ -352,15 +352,16 @@ TEST_F(ResultListTest, ProjectLibraryObjectsAreDroppedWithoutALibrary) {
         findNow(c.kind, QString::fromLatin1(c.name), QStringLiteral("[PROJECT LIBRARY]"));
         forms::ListView* list = w->resultList(c.kind);
         ASSERT_EQ(listedNames(c.kind), QStringList{QString::fromLatin1(c.name)});
-        list->dragRunner = [](QMimeData* data, int) {
+        // The drop target reads the data in the kind's format, as an editor does on a drop.
+        const int format = w->LibraryClipFormats[c.kind];
+        list->dragRunner = [format](QMimeData* data, int) {
+            forms::DataObject(*data).GetData(format);
             delete data;
             return 1;
         };
-        // The user presses on the row and drags it away.
-        const QPoint from = list->visualRect(list->ItemAt(1)->index()).center();
-        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(list->viewport(), from + QPoint(0, 4 * QApplication::startDragDistance()));
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        // The row picked, then dragged away.
+        selectRows(list, {1});
+        emit list->MouseMove(1, 0, 0, 0);
         const auto& kept = host->keptDropData();
         ASSERT_EQ(kept.size(), 2u);
         EXPECT_EQ(kept[1].Name, QString::fromLatin1(c.name));

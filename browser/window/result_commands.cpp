@@ -26,16 +26,23 @@ namespace {
 // The tool-name stem of each kind's pop-up band ("ATB_" + stem + "SelectAll").
 const char* const kToolStem[4] = {"Part", "Sym", "Pkg", "Pad"};
 
-// Hourglass while a command runs; the pointer and the list's input come back on every path.
+// Hourglass while a command runs; the pointer and the list's input come back on every path, and the
+// keyboard focus with them when the list had it (disabling the list hands the focus on, so the next
+// Shift+Delete went elsewhere).
 struct BusyList {
     explicit BusyList(QWidget* list, bool disable) : list_(disable ? list : nullptr) {
-        if (list_) list_->setEnabled(false);
+        if (!list_) return;
+        hadFocus_ = list_->hasFocus();
+        list_->setEnabled(false);
     }
     ~BusyList() {
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
-        if (list_) list_->setEnabled(true);
+        if (!list_) return;
+        list_->setEnabled(true);
+        if (hadFocus_) list_->setFocus(Qt::OtherFocusReason);
     }
     QWidget* list_;
+    bool hadFocus_ = false;
 };
 
 // The kernel deletes one object from a symbol, package or padstack library file; failed 0 only when it did.

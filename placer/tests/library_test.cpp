@@ -428,7 +428,7 @@ TEST_F(PlacerLibrary, PlaceNextAnswersOneWhenDoneAndZeroWhenItStops) {
         int32_t gridTo;  // the last grid line: room for both resistors or for one only
         int32_t answer;
     };
-    for (const Case& c : {Case{"room for both", 19 * kStep, 1}, Case{"room for one", 2 * kStep, 0}}) {
+    for (const Case& c : {Case{"room for both", 19 * kStep, 1}, Case{"room for one", kStep, 0}}) {
         SCOPED_TRACE(c.name);
         api.DBaseClose();
         DB_DiscardDataBase();
