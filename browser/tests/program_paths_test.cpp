@@ -834,7 +834,7 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
     ASSERT_NE(b, nullptr);
     int queries = 0;
     int added = -1, found = 0, newNodes = 0;
-    QString selected;
+    QString selected, target;
     script.onModalForm(QStringLiteral("frmPartRegTypes"), [&](QWidget& w) {
         auto& d = dynamic_cast<frmRegTypes&>(w);
         forms::TreeView& tree = *d.trees[0];
@@ -845,9 +845,10 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
             const QPoint at = tree.viewport()->mapTo(&w, tree.visualRect(node->index()).center());
             QTest::mousePress(w.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
             QTest::mouseRelease(w.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-            QCoreApplication::processEvents();
+            settle(10);
         };
         const int before = tree.NodeCount();
+        target = tree.NodeAt(before)->Text();
         script.onPopup().choose(QStringLiteral("mnuAddNew"));
         rightPress(first);
         added = tree.NodeCount() - before;
@@ -857,11 +858,11 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
         script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& q) {
             ++queries;
             auto& query = dynamic_cast<shared::Oxlquery&>(q);
-            query.txtText->setText(first->Text());
+            query.txtText->setText(target);
             testkit::click(query.cmdAccept);
         });
         script.onPopup().choose(QStringLiteral("mnuFind"));
-        rightPress(tree.NodeAt(tree.NodeCount()));
+        rightPress(first);
         found = tree.SelectedItem() ? 1 : 0;
         selected = tree.SelectedItem() ? tree.SelectedItem()->Text() : QString();
         testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
@@ -873,7 +874,8 @@ TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
     EXPECT_EQ(newNodes, 1);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(found, 1);
-    EXPECT_FALSE(selected.isEmpty());
+    EXPECT_FALSE(target.isEmpty());
+    EXPECT_EQ(selected, target);
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
 }
 
