@@ -93,8 +93,7 @@ void BM_PlaceThroughLibrary(benchmark::State& state) {
         PLCDLL_DBaseClose();
         state.ResumeTiming();
         if (!PLCDLL_SetParameters(params) || !PLCDLL_DBaseOpen() || !PLCDLL_PlaceLocked(0) ||
-            !PLCDLL_PlaceFirstComponent(0) || PLCDLL_PlaceNextComponent(0) != 0 ||
-            PLCDLL_GetErrorCode() != 21)
+            !PLCDLL_PlaceFirstComponent(0) || !PLCDLL_PlaceNextComponent(0))
             state.SkipWithError(("placer stopped with " + std::to_string(PLCDLL_GetErrorCode()) + "," +
                                  std::to_string(PLCDLL_GetErrorFunction()))
                                     .c_str());

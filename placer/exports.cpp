@@ -75,9 +75,7 @@ int32_t PLCDLL_PlaceFirstComponent(int32_t target) {
 int32_t PLCDLL_PlaceNextComponent(int32_t target) {
     return guarded([&]() -> int32_t {
         KernelPlacementHost host;
-        // The editor reads the error pair after every call: (21, 14) says everything that can be placed is.
-        placer().placeNext(host, target);
-        return 0;
+        return placer().placeNext(host, target) ? 1 : 0;
     });
 }
 

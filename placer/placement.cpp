@@ -675,14 +675,13 @@ void Placer::removeWaiting(int32_t component) {
 
 int32_t Placer::chooseNext() {
     // The choice a walk over the unplaced components in ascending ids makes when it takes a component with
-    // more pins than the best count so far (0 at the start) and at least that count (a component reaches no
-    // more nets than it has pins): of the highest count, the highest id with more pins than the count, else
-    // the lowest id. A component without pins is never taken: it stays where it stands.
+    // more pins than the best count so far and at least that count (a component reaches no more nets than it
+    // has pins): of the highest count, the highest id with more pins than the count, else the lowest id. A
+    // component without pins is so chosen once nothing else is left.
     while (topWaiting_ >= 0 && waiting_[std::size_t(topWaiting_)].empty()) --topWaiting_;
     if (topWaiting_ < 0) return 0;
     const auto& more = waitingWithMorePins_[std::size_t(topWaiting_)];
-    if (!more.empty()) return more.highest();
-    return topWaiting_ > 0 ? waiting_[std::size_t(topWaiting_)].lowest() : 0;
+    return more.empty() ? waiting_[std::size_t(topWaiting_)].lowest() : more.highest();
 }
 
 bool Placer::placeNext(PlacementHost& host, int32_t target) {

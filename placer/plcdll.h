@@ -1,8 +1,8 @@
 // Exported functions of the component placer OXLLPLC2K. Every call returns 1 for success and 0 for failure
 // unless it is a getter; after a failure PLCDLL_GetErrorCode and PLCDLL_GetErrorFunction tell why.
-// PLCDLL_PlaceNextComponent always returns 0; the pair tells why it ended: (21, 14) everything that can be
-// placed is placed; 27 a component of type 7, 29 no free grid position near its placed neighbours, 30 no
-// free grid position for a component without placed neighbours.
+// PLCDLL_PlaceNextComponent returns 1 when everything that can be placed is placed (the pair then reads 21,
+// 14) and 0 when it stops early: 27 a component of type 7, 29 no free grid position near its placed
+// neighbours, 30 no free grid position for a component without placed neighbours.
 #pragma once
 
 #include <cstdint>

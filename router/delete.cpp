@@ -261,7 +261,7 @@ bool ValidBPoint(int32_t b) {
 extern "C" {
 
 int32_t SCR_DeleteAllWiresInThePage(int32_t* status, char* message, int32_t messageSize) {
-    ExportErrorScope errorScope;
+    ClearError();
     int32_t dummy = 0;
     if (!status) status = &dummy;
     try {
@@ -294,7 +294,7 @@ int32_t SCR_DeleteAllWiresInThePage(int32_t* status, char* message, int32_t mess
 }
 
 int32_t SCR_DeleteOneNetInThePage(int32_t* status, char* message, int32_t messageSize, int32_t net) {
-    ExportErrorScope errorScope;
+    ClearError();
     int32_t dummy = 0;
     if (!status) status = &dummy;
     if (!ValidNet(net)) {
@@ -308,7 +308,7 @@ int32_t SCR_DeleteOneNetInThePage(int32_t* status, char* message, int32_t messag
 }
 
 int32_t SCR_DeleteOneBranchInThePage(int32_t* status, char* message, int32_t messageSize, int32_t branch) {
-    ExportErrorScope errorScope;
+    ClearError();
     int32_t dummy = 0;
     if (!status) status = &dummy;
     if (!ValidBranch(branch) || R().branches[branch].kind == KindOutline) {
@@ -324,7 +324,7 @@ int32_t SCR_DeleteOneBranchInThePage(int32_t* status, char* message, int32_t mes
 }
 
 int32_t SCR_DeleteOneSegmentInThePage(int32_t* status, char* message, int32_t messageSize, int32_t bpoint) {
-    ExportErrorScope errorScope;
+    ClearError();
     int32_t dummy = 0;
     if (!status) status = &dummy;
     if (!ValidBPoint(bpoint) || !R().bpoints[bpoint].next ||
@@ -341,7 +341,7 @@ int32_t SCR_DeleteOneSegmentInThePage(int32_t* status, char* message, int32_t me
 }
 
 int32_t SCR_DeleteBranchesWithBlok(int32_t* status, char* message, int32_t messageSize) {
-    ExportErrorScope errorScope;
+    ClearError();
     int32_t dummy = 0;
     if (!status) status = &dummy;
     Router& r = R();

@@ -186,18 +186,18 @@ using namespace oxl::router;
 extern "C" {
 
 int32_t PG_OpenDC(int32_t dc, int32_t, int32_t) {
-    ExportErrorScope errorScope;
+    ClearError();
     R().dc = dc;
     return dc;
 }
 
 int32_t PG_CloseDC(int32_t show) {
-    ExportErrorScope errorScope;
+    ClearError();
     return G_CloseDC(R().dc, show);
 }
 
 int32_t PG_RealPosition(SCR_Point* p) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (!p) return 0;
     KPoint k{p->x, p->y};
     int32_t res = G_DPtoLP(R().dc, k);
@@ -206,7 +206,7 @@ int32_t PG_RealPosition(SCR_Point* p) {
 }
 
 int32_t PG_DevicePosition(SCR_Point* p) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (!p) return 0;
     KPoint k{p->x, p->y};
     int32_t res = G_LPtoDP(R().dc, k);
@@ -215,13 +215,13 @@ int32_t PG_DevicePosition(SCR_Point* p) {
 }
 
 int32_t PG_LineMF(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    ExportErrorScope errorScope;
+    ClearError();
     Pen(15, 1, 0);
     return G_Line(R().dc, x1, y1, x2, y2);
 }
 
 int32_t PG_DrawRectMF(const SCR_Point* a, const SCR_Point* b) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (!a || !b) return 0;
     int32_t dc = R().dc;
     Pen(15, 1, 0);
@@ -233,37 +233,37 @@ int32_t PG_DrawRectMF(const SCR_Point* a, const SCR_Point* b) {
 }
 
 int32_t PG_LoadCursor(int32_t n) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (n >= 1 && n <= 4) return kRouterCursorBase + n;
     return G_SelectCur(1);  // the cross-hair
 }
 
 int32_t SCR_DrawOneBranch(int32_t branch, int32_t mode) {
-    ExportErrorScope errorScope;
+    ClearError();
     DrawBranch(branch, mode);
     return 1;
 }
 
 int32_t SCR_DrawOneSegment(int32_t bpoint, int32_t mode) {
-    ExportErrorScope errorScope;
+    ClearError();
     DrawSegment(bpoint, mode);
     return 1;
 }
 
 int32_t SCR_DrawOneNet(int32_t net, int32_t mode) {
-    ExportErrorScope errorScope;
+    ClearError();
     DrawNet(net, mode);
     return 1;
 }
 
 int32_t SCR_DrawBranchesMarkedToDelete(int32_t mode) {
-    ExportErrorScope errorScope;
+    ClearError();
     for (int32_t k : R().blockList.branches) DrawBranch(k, mode);
     return 1;
 }
 
 int32_t SCR_RedrawPage() {
-    ExportErrorScope errorScope;
+    ClearError();
     Router& r = R();
     if (!Drawable() || r.comps.size() <= 1) return 1;
     size_t firstNet = size_t(r.busCount) + 1;

@@ -17,64 +17,64 @@ int32_t Count(size_t n) {
 extern "C" {
 
 int32_t SCR_SetScale(int32_t unit) {
-    ExportErrorScope errorScope;
+    ClearError();
     R().scale = unit == 2540 ? 2540000 : 100000;
     return R().scale;
 }
 
 int32_t SCR_SetStepIndex(int32_t index) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (index >= 0 && index <= 5) R().step = kSteps[index];
     return index;
 }
 
 int32_t SCR_GetStepIndex() {
-    ExportErrorScope errorScope;
+    ClearError();
     for (int32_t i = 0; i < 6; ++i)
         if (R().step == kSteps[i]) return i;
     return 0;
 }
 
 int32_t SCR_SetPreloadBits(int32_t bits) {
-    ExportErrorScope errorScope;
+    ClearError();
     R().preloadBits = bits;
     return bits;
 }
 
 int32_t SCR_GetPreloadBits(int32_t* out) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (out) *out = R().preloadBits;
     return R().preloadBits;
 }
 
 int32_t SCR_LoadViewStatus(int32_t status) {
-    ExportErrorScope errorScope;
+    ClearError();
     R().viewStatus = status;
     return status;
 }
 
 int32_t SCR_SetCatColors(const int32_t* colours) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (!colours) return 0;
     memcpy(R().catColors, colours, sizeof R().catColors);
     return 1;
 }
 
 int32_t SCR_GetCatColors(int32_t* out) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (!out) return 0;
     memcpy(out, R().catColors, sizeof R().catColors);
     return 1;
 }
 
 int32_t SCR_ChangePage(int32_t page) {
-    ExportErrorScope errorScope;
+    ClearError();
     R().curPage = page;
     return page;
 }
 
 int32_t SCR_LoadFields() {
-    ExportErrorScope errorScope;
+    ClearError();
     try {
         if (!R().loaded) {
             SetError(1, 2400);
@@ -88,7 +88,7 @@ int32_t SCR_LoadFields() {
 }
 
 int32_t SCR_DBaseFree() {
-    ExportErrorScope errorScope;
+    ClearError();
     MR_FreeAllProjectBuffers();
     FreeAll();
     return 1;

@@ -179,7 +179,7 @@ using namespace oxl::router;
 extern "C" {
 
 int32_t SCR_QuestObstacle(const SCR_Point* p, char* message, int32_t messageSize) {
-    ExportErrorScope errorScope;
+    ClearError();
     PutText(message, messageSize, "");
     if (!p) return 0;
     try {
@@ -238,7 +238,7 @@ int32_t SCR_QuestObstacle(const SCR_Point* p, char* message, int32_t messageSize
 }
 
 int32_t SCR_QuestCommand(const SCR_Point* p, int32_t, int32_t command) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (!p || !R().loaded) return 0;
     try {
         Router& r = R();
@@ -286,7 +286,7 @@ int32_t SCR_QuestCommand(const SCR_Point* p, int32_t, int32_t command) {
 }
 
 int32_t SCR_QuestBlok(const SCR_Point* a, const SCR_Point* b, int32_t, int32_t command) {
-    ExportErrorScope errorScope;
+    ClearError();
     if (command == 4) return 1;
     if (command != 14 || !a || !b) return 0;
     try {

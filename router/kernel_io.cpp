@@ -294,7 +294,7 @@ bool Orthogonal(const KernelBranch& b) {
 extern "C" {
 
 int32_t SCR_LoadComponentsAndSymbols() {
-    ExportErrorScope errorScope;
+    ClearError();
     Router& r = R();
     if (r.loaded || r.pages.size() > 1 || r.comps.size() > 1) {
         SetError(11, 1100);  // the tables of an earlier load must be freed first
@@ -328,7 +328,7 @@ int32_t SCR_LoadComponentsAndSymbols() {
 }
 
 int32_t LD_PreLoadBranchesAndBPoints() {
-    ExportErrorScope errorScope;
+    ClearError();
     Router& r = R();
     if (!r.loaded || !r.grid.built) return Fail(3, 1400) ? 1 : 0;
     if (r.preloaded) return Fail(5, 1400) ? 1 : 0;  // the wires are in already
@@ -510,7 +510,7 @@ void SetPage(int32_t page) {
 extern "C" {
 
 int32_t LD_SaveShemaToOxlen() {
-    ExportErrorScope errorScope;
+    ClearError();
     Router& r = R();
     if (!r.loaded) return Fail(1, 5000) ? 1 : 0;
     try {

@@ -214,7 +214,7 @@ using namespace oxl::router;
 extern "C" {
 
 int32_t SCR_InitNodeForRoute() {
-    ExportErrorScope errorScope;
+    ClearError();
     R().runCursor = 0;
     return 1;
 }
@@ -229,14 +229,14 @@ int32_t MR_FreeAllProjectBuffers() {
 }
 
 int32_t SCR_RouteAllWiresInPage(int32_t* status, char* message, int32_t messageSize) {
-    ExportErrorScope errorScope;
+    ClearError();
     GUARD_BEGIN
     return RouteRun(Run::All, status, message, messageSize, 0);
     GUARD_END(0)
 }
 
 int32_t SCR_RouteSingleNetInPage(int32_t* status, char* message, int32_t messageSize, int32_t net) {
-    ExportErrorScope errorScope;
+    ClearError();
     GUARD_BEGIN
     return RouteRun(Run::Net, status, message, messageSize, net);
     GUARD_END(0)
@@ -244,7 +244,7 @@ int32_t SCR_RouteSingleNetInPage(int32_t* status, char* message, int32_t message
 
 int32_t SCR_RouteOneComponentPairInPage(int32_t* status, char* message, int32_t messageSize,
                                         int32_t component) {
-    ExportErrorScope errorScope;
+    ClearError();
     GUARD_BEGIN
     return RouteRun(Run::Comp, status, message, messageSize, component);
     GUARD_END(0)
@@ -252,7 +252,7 @@ int32_t SCR_RouteOneComponentPairInPage(int32_t* status, char* message, int32_t 
 
 int32_t SCR_RouteBlokPairInPage(int32_t* status, char* message, int32_t messageSize, const SCR_Point* a,
                                 const SCR_Point* b) {
-    ExportErrorScope errorScope;
+    ClearError();
     GUARD_BEGIN
     Router& r = R();
     if (r.runCursor == 0) {
@@ -267,7 +267,7 @@ int32_t SCR_RouteBlokPairInPage(int32_t* status, char* message, int32_t messageS
 }
 
 int32_t SCR_RouteOnePairInPage(int32_t* status, char* message, int32_t messageSize, int32_t node) {
-    ExportErrorScope errorScope;
+    ClearError();
     GUARD_BEGIN
     Router& r = R();
     int32_t dummy = 0;

@@ -29,14 +29,6 @@ void ClearError() {
     R().errFunc = 0;
 }
 
-ExportErrorScope::ExportErrorScope() : code_(R().errCode), func_(R().errFunc) {
-    ClearError();
-}
-
-ExportErrorScope::~ExportErrorScope() {
-    if (R().errCode == 0 && R().errFunc == 0) SetError(code_, func_);
-}
-
 void CountMemory(int64_t delta) {
     R().memory += delta;
 }

@@ -326,21 +326,11 @@ struct Router {
 
 Router& R();
 
-// Error pair: set by failing steps. The editor reads it after any later call, so it tells the last failure
-// since the library was loaded: an export clears it for its own steps (which test it) and puts the earlier
-// failure back when it sets none itself.
+// Error pair: set by failing steps and cleared at the start of every export, so that the pair the editor
+// reads after a call is that call's own: a pair kept from an earlier failure made a later successful call
+// read as failed (and held back the redraws that test it).
 void SetError(int32_t code, int32_t func);
 void ClearError();
-class ExportErrorScope {
-public:
-    ExportErrorScope();
-    ~ExportErrorScope();
-    ExportErrorScope(const ExportErrorScope&) = delete;
-    ExportErrorScope& operator=(const ExportErrorScope&) = delete;
-
-private:
-    int32_t code_, func_;
-};
 
 // Memory counter bookkeeping for the tables.
 void CountMemory(int64_t delta);

@@ -1,6 +1,8 @@
 // The registered-type dialogs (editors and pickers of the registered types).
 #include "browser/dialogs/frmRegTypes.h"
 
+#include <QTimer>
+
 #include <QCursor>
 #include <QHash>
 #include <QStringBuilder>
@@ -148,12 +150,19 @@ void frmRegTypes::connectHandlers() {
             LastMouseButton = button;
             if (button != 2) return;
             // A right press selects the node under the pointer and opens the menu; beside the nodes
-            // nothing opens.
+            // nothing opens. The menu opens once the tree has taken the press: opened inside it, the
+            // tree selected the pressed node again after the command ran, undoing what Find had found.
             const QPoint at(forms::twipsToPixels(x), forms::twipsToPixels(y));
-            if (forms::TreeView::Node* node = tree->nodeAt(at)) {
+            forms::TreeView::Node* pressed = tree->nodeAt(at);
+            if (!pressed) return;
+            const QString key = pressed->Key();
+            QTimer::singleShot(0, this, [this, tree, key] {
+                forms::TreeView::Node* node = tree->Nodes(key);
+                if (!node || !isVisible()) return;
                 node->setSelected(true);
+                LastMouseButton = 2;
                 tree_NodeClick(node);
-            }
+            });
         });
         connect(tree, &forms::TreeView::NodeClick, this, [this](forms::TreeView::Node* node) {
             if (LastMouseButton != 2) tree_NodeClick(node);
@@ -431,7 +440,8 @@ void frmRegTypes::SetEditMenus(forms::TreeView::Node* node) {
     mnuRename->setVisible(RegTypesEditMode);
     mnuDelete->setVisible(RegTypesEditMode);
     mnuAddTopLev->setVisible(top && RegTypesEditMode);
-    if (QAction* chosen = s_.ctx.ui().popupMenu(*mnuPopUp, QCursor::pos())) chosen->trigger();
+    // The menu runs the chosen command itself; running the returned one again would add twice, ask twice.
+    s_.ctx.ui().popupMenu(*mnuPopUp, QCursor::pos());
 }
 
 void frmRegTypes::addEntry(bool topLevel) {

@@ -182,7 +182,8 @@ TEST_F(BrowserTest, ShiftDeleteDeletesFromTheLibraryFileAfterTheQuestion) {
     EXPECT_EQ(forms::ScreenPointer::get(), forms::ScreenPointer::Default);
 }
 
-TEST_F(BrowserTest, AFailedLibraryDeleteSaysSoAndTheRowStillLeavesTheList) {
+// A part whose delete failed is still listed: a row taken out anyway hid a part the library still held.
+TEST_F(BrowserTest, AFailedLibraryDeleteSaysSoAndKeepsTheRow) {
     ASSERT_TRUE(startFromTask());
     frmO32_LibBrowser* w = window();
     findNow(0, QStringLiteral("74*"));
@@ -195,12 +196,13 @@ TEST_F(BrowserTest, AFailedLibraryDeleteSaysSoAndTheRowStillLeavesTheList) {
     script.onMessageBox(containing(QStringLiteral("Can't delete Part: 7404 from disk library")))
         .answer(ui::Answer::OK);
     w->RunBrowserTool(QStringLiteral("ATB_PartDelete"));
-    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7474")});
-    EXPECT_EQ(w->resultList(0)->ItemAt(1)->Key(), QStringLiteral("PART|3|1"));
+    EXPECT_EQ(listedNames(0),
+              (QStringList{QStringLiteral("7400"), QStringLiteral("7404"), QStringLiteral("7474")}));
     EXPECT_TRUE(w->resultList(0)->isEnabled());
 }
 
-TEST_F(BrowserTest, AProjectPartKeptByTheUserStaysInTheDesignAndItsRowLeavesTheList) {
+// A project part the user chose to keep stays listed, as it stays in the design.
+TEST_F(BrowserTest, AProjectPartKeptByTheUserKeepsItsRow) {
     const int32_t nand = addPart(QStringLiteral("7400"));
     const int32_t symbol = addSymbol(QStringLiteral("NAND2"), 1);
     ASSERT_NE(C_CreateComponent(0, "U1", 1, nand, symbol, 0, 0, 0, 0), 0);
@@ -212,7 +214,7 @@ TEST_F(BrowserTest, AProjectPartKeptByTheUserStaysInTheDesignAndItsRowLeavesTheL
     script.onMessageBox(containing(QStringLiteral("Permanently Delete"))).answer(ui::Answer::Yes);
     script.onMessageBox(containing(QStringLiteral("Delete anyway"))).answer(ui::Answer::No);
     w->RunBrowserTool(QStringLiteral("ATB_PartDelete"));
-    EXPECT_TRUE(listedNames(0).isEmpty());
+    EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
     EXPECT_EQ(OM_GetCount(DB_DeviceMap()), 1);
 }
 

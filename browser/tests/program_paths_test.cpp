@@ -1,6 +1,9 @@
 // The library browser as its user meets it: the real program started through its own start-up, the
 // browser opened from its task, every dialog of its menu bar chosen by mouse and closed every way, after
 // which the program takes mouse presses again; parts sent and dragged to the schematic and layout editors.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include <QApplication>
@@ -9,11 +12,13 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -21,6 +26,7 @@
 #include <QTextBrowser>
 #include <QWindow>
 
+#include "browser/data/library_file.h"
 #include "browser/dialogs/frmOptions.h"
 #include "browser/dialogs/frmRegTypes.h"
 #include "browser/window/frmO32_LibBrowser.h"
@@ -37,6 +43,7 @@
 #include "platform/outside/outside_module.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "shared/services/query_dialog.h"
 
 namespace oxl::browser::test {
 namespace {
@@ -60,6 +67,37 @@ QWidget* shownForm(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == name) return w;
     return nullptr;
+}
+
+// A folder nobody may write into while it lives: read-only, and for the super-user (whom permissions do
+// not bind) immutable as well. locked() is false where the file system cannot do that.
+class LockedFolder {
+public:
+    explicit LockedFolder(QString path) : path_(std::move(path)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path_).constData(), &st) != 0) return;
+        mode_ = st.st_mode & 07777;
+        if (::chmod(QFile::encodeName(path_).constData(), 0555) != 0) return;
+        immutable_ = ::geteuid() == 0;
+        locked_ =
+            !immutable_ || QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+        if (!locked_) immutable_ = false;
+    }
+    ~LockedFolder() {
+        if (immutable_) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+        if (mode_) ::chmod(QFile::encodeName(path_).constData(), mode_);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    QString path_;
+    mode_t mode_ = 0;
+    bool locked_ = false, immutable_ = false;
+};
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class BrowserProgramTest : public main::testing::ProgramTest {
@@ -719,6 +757,192 @@ TEST_F(BrowserProgramTest, EveryPickedRegisteredTypeFindsObjectsOfTheShippedLibr
             EXPECT_GT(b->resultList(e.kind)->ItemCount(), 0);
         }
     }
+}
+
+// A library delete that fails (the library's folder cannot be written) is said and keeps the part in the
+// file and its row in the list; a declined one keeps both too; the count shown never goes below 0. Taking
+// the rows out anyway hid parts that were still in the library, and the user took them for deleted.
+TEST_F(BrowserProgramTest, ALibraryRowStaysListedWhenItsDeleteFailsOrIsDeclined) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    findParts(*b, QStringLiteral("74*"));
+    forms::ListView& list = *b->resultList(0);
+    ASSERT_GE(list.ItemCount(), 2);
+    const int rows = list.ItemCount();
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b, 5000));
+    const QString part = list.ItemAt(1)->Text();
+    const QString library = LibraryPath(b->state().LibDir, b->state().PartResults[1].Library);
+    ASSERT_EQ(b->state().PartResults[1].Name, part);
+    const QByteArray bytes = fileBytes(library);
+    ASSERT_FALSE(bytes.isEmpty()) << library.toStdString();
+    auto shownCount = [&] {
+        return b->staMessage->panel(QStringLiteral("MSG1"))->Text().trimmed().section(u' ', 0, 0).toInt();
+    };
+
+    {
+        LockedFolder lock(QFileInfo(library).absolutePath());
+        if (!lock.locked()) GTEST_SKIP() << "the library folder cannot be made read-only here";
+        clickRow(list, 1, Qt::LeftButton);
+        script.onMessageBox(ui::containing(QStringLiteral("Permanently Delete Selected Part(s)?")))
+            .answer(ui::Answer::Yes);
+        script.onMessageBox(ui::containing(QStringLiteral("Can't delete Part: ") + part))
+            .answer(ui::Answer::OK);
+        script.onPopup().choose(QStringLiteral("ATB_PartDelete"));
+        clickRow(list, 1, Qt::RightButton);
+    }
+    EXPECT_EQ(list.ItemCount(), rows);
+    EXPECT_EQ(list.ItemAt(1)->Text(), part);
+    EXPECT_EQ(fileBytes(library), bytes);
+    EXPECT_TRUE(list.isEnabled());
+
+    // Shift+Delete from the keyboard, declined.
+    clickRow(list, 1, Qt::LeftButton);
+    script.onMessageBox(ui::containing(QStringLiteral("Permanently Delete Selected Part(s)?")))
+        .answer(ui::Answer::No);
+    ASSERT_EQ(QApplication::focusWidget(), &list);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(list.ItemCount(), rows);
+    EXPECT_EQ(fileBytes(library), bytes);
+
+    // Accepted where the folder can be written: the part leaves file and list, and the count follows.
+    script.onMessageBox(ui::containing(QStringLiteral("Permanently Delete Selected Part(s)?")))
+        .answer(ui::Answer::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(list.ItemCount(), rows - 1);
+    EXPECT_NE(fileBytes(library), bytes);
+    // Every remaining row taken out of the list: the count ends at 0, never below.
+    script.onPopup().choose(QStringLiteral("ATB_PartSelectAll"));
+    clickRow(list, 1, Qt::RightButton);
+    script.onPopup().choose(QStringLiteral("ATB_PartDeleteFromList"));
+    clickRow(list, 1, Qt::RightButton);
+    EXPECT_EQ(list.ItemCount(), 0);
+    EXPECT_EQ(shownCount(), 0);
+    EXPECT_TRUE(b->staMessage->panel(QStringLiteral("MSG1"))->Text().contains(QStringLiteral("found")));
+}
+
+// Each command of the registered-type editor's pop-up menu runs once: one Add gives one new node, Find asks
+// for its text once. The menu runs what the user chose; running the returned command again added two nodes
+// and asked twice.
+TEST_F(BrowserProgramTest, EachRegisteredTypeMenuCommandRunsOnce) {
+    start();
+    script.setLiveModalForms(true);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    int queries = 0;
+    int added = -1, found = 0, newNodes = 0;
+    QString selected, target;
+    script.onModalForm(QStringLiteral("frmPartRegTypes"), [&](QWidget& w) {
+        auto& d = dynamic_cast<frmRegTypes&>(w);
+        forms::TreeView& tree = *d.trees[0];
+        forms::TreeView::Node* first = tree.NodeAt(1);
+        ASSERT_NE(first, nullptr);
+        auto rightPress = [&](forms::TreeView::Node* node) {
+            tree.scrollTo(node->index());
+            const QPoint at = tree.viewport()->mapTo(&w, tree.visualRect(node->index()).center());
+            QTest::mousePress(w.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+            QTest::mouseRelease(w.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+            settle(10);
+        };
+        const int before = tree.NodeCount();
+        target = tree.NodeAt(before)->Text();
+        script.onPopup().choose(QStringLiteral("mnuAddNew"));
+        rightPress(first);
+        added = tree.NodeCount() - before;
+        for (int i = 1; i <= tree.NodeCount(); ++i)
+            if (tree.NodeAt(i)->Text() == u"New") ++newNodes;
+
+        script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& q) {
+            ++queries;
+            auto& query = dynamic_cast<shared::Oxlquery&>(q);
+            query.txtText->setText(target);
+            testkit::click(query.cmdAccept);
+        });
+        script.onPopup().choose(QStringLiteral("mnuFind"));
+        rightPress(first);
+        found = tree.SelectedItem() ? 1 : 0;
+        selected = tree.SelectedItem() ? tree.SelectedItem()->Text() : QString();
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdCancel")));
+    });
+    ASSERT_TRUE(testkit::chooseMenu(
+        *b->menuBar(), {QStringLiteral("View"), QStringLiteral("Register"), QStringLiteral("Part Types")}));
+    settle();
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(newNodes, 1);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(found, 1);
+    EXPECT_FALSE(target.isEmpty());
+    EXPECT_EQ(selected, target);
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+}
+
+// Journey: "74*" typed into the part name cell finds the shipped 74 parts; rows picked with Ctrl+click are
+// all sent to the schematic editor by the pop-up's Send To, not only the row under the pointer.
+TEST_F(BrowserProgramTest, TypedSearchFindsThe74PartsAndSendToCarriesEverySelectedRow) {
+    start();
+    clickExplorerNode(QStringLiteral("OX6_1_1"));
+    clickTask(QStringLiteral("TSK,29"));
+    ASSERT_NE(topLevelTitled(QStringLiteral("O2KSCHED")), nullptr);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    b->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b, 5000));
+    b->tabBrowser->setTab(0);
+    forms::O2kGrid& grid = *b->optionGrid(0);
+    pressCell(grid, 1, 1);
+    settle();
+    QWindow* win = b->windowHandle();
+    QTest::keyClick(win, '7');
+    QTest::keyClick(win, '4');
+    QTest::keyClick(win, '*', Qt::ShiftModifier);
+    QTest::keyClick(win, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(grid.TextMatrix(1, 1), QStringLiteral("74*"));
+    testkit::click(b->cmdFindNow);
+    settle();
+    forms::ListView& list = *b->resultList(0);
+    ASSERT_GE(list.ItemCount(), 3);
+    for (int i = 1; i <= list.ItemCount(); ++i)
+        EXPECT_TRUE(list.ItemAt(i)->Text().startsWith(QStringLiteral("74"))) << i;
+
+    clickRow(list, 1, Qt::LeftButton);
+    const QRect third = list.visualRect(list.ItemAt(3)->index());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
+    settle();
+    ASSERT_EQ(list.selectedCount(), 2);
+    const QString first = list.ItemAt(1)->Text(), last = list.ItemAt(3)->Text();
+    script.onPopup().choose(QStringLiteral("ATB_PartSendToSch"));
+    clickRow(list, 3, Qt::RightButton);
+    const QString info = editorInfo("O2KSCHED");
+    EXPECT_TRUE(info.startsWith(QStringLiteral("Received 2 record(s): "))) << info.toStdString();
+    EXPECT_TRUE(info.contains(first)) << info.toStdString();
+    EXPECT_TRUE(info.contains(last)) << info.toStdString();
+}
+
+// The window manager cannot make the browser smaller than the size its layout needs: a border drag stops
+// there, and no control is drawn over another. Without the hint the window was drawn small first, its
+// commands over the search tabs, and only then snapped back.
+TEST_F(BrowserProgramTest, TheBrowserCannotBeShrunkBelowItsSmallestSize) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    QWindow* win = b->windowHandle();
+    ASSERT_NE(win, nullptr);
+    const QSize smallest = win->minimumSize();
+    EXPECT_GE(smallest.width(), forms::twipsToPixels(7300) - 20);
+    EXPECT_GE(smallest.height(), forms::twipsToPixels(4100) - 40);
+    win->resize(120, 90);  // what a border drag asks of the window
+    settle();
+    EXPECT_GE(b->QWidget::width(), smallest.width());
+    EXPECT_GE(b->QWidget::height(), smallest.height());
+    auto placed = [b](QWidget* w) { return QRect(w->mapTo(b, QPoint(0, 0)), w->size()); };
+    const QRect commands = placed(b->picSearchCommands), tabs = placed(b->tabBrowser);
+    EXPECT_FALSE(commands.intersects(tabs)) << "commands over the tabs";
+    const QRect results = placed(b->resultList(0));
+    EXPECT_GE(results.top(), tabs.bottom());
 }
 
 // Help > Help Topics shows the browser's own help page, not the main program's nor an empty window.

@@ -2,9 +2,11 @@
 // of selected rows, the pop-up menus and the tools they enable, the symbol sub-menu, column sort, dragging
 // rows out in the kind's library format, and the aliases of a part, a symbol and a package.
 #include <unistd.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 
 #include "browser/data/maintenance.h"
 #include "browser/dialogs/frmSimulation.h"
@@ -326,6 +328,52 @@ TEST_F(ResultListTest, DraggingSymbolRowsGivesTheRowKeyInTheSymbolFormatAndTheDr
     };
     emit w->resultList(0)->MouseMove(1, 0, 0, 0);
     EXPECT_EQ(static_cast<uint32_t>(allowed), 0x80000003u);
+}
+
+// A part, symbol or package of the project library dragged out of the browser carries an empty Library in
+// its drop record, as every module reading the records expects: a folder with "Project Library" behind it
+// sent the editors looking for a library file that does not exist.
+TEST_F(ResultListTest, ProjectLibraryObjectsAreDroppedWithoutALibrary) {
+    for (const char* name : {"OLEPARTLIBFORMAT", "OLESYMLIBFORMAT", "OLEPKGLIBFORMAT", "OLEPADLIBFORMAT"})
+        shared::SetKernelString(
+            QString::fromLatin1(name),
+            main::ClipboardFormatText(platform.registerClipboardFormat(QString::fromLatin1(name))));
+    addPart(QStringLiteral("PRJ1"), QStringLiteral("PRJPKG"));
+    addSymbol(QStringLiteral("PRJSYM"), 1);
+    addSymbol(QStringLiteral("PRJPKG"), 2);
+    ASSERT_TRUE(startFromTask());
+    frmO32_LibBrowser* w = window();
+    struct Case {
+        int kind;
+        const char* name;
+    };
+    for (const Case& c : {Case{0, "PRJ1"}, Case{1, "PRJSYM"}, Case{2, "PRJPKG"}}) {
+        SCOPED_TRACE(c.name);
+        findNow(c.kind, QString::fromLatin1(c.name), QStringLiteral("[PROJECT LIBRARY]"));
+        forms::ListView* list = w->resultList(c.kind);
+        ASSERT_EQ(listedNames(c.kind), QStringList{QString::fromLatin1(c.name)});
+        // The drop target reads the data in the kind's format, as an editor does on a drop.
+        const int format = w->LibraryClipFormats[c.kind];
+        list->dragRunner = [format](QMimeData* data, int) {
+            forms::DataObject(*data).GetData(format);
+            delete data;
+            return 1;
+        };
+        // The row picked, then dragged away.
+        selectRows(list, {1});
+        emit list->MouseMove(1, 0, 0, 0);
+        const auto& kept = host->keptDropData();
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[1].Name, QString::fromLatin1(c.name));
+        EXPECT_EQ(kept[1].Library, QString());
+    }
+    // A row of a disk library names its file behind the folder.
+    findNow(1, QStringLiteral("NAND2"));
+    ASSERT_EQ(listedNames(1), (QStringList{QStringLiteral("PRJSYM"), QStringLiteral("NAND2")}));
+    selectRows(w->resultList(1), {2});
+    w->BuildUploadList(1);
+    ASSERT_EQ(state().UploadList.size(), 2u);
+    EXPECT_EQ(state().UploadList[1].Library, libDir() + QStringLiteral("\\SAMPLE.SYMBOL"));
 }
 
 TEST_F(ResultListTest, TheOptionGridsShowTheCellUnderThePointerAsToolTip) {

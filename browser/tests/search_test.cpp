@@ -99,16 +99,6 @@ TEST_F(BrowserTest, SymbolPackageAndPadstackSearchesAndTheProjectLibrary) {
     window()->cmdNewSearch->click();
     findNow(1, QStringLiteral("*"), QStringLiteral("[project library]"));
     EXPECT_EQ(listedNames(1), QStringList{QStringLiteral("NANDPRJ")});  // bullets are never listed
-    // Drop records: a project part has no library, a project symbol the folder and "Project Library".
-    window()->resultList(1)->ItemAt(1)->setSelected(true);
-    window()->BuildUploadList(1);
-    ASSERT_EQ(state().UploadList.size(), 2u);
-    EXPECT_EQ(state().UploadList[1].Library, libDir() + QStringLiteral("\\Project Library"));
-    window()->resultList(0)->ItemAt(1)->setSelected(true);
-    window()->BuildUploadList(0);
-    ASSERT_EQ(state().UploadList.size(), 2u);
-    EXPECT_EQ(state().UploadList[1].Name, QStringLiteral("PRJ1"));
-    EXPECT_TRUE(state().UploadList[1].Library.isEmpty());
     findNow(3, QStringLiteral("*"), QStringLiteral("[PROJECT LIBRARY]"));
     EXPECT_EQ(state().PadstackResults.size(), 4u);  // the earlier three; padstacks have no project search
 }

@@ -26,16 +26,23 @@ namespace {
 // The tool-name stem of each kind's pop-up band ("ATB_" + stem + "SelectAll").
 const char* const kToolStem[4] = {"Part", "Sym", "Pkg", "Pad"};
 
-// Hourglass while a command runs; the pointer and the list's input come back on every path.
+// Hourglass while a command runs; the pointer and the list's input come back on every path, and the
+// keyboard focus with them when the list had it (disabling the list hands the focus on, so the next
+// Shift+Delete went elsewhere).
 struct BusyList {
     explicit BusyList(QWidget* list, bool disable) : list_(disable ? list : nullptr) {
-        if (list_) list_->setEnabled(false);
+        if (!list_) return;
+        hadFocus_ = list_->hasFocus();
+        list_->setEnabled(false);
     }
     ~BusyList() {
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
-        if (list_) list_->setEnabled(true);
+        if (!list_) return;
+        list_->setEnabled(true);
+        if (hadFocus_) list_->setFocus(Qt::OtherFocusReason);
     }
     QWidget* list_;
+    bool hadFocus_ = false;
 };
 
 // The kernel deletes one object from a symbol, package or padstack library file; failed 0 only when it did.
@@ -253,8 +260,8 @@ void frmO32_LibBrowser::DeleteFromLib(forms::ListView* oList, int Mode) {
     if (s_.ctx.ui().msgBox(q, ui::mb::YesNo | ui::mb::Question, QString()) != ui::Answer::Yes) return;
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
 
-    // Deletes the selected objects; then every selected row leaves the list, also one whose object stayed
-    // (a failed delete has been told, a declined one was the user's answer).
+    // Deletes the selected objects; only rows whose object went are selected afterwards, so that a failed
+    // or declined delete keeps its row, and the list delete takes the rest.
     std::vector<forms::ListView::Item*> selected;
     for (int i = 1; i <= oList->ItemCount(); ++i)
         if (oList->ItemAt(i)->Selected()) selected.push_back(oList->ItemAt(i));
@@ -303,6 +310,7 @@ void frmO32_LibBrowser::DeleteFromLib(forms::ListView* oList, int Mode) {
                 }
             }
         }
+        row->setSelected(status == 0);
     }
     DeleteFromList(oList, Mode);
 }

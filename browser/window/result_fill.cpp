@@ -251,9 +251,9 @@ void frmO32_LibBrowser::BuildUploadList(int Mode) {
         com::BwrSearchResult e;
         e.Status = kind | status;
         e.Name = name;
-        // A part of the project library carries no library; the other kinds name it behind the folder.
-        e.Library = Mode == 0 && compat::UCase(library) == u"PROJECT LIBRARY" ? QString()
-                                                                              : s_.LibDir + u'\\' + library;
+        // Objects of the project library carry no library path, whatever their kind.
+        const QString u = compat::UCase(compat::Trim(library));
+        e.Library = u.isEmpty() || u == u"PROJECT LIBRARY" ? QString() : s_.LibDir + u'\\' + library;
         s_.UploadList.push_back(e);
     }
 }

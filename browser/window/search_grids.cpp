@@ -85,6 +85,9 @@ QString historyKey(int kind, int combo, int item) {
 void frmO32_LibBrowser::SetupBrowserWindow() {
     InitialWidth = compat::Nearest(width());
     InitialHeight = compat::Nearest(height());
+    // The window manager keeps a border drag at this size too: the layout alone would snap back only after
+    // the window had been drawn smaller, its controls over each other.
+    setMinimumDesignSize();
     // Each pop-up tool carries its caption's message number in its tag.
     for (int b = 0; b < atvBrowser->bandCount(); ++b) {
         forms::Band& band = atvBrowser->bandAt(b);

@@ -291,9 +291,7 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     ASSERT_EQ(api.PlaceLocked(target), 1);
     ASSERT_EQ(api.PlaceFirstComponent(target), 1);
     for (int32_t c = 3; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 0);  // the locked ones stand in
-    // The call always returns 0; the pair (21, 14) says everything is placed.
-    EXPECT_EQ(api.PlaceNextComponent(target), 0);
-    ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
+    ASSERT_EQ(api.PlaceNextComponent(target), 1) << api.GetErrorCode() << "," << api.GetErrorFunction();
     G_CloseDC(target, 1);
     EXPECT_NE(image, empty);
     G_DeleteDC(target);
@@ -312,13 +310,7 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
         EXPECT_EQ(now.status, before[c].status);
     }
     std::map<int32_t, Rect> bodies;
-    // H1 has no pins: it is never chosen and keeps its place.
-    const int32_t pinless = 30;
-    EXPECT_EQ(api.GetStatus(pinless) & 8, 0);
-    EXPECT_EQ(read(pinless).x, before[pinless].x);
-    EXPECT_EQ(read(pinless).y, before[pinless].y);
     for (int32_t c = 1; c <= last; ++c) {
-        if (c == pinless) continue;
         EXPECT_NE(api.GetStatus(c) & 8, 0) << c;
         bodies[c] = itemsFrame(c);
         if (c <= 2) continue;
@@ -336,7 +328,7 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     }
     for (int32_t a = 1; a <= last; ++a)
         for (int32_t b = a + 1; b <= last; ++b)
-            if (a != pinless && b != pinless && (read(a).status & 2) == (read(b).status & 2)) {
+            if ((read(a).status & 2) == (read(b).status & 2)) {
                 EXPECT_FALSE(oxl::placer::overlaps(bodies[a], bodies[b])) << a << " / " << b;
             }
 
@@ -356,9 +348,8 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     EXPECT_EQ(itemsFrame(3).x1, 11 * kStep);
     EXPECT_EQ(itemsFrame(3).y1, 11 * kStep);
     EXPECT_EQ(read(3).angle, 270000);
-    EXPECT_EQ(api.PlaceNextComponent(0), 0);
-    ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
-    for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, c == pinless ? 0 : 8) << c;
+    ASSERT_EQ(api.PlaceNextComponent(0), 1);
+    for (int32_t c = 1; c <= last; ++c) EXPECT_EQ(api.GetStatus(c) & 8, 8) << c;
 }
 
 TEST_F(PlacerLibrary, FailuresSetTheirPair) {
@@ -428,6 +419,43 @@ TEST_F(PlacerLibrary, LockedPadsAreTurnedOnce) {
 
 // Ids past the old fixed table sizes (components 4999, footprints 999, nets 4999) load and place: the tables
 // grow with the layout.
+// "Place next" answers 1 when everything that can be placed is placed, its pair then (21, 14), and 0 when it
+// stops early with its own code: an answer of 0 either way told the layout editor that a finished placement
+// had failed. A board with room for one resistor of two stops with "no free position" (29 or 30).
+TEST_F(PlacerLibrary, PlaceNextAnswersOneWhenDoneAndZeroWhenItStops) {
+    struct Case {
+        const char* name;
+        int32_t gridTo;  // the last grid line: room for both resistors or for one only
+        int32_t answer;
+    };
+    for (const Case& c : {Case{"room for both", 19 * kStep, 1}, Case{"room for one", kStep, 0}}) {
+        SCOPED_TRACE(c.name);
+        api.DBaseClose();
+        DB_DiscardDataBase();
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        const int32_t board = c.gridTo + 2 * kStep;
+        boardOutline({0, 0, board, board});
+        const int32_t pkg = package("RES", {{{-101600, 0}}, {{101600, 0}}}, {-152400, -50800, 152400, 50800});
+        ASSERT_EQ(L_CreateComponent(1, "R1", 1, 0, pkg, 1, 0, 0, 0), 1);
+        ASSERT_EQ(L_CreateComponent(2, "R2", 1, 0, pkg, 1, 0, 0, 0), 2);
+        const int32_t n = N_CreateNet(1, 5, "N");
+        N_CreateNode(n, 0, 0, 0, 1, 2);
+        N_CreateNode(n, 0, 0, 0, 2, 1);
+        const int32_t param = S_CreateSymbol(0, "PLCPARAM");
+        grid(param, 0, false, kStep, c.gridTo, kStep);
+        const auto params = parameters(param, 0);
+        ASSERT_EQ(api.SetParameters(params.data()), 1);
+        ASSERT_EQ(api.DBaseOpen(), 1) << api.GetErrorCode() << "," << api.GetErrorFunction();
+        ASSERT_EQ(api.PlaceFirstComponent(0), 1);
+        EXPECT_EQ(api.PlaceNextComponent(0), c.answer);
+        if (c.answer == 1)
+            EXPECT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
+        else
+            EXPECT_TRUE(api.GetErrorCode() == 29 || api.GetErrorCode() == 30) << api.GetErrorCode();
+    }
+}
+
 TEST_F(PlacerLibrary, TablesGrowWithLargeIds) {
     boardOutline({0, 0, 20 * kStep, 20 * kStep});
     const int32_t pkg =
@@ -449,8 +477,7 @@ TEST_F(PlacerLibrary, TablesGrowWithLargeIds) {
     EXPECT_EQ(api.GetSizeOfSymbol(), (1500 + 1) * 4);
     EXPECT_EQ(api.GetStatus(7000), 16);
     ASSERT_EQ(api.PlaceFirstComponent(0), 1);
-    EXPECT_EQ(api.PlaceNextComponent(0), 0);
-    ASSERT_EQ(std::make_pair(api.GetErrorCode(), api.GetErrorFunction()), std::make_pair(21, 14));
+    ASSERT_EQ(api.PlaceNextComponent(0), 1);
     EXPECT_EQ(api.GetStatus(6000) & 8, 8);
     EXPECT_EQ(api.GetStatus(6001) & 8, 8);
     EXPECT_EQ(api.GetStatus(7000), 16 | 64);

@@ -66,7 +66,6 @@ struct EndToEnd {
     FakeLayout layout;
     Placer placer;
     std::vector<int32_t> locked{1, 2};
-    std::vector<int32_t> pinless{31, 32};
     Rect board{0, 0, 20 * kStep, 20 * kStep};
 
     EndToEnd() {
@@ -133,18 +132,7 @@ TEST(PlacerPlacement, LayoutPlacedEndToEnd) {
         EXPECT_EQ(layout.components[id].position, before.at(id).position);
         EXPECT_EQ(layout.components[id].rotation, before.at(id).rotation);
     }
-    // The holes have no pins: never chosen, they stay where they stood, unplaced and undrawn.
-    for (int32_t id : t.pinless) {
-        EXPECT_FALSE(t.placer.componentStatus(id) & kStPlaced) << id;
-        EXPECT_EQ(std::count(layout.moves.begin(), layout.moves.end(), id), 0) << id;
-        EXPECT_EQ(std::count(layout.draws.begin(), layout.draws.end(), id), 0) << id;
-        EXPECT_EQ(layout.components[id].position, before.at(id).position);
-    }
-    auto isPinless = [&](int32_t id) {
-        return std::find(t.pinless.begin(), t.pinless.end(), id) != t.pinless.end();
-    };
     for (const auto& [id, c] : layout.components) {
-        if (isPinless(id)) continue;
         EXPECT_TRUE(t.placer.componentStatus(id) & kStPlaced) << c.name;
         EXPECT_EQ(std::count(layout.draws.begin(), layout.draws.end(), id), 1) << c.name;
         if (std::find(t.locked.begin(), t.locked.end(), id) != t.locked.end()) continue;
@@ -155,7 +143,7 @@ TEST(PlacerPlacement, LayoutPlacedEndToEnd) {
     // No two bodies of one side overlap, and no through-hole pad lands on a body of the other side.
     for (const auto& [a, ca] : layout.components)
         for (const auto& [b, cb] : layout.components) {
-            if (a >= b || isPinless(a) || isPinless(b)) continue;
+            if (a >= b) continue;
             const Rect ra = layout.placedOutline(a), rb = layout.placedOutline(b);
             if (layout.sideB(a) == layout.sideB(b)) {
                 EXPECT_FALSE(overlaps(ra, rb)) << ca.name << " / " << cb.name;
@@ -207,9 +195,7 @@ TEST(PlacerPlacement, FirstComponentGoesToTheBoardCentre) {
     EXPECT_EQ(t.layout.placedOutline(3).y1, 10 * kStep);
     ASSERT_TRUE(t.placer.placeNext(t.layout, 0));
     for (const auto& [id, c] : t.layout.components)
-        EXPECT_EQ(bool(t.placer.componentStatus(id) & kStPlaced),
-                  std::find(t.pinless.begin(), t.pinless.end(), id) == t.pinless.end())
-            << c.name;
+        EXPECT_TRUE(t.placer.componentStatus(id) & kStPlaced) << c.name;
 }
 
 namespace {
@@ -262,7 +248,9 @@ TEST(PlacerPlacement, TieBetweenComponentsGoesToTheHigherId) {
     EXPECT_EQ(layout.moves, (std::vector<int32_t>{1, 3, 2}));
 }
 
-TEST(PlacerPlacement, ComponentWithoutPinsIsNeverChosen) {
+// A mounting hole (a footprint without pins) is placed too, after every component with pins: left out, the
+// holes stayed wherever they were loaded, over the placed parts.
+TEST(PlacerPlacement, AMountingHoleWithoutPinsIsPlacedAfterThePartsWithPins) {
     FakeLayout layout;
     layout.parts[1] = resistor();
     layout.parts[2] = hole();
@@ -276,14 +264,8 @@ TEST(PlacerPlacement, ComponentWithoutPinsIsNeverChosen) {
     ASSERT_TRUE(layout.start(placer, defaultParameters(), {0, 0, 20 * kStep, 20 * kStep}));
     ASSERT_TRUE(placer.placeFirst(layout, 0));
     ASSERT_TRUE(placer.placeNext(layout, 0));
-    // Everything with pins is placed; the call then ends as done, the hole unplaced where it stood.
-    EXPECT_EQ(layout.moves, (std::vector<int32_t>{2, 3, 4}));
-    EXPECT_FALSE(placer.componentStatus(1) & kStPlaced);
-    EXPECT_EQ(placer.errorCode(), kErrNothingLeft);
-    EXPECT_EQ(placer.errorFunction(), kFnNext);
-    // Calling again chooses nothing either.
-    ASSERT_TRUE(placer.placeNext(layout, 0));
-    EXPECT_EQ(layout.moves.size(), 3u);
+    EXPECT_EQ(layout.moves, (std::vector<int32_t>{2, 3, 4, 1}));
+    EXPECT_TRUE(placer.componentStatus(1) & kStPlaced);
     EXPECT_EQ(placer.errorCode(), kErrNothingLeft);
 }
 

@@ -9,7 +9,7 @@
 namespace oxl::router::test {
 namespace {
 
-TEST(Settings, StepScaleAndErrorPair) {
+TEST(Settings, StepScaleAndAnErrorPairThatIsEachCallsOwn) {
     SCR_SetStepIndex(3);
     EXPECT_EQ(SCR_GetStepIndex(), 3);
     EXPECT_EQ(R().step, 127000);
@@ -19,17 +19,20 @@ TEST(Settings, StepScaleAndErrorPair) {
     EXPECT_EQ(SCR_SetScale(2540), 2540000);
     EXPECT_EQ(SCR_SetScale(1000), 100000);
     SCR_SetScale(2540);
-    // a failing export leaves its pair, and later successful calls keep it until another failure
+    // A failing export leaves its pair for the editor to read; the next export starts clean, so a
+    // successful call after a failure reads as a success (a kept pair made every later call look failed
+    // and held back the redraws that test it).
     SCR_DBaseFree();
     EXPECT_EQ(SCR_LoadFields(), 0);
-    const int32_t code = SCR_ErrorCode(), func = SCR_ErrorFunc();
-    EXPECT_NE(func, 0);
+    EXPECT_NE(SCR_ErrorFunc(), 0);
     SCR_SetPreloadBits(5);
-    SCR_ChangePage(0);
+    EXPECT_EQ(SCR_ErrorCode(), 0);
+    EXPECT_EQ(SCR_ErrorFunc(), 0);
+    EXPECT_EQ(SCR_LoadFields(), 0);
+    EXPECT_NE(SCR_ErrorFunc(), 0);
     EXPECT_EQ(SCR_DBaseFree(), 1);
-    EXPECT_EQ(SCR_DBaseFree(), 1);
-    EXPECT_EQ(SCR_ErrorCode(), code);
-    EXPECT_EQ(SCR_ErrorFunc(), func);
+    EXPECT_EQ(SCR_ErrorCode(), 0);
+    EXPECT_EQ(SCR_ErrorFunc(), 0);
 }
 
 TEST(Settings, RouteBuffersCountOnceInTheMemoryCounter) {
