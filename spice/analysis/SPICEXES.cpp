@@ -181,6 +181,10 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
         messageSink(*F_SimMessage, messageScrollPending_, &messages);
     QString echo;
     if (!CommandsTyped) F_Commands->clear();
+    // Typed lines are an ngspice command line: their plots stay in the engine, and their relative file
+    // names lie in the work folder.
+    const oxspice::LineOrigin origin = CommandsTyped ? oxspice::LineOrigin::Typed : oxspice::LineOrigin::Run;
+    if (CommandsTyped) oxspice::SetConsoleFolder(workFolder.toStdString());
     int last = 0;
     for (const QString& stored : lines) {
         if (!CommandsTyped) {
@@ -189,7 +193,7 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
         }
         const QString line = NormalizeSpiceValue(stored).trimmed().toLower();
         const int countBefore = F_SimStatus->count();
-        last = oxspice::SPcomm(line.toStdString(), statusSink, messageSink);
+        last = oxspice::SPcomm(line.toStdString(), statusSink, messageSink, origin);
         if (last != 0) failed_ = true;
         for (int i = countBefore; i < F_SimStatus->count(); ++i)
             if (F_SimStatus->item(i)->text().endsWith(QStringLiteral(" stopped"))) stopped_ = true;
