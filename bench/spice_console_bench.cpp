@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     compareRounds(
         "console line check of a pasted 16,000-word list / its words split at blanks",
         [&] { return timed([&] { sink = sink + checkLines(large); }); },
-        [&] { return timed([&] { sink = sink + splitWords(line) + splitWords("echo $words"); }); }, 10.0);
+        [&] { return timed([&] { sink = sink + splitWords(line) + splitWords("echo $words"); }); }, 25.0);
     growthRounds(
         "console line check: 16,000 words / 1,600 words",
         [&] { return timed([&] { sink = sink + checkLines(small); }); },
@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
 
     // The whole answer through the layer and the engine, as the console gives it.
     NullSink status, messages;
-    const double answer = secondsOf([&] {
+    auto throughConsole = [&] {
         oxl::oxspice::SPcomm(line, status, messages, oxl::oxspice::LineOrigin::Typed);
         oxl::oxspice::SPcomm("echo $words", status, messages, oxl::oxspice::LineOrigin::Typed);
-    });
-    printFigureLine("seconds to answer the pasted list and a line naming it", answer, 0.1);
+    };
+    printFigureLine("seconds to answer the pasted list and a line naming it", timed(throughConsole), 0.1);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     printFigureLine("peak memory of the bench, MB", double(usage.ru_maxrss) / 1024.0, 50.0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace oxl::oxspice {
 
@@ -315,7 +316,11 @@ struct Expander {
         std::size_t at = 0;   // where the scan of the lexer word goes on
         bool noWord = false;  // an unset name was the whole word: it makes no word
     };
-    void substitute(const std::string& word, std::vector<Words>& out) {
+    void substitute(std::string word, std::vector<Words>& out) {
+        if (word.find('$') == std::string::npos) {
+            out.push_back({std::move(word)});
+            return;
+        }
         std::vector<Partial> pending(1);
         while (!pending.empty()) {
             Partial p = std::move(pending.back());
@@ -455,25 +460,32 @@ std::optional<std::vector<std::vector<std::string>>> expandLine(std::string_view
                                                                 const VariableValues& values) {
     Expander x{values};
     std::vector<Words> spellings{Words{}};
-    for (const std::string& word : engineWords(line)) {
+    for (std::string& word : engineWords(line)) {
         std::vector<Words> substituted;
-        x.substitute(word, substituted);
+        x.substitute(std::move(word), substituted);
         if (x.tooMany || x.readsInput) return std::nullopt;
         std::vector<Words> forms;
-        for (const Words& form : substituted) {
+        for (Words& form : substituted) {
             Words words;
-            for (const std::string& w : form) {
+            for (std::string& w : form) {
                 // Each alternative of a brace is a word of its own.
-                if (auto expanded = x.braces(w))
-                    words.insert(words.end(), expanded->begin(), expanded->end());
+                if (auto expanded = w.find('{') == std::string::npos ? std::nullopt : x.braces(w))
+                    words.insert(words.end(), std::make_move_iterator(expanded->begin()),
+                                 std::make_move_iterator(expanded->end()));
                 else
-                    words.push_back(w);
+                    words.push_back(std::move(w));
             }
             forms.push_back(std::move(words));
         }
         if (x.tooMany) return std::nullopt;
         // One way to read the word (the common case): it joins every spelling in place.
         if (forms.size() == 1) {
+            if (spellings.size() == 1) {
+                spellings.front().insert(spellings.front().end(),
+                                         std::make_move_iterator(forms.front().begin()),
+                                         std::make_move_iterator(forms.front().end()));
+                continue;
+            }
             for (Words& spelling : spellings)
                 spelling.insert(spelling.end(), forms.front().begin(), forms.front().end());
             continue;
