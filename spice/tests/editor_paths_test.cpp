@@ -463,19 +463,24 @@ TEST_F(ConsoleJourney, ThePanesGrowWithTheWindow) {
     EXPECT_NEAR(console->F_Commands->height(), commands.height() + 80, 2);
     EXPECT_NEAR(console->F_SimStatus->height(), status.height() + 80, 2);
     EXPECT_NEAR(console->F_SimMessage->height(), messages.height() + 80, 2);
-    // Nothing lies over another control, and the note stays inside the window.
+    // Nothing lies over another control, and the note stays inside the window; a shrink by the window
+    // system stops where that would no longer hold.
     auto frameOf = [](QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
-    const QRect buttons = frameOf(console->cmdRuncommand);
-    EXPECT_LE(frameOf(console->Frame3).bottom(), buttons.top());
-    EXPECT_LE(buttons.bottom(), frameOf(console->Frame1).top());
-    EXPECT_LE(frameOf(console->Frame1).bottom(), frameOf(console->Frame2).top());
-    EXPECT_LE(frameOf(console->Frame2).bottom(), frameOf(console->F_AbortMessage).top());
-    EXPECT_LE(frameOf(console->F_AbortMessage).bottom(), console->height());
-    // Smaller than designed is not offered to the window system.
-    window->resize(designed - QSize(200, 200));
+    auto laidOut = [&] {
+        const QRect buttons = frameOf(console->cmdRuncommand);
+        EXPECT_LE(frameOf(console->Frame3).bottom(), buttons.top());
+        EXPECT_LE(buttons.bottom(), frameOf(console->Frame1).top());
+        EXPECT_LE(frameOf(console->Frame1).bottom(), frameOf(console->Frame2).top());
+        EXPECT_LE(frameOf(console->Frame2).bottom(), frameOf(console->F_AbortMessage).top());
+        EXPECT_LE(frameOf(console->F_AbortMessage).bottom(), console->height());
+        EXPECT_LE(frameOf(console->Frame2).right(), console->width());
+    };
+    laidOut();
+    window->resize(QSize(100, 100));
     settle(10);
-    EXPECT_GE(console->width(), designed.width());
-    EXPECT_GE(console->height(), designed.height());
+    EXPECT_GT(console->width(), 100);
+    EXPECT_GT(console->height(), 100);
+    laidOut();
 }
 
 // The analysis set-up dialog in its own size shows every row of each analysis page without scrolling, NOISE
