@@ -12,3 +12,9 @@ if(TARGET OxSpice2000 AND TARGET O2Kspcdata)
   oxl_add_bench(spice_handover_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/spice_handover_bench.cpp
       LIBS O2Kspcdata OxSpice2000 oxl_ngspice oxl_shr Qt6::Core)
 endif()
+# The console's check of a typed line on a pasted 16,000-word list against the line's words split at blanks,
+# its growth with the list, and the whole answer through SPcomm against the engine given the same lines.
+if(TARGET OxSpice2000)
+  oxl_add_bench(spice_console_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/spice_console_bench.cpp
+      LIBS OxSpice2000 Qt6::Core)
+endif()

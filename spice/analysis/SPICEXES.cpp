@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
@@ -21,6 +23,9 @@
 namespace oxl::spice {
 
 namespace {
+
+// The console's designed client size, in twips.
+constexpr double kDesignWidth = 6600, kDesignHeight = 7200;
 
 // One of the console's two lists as the engine writes into it. It shows its newest line once per pass of
 // the event loop, not once per line: scrolling lays the whole list out, so a deck's thousands of messages
@@ -70,29 +75,31 @@ QString SPICEXES::msg(const char* english, const char* number) const {
 
 void SPICEXES::createControls() {
     using forms::makeControl;
-    resize(forms::twipsToPixels(6600), forms::twipsToPixels(7200));
+    resize(forms::twipsToPixels(kDesignWidth), forms::twipsToPixels(kDesignHeight));
     setBorderStyle(5);
     setCaption(QStringLiteral("OxSpice Idle"));
-    QGroupBox* commandsFrame = makeControl<QGroupBox>(*this, nullptr, "Frame3", {120, 60, 6360, 2100},
-                                                      QStringLiteral("Commands  :"), "9842");
-    F_Commands = makeControl<QPlainTextEdit>(*this, commandsFrame, "F_Commands", {120, 300, 6120, 1680});
+    Frame3 = makeControl<QGroupBox>(*this, nullptr, "Frame3", {120, 60, 6360, 2100},
+                                    QStringLiteral("Commands  :"), "9842");
+    F_Commands = makeControl<QPlainTextEdit>(*this, Frame3, "F_Commands", {120, 300, 6120, 1680});
     cmdRuncommand = makeControl<QPushButton>(*this, nullptr, "cmdRuncommand", {120, 2220, 2000, 375},
                                              QStringLiteral("Run Command(s)"), "9843");
     cmdStop =
         makeControl<QPushButton>(*this, nullptr, "cmdStop", {2220, 2220, 1200, 375}, QStringLiteral("Stop"));
     CmdViewRawfile = makeControl<QPushButton>(*this, nullptr, "CmdViewRawfile", {3520, 2220, 2960, 375},
                                               QStringLiteral("Export to Waveform Viewer"), "34119");
-    QGroupBox* statusFrame = makeControl<QGroupBox>(*this, nullptr, "Frame1", {120, 2700, 6360, 1900},
-                                                    QStringLiteral("Simulation Status  :"), "9845");
-    F_SimStatus = makeControl<QListWidget>(*this, statusFrame, "F_SimStatus", {120, 300, 6120, 1480});
-    QGroupBox* messageFrame = makeControl<QGroupBox>(*this, nullptr, "Frame2", {120, 4700, 6360, 2000},
-                                                     QStringLiteral("Simulation Messages  :"), "9846");
-    F_SimMessage = makeControl<QListWidget>(*this, messageFrame, "F_SimMessage", {120, 300, 6120, 1580});
+    Frame1 = makeControl<QGroupBox>(*this, nullptr, "Frame1", {120, 2700, 6360, 1900},
+                                    QStringLiteral("Simulation Status  :"), "9845");
+    F_SimStatus = makeControl<QListWidget>(*this, Frame1, "F_SimStatus", {120, 300, 6120, 1480});
+    Frame2 = makeControl<QGroupBox>(*this, nullptr, "Frame2", {120, 4700, 6360, 2000},
+                                    QStringLiteral("Simulation Messages  :"), "9846");
+    F_SimMessage = makeControl<QListWidget>(*this, Frame2, "F_SimMessage", {120, 300, 6120, 1580});
     F_AbortMessage = makeControl<QLabel>(*this, nullptr, "F_AbortMessage", {120, 6780, 6360, 285},
                                          QStringLiteral("Press <F12> to stop simulation"), "9848");
     F_Commands->setLineWrapMode(QPlainTextEdit::NoWrap);
     F_AbortMessage->setVisible(false);
     cmdStop->setEnabled(false);
+    // Smaller than designed, the panes would lie over each other.
+    setMinimumDesignSize();
 }
 
 void SPICEXES::connectHandlers() {
@@ -151,6 +158,22 @@ void SPICEXES::Form_Unload(int&) {
 
 void SPICEXES::Form_Resize() {
     if (windowState() == forms::WindowState::Minimised) return;
+    // The three panes share what the window has beyond its designed size: all of the width, a third of
+    // the height each; the buttons and the note keep their size below the pane above them.
+    const double wide = std::max(0.0, scaleWidth() - kDesignWidth);
+    const double high = std::max(0.0, scaleHeight() - kDesignHeight);
+    const double commands = std::floor(high / 3), status = std::floor(high / 3),
+                 messages = high - commands - status;
+    moveCtl(Frame3, 120, 60, 6360 + wide, 2100 + commands);
+    moveCtl(F_Commands, 120, 300, 6120 + wide, 1680 + commands);
+    moveCtl(cmdRuncommand, 120, 2220 + commands, 2000, 375);
+    moveCtl(cmdStop, 2220, 2220 + commands, 1200, 375);
+    moveCtl(CmdViewRawfile, 3520, 2220 + commands, 2960, 375);
+    moveCtl(Frame1, 120, 2700 + commands, 6360 + wide, 1900 + status);
+    moveCtl(F_SimStatus, 120, 300, 6120 + wide, 1480 + status);
+    moveCtl(Frame2, 120, 4700 + commands + status, 6360 + wide, 2000 + messages);
+    moveCtl(F_SimMessage, 120, 300, 6120 + wide, 1580 + messages);
+    moveCtl(F_AbortMessage, 120, 6780 + high, 6360 + wide, 285);
 }
 
 void SPICEXES::triggerExeSim() {
@@ -181,6 +204,10 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
         messageSink(*F_SimMessage, messageScrollPending_, &messages);
     QString echo;
     if (!CommandsTyped) F_Commands->clear();
+    // Typed lines are an ngspice command line: their plots stay in the engine, and their relative file
+    // names lie in the work folder.
+    const oxspice::LineOrigin origin = CommandsTyped ? oxspice::LineOrigin::Typed : oxspice::LineOrigin::Run;
+    if (CommandsTyped) oxspice::SetConsoleFolder(workFolder.toStdString());
     int last = 0;
     for (const QString& stored : lines) {
         if (!CommandsTyped) {
@@ -189,7 +216,7 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
         }
         const QString line = NormalizeSpiceValue(stored).trimmed().toLower();
         const int countBefore = F_SimStatus->count();
-        last = oxspice::SPcomm(line.toStdString(), statusSink, messageSink);
+        last = oxspice::SPcomm(line.toStdString(), statusSink, messageSink, origin);
         if (last != 0) failed_ = true;
         for (int i = countBefore; i < F_SimStatus->count(); ++i)
             if (F_SimStatus->item(i)->text().endsWith(QStringLiteral(" stopped"))) stopped_ = true;

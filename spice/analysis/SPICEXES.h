@@ -3,6 +3,7 @@
 // time through SPcomm, shows them, collects the engine's status lines and messages in two lists, runs lines
 // the user types, stops a long run (F12 or Stop) and sends a stored raw file to the waveform viewer. Its
 // caption tells how the last run ended: completed, failed or stopped.
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@ public:
     forms::Ctl<QPushButton> cmdRuncommand, CmdViewRawfile, cmdStop;
     forms::Ctl<QListWidget> F_SimStatus, F_SimMessage;
     forms::Ctl<QLabel> F_AbortMessage;
+    forms::Ctl<QGroupBox> Frame1, Frame2, Frame3;
 
     // The lines of the next run (EngineCommands); the console keeps them after a run.
     QStringList EngineCommands;

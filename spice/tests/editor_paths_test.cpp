@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
+#include <QWindow>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -19,11 +20,13 @@
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/shr/localisation.h"
 #include "platform/testkit/input.h"
+#include "platform/testkit/ngspice_alone.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/result_marks.h"
 #include "spice/analysis/SPICANAL.h"
+#include "spice/analysis/SPICEXES.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICIPED.h"
@@ -349,6 +352,135 @@ TEST_F(EditorPathsTest, ExitReleasesTheEngineAndTheReopenedEditorRunsAgain) {
     w = openEditor(key, "SUBTEST");
     ASSERT_NE(w, nullptr);
     runOnce(*w);
+}
+
+// The console from the editor's Simulation menu, its lines typed with the keyboard into the box that has the
+// focus and sent with Run Command(s); the messages the run listed.
+class ConsoleJourney : public EditorPathsTest {
+protected:
+    SPICEXES* openConsole(SPICMAIN& w) {
+        auto* frame = qobject_cast<QMainWindow*>(&w.widget());
+        if (!frame) return nullptr;
+        if (!testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("Simulation"),
+                                                     QStringLiteral("Oxspice Interactive Interpreter...")}))
+            return nullptr;
+        settle(10);
+        return shown<SPICEXES>();
+    }
+    QStringList typeAndRun(SPICEXES& console, const QStringList& lines) {
+        testkit::pressThroughWindow(console.F_Commands->viewport());
+        console.activateWindow();
+        QApplication::setActiveWindow(&console);
+        EXPECT_EQ(QApplication::focusWidget(), console.F_Commands.get());
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus) return {};
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_Delete);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClicks(focus, lines[i]);
+        }
+        testkit::click(console.cmdRuncommand);
+        settle(10);
+        QStringList messages;
+        for (int i = 0; i < console.F_SimMessage->count(); ++i)
+            messages << console.F_SimMessage->item(i)->text();
+        return messages;
+    }
+};
+
+// Journey 17: in the console of the SPICE editor on SPICEDEMO, "source" a deck of the work folder by its
+// relative name, run op, dc, ac and tran, and ask "print", "let", "meas" and "wrdata": each answers what
+// ngspice alone answers on the same lines. (The console destroyed each plot once its raw file was written,
+// and looked for the deck in the folder the program was started from.)
+TEST_F(ConsoleJourney, TypedLinesAnswerAsNgspiceAloneOnTheSameDeck) {
+    SPICMAIN* w = openDemo("DIVIDER");
+    ASSERT_NE(w, nullptr);
+    SPICEXES* console = openConsole(*w);
+    ASSERT_NE(console, nullptr);
+    const QString deck = QStringLiteral(
+        "Typed deck\nV1 1 0 DC 10 AC 1 PULSE(0 10 0 1n 1n 1 2)\nR1 1 2 1k\nR2 2 0 3k\nC1 2 0 1u\n.end\n");
+    const QString work = sd::Folders().Work;
+    ASSERT_TRUE(QDir().mkpath(work));
+    QFile file(work + QStringLiteral("/My Deck.cir"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(deck.toLatin1());
+    file.close();
+    QFile::remove(work + QStringLiteral("/typed.txt"));
+    const QStringList lines = {
+        QStringLiteral("op"),
+        QStringLiteral("print v(2)"),
+        QStringLiteral("let twice = v(2) * 2"),
+        QStringLiteral("print twice"),
+        QStringLiteral("dc v1 0 10 1"),
+        QStringLiteral("meas dc vhalf find v(2) at=4"),
+        QStringLiteral("ac dec 5 1 10k"),
+        QStringLiteral("meas ac gain100 find vm(2) at=100"),
+        QStringLiteral("tran 10u 3m"),
+        QStringLiteral("meas tran trise when v(2)=3.75 rise=1"),
+        QStringLiteral("wrdata typed.txt v(2)"),
+    };
+    const QStringList messages =
+        typeAndRun(*console, QStringList{QStringLiteral("source my deck.cir")} + lines);
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation completed"))
+        << messages.join(u'\n').toStdString();
+    const QStringList typed = testkit::NamedValues(messages.join(u'\n'));
+
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString output = testkit::NgspiceAlone(deck, lines, alone.path());
+    ASSERT_FALSE(output.isEmpty()) << "ngspice alone did not answer";
+    const QStringList expected = testkit::NamedValues(output);
+    ASSERT_EQ(expected.size(), 5) << output.toStdString();
+    EXPECT_EQ(typed, expected) << messages.join(u'\n').toStdString();
+    ASSERT_FALSE(typed.isEmpty());
+    EXPECT_EQ(typed.front(), QStringLiteral("v(2)=7.500000e+00"));  // 10 V * 3k / 4k
+    QFile mine(work + QStringLiteral("/typed.txt")), theirs(alone.path() + QStringLiteral("/typed.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), theirs.readAll());
+}
+
+// The console's panes grow with its window when the window system makes it larger, and the window system
+// cannot make it smaller than its panes need. (The panes kept their designed size in a larger window.)
+TEST_F(ConsoleJourney, ThePanesGrowWithTheWindow) {
+    SPICMAIN* w = openDemo("DIVIDER");
+    ASSERT_NE(w, nullptr);
+    SPICEXES* console = openConsole(*w);
+    ASSERT_NE(console, nullptr);
+    QWindow* window = console->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QSize designed = console->size();
+    const QRect commands = console->F_Commands->geometry(), status = console->F_SimStatus->geometry(),
+                messages = console->F_SimMessage->geometry();
+    window->resize(designed + QSize(300, 240));
+    settle(10);
+    ASSERT_EQ(console->size(), designed + QSize(300, 240));
+    for (QWidget* pane :
+         {static_cast<QWidget*>(console->F_Commands.get()), static_cast<QWidget*>(console->F_SimStatus.get()),
+          static_cast<QWidget*>(console->F_SimMessage.get())})
+        EXPECT_NEAR(pane->width(), commands.width() + 300, 2) << pane->objectName().toStdString();
+    EXPECT_NEAR(console->F_Commands->height(), commands.height() + 80, 2);
+    EXPECT_NEAR(console->F_SimStatus->height(), status.height() + 80, 2);
+    EXPECT_NEAR(console->F_SimMessage->height(), messages.height() + 80, 2);
+    // Nothing lies over another control, and the note stays inside the window; a shrink by the window
+    // system stops where that would no longer hold.
+    auto frameOf = [](QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
+    auto laidOut = [&] {
+        const QRect buttons = frameOf(console->cmdRuncommand);
+        EXPECT_LE(frameOf(console->Frame3).bottom(), buttons.top());
+        EXPECT_LE(buttons.bottom(), frameOf(console->Frame1).top());
+        EXPECT_LE(frameOf(console->Frame1).bottom(), frameOf(console->Frame2).top());
+        EXPECT_LE(frameOf(console->Frame2).bottom(), frameOf(console->F_AbortMessage).top());
+        EXPECT_LE(frameOf(console->F_AbortMessage).bottom(), console->height());
+        EXPECT_LE(frameOf(console->Frame2).right(), console->width());
+    };
+    laidOut();
+    window->resize(QSize(100, 100));
+    settle(10);
+    EXPECT_GT(console->width(), 100);
+    EXPECT_GT(console->height(), 100);
+    laidOut();
 }
 
 // The analysis set-up dialog in its own size shows every row of each analysis page without scrolling, NOISE

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 namespace oxl::oxspice {
 
@@ -286,6 +287,12 @@ struct Expander {
         if (values) {
             for (const Words& value : values(name)) {
                 if (value.empty()) continue;
+                // Each tail or element is a spelling of its own: a list longer than the spellings checked
+                // one by one is refused before any of them is built.
+                if (out.size() + value.size() > kMaxSpellings) {
+                    tooMany = true;
+                    return {};
+                }
                 if (range.empty()) {
                     // "shift" drops a list's first elements on the way: every tail of it may be what runs.
                     for (std::size_t from = 0; from < value.size(); ++from)
@@ -301,39 +308,69 @@ struct Expander {
     }
 
     // The words one lexer word becomes after variable substitution, every way the values allow. The
-    // scan goes on after an inserted value, so a value's own "$" stays as it is.
-    void substitute(const std::string& word, std::size_t from, Words before, std::vector<Words>& out) {
-        if (out.size() > kMaxSpellings) {
-            tooMany = true;
+    // scan goes on after an inserted value, so a value's own "$" stays as it is. Each way is built once,
+    // word by word: a long line costs in proportion to its length.
+    struct Partial {
+        Words before;         // the words inserted values have closed
+        std::string built;    // the word being built
+        std::size_t at = 0;   // where the scan of the lexer word goes on
+        bool noWord = false;  // an unset name was the whole word: it makes no word
+    };
+    void substitute(std::string word, std::vector<Words>& out) {
+        if (word.find('$') == std::string::npos) {
+            out.push_back({std::move(word)});
             return;
         }
-        const std::size_t dollar = word.find('$', from);
-        if (dollar == std::string::npos) {
-            before.push_back(word);
-            out.push_back(std::move(before));
+        std::vector<Partial> pending(1);
+        while (!pending.empty()) {
+            Partial p = std::move(pending.back());
+            pending.pop_back();
+            for (;;) {
+                if (out.size() + pending.size() > kMaxSpellings) {
+                    tooMany = true;
+                    return;
+                }
+                if (p.noWord) {
+                    out.push_back(std::move(p.before));
+                    break;
+                }
+                const std::size_t dollar = word.find('$', p.at);
+                if (dollar == std::string::npos) {
+                    p.built.append(word, p.at);
+                    p.before.push_back(std::move(p.built));
+                    out.push_back(std::move(p.before));
+                    break;
+                }
+                p.built.append(word, p.at, dollar - p.at);
+                const std::size_t end = variableNameEnd(word, dollar + 1);
+                const std::vector<Words> alternatives = evaluate(word.substr(dollar + 1, end - dollar - 1));
+                if (tooMany) return;
+                p.at = end;
+                // The other alternatives wait, in order, until this one is done.
+                for (std::size_t i = alternatives.size(); i-- > 1;) {
+                    Partial other = p;
+                    insert(other, alternatives[i], word);
+                    pending.push_back(std::move(other));
+                }
+                insert(p, alternatives.front(), word);
+            }
+        }
+    }
+
+    // Puts a value in place of the reference the scan stands after.
+    static void insert(Partial& p, const Words& value, const std::string& word) {
+        if (value.empty()) {
+            // An unset name leaves the rest of the word, or no word at all.
+            p.noWord = p.built.empty() && p.at == word.size();
             return;
         }
-        const std::size_t end = variableNameEnd(word, dollar + 1);
-        const std::string prefix = word.substr(0, dollar);
-        const std::string tail = word.substr(end);
-        for (const Words& value : evaluate(word.substr(dollar + 1, end - dollar - 1))) {
-            if (value.empty()) {
-                // An unset name leaves the rest of the word, or no word at all.
-                if (prefix.empty() && tail.empty())
-                    out.push_back(before);
-                else
-                    substitute(prefix + tail, prefix.size(), before, out);
-                continue;
-            }
-            Words next = before;
-            std::string last = value.size() == 1 ? prefix + value[0] : value.back();
-            if (value.size() > 1) {
-                next.push_back(prefix + value[0]);
-                next.insert(next.end(), value.begin() + 1, value.end() - 1);
-            }
-            const std::size_t scanFrom = last.size();
-            substitute(last + tail, scanFrom, std::move(next), out);
+        if (value.size() == 1) {
+            p.built += value[0];
+            return;
         }
+        p.before.push_back(p.built + value[0]);
+        p.before.insert(p.before.end(), value.begin() + 1, value.end() - 1);
+        p.built = value.back();
     }
 
     // "{a}" and "{a,b}" in a word, nested too; a brace not closed leaves the word as it is.
@@ -423,25 +460,45 @@ std::optional<std::vector<std::vector<std::string>>> expandLine(std::string_view
                                                                 const VariableValues& values) {
     Expander x{values};
     std::vector<Words> spellings{Words{}};
-    for (const std::string& word : engineWords(line)) {
+    for (std::string& word : engineWords(line)) {
+        std::vector<Words> substituted;
+        x.substitute(std::move(word), substituted);
+        if (x.tooMany || x.readsInput) return std::nullopt;
         std::vector<Words> forms;
-        x.substitute(word, 0, {}, forms);
+        for (Words& form : substituted) {
+            Words words;
+            for (std::string& w : form) {
+                // Each alternative of a brace is a word of its own.
+                if (auto expanded = w.find('{') == std::string::npos ? std::nullopt : x.braces(w))
+                    words.insert(words.end(), std::make_move_iterator(expanded->begin()),
+                                 std::make_move_iterator(expanded->end()));
+                else
+                    words.push_back(std::move(w));
+            }
+            forms.push_back(std::move(words));
+        }
+        if (x.tooMany) return std::nullopt;
+        // One way to read the word (the common case): it joins every spelling in place.
+        if (forms.size() == 1) {
+            if (spellings.size() == 1) {
+                spellings.front().insert(spellings.front().end(),
+                                         std::make_move_iterator(forms.front().begin()),
+                                         std::make_move_iterator(forms.front().end()));
+                continue;
+            }
+            for (Words& spelling : spellings)
+                spelling.insert(spelling.end(), forms.front().begin(), forms.front().end());
+            continue;
+        }
+        if (spellings.size() * forms.size() > kMaxSpellings) return std::nullopt;
         std::vector<Words> next;
         for (const Words& spelling : spellings) {
             for (const Words& form : forms) {
                 Words joined = spelling;
-                for (const std::string& w : form) {
-                    // Each alternative of a brace is a word of its own.
-                    if (auto expanded = x.braces(w))
-                        joined.insert(joined.end(), expanded->begin(), expanded->end());
-                    else
-                        joined.push_back(w);
-                }
+                joined.insert(joined.end(), form.begin(), form.end());
                 next.push_back(std::move(joined));
-                if (next.size() > kMaxSpellings) x.tooMany = true;
             }
         }
-        if (x.tooMany || x.readsInput) return std::nullopt;
         spellings = std::move(next);
     }
     if (x.tooMany || x.readsInput) return std::nullopt;
@@ -531,6 +588,17 @@ std::vector<FileTarget> fileTargets(const std::vector<std::string>& words) {
         for (std::size_t i = 0; i < n; ++i) out.push_back({arguments[i], i >= f.firstWritten});
     }
     return out;
+}
+
+bool writesRawfileVariable(const std::vector<std::string>& words) {
+    if (words.empty() || lower(words.front()) != "write") return false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] != ">" && words[i] != "<") return false;
+        // A redirection's target is no argument of the command.
+        ++i;
+        while (i < words.size() && (words[i] == ">" || words[i] == "&")) ++i;
+    }
+    return true;
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> assignedVariables(

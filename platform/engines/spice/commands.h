@@ -61,6 +61,10 @@ struct FileTarget {
 };
 OXSPICE2000_EXPORT std::vector<FileTarget> fileTargets(const std::vector<std::string>& words);
 
+// True when the words are a "write" that names no file: the engine then writes the file its "rawfile"
+// variable names ("rawspice.raw" when none is set).
+OXSPICE2000_EXPORT bool writesRawfileVariable(const std::vector<std::string>& words);
+
 // The variables a line that the engine ran gave values to ("set", "setcs", "option", "foreach"), with the
 // values, from one spelling of it.
 OXSPICE2000_EXPORT std::vector<std::pair<std::string, std::vector<std::string>>> assignedVariables(

@@ -1,5 +1,8 @@
 #include "platform/engines/spice/spcomm.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -34,6 +37,8 @@ struct State {
     bool runActive = false;  // a valid "path=" started the run: result files are written
     bool runStopped = false;
     fs::path workFolder, codeModelFolder, udnFolder;
+    fs::path consoleFolder;  // where typed lines find relative names while no run named its folder
+    LineOrigin origin = LineOrigin::Run;            // of the line being handled
     std::unique_ptr<compat::AppendFileWriter> out;  // OXSPICE.OUT of the run
     bool rawStarted = false;
     bool noRawfile = false;
@@ -61,6 +66,9 @@ struct State {
         std::map<std::string, std::vector<std::vector<std::string>>> listed;
     } variables;
 
+    // The folder a relative file name of a line lies in.
+    const fs::path& nameFolder() const { return workFolder.empty() ? consoleFolder : workFolder; }
+
     void endRun() {
         if (out) out->close();
         out.reset();
@@ -83,6 +91,42 @@ QString resolve(std::string_view text) {
         t = t.substr(1, t.size() - 2);
     return compat::paths::resolvePathNoCase(compat::fromAnsi(t));
 }
+
+// A file a line names: a relative name lies in the run's work folder, not in the folder the program was
+// started from.
+QString resolveFile(const State& s, std::string_view text) {
+    const QString named = resolve(text);
+    if (named.isEmpty() || !QDir::isRelativePath(named) || s.nameFolder().empty()) return named;
+    std::string t(text);
+    if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
+        t = t.substr(1, t.size() - 2);
+    return resolve(s.nameFolder().string() + "/" + t);
+}
+
+// The engine opens a relative file name in the folder the process stands in: for the time of a line, that
+// is the folder the line's names lie in.
+class InFolder {
+public:
+    explicit InFolder(const fs::path& folder) {
+        if (folder.empty()) return;
+        kept_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (kept_ >= 0 && ::chdir(folder.c_str()) != 0) {
+            ::close(kept_);
+            kept_ = -1;
+        }
+    }
+    ~InFolder() {
+        if (kept_ < 0) return;
+        // Held open, the folder the program stood in is still there to go back to.
+        [[maybe_unused]] const int back = ::fchdir(kept_);
+        ::close(kept_);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    int kept_ = -1;
+};
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -316,11 +360,11 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
     if (s.runActive) options.stageFolder = s.workFolder / ".cmfiles";
     ngs::PreparedNetlist netlist;
     std::string error;
-    const fs::path file = toPath(resolve(c.argument));
+    const fs::path file = toPath(resolveFile(s, c.argument));
     if (!ngs::readNetlist(file, options, netlist, error)) {
         s.circuitLoaded = false;
-        // A deck that is there but cannot be read says why; a FIFO or device says what it is; a missing one is
-        // named as it was typed.
+        // A deck that is there but cannot be read says why; a FIFO or device says what it is; a missing one
+        // is named as it was typed.
         const QString kind = compat::ReadRefusalReason(QString::fromStdString(file.string()), {});
         std::error_code ec;
         if (!kind.isEmpty())
@@ -405,7 +449,9 @@ void freeStoppedRun(State& s, ngs::Session& session) {
 }
 
 int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
-    if (s.runStopped) {
+    // A typed analysis runs once, as typed, and its plots stay in the engine as ngspice keeps them.
+    const bool typed = s.origin == LineOrigin::Typed;
+    if (s.runStopped && !typed) {
         listener.message("Run stopped");
         return 1;
     }
@@ -415,7 +461,7 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
         return 1;
     }
     const std::string line = engineText(c.word + (c.argument.empty() ? "" : " " + c.argument));
-    std::vector<std::string> temps = s.temperatures;
+    std::vector<std::string> temps = typed ? std::vector<std::string>() : s.temperatures;
     if (temps.empty()) temps.push_back({});
     int result = 0;
     for (const auto& t : temps) {
@@ -436,7 +482,7 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
             result = 1;
             break;
         }
-        const std::string suffix = s.temperatures.size() > 1 ? " (TEMP = " + t + ")" : std::string();
+        const std::string suffix = temps.size() > 1 ? " (TEMP = " + t + ")" : std::string();
         const std::string previousTransient = s.lastTransientPlot;
         for (const auto& p : added) {
             if (plotKind(p) == "tran") s.lastTransientPlot = p;
@@ -445,11 +491,14 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
         if (!s.noRawfile && (c.word == "op" || c.word == "tran"))
             writeEventPlot(s, session, c.word, suffix, listener);
         if (end == ngs::RunEnd::Stopped) {
-            s.runStopped = true;
-            freeStoppedRun(s, session);
+            if (!typed) {
+                s.runStopped = true;
+                freeStoppedRun(s, session);
+            }
             listener.appendStatus(c.word + " stopped");
             return 1;
         }
+        if (typed) continue;
         runOutputStatements(s, session, c.word);
         // The plots are in the run's files now; only the last transient stays, for a Fourier line.
         for (const auto& p : added)
@@ -462,7 +511,7 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
 }
 
 int fourier(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
-    if (s.runStopped) {
+    if (s.runStopped && s.origin == LineOrigin::Run) {
         listener.message("Run stopped");
         return 1;
     }
@@ -529,14 +578,23 @@ std::vector<std::string> pathSpellings(const std::string& word) {
 // Why a file of an engine command is refused before the engine opens it: a FIFO would hold the engine,
 // and the window with it, until another program opens its other end, and a device may never end. Empty
 // when every file is a regular one (or not there yet).
-std::string refusedFile(const CommandLine& c) {
+std::string refusedFile(const State& s, const CommandLine& c, const VariableValues& values) {
     for (const auto& words : c.spellings) {
-        for (const FileTarget& target : fileTargets(words)) {
+        std::vector<FileTarget> targets = fileTargets(words);
+        if (writesRawfileVariable(words)) {
+            // Whatever "set", "setcs" or "option" gave "rawfile", or the engine's own default name.
+            targets.push_back({"rawspice.raw", true});
+            for (const auto& value : values("rawfile"))
+                for (const std::string& word : value) targets.push_back({word, true});
+        }
+        for (const FileTarget& target : targets) {
             const std::string word = lower(words.front());
             for (const std::string& path : pathSpellings(target.path)) {
                 if (path.find(kUnknownValue) != std::string::npos)
                     return "Command not available in this program: " + word;
-                const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+                QString file = QFile::decodeName(QByteArray::fromStdString(path));
+                if (QDir::isRelativePath(file) && !s.nameFolder().empty())
+                    file = compat::paths::join(QFile::decodeName(s.nameFolder().c_str()), file);
                 // The engine writes through a final link as through any other name: a link is refused too.
                 const QString kind =
                     target.writes ? compat::NonRegularKind(file) : compat::ReadRefusalReason(file, {});
@@ -567,7 +625,7 @@ int engineLine(State& s, ngs::Session& session, std::string_view raw, const Comm
                RunListener& listener) {
     if (c.word == "codemodel") {
         // Code is loaded only from the run's code-model folders.
-        const QString file = resolve(c.argument);
+        const QString file = resolveFile(s, c.argument);
         if (const QString kind = compat::ReadRefusalReason(file, {}); !kind.isEmpty()) {
             listener.message("codemodel: " + c.argument + " is " + kind.toStdString() +
                              ", not a regular file");
@@ -589,12 +647,13 @@ int engineLine(State& s, ngs::Session& session, std::string_view raw, const Comm
 
 }  // namespace
 
-int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
+int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList, LineOrigin origin) {
     State& s = state();
     if (s.busy) {
         messageList.appendLine("SPICE engine busy: a simulation is running");
         return 1;
     }
+    s.origin = origin;
     // What a "$name" of the line may stand for: the engine's variables now (listed only when the line
     // names one), every value a typed line gave it since, and the environment variable of that name.
     bool listed = false;
@@ -632,14 +691,15 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
     }
     if (!session.available()) return notAvailable(messageList);
 
-    // Files the engine itself would open are looked at first.
+    // Files the engine itself would open are looked at first, where the engine will open them.
     if (c.kind == LineKind::Engine || c.kind == LineKind::Analysis || c.kind == LineKind::Save ||
         c.kind == LineKind::Fourier) {
-        if (const std::string refusal = refusedFile(c); !refusal.empty()) {
+        if (const std::string refusal = refusedFile(s, c, values); !refusal.empty()) {
             listener.message(refusal);
             return 1;
         }
     }
+    const InFolder inFolder(s.nameFolder());
     switch (c.kind) {
         case LineKind::CodeModelPath:
             return setFolder(s.codeModelFolder, c, listener);
@@ -675,6 +735,11 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList) {
             break;
     }
     return 0;
+}
+
+void SetConsoleFolder(std::string_view folder) {
+    const QString found = resolve(folder);
+    state().consoleFolder = !folder.empty() && QFileInfo(found).isDir() ? toPath(found) : fs::path();
 }
 
 void ShutdownEngine() {

@@ -19,8 +19,17 @@ protected:
     ~LineSink() = default;
 };
 
+// Where a line comes from. A run's analyses leave their plots in the run's files and the engine frees them;
+// the plots of analyses the user typed stay in the engine, as ngspice keeps them on its own, until a typed
+// "destroy" or "remcirc" or another "source".
+enum class LineOrigin { Run, Typed };
+
 // 0 when the line was handled and the engine reported no error for it, 1 otherwise.
-OXSPICE2000_EXPORT int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList);
+OXSPICE2000_EXPORT int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList,
+                              LineOrigin origin = LineOrigin::Run);
+// The folder relative file names of typed lines are found in while no run ("path=") has named its work
+// folder.
+OXSPICE2000_EXPORT void SetConsoleFolder(std::string_view folder);
 // Removes the circuit and the results from the engine and forgets the run; the engine stays loaded.
 OXSPICE2000_EXPORT void ShutdownEngine();
 

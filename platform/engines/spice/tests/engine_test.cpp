@@ -26,6 +26,7 @@
 
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
+#include "platform/testkit/ngspice_alone.h"
 #include "platform/testkit/planted.h"
 
 namespace oxl::oxspice {
@@ -135,6 +136,8 @@ protected:
     void TearDown() override { ShutdownEngine(); }
 
     int send(const std::string& line) { return SPcomm(line, status_, messages_); }
+    // A line as the console sends what the user typed.
+    int type(const std::string& line) { return SPcomm(line, status_, messages_, LineOrigin::Typed); }
     static std::string lowered(const QString& s) { return s.toLower().toStdString(); }
     // Copies a fixture deck into the work folder under a name with blanks and capitals.
     std::string deck(const char* fixture, const QString& as = "Test Deck.CIR") {
@@ -764,6 +767,214 @@ TEST_F(SpiceEngine, CodeModelFileFromAFolderWithBlanks) {
     for (const auto& point : events.values)
         if (std::stod(point[0]) <= 1.5e-6) last = point[events.index("d1")];
     EXPECT_EQ(last, "1s");
+}
+
+// An RC divider the typed journey runs: op, dc, ac and tran all have something to measure.
+constexpr const char* kConsoleDeck =
+    "Console deck\nV1 1 0 DC 10 AC 1 PULSE(0 10 0 1n 1n 1 2)\nR1 1 2 1k\nR2 2 0 3k\nC1 2 0 1u\n.end\n";
+
+std::string plotsText(const std::vector<std::string>& plots) {
+    std::string s;
+    for (const auto& p : plots) s += p + " ";
+    return s;
+}
+
+// The console is an ngspice command line: after "source" and an analysis, "print", "let", "meas" and
+// "wrdata" answer as ngspice alone answers the same lines, because the plots of typed analyses stay in the
+// engine. (They were destroyed once the raw file was written: "print v(2)" found no vector.)
+TEST_F(SpiceEngine, TypedLinesAnswerAsNgspiceAloneAfterEveryAnalysis) {
+    writeDeck(kConsoleDeck, "Console Deck.CIR");
+    SetConsoleFolder(work_.toStdString());
+    const QStringList lines = {"op",
+                               "print v(2)",
+                               "let twice = v(2) * 2",
+                               "print twice",
+                               "dc v1 0 10 1",
+                               "print v(2)[4]",
+                               "meas dc vhalf find v(2) at=4",
+                               "ac dec 5 1 10k",
+                               "let m = mag(v(2))",
+                               "print m[10]",
+                               "meas ac gain100 find vm(2) at=100",
+                               "tran 10u 3m",
+                               "meas tran trise when v(2)=3.75 rise=1",
+                               "meas tran vmax max v(2)",
+                               "wrdata tran.txt v(2)"};
+    // As the console sends them: lower case, the deck named relative to the work folder.
+    ASSERT_EQ(type("source console deck.cir"), 0) << messages_.all();
+    for (const QString& line : lines)
+        EXPECT_EQ(type(line.toStdString()), 0) << line.toStdString() << "\n" << messages_.all();
+    const QStringList typed = testkit::NamedValues(QString::fromStdString(messages_.all()));
+
+    const QString alone = tmp_.path() + "/Alone";
+    ASSERT_TRUE(QDir().mkpath(alone));
+    const QString output = testkit::NgspiceAlone(kConsoleDeck, lines, alone);
+    ASSERT_FALSE(output.isEmpty()) << "ngspice alone did not answer";
+    const QStringList expected = testkit::NamedValues(output);
+    ASSERT_EQ(expected.size(), 8) << output.toStdString();
+    EXPECT_EQ(typed, expected) << messages_.all();
+    // And by hand: 10 V * 3k / 4k; the corner of 750 us reaches half its end value at 750 us * ln 2.
+    ASSERT_FALSE(typed.isEmpty());
+    EXPECT_EQ(typed.front(), "v(2)=7.500000e+00");
+    for (const QString& v : typed)
+        if (v.startsWith("trise=")) EXPECT_NEAR(v.mid(6).toDouble(), 750e-6 * std::log(2.0), 1e-6);
+    // The data written equals ngspice's own, in the work folder.
+    const QString written = readText(work_ + "/tran.txt");
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_EQ(written, readText(alone + "/tran.txt"));
+}
+
+// Typed analyses keep their plots until the user lets them go ("destroy", "remcirc", another "source"); a
+// run's analyses still free theirs once they are in the run's files.
+TEST_F(SpiceEngine, TypedPlotsStayUntilDestroyedWhileARunsPlotsGo) {
+    ngs::Session& session = ngs::Session::instance();
+    const std::string deckFile = writeDeck(kConsoleDeck, "Console Deck.CIR");
+    auto added = [&](const std::vector<std::string>& before) {
+        std::vector<std::string> out;
+        for (const auto& p : session.plots())
+            if (std::find(before.begin(), before.end(), p) == before.end()) out.push_back(p);
+        return out;
+    };
+    // A run: the operating point is in the raw file and gone from the engine.
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("source " + deckFile), 0) << messages_.all();
+    auto before = session.plots();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_TRUE(added(before).empty()) << plotsText(session.plots());
+    EXPECT_EQ(readRaw(rawFile()).size(), 1u);
+    EXPECT_EQ(send("print v(2)"), 1);
+
+    // Typed: each analysis keeps its plot.
+    ASSERT_EQ(type("source " + deckFile), 0) << messages_.all();
+    before = session.plots();
+    for (const char* line : {"op", "dc v1 0 10 1", "ac dec 5 1 10k", "tran 10u 1m"})
+        ASSERT_EQ(type(line), 0) << line << "\n" << messages_.all();
+    EXPECT_EQ(added(before).size(), 4u) << plotsText(session.plots());
+    messages_.lines.clear();
+    EXPECT_EQ(type("print v(2)[0]"), 0) << messages_.all();
+    ASSERT_EQ(type("destroy all"), 0);
+    EXPECT_TRUE(added(before).empty()) << plotsText(session.plots());
+    // Another source lets them go as well; so does "remcirc" with "destroy".
+    ASSERT_EQ(type("op"), 0);
+    EXPECT_EQ(added(before).size(), 1u);
+    ASSERT_EQ(type("source " + deckFile), 0);
+    EXPECT_TRUE(added(before).empty()) << plotsText(session.plots());
+}
+
+// A relative name of a typed line lies in the run's work folder, never in the folder the program was
+// started from (which here holds a deck of the same name that gives another value).
+TEST_F(SpiceEngine, RelativeNamesOfTypedLinesLieInTheWorkFolder) {
+    const QString startedIn = tmp_.path() + "/Started Here";
+    ASSERT_TRUE(QDir().mkpath(startedIn));
+    writeDeck(kConsoleDeck, "Console Deck.CIR");
+    std::ofstream((startedIn + "/console deck.cir").toStdString())
+        << "Other\nV1 1 0 10\nR1 1 2 1k\nR2 2 0 1k\n.end\n";
+    const QString kept = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(startedIn));
+    SetConsoleFolder(work_.toStdString());
+    messages_.lines.clear();
+    EXPECT_EQ(type("source console deck.cir"), 0) << messages_.all();
+    EXPECT_EQ(type("op"), 0) << messages_.all();
+    EXPECT_EQ(type("print v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("v(2) = 7.500000e+00")) << messages_.all();
+    EXPECT_EQ(type("write kept.raw v(2)"), 0) << messages_.all();
+    EXPECT_EQ(type("print v(2) > printed.txt"), 0) << messages_.all();
+    EXPECT_EQ(type("destroy all"), 0);
+    EXPECT_EQ(type("load kept.raw"), 0) << messages_.all();
+    messages_.lines.clear();
+    EXPECT_EQ(type("print v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("v(2) = 7.500000e+00")) << messages_.all();
+    EXPECT_EQ(QDir::currentPath(), startedIn);  // the program stays where it was started
+    QDir::setCurrent(kept);
+    EXPECT_TRUE(QFileInfo(work_ + "/kept.raw").isFile());
+    EXPECT_TRUE(readText(work_ + "/printed.txt").contains("v(2) = 7.5"));
+    EXPECT_FALSE(QFileInfo::exists(startedIn + "/kept.raw"));
+    EXPECT_FALSE(QFileInfo::exists(startedIn + "/printed.txt"));
+    // A run's folder ("path=") counts from then on.
+    const QString other = tmp_.path() + "/Run Folder";
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_EQ(send("path=" + other.toStdString()), 0);
+    EXPECT_EQ(type("write again.raw v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(QFileInfo(other + "/again.raw").isFile());
+}
+
+// A bare "write" writes the file "rawfile" names, whichever way it was set: a FIFO there is refused like a
+// FIFO named on the line, before the engine would open it on the window's thread and wait for good.
+TEST_F(SpiceEngine, ABareWriteRefusesARawfileThatIsNoRegularFile) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString dir = tmp_.path() + "/Pipes";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const std::string fifo = dir.toStdString() + "/pipe.raw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    SetConsoleFolder(work_.toStdString());
+    // "option" needs a circuit.
+    writeDeck(kConsoleDeck, "Console Deck.CIR");
+    ASSERT_EQ(type("source console deck.cir"), 0) << messages_.all();
+    ASSERT_EQ(type("let x = 1"), 0) << messages_.all();
+    // A regular file named so is written as before.
+    const std::string regular = dir.toStdString() + "/written.raw";
+    ASSERT_EQ(type("set rawfile=" + regular), 0);
+    EXPECT_EQ(type("write"), 0) << messages_.all();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(regular)).isFile());
+
+    const testkit::FifoRelease release(fifo);
+    struct Case {
+        std::vector<std::string> lines;  // the last one is the write
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{"set rawfile=" + fifo, "write"}, "write: " + fifo + " is a FIFO, not a regular file"},
+        {{"option rawfile=" + fifo, "write"}, "is a FIFO"},
+        {{"setcs rawfile=" + fifo, "write"}, "is a FIFO"},
+        {{"set raw{file}=" + fifo, "write"}, "is a FIFO"},
+        {{"set rawfile = \"" + fifo + "\"", "write"}, "is a FIFO"},
+        {{"set which = rawfile", "set $which=" + fifo, "write"}, "is a FIFO"},
+        {{"set rawfile=" + fifo, "write > " + dir.toStdString() + "/out.txt"}, "is a FIFO"},
+        {{"set rawfile=" + fifo, "wr{i}te"}, "is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(type("set rawfile=" + regular), 0);
+        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
+            ASSERT_EQ(type(c.lines[i]), 0) << c.lines[i] << "\n" << messages_.all();
+        messages_.lines.clear();
+        EXPECT_EQ(type(c.lines.back()), 1) << c.lines.front();
+        EXPECT_TRUE(messages_.has(c.refusal)) << c.lines.front() << "\n" << messages_.all();
+    }
+    // The engine's own default name, relative, lies in the work folder.
+    const std::string inWork = work_.toStdString() + "/rawspice.raw";
+    ASSERT_EQ(::mkfifo(inWork.c_str(), 0600), 0);
+    const testkit::FifoRelease releaseDefault(inWork);
+    ASSERT_EQ(type("unset rawfile"), 0);
+    messages_.lines.clear();
+    EXPECT_EQ(type("write"), 1);
+    EXPECT_TRUE(messages_.has("write: rawspice.raw is a FIFO")) << messages_.all();
+    EXPECT_FALSE(release.released()) << "the engine opened the FIFO";
+    EXPECT_FALSE(releaseDefault.released()) << "the engine opened the FIFO";
+}
+
+// A pasted list of 16,000 words is answered at once: the line that sets it reaches the engine (whose command
+// line takes no line that long and says so), and a line that spells the list as more ways than are checked
+// one by one is refused. The check built every tail of the list (gigabytes) before refusing.
+TEST_F(SpiceEngine, APastedListOf16000WordsIsAnsweredAndALineSpellingItIsRefused) {
+    auto list = [](const char* name, int words) {
+        std::string line = std::string("set ") + name + " = (";
+        for (int i = 0; i < words; ++i) line += " w" + std::to_string(i);
+        return line + " )";
+    };
+    messages_.lines.clear();
+    EXPECT_EQ(type(list("words", 16000)), 1);
+    EXPECT_TRUE(messages_.has("bad set form")) << messages_.all().substr(0, 500);
+    EXPECT_FALSE(messages_.has("Command not available")) << messages_.all().substr(0, 500);
+    for (const char* line : {"echo $words", "echo $words[3]", "load $words"}) {
+        messages_.lines.clear();
+        EXPECT_EQ(type(line), 1) << line;
+        EXPECT_TRUE(messages_.has("Command not available in this program: ")) << line << messages_.all();
+    }
+    // A list within the bound is still looked at word by word, and answered by the engine.
+    ASSERT_EQ(type(list("few", 100)), 0) << messages_.all();
+    messages_.lines.clear();
+    EXPECT_EQ(type("echo $few[100]"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("w99")) << messages_.all();
 }
 
 }  // namespace
