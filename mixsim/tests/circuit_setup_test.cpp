@@ -351,6 +351,7 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
         // written, neither there nor into the library folder's file of that name.
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
         ASSERT_TRUE(QDir().mkpath(elsewhere));
+        f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("new"));
         emit f.ogrdSaveList->EditEnd(1, 2);
         script.onFileDialog().answer(elsewhere + QStringLiteral("/LIBA.MPARAM"));
