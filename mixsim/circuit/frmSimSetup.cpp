@@ -900,10 +900,19 @@ void frmSimSetup::cmdSave_Click() {
     const QString model = ogrdSaveList->TextMatrix(0, 1).trimmed();
     const QString entry = ogrdSaveList->TextMatrix(3, 1).trimmed();
     const QString desc = ogrdSaveList->TextMatrix(4, 1).trimmed();
-    // Parameter libraries live in the library folder, whatever folder the dialog was in.
+    // The library is written where the user chose it. Parameter libraries are listed from the library folder
+    // only: a file picked outside it is refused with a word, never written into another place than the one
+    // the user chose.
     const QString fileName = QFileInfo(picked).fileName().trimmed();
     const QString folder = libraryFolder();
-    const QString path = folder.isEmpty() ? picked : QDir(folder).filePath(fileName);
+    const QString path = QFileInfo(QFileInfo(picked).absolutePath(), fileName).filePath();
+    if (!folder.isEmpty() && !compat::paths::isInside(folder, path)) {
+        ctx_.ui().msgBox(
+            ctx_.message(QStringLiteral("Parameter libraries are kept in the library folder: "), QString()) +
+                folder,
+            48, QString());
+        return;
+    }
     ListedLibrary = path;
     // The dialog asked about the file it was shown, not about this one: a stored set of the same name
     // is replaced only on the user's word.

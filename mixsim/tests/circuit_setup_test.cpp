@@ -196,7 +196,7 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
         // A library the engine cannot write (a folder holds its name): the user is told, and the window
         // stays on the Save tab.
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("LIBC.MPARAM"))));
-        save(f, QStringLiteral("bad"), dir.filePath(QStringLiteral("missing/LIBC.MPARAM")));
+        save(f, QStringLiteral("bad"), dir.filePath(QStringLiteral("LIBC.MPARAM")));
         EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
         EXPECT_TRUE(window.calls.contains(QStringLiteral("error 212 M1#BAD in lib: ") +
                                           dir.filePath(QStringLiteral("LIBC.MPARAM"))))
@@ -242,6 +242,48 @@ TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     EXPECT_EQ(LibraryEntries(libB), QStringList());
     EXPECT_EQ(S_Symbol(-98), 0);
     EXPECT_EQ(biasAtOut(), "5.769 V");
+}
+
+// Keeps out a parameter library written into another file than the one the user picked, without a word:
+// inside the library folder (a sub-folder too) it is written where chosen; outside, the save is refused with
+// a note naming the library folder and nothing is written anywhere.
+TEST_F(SetupTest, AParameterLibraryIsSavedWhereTheUserChoseOrRefusedWithTheLibraryFolder) {
+    divider();
+    const QString libs = dir.filePath(QStringLiteral("libs")),
+                  outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(libs + QStringLiteral("/sub")) && QDir().mkpath(outside));
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), libs);
+    const struct {
+        const char* id;
+        const char* picked;  // below the test folder
+        bool saved;
+    } cases[] = {{"a", "libs/MINE.MPARAM", true},
+                 {"b", "libs/sub/MINE.MPARAM", true},
+                 {"c", "outside/MINE.MPARAM", false}};
+    openAndDrive([&](frmSimSetup& f) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.picked);
+            const QString picked = dir.filePath(QString::fromLatin1(c.picked));
+            f.TabParamSetup->setCurrentIndex(3);
+            f.ogrdSaveList->setTextMatrix(2, 1, QString::fromLatin1(c.id));
+            emit f.ogrdSaveList->EditEnd(1, 2);
+            script.onFileDialog().answer(picked);
+            if (!c.saved)
+                script
+                    .onMessageBox(oxl::ui::containing(
+                        QStringLiteral("Parameter libraries are kept in the library folder: ") + libs))
+                    .answer(oxl::ui::Answer::OK);
+            f.cmdSave->click();
+            EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u'|').toStdString();
+            const QString entry = QStringLiteral("M1#") + QString::fromLatin1(c.id).toUpper();
+            EXPECT_EQ(LibraryEntries(picked), c.saved ? QStringList({entry}) : QStringList());
+            EXPECT_EQ(QFile::exists(picked), c.saved);
+            EXPECT_EQ(f.TabParamSetup->currentIndex(), c.saved ? 0 : 3);
+        }
+        f.cmdCancel->click();
+    });
+    // Nothing went into the library folder's own file of the refused name.
+    EXPECT_EQ(LibraryEntries(libs + QStringLiteral("/MINE.MPARAM")), QStringList({"M1#A"}));
 }
 
 TEST_F(SetupTest, BorrowedSpiceDiodeModelReachesTheComponent) {
@@ -304,21 +346,33 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
             script.onFileDialog().answer(target);
             f.cmdSave->click();
         }
-        // A file picked in another folder is written, under its name, into the library folder.
+        // Keeps out a save going into another file than the one the user picked without a word: a file
+        // picked outside the library folder is refused with a note naming that folder, and nothing is
+        // written, neither there nor into the library folder's file of that name.
         const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
         ASSERT_TRUE(QDir().mkpath(elsewhere));
+        f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("new"));
         emit f.ogrdSaveList->EditEnd(1, 2);
         script.onFileDialog().answer(elsewhere + QStringLiteral("/LIBA.MPARAM"));
+        script
+            .onMessageBox(oxl::ui::containing(
+                QStringLiteral("Parameter libraries are kept in the library folder: ") + libs))
+            .answer(oxl::ui::Answer::OK);
+        f.cmdSave->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
+        EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/LIBA.MPARAM")));
+        EXPECT_FALSE(LibraryEntries(libA).contains(QStringLiteral("M1#NEW")));
+        // Picked inside the library folder, the library is written where the user chose it.
+        script.onFileDialog().answer(libA);
         f.cmdSave->click();
         EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
         EXPECT_EQ(f.ListedLibrary, libA);
-        EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/LIBA.MPARAM")));
         // A name the library already holds is replaced only when the user says so.
         f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abc"));
         emit f.ogrdSaveList->EditEnd(1, 2);
-        script.onFileDialog().answer(elsewhere + QStringLiteral("/LIBA.MPARAM"));
+        script.onFileDialog().answer(libA);
         script
             .onMessageBox(oxl::ui::containing(QStringLiteral("Overwrite Model: M1#ABC in library: ") + libA))
             .answer(oxl::ui::Answer::No);

@@ -497,6 +497,40 @@ TEST_F(SimWindowTest, SettingsAndPlacementSurviveACloseAndReopen) {
     close();
 }
 
+// Keeps out the system unit of the options dialog being written back as the simulator's own unit: switched
+// off again, the simulator opened in the system's unit instead of the one its user chose.
+TEST_F(SimWindowTest, TheSystemUnitNeverOverwritesTheSimulatorsOwnUnit) {
+    start();
+    design();
+    const auto write = [this](const char* section, const char* key, const char* value) {
+        shr::SettingsService s;
+        s.SetFileName(settingsFile());
+        s.WriteSetting(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(value));
+    };
+    const struct {
+        const char *system, *own;
+        int shown;         // the unit the simulator opens in
+        const char* pick;  // a unit chosen in the window, or none
+        const char* kept;  // the simulator's own unit after it closed
+    } cases[] = {
+        {"1,1", "0", 1, nullptr, "0"}, {"1,0", "1", 0, nullptr, "1"}, {"0,1", "0", 0, nullptr, "0"},
+        {"0,0", "1", 1, nullptr, "1"}, {"1,0", "0", 0, "M_Mm", "1"},  {"1,1", "1", 1, "M_Inches", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + " / " + c.own + " / " + (c.pick ? c.pick : "-"));
+        write("UNIT", "SYSTEM", c.system);
+        write("UNIT", "MIXSIM", c.own);
+        SIMMAIN* w = open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->view.DisplayUnit, c.shown);
+        EXPECT_EQ(w->atvSchema->findTool(QStringLiteral("M_Mm"))->checked(), c.shown == 1);
+        if (c.pick) w->MenuClick(QString::fromLatin1(c.pick));
+        close();
+        EXPECT_EQ(settingOf("MIXSIM", "UNIT"), QString::fromLatin1(c.kept));
+        EXPECT_EQ(settingOf("SYSTEM", "UNIT"), QString::fromLatin1(c.system));
+    }
+}
+
 TEST_F(SimWindowTest, TheFunctionScanListsTheLibrariesByNumber) {
     const auto functions = ScanSimFunctions(kLib);
     ASSERT_GT(functions.size(), 10u);
@@ -1483,6 +1517,7 @@ TEST_F(SimWindowTest, LabelAndBlockMovesSnapToTheSnapStep) {
 
 // Preferences > Zoom Factor: an answer out of range keeps the factor and is told in the simulator's own error
 // box, under the simulator's title; a decimal comma is read; an empty answer changes nothing, silently.
+// Also keeps out a factor outside the prompt's 1.1 to 10 (1.05, 10.05) being taken.
 TEST_F(SimWindowTest, TheZoomFactorDialogAndItsRefusal) {
     start();
     design();
@@ -1495,8 +1530,8 @@ TEST_F(SimWindowTest, TheZoomFactorDialogAndItsRefusal) {
     struct Case {
         const char* answer;
         double factor;  // 0: refused
-    } cases[] = {{"1,5", 1.5}, {"10.1", 0}, {"1", 0},     {"abc", 0},
-                 {"10", 10},   {"", 10},    {"1.1", 1.1}, {"2.5", 2.5}};
+    } cases[] = {{"1,5", 1.5}, {"10.1", 0}, {"1", 0},    {"abc", 0},   {"10.05", 0},
+                 {"10", 10},   {"", 10},    {"1.05", 0}, {"1.1", 1.1}, {"2.5", 2.5}};
     for (const Case& c : cases) {
         const double before = w->view.ZoomFactor;
         const QString answer = QString::fromLatin1(c.answer);

@@ -60,7 +60,6 @@ void SIMMAIN::LoadSimSettings() {
 }
 
 void SIMMAIN::SaveSimSettings() {
-    m_.view.OwnDisplayUnit = view.DisplayUnit;
     SaveViewSettings(ctx_, QString::fromLatin1(kSimSettingsKey), m_.view);
 }
 

@@ -16,7 +16,7 @@ namespace oxl::shared {
 // The window's view state, kept in the settings file between runs.
 struct EditorViewSettings {
     double DisplayUnit = 0;     // 0 inches, 1 millimetres
-    double OwnDisplayUnit = 0;  // the editor's own unit key as read (a system unit may override it)
+    double OwnDisplayUnit = 0;  // the editor's own unit: its key as read, or as chosen in the window
     bool RulerOn = true;
     int32_t NodesOn = 0;
     int32_t RatsnestOn = 0;

@@ -62,8 +62,8 @@ QString ViewSettingsText(const EditorViewSettings& v) {
 
 void SaveViewSettings(shared::ModuleContext& ctx, const QString& key, const EditorViewSettings& v) {
     shr::SettingsService& s = ctx.settings();
-    // The unit in use, also one the system unit imposed at start-up.
-    s.WriteSetting(QStringLiteral("UNIT"), key, compat::CStr(std::abs(v.DisplayUnit)));
+    // The editor's own unit: a system unit imposed at start-up is used, never kept as the user's choice.
+    s.WriteSetting(QStringLiteral("UNIT"), key, compat::CStr(std::abs(v.OwnDisplayUnit)));
     s.WriteSetting(QStringLiteral("VIEW"), key, ViewSettingsText(v));
 }
 

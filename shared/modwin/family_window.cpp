@@ -240,6 +240,7 @@ bool FamilyWindow::TakeDisplayUnit(const QString& n, const std::function<void()>
     if (changed && fam_.view.RulerOn) drawRulers(2);
     view.DisplayUnit = unit;
     fam_.view.DisplayUnit = unit;
+    fam_.view.OwnDisplayUnit = unit;  // chosen in the window: the editor's own unit from now on
     syncChecks();
     if (changed) {
         FillGridSnapLists();

@@ -461,7 +461,8 @@ void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& module
 int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
     if (answer.trimmed().isEmpty()) return 0;
     const double v = compat::StrToNumber(answer.trimmed());
-    if (v > 1 && v < 10.1) {
+    // The range the prompt names, both ends taken.
+    if (v >= 1.1 && v <= 10) {
         zoomFactor = v;
         return 1;
     }

@@ -172,7 +172,8 @@ OXLSHARED_EXPORT void SaveModuleWindow(ModuleContext& ctx, QWidget& window, cons
 OXLSHARED_EXPORT bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
                                     const std::function<void(const QString& item)>& outOfRange = {},
                                     int helpMenu = 2);
-// The answer of the zoom-factor question applied: 0 unchanged (empty), 1 taken, 2 out of range.
+// The answer of the zoom-factor question applied: 0 unchanged (empty), 1 taken (1.1 to 10, as the prompt
+// says), 2 out of range.
 OXLSHARED_EXPORT int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor);
 
 // Which custom ruler steps a window takes. OneToTen: 1 to 10, anything else is out of range.

@@ -1649,13 +1649,14 @@ struct Writer {
                 const QString path = FindSbcFile(subs[i].Name, subs[i].Family);
                 if (path.isEmpty()) {
                     // A name that could step out of the subcircuit folder stops the netlist; a file that is
-                    // simply missing ends the library subcircuits, and the netlist is written without it.
+                    // simply missing is named, and every other library subcircuit is still copied.
                     namespace p = compat::paths;
                     const bool safe = p::isSafeComponent(subs[i].Name) &&
                                       (subs[i].Family.isEmpty() || p::isSafeComponent(subs[i].Family));
                     if (!safe) return fail(167, CleanNetlistText(subs[i].Name));
-                    error = NetlistError{167, CleanNetlistText(subs[i].Name)};
-                    return true;
+                    if (error.Code == 0) error = NetlistError{167, CleanNetlistText(subs[i].Name)};
+                    subs[i].State = 2;
+                    continue;
                 }
                 std::vector<SubcircuitBlock> blocks;
                 if (!ReadSubcircuitBlocks(path, blocks)) return fail(167, CleanNetlistText(subs[i].Name));

@@ -113,8 +113,9 @@ struct NetlistError {
 };
 // The netlist of the current circuit (or of the stack's top, FromStackTop) as the file's bytes (each text in
 // the ANSI code page followed by CR LF), into one buffer. status 0 written, 1 failed (`error` set); a library
-// subcircuit whose file is missing is reported in `error` (167) with status 0, the netlist written without
-// it. The current circuit, its ground net and the node view are as they were afterwards.
+// subcircuit whose file is missing is reported in `error` (167, the first one missing) with status 0, the
+// netlist written without it and with every other library subcircuit. The current circuit, its ground net and
+// the node view are as they were afterwards.
 O2KSPCDATA_EXPORT void WriteSpiceNetlistText(int32_t& status, NetlistRequest& request, std::string& bytes,
                                              NetlistError& error);
 // Writes the netlist into a file (CR LF lines); a failed netlist leaves no file.

@@ -295,6 +295,31 @@ TEST_F(NetlistTest, MissingLibrarySubcircuitIsReportedAndUnsafeFamilyStopsTheNet
     }
 }
 
+// Keeps out a missing library subcircuit file ending the library step, so that a netlist with one unknown
+// subcircuit also lost OPAMP1, whose file is there; whichever comes first, only the missing one is named.
+TEST_F(NetlistTest, AMissingLibrarySubcircuitStopsNoneOfTheOthers) {
+    for (bool missingFirst : {true, false}) {
+        SCOPED_TRACE(missingFirst ? "NOSUCH first" : "OPAMP1 first");
+        DB_DiscardDataBase();
+        std::string circuit = "MAINHIER", page = "MAINPAGE";
+        ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
+        const int32_t g = N_CreateNet(0, 5, "SPL0");
+        const int32_t missing = symbol("NOSYM", "X,NOSUCH,library,OPAMPS", 3);
+        const int32_t amp = symbol("OPSYM", "X,OPAMP1,library,OPAMPS", 3);
+        const int32_t in = net("IN"), out = net("OUT");
+        comp("U1", missingFirst ? missing : amp, {in, out, g});
+        comp("U2", missingFirst ? amp : missing, {in, out, g});
+        int32_t status = 1;
+        NetlistError err;
+        const QString text = netlist(status, err);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(err.Code, 167);
+        EXPECT_EQ(err.Text, QStringLiteral("NOSUCH"));
+        EXPECT_EQ(text.count(QStringLiteral(".SUBCKT OPAMP1")), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT NOSUCH"))) << text.toStdString();
+    }
+}
+
 TEST_F(NetlistTest, SelfUseAndRecursionAreRefused) {
     ASSERT_NE(DB_CreateHierarchy(2, "LOOPA"), 0);
     ASSERT_NE(DB_CreateHierarchy(3, "LOOPB"), 0);

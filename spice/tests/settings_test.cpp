@@ -54,7 +54,9 @@ TEST_F(SpiceSettingsTest, EverythingOnRoundTrips) {
     EXPECT_EQ(ViewSettingsText(again), ViewSettingsText(v));
 }
 
-TEST_F(SpiceSettingsTest, SystemUnitOverridesAndIsWrittenBackAsTheEditorsUnit) {
+// Keeps out the system unit being stored as the editor's own: switched off, the editor opens in its user's
+// unit.
+TEST_F(SpiceSettingsTest, SystemUnitOverridesButIsNeverWrittenBack) {
     struct Case {
         const char* system;
         const char* own;
@@ -69,7 +71,7 @@ TEST_F(SpiceSettingsTest, SystemUnitOverridesAndIsWrittenBackAsTheEditorsUnit) {
         LoadSpiceSettings(ctx, v);
         EXPECT_EQ(v.DisplayUnit, c.unit) << c.system << " " << c.own;
         SaveSpiceSettings(ctx, v);
-        EXPECT_EQ(read("UNIT", "SPICE"), QString::number(c.unit)) << c.system;
+        EXPECT_EQ(read("UNIT", "SPICE"), QString::fromLatin1(c.own)) << c.system;
     }
 }
 

@@ -1232,6 +1232,28 @@ TEST_F(SpiceSaveTest, AMissingLibrarySubcircuitIsToldAndTheCircuitStillSaved) {
     EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT"))) << text.toStdString();
 }
 
+// Keeps out a saved circuit losing a library subcircuit whose file is there because another one's file is
+// missing: the missing one is told, OPAMP1 is copied into the file.
+TEST_F(SpiceSaveTest, ASavedCircuitKeepsEveryLibrarySubcircuitWhoseFileIsThere) {
+    ASSERT_TRUE(QDir(sd::Folders().Subcircuits).mkdir(QStringLiteral("OPAMPS")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_SOURCE_DIR "/data/template/OXS_SBK/OPAMPS/OPAMP1.SBC"),
+                            sd::Folders().Subcircuits + QStringLiteral("/OPAMPS/OPAMP1.SBC")));
+    const int32_t a = N_CreateNet(0, 5, "A"), b = N_CreateNet(0, 5, "B");
+    comp("U1", symbol("NOSYM", "X,NOSUCH,library,OPAMPS", 3), {a, b, ground});
+    comp("U2", symbol("OPSYM", "X,OPAMP1,library,OPAMPS", 3), {a, b, b});
+    m.DesignName = QStringLiteral("TWOSUBS");
+    const QString path = dir.filePath(QStringLiteral("twosubs.cir"));
+    script.onFileDialog(containing(QStringLiteral("TWOSUBS.CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"),
+                       [&](QWidget& w) { testkit::click(dynamic_cast<SPICSAVE&>(w).F_Accept); });
+    script.onMessageBox(containing(QStringLiteral("Can't find or load subcircuit: NOSUCH")))
+        .answer(ui::Answer::OK);
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
+    const QString text = fileText(path);
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT OPAMP1")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT NOSUCH"))) << text.toStdString();
+}
+
 TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     // Without a subcircuit description nothing is asked.
     script.onMessageBox(containing(QStringLiteral("Subcircuit Nodes Vector no set"))).answer(ui::Answer::OK);

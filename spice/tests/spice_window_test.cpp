@@ -314,6 +314,49 @@ TEST_F(SpiceWindowTest, ZoomPagesGridAndRulers) {
     settle(20);
 }
 
+// Keeps out the system unit of the options dialog being written back as the editor's own unit: switched off
+// again, the editor opened in the system's unit instead of the one its user chose. A unit the user picks in
+// the window is the editor's own.
+TEST_F(SpiceWindowTest, TheSystemUnitNeverOverwritesTheEditorsOwnUnit) {
+    start();
+    build.samplePage();
+    const auto write = [this](const char* section, const char* key, const char* value) {
+        shr::SettingsService s;
+        s.SetFileName(settingsFile());
+        s.WriteSetting(QString::fromLatin1(section), QString::fromLatin1(key), QString::fromLatin1(value));
+    };
+    const struct {
+        const char *system, *own;
+        int shown;         // the unit the editor opens in
+        const char* pick;  // a unit chosen in the window, or none
+        const char* kept;  // the editor's own unit after it closed
+    } cases[] = {
+        {"1,1", "0", 1, nullptr, "0"}, {"1,0", "1", 0, nullptr, "1"}, {"0,1", "0", 0, nullptr, "0"},
+        {"0,0", "1", 1, nullptr, "1"}, {"1,0", "0", 0, "M_Mm", "1"},  {"1,1", "1", 1, "M_Inches", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.system) + " / " + c.own + " / " + (c.pick ? c.pick : "-"));
+        write("UNIT", "SYSTEM", c.system);
+        write("UNIT", "SPICE", c.own);
+        SPICMAIN* w = open();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->view.DisplayUnit, c.shown);
+        EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("M_Mm"))->checked(), c.shown == 1);
+        if (c.pick) w->MenuClick(QString::fromLatin1(c.pick));
+        route(QStringLiteral("All,EX"));
+        settle(20);
+        EXPECT_EQ(settingOf("UNIT", "SPICE"), QString::fromLatin1(c.kept));
+        EXPECT_EQ(settingOf("UNIT", "SYSTEM"), QString::fromLatin1(c.system));
+    }
+    // Switched off, the editor opens in the unit its user last chose.
+    write("UNIT", "SYSTEM", "0,0");
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->view.DisplayUnit, 0);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
 TEST_F(SpiceWindowTest, ViewSettingsSurviveCloseAndReopen) {
     start();
     build.samplePage();
@@ -697,7 +740,9 @@ TEST_F(SpiceWindowTest, FileMenuEnablesPrintOnlyWithAPrinter) {
 
 // The zoom factor is asked with the list of the usual steps; above 1 and below 10.1 is taken, anything else
 // is refused in the editor's error box and keeps the factor.
-TEST_F(SpiceWindowTest, ZoomFactorOffersTheStepsAndTakesItsRange) {
+// Keeps out a zoom factor the prompt's range does not hold (1.05, 10.05) being taken: the question says 1.1
+// to 10, and both ends are taken.
+TEST_F(SpiceWindowTest, ZoomFactorTakesWhatItsPromptSays) {
     start();
     SPICMAIN* w = open();
     ASSERT_NE(w, nullptr);
@@ -706,9 +751,8 @@ TEST_F(SpiceWindowTest, ZoomFactorOffersTheStepsAndTakesItsRange) {
         bool outOfRange;
         double factor;
     };
-    const Case cases[] = {{"3", false, 3},    {"1.05", false, 1.05}, {"10.05", false, 10.05},
-                          {"1", true, 10.05}, {"10.1", true, 10.05}, {"1,1", false, 1.1},
-                          {"10", false, 10},  {"", false, 10}};
+    const Case cases[] = {{"3", false, 3},   {"1.05", true, 3},   {"10.05", true, 3}, {"1", true, 3},
+                          {"10.1", true, 3}, {"1,1", false, 1.1}, {"10", false, 10},  {"", false, 10}};
     for (const Case& c : cases) {
         const QString shown = compat::CStr(w->view.ZoomFactor);
         script.onModalForm(QStringLiteral("Oxlquery"), [&](QWidget& d) {

@@ -416,10 +416,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_Texts") {
         toggleBand(bands.texts, "B_Texts", "M_Texts");
     } else if (n == u"M_Inches" || n == u"M_Mm" || n == u"ATB_Inches" || n == u"ATB_Millimeters") {
-        const bool changed = TakeDisplayUnit(n, [this] {
-            m_.view.OwnDisplayUnit = view.DisplayUnit;
-            SyncViewMenusAndTools();
-        });
+        const bool changed = TakeDisplayUnit(n, [this] { SyncViewMenusAndTools(); });
         if (changed) {
             SetTextSize();
             if (m_.view.RulerOn) drawRulers(0);

@@ -1748,10 +1748,10 @@ TEST_F(ThermalWindowTest, TheStatusBarShowsTheBusySignAndItsEscPanelCancels) {
     EXPECT_EQ(w->ActiveToolOperation, 0);
 }
 
-// View, Toolbars: the entries the window offers and the bands they show and hide.
-// The view switches are written as they stand, whatever the file held; a system-wide unit sets both the
-// length and the temperature unit.
-TEST_F(ThermalWindowTest, TheViewLineIsWrittenFromTheSwitchesAndTheSystemUnitSetsBoth) {
+// The view switches are written as they stand, whatever the file held. Also keeps out the system unit of the
+// options dialog, read where that dialog writes it, setting the temperature unit or being written back as the
+// window's own units: it sets the length unit for the session only, the user's °F or °C stays.
+TEST_F(ThermalWindowTest, TheViewLineIsWrittenFromTheSwitchesAndTheSystemUnitSetsTheLengthOnly) {
     start();
     board();
     const struct {
@@ -1761,14 +1761,15 @@ TEST_F(ThermalWindowTest, TheViewLineIsWrittenFromTheSwitchesAndTheSystemUnitSet
         const char *viewAfter, *unitAfter;
     } cases[] = {
         {"0,0", "0,0", "5,7,9,-2,3,4,-1,2,0,6", false, false, -2, "1,1,1,2,3,1,1,1,0,1", "0,0"},
-        {"1,1", "0,0", "1,0,0,0,0,1,0,0,0,0", true, true, 0, "1,0,0,0,0,1,0,0,0,0", "1,1"},
-        {"1,0", "1,1", "0.4,0.4,0.4,0,0,0,0,0,0,0", false, false, 0, "1,0,0,0,0,0,0,0,0,0", "0,0"},
+        {"1,1", "0,0", "1,0,0,0,0,1,0,0,0,0", true, false, 0, "1,0,0,0,0,1,0,0,0,0", "0,0"},
+        {"1,0", "1,1", "0.4,0.4,0.4,0,0,0,0,0,0,0", false, true, 0, "1,0,0,0,0,0,0,0,0,0", "1,1"},
+        {"0,0", "1,1", "1,0,0,0,0,1,0,0,0,0", true, true, 0, "1,0,0,0,0,1,0,0,0,0", "1,1"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.view);
+        SCOPED_TRACE(std::string(c.systemUnit) + " / " + c.ownUnit + " / " + c.view);
         shr::SettingsService settings;
         settings.SetFileName(settingsFile());
-        settings.WriteSetting(QStringLiteral("SYSTEM"), QStringLiteral("UNIT"),
+        settings.WriteSetting(QStringLiteral("UNIT"), QStringLiteral("SYSTEM"),
                               QString::fromLatin1(c.systemUnit));
         settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
                               QString::fromLatin1(c.ownUnit));
@@ -1786,6 +1787,36 @@ TEST_F(ThermalWindowTest, TheViewLineIsWrittenFromTheSwitchesAndTheSystemUnitSet
                   QString::fromLatin1(c.viewAfter));
         EXPECT_EQ(after.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}),
                   QString::fromLatin1(c.unitAfter));
+    }
+}
+
+// Keeps out a unit the user picks in the thermal window while the system unit is on being lost: it is the
+// window's own from then on, and the system unit is never written in its place.
+TEST_F(ThermalWindowTest, ALengthUnitPickedUnderTheSystemUnitIsTheWindowsOwn) {
+    start();
+    board();
+    const struct {
+        const char *systemUnit, *ownUnit, *pick, *unitAfter;
+    } cases[] = {{"1,1", "0,1", "M_Mm", "1,1"}, {"1,0", "1,0", "M_Inches", "0,0"}, {"1,1", "0,0", "", "0,0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.systemUnit) + " / " + c.ownUnit + " / " + c.pick);
+        shr::SettingsService settings;
+        settings.SetFileName(settingsFile());
+        settings.WriteSetting(QStringLiteral("UNIT"), QStringLiteral("SYSTEM"),
+                              QString::fromLatin1(c.systemUnit));
+        settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
+                              QString::fromLatin1(c.ownUnit));
+        THMMAIN* w = openThermal();
+        ASSERT_NE(w, nullptr);
+        if (*c.pick) w->atvTherm->clickTool(*w->atvTherm->findTool(QString::fromLatin1(c.pick)));
+        window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+        settle(50);
+        shr::SettingsService after;
+        after.SetFileName(settingsFile());
+        EXPECT_EQ(after.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), {}),
+                  QString::fromLatin1(c.unitAfter));
+        EXPECT_EQ(after.ReadSetting(QStringLiteral("UNIT"), QStringLiteral("SYSTEM"), {}),
+                  QString::fromLatin1(c.systemUnit));
     }
 }
 
@@ -2116,6 +2147,7 @@ TEST_F(ThermalWindowTest, TheCustomRulerStepIsAskedForWithItsChoices) {
 
 // View, Zoom Factor: the editable box with its steps; a refused factor is told in the thermal window's own
 // box (its title names the product, never the old module name) and keeps the factor.
+// Also keeps out a factor outside the prompt's 1.1 to 10 (1.05, 10.05) being taken.
 TEST_F(ThermalWindowTest, AZoomFactorOutOfRangeIsToldUnderTheThermalTitle) {
     start();
     board();
@@ -2126,7 +2158,7 @@ TEST_F(ThermalWindowTest, AZoomFactorOutOfRangeIsToldUnderTheThermalTitle) {
     struct Case {
         const char* answer;
         double factor;  // 0: refused
-    } cases[] = {{"3", 3}, {"12", 0}, {"", 3}, {"1", 0}, {"2,5", 2.5}};
+    } cases[] = {{"3", 3}, {"12", 0}, {"", 3}, {"1", 0}, {"1.05", 0}, {"10.05", 0}, {"10", 10}, {"1.1", 1.1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const double before = w->view.ZoomFactor;
@@ -2254,13 +2286,16 @@ TEST(SnapValue, AddsHalfAStepRoundsAndKeepsTheWholeSteps) {
     for (const Case& c : cases) EXPECT_EQ(THMMAIN::SnapValue(c.value, c.step), c.snapped) << c.value;
 }
 
-TEST(ZoomFactorAnswer, TakesNumbersAboveOneBelowTenPointOne) {
+// Keeps out the one check every window's zoom factor question goes through taking what its prompt's 1.1 to
+// 10 does not hold (1.05, 10.05), or refusing either end.
+TEST(ZoomFactorAnswer, TakesOnePointOneToTenAsThePromptSays) {
     struct Case {
         const char* answer;
         int result;
         double factor;
-    } cases[] = {{"", 0, 2},  {"  ", 0, 2},   {"1.5", 1, 1.5}, {"10", 1, 10},
-                 {"1", 2, 2}, {"10.1", 2, 2}, {"abc", 2, 2}};
+    } cases[] = {{"", 0, 2},      {"  ", 0, 2},     {"1.5", 1, 1.5}, {"10", 1, 10},    {"1.1", 1, 1.1},
+                 {"1,1", 1, 1.1}, {"1", 2, 2},      {"10.1", 2, 2},  {"abc", 2, 2},    {"1.05", 2, 2},
+                 {"10.05", 2, 2}, {"1.0999", 2, 2}, {"nan", 2, 2},   {"10.0001", 2, 2}};
     for (const Case& c : cases) {
         double f = 2;
         EXPECT_EQ(shared::ApplyZoomFactorAnswer(QString::fromLatin1(c.answer), f), c.result) << c.answer;

@@ -241,22 +241,19 @@ void THMMAIN::Form_Unload(int& Cancel) {
 
 void THMMAIN::ReadViewSettings() {
     shr::SettingsService& s = ctx_.settings();
+    // The system unit as the options dialog writes it: switched on, then the unit.
     const QStringList sys =
-        s.ReadSetting(QStringLiteral("SYSTEM"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
+        s.ReadSetting(QStringLiteral("UNIT"), QStringLiteral("SYSTEM"), QStringLiteral("0,0")).split(u',');
     // Whole numbers are rounded from the read value, halves to even.
     const auto whole = [](const QString& text) { return int(std::nearbyint(text.trimmed().toDouble())); };
-    if (sys.value(0).trimmed().toDouble() == 1) {
-        // A system-wide unit sets both: millimetres with degrees Celsius, inches with Fahrenheit.
-        st_.LengthUnit = st_.TemperatureUnit = whole(sys.value(1));
-    } else {
-        const QStringList own =
-            s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), QStringLiteral("0,0"))
-                .split(u',');
-        st_.LengthUnit = whole(own.value(0));
-        st_.TemperatureUnit = whole(own.value(1));
-    }
-    st_.LengthUnit = st_.LengthUnit == 0 ? 0 : 1;
-    st_.TemperatureUnit = st_.TemperatureUnit == 0 ? 0 : 1;
+    const QStringList own =
+        s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"), QStringLiteral("0,0")).split(u',');
+    ownLengthUnit_ = whole(own.value(0)) == 0 ? 0 : 1;
+    st_.TemperatureUnit = whole(own.value(1)) == 0 ? 0 : 1;
+    // The system unit is a length unit: it overrides the window's for this session only, and the user's
+    // temperature unit stays.
+    st_.LengthUnit =
+        sys.value(0).trimmed().toDouble() == 1 ? (whole(sys.value(1)) == 0 ? 0 : 1) : ownLengthUnit_;
     viewSetting_ = s.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"),
                                  QStringLiteral("1,0,0,0,0,1,0,0,0,0"));
     const QStringList v = viewSetting_.split(u',');
@@ -276,7 +273,7 @@ void THMMAIN::ReadViewSettings() {
 void THMMAIN::WriteViewSettings() {
     shr::SettingsService& s = ctx_.settings();
     s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("UNIT"),
-                   QStringLiteral("%1,%2").arg(std::abs(st_.LengthUnit)).arg(std::abs(st_.TemperatureUnit)));
+                   QStringLiteral("%1,%2").arg(ownLengthUnit_).arg(std::abs(st_.TemperatureUnit)));
     // The ten values as the switches stand now, whatever the file held.
     const int values[] = {ShowRulers ? 1 : 0,
                           (viewOptionBits_ & 32) ? 0 : 1,

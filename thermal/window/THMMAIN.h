@@ -289,6 +289,7 @@ private:
     bool previewOpen_ = false;
     int32_t viewOptionBits_ = 4;
     QString viewSetting_;
+    int ownLengthUnit_ = 0;  // the window's own length unit (a system unit may override the one in use)
     double lastX_ = 0, lastY_ = 0;
     int32_t gridStep_ = 0, snapStep_ = 0;
     std::array<int32_t, 32> precisionTable_{};

@@ -688,6 +688,7 @@ void THMMAIN::SetTemperatureUnit(int unit) {
 }
 
 void THMMAIN::SetLengthUnit(int unit) {
+    ownLengthUnit_ = unit;  // chosen in the window: the window's own unit from now on
     if (st_.LengthUnit == unit) return;
     st_.LengthUnit = unit;
     UpdateChecks();
