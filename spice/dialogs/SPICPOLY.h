@@ -41,6 +41,7 @@ public:
     int32_t pickedNet = 0, pickedSource = 0;
     bool dimEditing = false, exprEditing = false;
     bool coefficientsRefused = false;  // the last typed coefficients were refused
+    bool dimensionRefused = false;     // the last typed dimension was refused
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
