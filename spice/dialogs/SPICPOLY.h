@@ -41,14 +41,13 @@ public:
     int32_t pickedNet = 0, pickedSource = 0;
     bool dimEditing = false, exprEditing = false;
     bool coefficientsRefused = false;  // the last typed coefficients were refused
-    bool dimensionRefused = false;     // the last typed dimension was refused
 
     void Form_Load() override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void F_Netlist_Click();
     void F_SourceList_Click();
     void F_Params_Click();
-    void CommitDimension();
+    bool CommitDimension();  // false when the typed dimension was refused
     void CommitCoefficients();
     void F_Accept_Click();
     void F_Cancel_Click();
