@@ -128,7 +128,11 @@ void pressThroughWindow(QWidget* widget, QPoint pos) {
 }
 
 bool closeBox(QWidget* window) {
-    if (!reachable(window, "closeBox")) return false;
+    // The title bar belongs to the window manager: a disabled window (busy with a run) can be closed too.
+    if (!window || !window->isVisible()) {
+        ADD_FAILURE() << "closeBox: no window shown";
+        return false;
+    }
     QWindow* handle = window->window()->windowHandle();
     if (!handle) {
         ADD_FAILURE() << "closeBox: no window";

@@ -528,11 +528,11 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
         double stored;
         const char* shown;  // plain decimal text, never an engineering suffix
     } counts[] = {
-        {"DISTAN", "12.6", 13, "13"},     {"DISTAN", "12.5", 12, "12"},      {"DISTAN", "13.5", 14, "14"},
-        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 20, "20"},       {"DISTAN", "1k", 1, "1"},
-        {"DISTAN", "2500", 2500, "2500"}, {"SMACAN", "12.6", 12.6, "12.6"},  {"SMACAN", "12,5", 12.5, "12.5"},
-        {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"},  {"NOISAN", "7.5", 7.5, "7.5"},
-        {"NOISAN", "2000", 2000, "2000"}, {"NOISAN", "20 00", 2000, "2000"}, {"DISTAN", "2 5", 2500, "2500"},
+        {"DISTAN", "12.6", 13, "13"},     {"DISTAN", "12.5", 12, "12"},     {"DISTAN", "13.5", 14, "14"},
+        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 20, "20"},      {"DISTAN", "1k", 1, "1"},
+        {"DISTAN", "2500", 2500, "2500"}, {"DISTAN", "2 5", 2500, "2500"},  {"SMACAN", "12.6", 12.6, "12.6"},
+        {"SMACAN", "12,5", 12.5, "12.5"}, {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"},
+        {"NOISAN", "7.5", 7.5, "7.5"},    {"NOISAN", "2000", 2000, "2000"}, {"NOISAN", "20 00", 2000, "2000"},
     };
     for (const auto& c : counts) {
         d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
