@@ -2,7 +2,7 @@
 # Installs with apt-get whatever the build, the tests and the program need and the machine lacks.
 set -euo pipefail
 
-OXL_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev libsqlite3-dev libngspice0-dev ngspice
+OXL_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev libngspice0-dev ngspice
               libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core ccache python3
               universal-ctags)
 

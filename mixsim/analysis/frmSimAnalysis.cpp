@@ -20,6 +20,7 @@
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/module_context.h"
 #include "shared/modwin/screen_clamp.h"
 #include "shared/services/help.h"
@@ -722,20 +723,21 @@ void frmSimAnalysis::ShowStepValues() {
     ogrdAnalysis->setTextMatrix(6, 1, parts.join(QStringLiteral(", ")));
 }
 
-// The step values typed as one list ("1k, 2k, 5k"); a text holding no number keeps the stored list.
+// The step values typed as one list ("1k, 2k, 5k"); a list holding a text that is no value ("abc", "1 2")
+// keeps the stored list.
 void frmSimAnalysis::EditParStepAnys() {
     const QStringList items =
         ogrdAnalysis->TextMatrix(6, 1).split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
     std::vector<float> values;
+    bool refused = false;
     for (const QString& item : items) {
-        if (!number.match(item).hasMatch()) continue;
-        // The unit of the value row is not part of the number.
-        QString t = item.trimmed();
-        values.push_back(static_cast<float>(E_GetFloatValue(compat::toAnsi(t).constData())));
+        if (item.trimmed().isEmpty()) continue;
+        const shared::ValueReading reading = shared::ReadValueText(item, true);
+        refused = refused || !reading.refusal.isEmpty();
+        values.push_back(static_cast<float>(reading.value));
     }
-    if (!values.empty()) records.setStepValues(values);
+    if (refused) window_.context().ui().beep();
+    if (!values.empty() && !refused) records.setStepValues(values);
     ShowStepValues();
 }
 
@@ -918,15 +920,19 @@ void frmSimAnalysis::LoadSingleMonParam() {
 
 // ---- value checks --------------------------------------------------------------------------------------
 
-// The number of a value cell: empty takes the stored value; a text that is no number keeps it too.
+// The number of a value cell: empty takes the stored value; a text that is no value (no number, or a second
+// number after the first: "0 2") keeps it too.
 double frmSimAnalysis::cellNumber(int row, double stored, bool* typed) {
     const QString text = ogrdAnalysis->TextMatrix(row, 1).trimmed();
-    static const QRegularExpression number(QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
     if (typed) *typed = false;
-    if (text.isEmpty() || !number.match(text).hasMatch()) return stored;
+    if (text.isEmpty()) return stored;
+    const shared::ValueReading reading = shared::ReadValueText(text, true);
+    if (!reading.refusal.isEmpty()) {
+        window_.context().ui().beep();
+        return stored;
+    }
     if (typed) *typed = true;
-    const double v = E_GetFloatValue(compat::toAnsi(text).constData());
-    return std::isfinite(v) ? v : stored;
+    return reading.value;
 }
 
 void frmSimAnalysis::checkFloat(int row, float& field, const QString& unit, int flag, double low,

@@ -19,6 +19,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/symbol_items.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
 #include "shared/spicedata/spice_numbers.h"
@@ -56,8 +57,8 @@ QString DescriptionUnit(const QString& description) {
 }
 
 bool LooksLikeNumber(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?([0-9]|[.,][0-9])"));
-    return number.match(text).hasMatch();
+    // The one reader of typed values: a second number after the first ("0 2") is no value either.
+    return shared::ReadValueText(text, true).refusal.isEmpty();
 }
 
 QString ParamEntryName(int32_t function, const QString& id) {

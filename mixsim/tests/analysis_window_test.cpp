@@ -207,9 +207,13 @@ TEST_F(AnalysisWindow, ValueChecksCorrectSilentlyAndKeepIntegersExact) {
         {"GENRAL", 1, "1500", [](AnalysisRecords& r) { return r.SimOption.ambientTemp; }, 1000, ""},
         {"GENRAL", 3, "12345", [](AnalysisRecords& r) { return r.SimOption.iterLimit; }, 12345, "12345"},
         {"GENRAL", 3, "abc", [](AnalysisRecords& r) { return r.SimOption.iterLimit; }, 12345, "12345"},
+        // A second number after the first is no value: the cell keeps the one stored, never 12 or 3.
+        {"GENRAL", 3, "12 3", [](AnalysisRecords& r) { return r.SimOption.iterLimit; }, 12345, "12345"},
         {"TRNSNT", 0, "0", [](AnalysisRecords& r) { return r.TDSim.stepTime; }, 1e-18, ""},
         {"TRNSNT", 1, "2m", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }, 2e-3, ""},
         {"TRNSNT", 1, "abc", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }, 2e-3, ""},
+        {"TRNSNT", 1, "4.7 10", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }, 2e-3, ""},
+        {"TRNSNT", 1, "3ms", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }, 3e-3, ""},
         {"FOURIR", 1, "0", [](AnalysisRecords& r) { return r.Fourier.harmonics; }, 9, "9"},
         {"FOURIR", 2, "-5", [](AnalysisRecords& r) { return r.Fourier.polyDegree; }, 1, "1"},
         {"ACSWEP", 3, "3E9", [](AnalysisRecords& r) { return r.ACSim.pointsPerDecade; }, 2147483647,
@@ -681,6 +685,9 @@ TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
     f.ogrdAnalysis->setListIndex(15, 1);
     EXPECT_EQ(f.ogrdAnalysis->TextMatrix(6, 0), QStringLiteral("Step Value"));
     type(f, 6, QStringLiteral("1, 2, 5"));
+    EXPECT_EQ(f.records.StepValues, (std::vector<float>{0, 1, 2, 5}));
+    // A list holding two numbers without a comma between them keeps the list stored.
+    type(f, 6, QStringLiteral("1, 2 5"));
     EXPECT_EQ(f.records.StepValues, (std::vector<float>{0, 1, 2, 5}));
     EXPECT_EQ(f.records.ParamAnalysis.stepCount, 3);
     // Selection page: bias point, transient and Fourier give 131.

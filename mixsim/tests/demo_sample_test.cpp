@@ -38,6 +38,7 @@
 #include "platform/outside/text_viewer.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/demo_design.h"
 
@@ -464,8 +465,10 @@ TEST_F(SampleCircuitTest, AfterTempSaveAndLoadTheAnalysesStartAgain) {
     closeSimulator();
 }
 
-// While a transient runs, the simulator is busy for the rest of the program: closing the main window names it
-// and asks before it goes; closing the simulator's own window says why it stays. Stop ends the run.
+// While a transient runs, the simulator is busy for the rest of the program: closing the main window by the
+// window manager (title-bar button, Alt+F4) while the run box is up names it and asks before it goes; closing
+// the simulator's own window the same way says why it stays. Stop ends the run. Keeps out a run box that lets
+// the toolkit drop those closes unanswered.
 TEST_F(SampleCircuitTest, ClosingWindowsDuringARunNamesTheBusySimulator) {
     SIMMAIN* w = startOn("SUBTEST");
     ASSERT_NE(w, nullptr);
@@ -478,15 +481,16 @@ TEST_F(SampleCircuitTest, ClosingWindowsDuringARunNamesTheBusySimulator) {
     QWidget& main = window().widget();
     auto* poll = new QTimer(&main);
     QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
-        if (!ngs::Session::instance().running()) return;
+        if (!ngs::Session::instance().running() || !testkit::shownWindow(QStringLiteral("SimulationRunning")))
+            return;
         poll->stop();
         poll->deleteLater();
         seen.running = true;
         script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
             .answer(ui::Answer::OK);
         script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
-        seen.mainClosed = main.close();
-        seen.simClosed = w->close();
+        seen.mainClosed = testkit::closeBox(&main);
+        seen.simClosed = testkit::closeBox(w);
         seen.simStatus = w->statusText().trimmed();
         ngs::Session::instance().stop();
     });

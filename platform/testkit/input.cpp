@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -127,15 +127,26 @@ void pressThroughWindow(QWidget* widget, QPoint pos) {
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-void closeBox(QWidget* window) {
-    if (!reachable(window, "closeBox")) return;
+bool closeBox(QWidget* window) {
+    // The title bar belongs to the window manager: a disabled window (busy with a run) can be closed too.
+    if (!window || !window->isVisible()) {
+        ADD_FAILURE() << "closeBox: no window shown";
+        return false;
+    }
     QWindow* handle = window->window()->windowHandle();
     if (!handle) {
         ADD_FAILURE() << "closeBox: no window";
-        return;
+        return false;
     }
-    QCloseEvent request;
-    QCoreApplication::sendEvent(handle, &request);
+    // What the platform plugin does for the window manager's close (title-bar button, Alt+F4): the
+    // toolkit decides whether the window gets to answer it.
+    return QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
+}
+
+QWidget* shownWindow(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    return nullptr;
 }
 
 namespace {

@@ -27,8 +27,11 @@ void simulateListPick(QWidget* list, int index);
 // A left press and release at pos (the middle when null) delivered as the window system delivers it, to
 // the widget's window: a window that a modal window blocks does not get it.
 void pressThroughWindow(QWidget* widget, QPoint pos = {});
-// The close box of the widget's window: the window system's close request.
-void closeBox(QWidget* window);
+// The close box of the widget's window (or Alt+F4): the close request as the window system delivers it, so
+// a window that a modal window blocks never gets it. True when the window took the close.
+bool closeBox(QWidget* window);
+// The visible top-level window of that object name ("SimulationRunning"), or none.
+QWidget* shownWindow(const QString& objectName);
 // Clicks the menu bar's entry and then, in the menus that open, the entries of the path, by their captions
 // without "&" ("View", "Register", "Part Types"); what the last entry runs has finished when it returns.
 // False (and a test failure) when an entry is missing, disabled or its menu does not open.

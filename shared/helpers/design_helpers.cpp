@@ -1,5 +1,7 @@
 #include "shared/helpers/design_helpers.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -99,6 +101,29 @@ double TextToFloat(const QString& text) {
     QString t = compat::Trim(text);
     if (t.isEmpty()) t = QStringLiteral("0");
     return E_GetFloatValue(compat::toAnsi(t).constData());
+}
+
+ValueReading ReadValueText(const QString& typed, bool needed) {
+    QString text = typed.trimmed();
+    if (text.isEmpty()) return {0, needed ? QStringLiteral("a value is needed") : QString()};
+    // A decimal comma is read as the point, once.
+    if (const qsizetype comma = text.indexOf(u','); comma >= 0) text[comma] = u'.';
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(\\.([0-9]*))?([eE][+-]?[0-9]+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    const QString digits = m.captured(1) + m.captured(3);
+    if (digits.isEmpty()) return {0, QStringLiteral("not a number")};
+    // What follows is a scale with unit letters or nothing: the engine ignores letters after a value, but
+    // another number or sign would be a second value the netlist line takes apart.
+    const QString rest = text.mid(m.capturedLength()).trimmed();
+    const bool unit = std::all_of(rest.begin(), rest.end(),
+                                  [](QChar c) { return c.isLetter() || c == u'\u00B0' || c == u'%'; });
+    if (!unit) return {0, u'"' + rest + QStringLiteral("\" after the number is no unit or scale")};
+    const double v = E_GetFloatValue(compat::toAnsi(text).constData());
+    if (!std::isfinite(v)) return {0, QStringLiteral("too large")};
+    // A number written with other digits than 0 that reads as 0 lies below the smallest a double holds.
+    if (v == 0 && std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; }))
+        return {0, QStringLiteral("too small")};
+    return {v, {}};
 }
 
 QString CopyName(const QString& text) {

@@ -26,6 +26,18 @@ OXLSHARED_EXPORT void GetEntryPitch(int32_t symbol, const KRect& frame, KPoint& 
 OXLSHARED_EXPORT void CombineRect(KRect& result, const KRect& a, const KRect& b);
 // The kernel's reading of the trimmed text ("" reads as "0"); engineering suffixes included.
 OXLSHARED_EXPORT double TextToFloat(const QString& text);
+// A value typed into a value cell or box, read as the netlist reads it. `refusal` says why it cannot be
+// taken, empty when it can; `value` is then the kernel's reading, the number to store.
+struct ValueReading {
+    double value = 0;
+    QString refusal;
+};
+// The text holds a number (sign, digits with one point or comma, exponent) and after it, right away or after
+// blanks as the cells show values, at most a scale and unit letters ("4.7k", "10Meg", "4.7kohm", "4.7 k",
+// "27 °C", "50 %"). Refused: a text not beginning with a number, anything else after it (a second
+// number: "0 2", "4.7 10"), a number beyond the range of a double or below the smallest it holds, and, when
+// `needed`, an empty text. An empty text that is not needed reads as 0.
+OXLSHARED_EXPORT ValueReading ReadValueText(const QString& text, bool needed);
 // Copies of the argument, for building arguments.
 OXLSHARED_EXPORT QString CopyName(const QString& text);
 OXLSHARED_EXPORT QString CopyText(const QString& text);

@@ -195,6 +195,9 @@ void SPICANAL::createControls() {
                                          QStringLiteral("Accept"), "99177");
     cmdRestore = makeControl<QPushButton>(*this, frameIniconsetup, "cmdRestore", {3300, 3840, 1400, 375},
                                           QStringLiteral("Restore"), "11108");
+    // Why the last typed voltage was refused.
+    F_IcNote = makeControl<QLabel>(*this, frameIniconsetup, "F_IcNote", {60, 3780, 1700, 500});
+    F_IcNote->setWordWrap(true);
     cmdAnaccept = makeControl<QPushButton>(*this, nullptr, "cmdAnaccept", {3880, 4480, 1500, 375},
                                            QStringLiteral("Accept"), "99177");
     cmdRunanalysis = makeControl<QPushButton>(*this, nullptr, "cmdRunanalysis", {5560, 4480, 1500, 375},
@@ -516,6 +519,22 @@ void SPICANAL::buildRows(int32_t a) {
         r.lowerExclusive = exclusive;
         add(r);
     };
+    // The last two rows are a sweep's start and end: a start above the end is refused in either cell (the
+    // engine would stop the run on it).
+    auto sweep = [&](double& start, double& stop) {
+        Row& end = rows_.back();
+        Row& begin = rows_[rows_.size() - 2];
+        begin.against = [&stop, caption = end.caption.trimmed()](double v) {
+            return v > stop ? QStringLiteral("above the ") + caption + u' ' +
+                                  FormatSpiceValue(stop, QString(), -6, 0)
+                            : QString();
+        };
+        end.against = [&start, caption = begin.caption.trimmed()](double v) {
+            return v < start ? QStringLiteral("below the ") + caption + u' ' +
+                                   FormatSpiceValue(start, QString(), -6, 0)
+                             : QString();
+        };
+    };
     auto count = [&](const char* caption, int32_t& field) {
         Row r = rowOf(caption, 1);
         r.get = [&field] { return double(field); };
@@ -617,6 +636,7 @@ void SPICANAL::buildRows(int32_t a) {
             points("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
+            sweep(r.StartFrequency, r.StopFrequency);
             tail(r.Head, 2);
             break;
         }
@@ -649,6 +669,7 @@ void SPICANAL::buildRows(int32_t a) {
             count("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
+            sweep(r.StartFrequency, r.StopFrequency);
             check("Spectral Analysis", r.F2OverF1);
             number("F2OVERF1", r.F2OverF1Ratio, 0, true);
             tail(r.Head, 2);
@@ -667,6 +688,7 @@ void SPICANAL::buildRows(int32_t a) {
             points("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
+            sweep(r.StartFrequency, r.StopFrequency);
             count("Points/Summary", r.PointsPerSummary);
             heading("Temperature");
             check("As Setup", r.Head.TempAsSetup);
@@ -713,6 +735,7 @@ void SPICANAL::buildRows(int32_t a) {
             points("Total Points", r.Points);
             number("Start Frequency", r.StartFrequency, 0, true);
             number("End Frequency", r.StopFrequency, 0, true);
+            sweep(r.StartFrequency, r.StopFrequency);
             break;
         }
         case 8: {
@@ -954,34 +977,41 @@ void SPICANAL::commitNumber(int cell) {
     Row& r = rows_[size_t(cell)];
     forms::O2kGrid& g = gridOf(r);
     const QString text = CommaToPoint(g.TextMatrix(r.row, r.col)).trimmed();
+    // One reader decides whether the text is a value: a second number after it ("0 2") or text that is no
+    // unit or scale is refused in every cell.
+    const shared::ValueReading reading = shared::ReadValueText(text, true);
     if (r.count != 0) {
-        // A count takes the leading number as typed ("1k" is 1, letters 0), without its sign.
+        // A count takes the leading number as typed ("1k" is 1), without its sign.
         double v = std::fabs(compat::Val(text));
         const bool fits = r.count == 1 || v <= 2147483647.0;
-        if (fits) r.set(r.count == 2 ? double(compat::Nearest(v)) : v);
+        const QString why = !reading.refusal.isEmpty() ? reading.refusal
+                            : fits                     ? QString()
+                                                       : QStringLiteral("too large");
+        if (why.isEmpty()) r.set(r.count == 2 ? double(compat::Nearest(v)) : v);
         g.setTextMatrix(r.row, r.col, cellText(r));
         showPreview();
-        if (!fits) {
-            // Beyond a Long: the record keeps its count, and the preview line says why.
+        if (!why.isEmpty()) {
+            // The record keeps its count, and the preview line says why.
             ctx_.ui().beep();
             F_Command->setText(r.caption.trimmed() + QStringLiteral(" \"") + text +
-                               QStringLiteral("\" refused: too large"));
+                               QStringLiteral("\" refused: ") + why);
         }
         return;
     }
-    const double v = shared::TextToFloat(text);
+    const double v = reading.value;
     // A value outside the row's range is refused in the cell: the record keeps its value.
     const bool below = r.lowerExclusive ? !(v > r.lower) : v < r.lower;
-    QString reason;
-    if (text.isEmpty())
-        reason = QStringLiteral("a value is needed");
-    else if (!std::isfinite(v))
-        reason = QStringLiteral("not a number");
-    else if (below)
-        reason = (r.lowerExclusive ? QStringLiteral("must be above ") : QStringLiteral("must be at least ")) +
-                 QString::number(r.lower);
-    else if (r.whole && v > 2e9)
-        reason = QStringLiteral("too large");
+    QString reason = reading.refusal;
+    if (reason.isEmpty()) {
+        if (below)
+            reason =
+                (r.lowerExclusive ? QStringLiteral("must be above ") : QStringLiteral("must be at least ")) +
+                QString::number(r.lower);
+        else if (r.whole && v > 2e9)
+            reason = QStringLiteral("too large");
+        else if (r.against)
+            reason = r.against(v);
+    }
     if (reason.isEmpty()) r.set(r.whole ? std::floor(v) : v);
     g.setTextMatrix(r.row, r.col, cellText(r));
     if (setup.CurrentAnalysis == 9) writeCells();

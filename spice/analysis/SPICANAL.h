@@ -36,6 +36,7 @@ public:
     QCheckBox* chkAnalyses[9] = {};
     QPushButton* cmdAnalSetup[9] = {};
     forms::Ctl<QLabel> F_Command;
+    forms::Ctl<QLabel> F_IcNote;
     // F_AnNode: the node grid of NOISE and SENS above their parameter grid.
     forms::Ctl<forms::O2kGrid> F_ANParams, F_AnNode, F_WVNode, F_PPNode, F_PPSourcenode, grdIniconditions;
     forms::Ctl<QCheckBox> F_All, chkWave;
@@ -57,6 +58,8 @@ public:
     int32_t NodeVoltageKind = 1;                          // 1 guesses (!SVG), 0 initial conditions (!SIC)
     std::vector<spicedata::OptionValue> OptionValueList;  // one per row of the option profile
     std::vector<spicedata::NodeVoltage> NodeVoltageList;
+    // The voltage each node row showed last when taken: a refused text gives it back.
+    std::vector<QString> keptVoltages_;
     // The working lists of the output pages: the ticks edit them, Accept stores them.
     std::vector<spicedata::OutputRequest> OutputRequestList, PageOutputRequests;
     double PageFourierFrequency = 0;
@@ -146,6 +149,8 @@ private:
         int row = 0, col = 1;
         QString key;   // what paramText and setParam name it by: the caption unless two cells share one
         int role = 0;  // net and source cells of NOISE, SENS and TF: see Role in the source
+        // Why a value in range is refused all the same (a sweep's start above its end); empty when taken.
+        std::function<QString(double)> against;
     };
     void createControls() override;
     void connectHandlers() override;

@@ -157,6 +157,7 @@ void SPICANAL::showOptionsPage() {
 
 void SPICANAL::fillOptionGrid() {
     forms::O2kGrid& g = *grdIniconditions;
+    F_IcNote->clear();
     const auto& table = sd::ProfileTables().SimOptions;
     const int n = int(std::min(OptionValueList.size(), table.size()));
     g.setRows(n + 1);
@@ -229,10 +230,18 @@ void SPICANAL::commitOption(int row) {
     if (row < 1 || size_t(row) > OptionValueList.size() || size_t(row) > table.size()) return;
     const QString type = table[size_t(row - 1)].Type.trimmed();
     if (type != u"ON/OFF" && type != u"ENUM" && type != u"BOOLEAN") {
-        const QString text = CommaToPoint(grdIniconditions->TextMatrix(row, 2)).trimmed();
-        const double v = type.isEmpty() ? compat::StrToNumber(text) : shared::TextToFloat(text);
-        // Options are positive; anything else leaves the option unset.
-        OptionValueList[size_t(row - 1)].Value = std::isfinite(v) && v > 0 ? v : 0;
+        const QString text = grdIniconditions->TextMatrix(row, 2);
+        // Options are positive; a value not above 0 (or a cleared cell) leaves the option unset, a text that
+        // is no value keeps the option as it was, and says so.
+        const shared::ValueReading reading = shared::ReadValueText(text, false);
+        if (reading.refusal.isEmpty()) {
+            F_IcNote->clear();
+            OptionValueList[size_t(row - 1)].Value = reading.value > 0 ? reading.value : 0;
+        } else {
+            ctx_.ui().beep();
+            F_IcNote->setText(grdIniconditions->TextMatrix(row, 1).trimmed() + QStringLiteral(" \"") +
+                              text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+        }
     }
     showOptionValue(row);
 }
@@ -283,14 +292,29 @@ void SPICANAL::fillNodeVoltageGrid() {
         }
         g.SetNumberCell(3, r, true);
     }
+    F_IcNote->clear();
+    keptVoltages_.assign(size_t(g.Rows()), QString());
+    for (int r = 1; r < g.Rows(); ++r) keptVoltages_[size_t(r)] = g.TextMatrix(r, 3);
 }
 
 void SPICANAL::commitNodeVoltage(int row) {
     if (row < 1 || row >= grdIniconditions->Rows()) return;
-    const QString text = CommaToPoint(grdIniconditions->TextMatrix(row, 3));
-    double v = shared::TextToFloat(text);
-    if (!std::isfinite(v)) v = 0;
-    grdIniconditions->setTextMatrix(row, 3, FormatSpiceValue(v, QStringLiteral("V"), -6, 0) + u' ');
+    if (keptVoltages_.size() < size_t(grdIniconditions->Rows()))
+        keptVoltages_.resize(size_t(grdIniconditions->Rows()), QStringLiteral("0V"));
+    const QString text = grdIniconditions->TextMatrix(row, 3);
+    // A voltage that is no value ("abc", "0 2") is refused, never written as 0: the cell shows the one kept.
+    const shared::ValueReading reading = shared::ReadValueText(text, true);
+    if (!reading.refusal.isEmpty()) {
+        ctx_.ui().beep();
+        grdIniconditions->setTextMatrix(row, 3, keptVoltages_[size_t(row)]);
+        F_IcNote->setText(grdIniconditions->TextMatrix(row, 2).trimmed() + QStringLiteral(" \"") +
+                          text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+        return;
+    }
+    F_IcNote->clear();
+    const QString shown = FormatSpiceValue(reading.value, QStringLiteral("V"), -6, 0) + u' ';
+    grdIniconditions->setTextMatrix(row, 3, shown);
+    keptVoltages_[size_t(row)] = shown;
 }
 
 int SPICANAL::nodeVoltageRow(const QString& netName) const {
@@ -668,11 +692,18 @@ void SPICANAL::showFourierPage() {
 }
 
 void SPICANAL::typeFourierFrequency(const QString& text) {
-    const double v = shared::TextToFloat(CommaToPoint(text));
-    PageFourierFrequency = std::isfinite(v) && v > 0 ? v : 0;
+    // A text that is no value keeps the frequency, and the statement's line says why; a value not above 0
+    // leaves the Fourier statement out.
+    const shared::ValueReading reading = shared::ReadValueText(text, true);
+    if (reading.refusal.isEmpty()) PageFourierFrequency = reading.value > 0 ? reading.value : 0;
     fourierTyped_ = false;
     txtFrequency->setText(FormatSpiceValue(PageFourierFrequency, QString(), -6, 0));
     txtPrnpltCommand->setText(GetESCommandFR(0));
+    if (!reading.refusal.isEmpty()) {
+        ctx_.ui().beep();
+        txtPrnpltCommand->setText(lbFrequency->text().remove(u':').trimmed() + QStringLiteral(" \"") +
+                                  text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+    }
 }
 
 void SPICANAL::F_PPNode_CheckToggled(int col, int row, bool ticked) {

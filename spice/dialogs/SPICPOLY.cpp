@@ -220,14 +220,25 @@ void SPICPOLY::F_Params_Click() {
     ShowControlRow(r);
 }
 
-void SPICPOLY::CommitDimension() {
+bool SPICPOLY::CommitDimension() {
     dimEditing = false;
-    double d = std::fabs(compat::StrToNumber(F_Dim->text()));
+    F_Note->clear();
+    // A dimension that is no number (or two) is refused: the controls kept stay.
+    const TypedValue typed = ReadTypedValue(F_Dim->text(), true);
+    if (!typed.refusal.isEmpty()) {
+        ctx_.ui().beep();
+        F_Note->setText(
+            RefusalNote(Label1->text().remove(u':').trimmed(), F_Dim->text().trimmed(), typed.refusal));
+        F_Dim->setText(QString::number(controls.size()));
+        return false;
+    }
+    double d = std::fabs(typed.value);
     if (d > kMaxPolyDimension) d = kMaxPolyDimension;
     const int n = static_cast<int>(std::lround(d));
     controls.resize(static_cast<size_t>(n));
     head.ControlCount = n;
     ShowPolynomial();
+    return true;
 }
 
 void SPICPOLY::CommitCoefficients() {
@@ -247,7 +258,7 @@ void SPICPOLY::CommitCoefficients() {
             ShowCoefficients();
             return;
         }
-        read.push_back(compat::StrToNumber(fields[i]));
+        read.push_back(typed.value);
     }
     coefficientsRefused = false;
     coefficients = read;
@@ -256,10 +267,11 @@ void SPICPOLY::CommitCoefficients() {
 }
 
 void SPICPOLY::F_Accept_Click() {
-    if (dimEditing) CommitDimension();
+    // A dimension refused as Accept ends its edit, or coefficients refused just before, keep the dialog open
+    // once, the note in view.
+    const bool dimensionTaken = !dimEditing || CommitDimension();
     if (exprEditing) CommitCoefficients();
-    // Coefficients refused just before keep the dialog open once, the note in view.
-    if (std::exchange(coefficientsRefused, false)) return;
+    if (std::exchange(coefficientsRefused, false) || !dimensionTaken) return;
     bool valid = !controls.empty();
     for (const PolyControl& c : controls)
         if (c.First == 0 || (voltageControlled() && c.Second == 0)) valid = false;

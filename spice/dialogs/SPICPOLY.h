@@ -47,7 +47,7 @@ public:
     void F_Netlist_Click();
     void F_SourceList_Click();
     void F_Params_Click();
-    void CommitDimension();
+    bool CommitDimension();  // false when the typed dimension was refused
     void CommitCoefficients();
     void F_Accept_Click();
     void F_Cancel_Click();

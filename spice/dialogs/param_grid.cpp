@@ -43,19 +43,9 @@ int ParamGridState::clickedValueCell(const forms::O2kGrid& g) {
 }
 
 TypedValue ReadTypedValue(const QString& typed, bool needed) {
-    const QString text = CommaToPoint(typed.trimmed());
-    if (text.isEmpty()) return {0, needed ? QStringLiteral("a value is needed") : QString()};
-    // The number reader takes a sign, digits with one point and an exponent; a text without them reads as 0.
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(\\.([0-9]*))?"));
-    const QRegularExpressionMatch m = number.match(text);
-    const QString digits = m.captured(1) + m.captured(3);
-    if (digits.isEmpty()) return {0, QStringLiteral("not a number")};
-    const double v = shared::TextToFloat(text);
-    if (!std::isfinite(v)) return {0, QStringLiteral("too large")};
-    // A number written with other digits than 0 that reads as 0 lies below the smallest a double holds.
-    if (v == 0 && std::any_of(digits.begin(), digits.end(), [](QChar c) { return c != u'0'; }))
-        return {0, QStringLiteral("too small")};
-    return {v, {}};
+    // The one reader of typed values: what it accepts is the value stored.
+    const shared::ValueReading reading = shared::ReadValueText(typed, needed);
+    return {reading.value, reading.refusal};
 }
 
 QString RefusalNote(const QString& name, const QString& text, const QString& why) {

@@ -68,10 +68,10 @@ void ConnectParamGridHandlers(Dialog& d) {
     QObject::connect(g, &forms::O2kGrid::EditEnd, &d, [&d](int c, int r) { d.F_Params_EditEnd(c, r); });
 }
 
-// A value typed into a value cell or box, read as the netlist texts are (suffixes such as "k", a unit after
+// A value typed into a value cell or box, read by shared::ReadValueText (suffixes such as "k", a unit after
 // it). `refusal` says why it cannot be taken, empty when it can: a text that does not begin with a number,
-// a number beyond the range of a double, and, when `needed`, an empty text. An empty text that is not
-// needed reads as 0.
+// anything but a scale and unit after it, a number beyond the range of a double, and, when `needed`, an empty
+// text. An empty text that is not needed reads as 0.
 struct TypedValue {
     double value = 0;
     QString refusal;

@@ -517,7 +517,8 @@ TEST_F(AnalysisPagesTest, TransientTimesCarryTheirUnitAndOperatingPointStartsAsM
     EXPECT_EQ(d.paramText(QStringLiteral("Points")), QStringLiteral("As Marked"));
 }
 
-// Typed counts take the leading number without its sign (a Long one rounded halves to even); a results
+// Typed counts take the leading number without its sign (a Long one rounded halves to even; a text that is no
+// number, or two numbers, refused: the count stays); a results
 // choice of "Standard Output" shows the Print and Plot rows, another hides them and keeps their flags.
 TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
     SPICANAL& d = dialog();
@@ -528,10 +529,10 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
         const char* shown;  // plain decimal text, never an engineering suffix
     } counts[] = {
         {"DISTAN", "12.6", 13, "13"},     {"DISTAN", "12.5", 12, "12"},     {"DISTAN", "13.5", 14, "14"},
-        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 0, "0"},        {"DISTAN", "1k", 1, "1"},
-        {"DISTAN", "2500", 2500, "2500"}, {"SMACAN", "12.6", 12.6, "12.6"}, {"SMACAN", "12,5", 12.5, "12.5"},
-        {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"}, {"NOISAN", "7.5", 7.5, "7.5"},
-        {"NOISAN", "2000", 2000, "2000"},
+        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 20, "20"},      {"DISTAN", "1k", 1, "1"},
+        {"DISTAN", "2500", 2500, "2500"}, {"DISTAN", "2 5", 2500, "2500"},  {"SMACAN", "12.6", 12.6, "12.6"},
+        {"SMACAN", "12,5", 12.5, "12.5"}, {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"},
+        {"NOISAN", "7.5", 7.5, "7.5"},    {"NOISAN", "2000", 2000, "2000"}, {"NOISAN", "20 00", 2000, "2000"},
     };
     for (const auto& c : counts) {
         d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
@@ -598,6 +599,83 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
 
 // The transient's preview adds the stored Fourier statement on a second line while "Fourier" is ticked;
 // the overview enables only the analyses whose stored record gives a statement and keeps the ticks.
+// One reader decides every typed value of the analysis pages: a second number after the first ("0 2",
+// "4.7 10") or text that is no unit or scale is refused in its cell with a note naming it, and the record
+// keeps its value, never the first or the last number of the text; an AC sweep whose start lies above its end
+// is refused the same way (the engine stops such a run). Node voltages and option values too.
+TEST_F(AnalysisPagesTest, ValueCellsRefuseTwoNumbersAndASweepRunningBackwards) {
+    SPICANAL& d = dialog();
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    ASSERT_TRUE(d.setParam(QStringLiteral("End Frequency"), QStringLiteral("10Meg")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("Start Frequency"), QStringLiteral("10")));
+    const QString unit = QStringLiteral("\" after the number is no unit or scale");
+    const struct {
+        const char* text;
+        double stored;
+        QString note;  // empty: taken, the preview shows the statement
+    } cases[] = {
+        {"4.7k", 4700, {}},
+        {"4.7kHz", 4700, {}},
+        {"4.7 10", 4700, QStringLiteral("Start Frequency \"4.7 10\" refused: \"10") + unit},
+        {"0 2", 4700, QStringLiteral("Start Frequency \"0 2\" refused: \"2") + unit},
+        {"abc", 4700, QStringLiteral("Start Frequency \"abc\" refused: not a number")},
+        {"", 4700, QStringLiteral("Start Frequency \"\" refused: a value is needed")},
+        {"20Meg", 4700, QStringLiteral("Start Frequency \"20Meg\" refused: above the End Frequency 10Meg")},
+        {"1u", 1e-6, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(d.setParam(QStringLiteral("Start Frequency"), QString::fromLatin1(c.text)));
+        EXPECT_DOUBLE_EQ(d.setup.Ac.StartFrequency, c.stored);
+        if (c.note.isEmpty())
+            EXPECT_TRUE(d.F_Command->text().startsWith(QStringLiteral("ac ")))
+                << d.F_Command->text().toStdString();
+        else
+            EXPECT_EQ(d.F_Command->text(), c.note);
+    }
+    ASSERT_TRUE(d.setParam(QStringLiteral("Start Frequency"), QStringLiteral("1k")));
+    ASSERT_TRUE(d.setParam(QStringLiteral("End Frequency"), QStringLiteral("100")));
+    EXPECT_DOUBLE_EQ(d.setup.Ac.StopFrequency, 1e7);
+    EXPECT_EQ(d.F_Command->text(),
+              QStringLiteral("End Frequency \"100\" refused: below the Start Frequency 1k"));
+    d.cmdAnaccept_Click();
+    AnalysisSetup stored;
+    ReadAnalysisSetup(stored);
+    EXPECT_DOUBLE_EQ(stored.Ac.StartFrequency, 1e3);
+    EXPECT_DOUBLE_EQ(stored.Ac.StopFrequency, 1e7);
+
+    // A node voltage: the cell gives back the voltage it showed, the note under the grid says why.
+    d.tvAnalysis_NodeClick(QStringLiteral("TRINCD"));
+    forms::O2kGrid& g = *d.grdIniconditions;
+    const int out = d.nodeVoltageRow(QStringLiteral("OUT"));
+    ASSERT_GT(out, 0);
+    d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("2"));
+    EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
+    d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("0 2"));
+    EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
+    EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("OUT \"0 2\" refused: \"2") + unit);
+    d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("abc"));
+    EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
+    EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("OUT \"abc\" refused: not a number"));
+    d.cmdAccept_Click();
+    std::vector<sd::NodeVoltage> voltages;
+    int32_t status = 1;
+    sd::ReadNodesetIc(status, 0, voltages);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(voltages.size(), 1u);
+    EXPECT_DOUBLE_EQ(voltages[0].Voltage, 2);
+
+    // An option value keeps its value.
+    d.tvAnalysis_NodeClick(QStringLiteral("SIMVAR"));
+    const int reltol = d.optionRow(QStringLiteral("RELTOL="));
+    ASSERT_GT(reltol, 0);
+    d.typeOptionValue(reltol, QStringLiteral("1m"));
+    EXPECT_DOUBLE_EQ(d.OptionValueList[size_t(reltol - 1)].Value, 1e-3);
+    d.typeOptionValue(reltol, QStringLiteral("0 2"));
+    EXPECT_DOUBLE_EQ(d.OptionValueList[size_t(reltol - 1)].Value, 1e-3);
+    EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("RELTOL= \"0 2\" refused: \"2") + unit);
+}
+
 TEST_F(AnalysisPagesTest, TransientPreviewCarriesTheFourierLineAndTheOverviewKeepsTicks) {
     int32_t status = 1;
     sd::SaveAnalysisFourier(status, 1000, {{0, 0, net("OUT"), 0}});

@@ -832,16 +832,18 @@ TEST_F(EditorStepsTest, HelpEntriesOpenTheirOwnTopics) {
     }
 }
 
-// While a transient of the editor runs, the editor is published busy: closing the main window names it and
-// asks "Exit Anyway", and No keeps the program; the editor's own close is refused with the reason in its
-// status line. Once the run has been stopped the editor is idle again for the main window's check.
+// While a transient of the editor runs, the editor is published busy: closing the main window by the window
+// manager (title-bar button, Alt+F4) while the run box is up names it and asks "Exit Anyway", and No keeps
+// the program; the editor's own close is refused with the reason in its status line. Once the run has been
+// stopped the editor is idle again for the main window's check. Keeps out a run box that lets the toolkit
+// drop those closes unanswered.
 TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
     ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
 
     struct Seen {
-        bool stepping = false, mainClosed = true, editorClosed = true;
+        bool stepping = false, mainClosed = true, editorClosed = true, asked = false;
         int published = 0;
         QString editorStatus;
     } seen;
@@ -851,7 +853,9 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
         SPICEXES* console = w->context().forms().find<SPICEXES>();
         const int lines = console ? console->F_SimStatus->count() : 0;
         const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
-        if (!last.startsWith(u"tran") || !last.endsWith(u'%')) return;
+        if (!last.startsWith(u"tran") || !last.endsWith(u'%') ||
+            !testkit::shownWindow(QStringLiteral("SimulationRunning")))
+            return;
         poll->stop();
         poll->deleteLater();
         seen.stepping = true;
@@ -859,8 +863,9 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
         script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
             .answer(ui::Answer::OK);
         script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
-        seen.mainClosed = main.close();
-        seen.editorClosed = w->widget().close();
+        seen.mainClosed = testkit::closeBox(&main);
+        seen.asked = script.pending().isEmpty();
+        seen.editorClosed = testkit::closeBox(&w->widget());
         seen.editorStatus = statusText(*w);
         console->cmdStop_Click();
     });
@@ -870,6 +875,7 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
     ASSERT_TRUE(seen.stepping) << "the transient never showed its progress";
     EXPECT_EQ(seen.published, -1);
     EXPECT_FALSE(seen.mainClosed);
+    EXPECT_TRUE(seen.asked) << script.pending().join(u' ').toStdString();
     EXPECT_FALSE(seen.editorClosed);
     EXPECT_EQ(seen.editorStatus,
               QStringLiteral("Finish current operation for: OxSpice Simulation in progress ..."));

@@ -790,6 +790,21 @@ TEST(TypedValues, ANumberOrWhyNot) {
         {"-1e400", true, 0, "too large"},
         {"1e308k", true, 0, "too large"},
         {"1e-400", true, 0, "too small"},
+        // A scale with unit letters, as the engine reads them; anything else after the number is a second
+        // value the netlist line would take apart ("0 2" read 0 by the check and 2 by the store).
+        {"4.7k", true, 4700, ""},
+        {"10Meg", true, 1e7, ""},
+        {"1u", true, 1e-6, ""},
+        {"4.7kohm", true, 4700, ""},
+        {"4.7 k", true, 4700, ""},
+        {"27 \260C", true, 27, ""},  // the degree sign (Latin-1)
+        {"50 %", true, 50, ""},
+        {"4.7 10", true, 0, "\"10\" after the number is no unit or scale"},
+        {"0 2", true, 0, "\"2\" after the number is no unit or scale"},
+        {"0 2", false, 0, "\"2\" after the number is no unit or scale"},
+        {"1k2", true, 0, "\"k2\" after the number is no unit or scale"},
+        {"1.2.3", true, 0, "\".3\" after the number is no unit or scale"},
+        {"5-", true, 0, "\"-\" after the number is no unit or scale"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -870,7 +885,7 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
             auto& p = dynamic_cast<SPICPOLY&>(w);
             p.F_Expr->setText(QStringLiteral("0,1"));
             emit p.F_Expr->returnPressed();
-            for (const char* typed : {"0,abc", "0,,1", "1e400"}) {
+            for (const char* typed : {"0,abc", "0,,1", "0 2", "1e400"}) {
                 SCOPED_TRACE(typed);
                 p.F_Expr->setText(QString::fromLatin1(typed));
                 emit p.F_Expr->returnPressed();
@@ -1066,6 +1081,13 @@ TEST_F(SpiceDialogs, TwoDimensionPolynomialSourceRunsInNgspice) {
             p.F_Dim->setText(QStringLiteral("2"));
             emit p.F_Dim->returnPressed();
             EXPECT_EQ(p.F_Params->Rows(), 3);
+            // A blank between two numbers is no dimension: the two rows stay, and the note says why.
+            p.F_Dim->setText(QStringLiteral("1 2"));
+            emit p.F_Dim->returnPressed();
+            EXPECT_EQ(p.F_Dim->text(), "2");
+            EXPECT_EQ(p.F_Params->Rows(), 3);
+            EXPECT_EQ(p.F_Note->text(),
+                      "Dimension \"1 2\" refused: \"2\" after the number is no unit or scale");
             pick(*p.F_Netlist, QStringLiteral("A"));
             testkit::clickCell(*p.F_Params, 1, 1);
             pick(*p.F_Netlist, QStringLiteral("B"));
@@ -1075,6 +1097,12 @@ TEST_F(SpiceDialogs, TwoDimensionPolynomialSourceRunsInNgspice) {
             testkit::clickCell(*p.F_Params, 2, 2);
             EXPECT_EQ(p.F_Params->TextMatrix(2, 2), "SPL0 [0]");
             EXPECT_EQ(p.F_Params->TextMatrix(1, 1), QStringLiteral("A [%1]").arg(a));
+            // "0 2" is one coefficient the check and the store once read apart (0 and 2): refused, never
+            // written as a constant source of 2.
+            p.F_Expr->setText(QStringLiteral("0 2"));
+            emit p.F_Expr->returnPressed();
+            EXPECT_EQ(p.F_Note->text(), "p0 \"0 2\" refused: \"2\" after the number is no unit or scale");
+            EXPECT_TRUE(p.coefficients.empty());
             p.F_Expr->setText(QStringLiteral("0, 1,1"));
             emit p.F_Expr->returnPressed();
             EXPECT_EQ(p.F_Expr->text(), "0,1,1");

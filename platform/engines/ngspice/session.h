@@ -64,7 +64,8 @@ public:
     // ngSpice_Command in the caller's thread: 0 when the engine took the command and wrote no error line.
     int command(std::string_view line);
     // Runs an analysis command in the engine's background thread while this thread waits in a local event
-    // loop behind a modal "Simulation running" window (shown after half a second; Stop and F12 halt the run).
+    // loop behind a "Simulation running" window (shown after half a second; Stop and F12 halt the run). While
+    // it is up the other windows take no input but still get the window system's close requests.
     RunEnd runInBackground(std::string_view line);
     // Halts a background run; its plot keeps the points computed so far.
     void stop();

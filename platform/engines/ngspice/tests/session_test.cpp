@@ -3,12 +3,19 @@
 // own: the environment must be set before the library is first loaded.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/engines/ngspice/session.h"
 #include "platform/testkit/env_guard.h"
+#include "platform/testkit/input.h"
 
 namespace oxl::ngs {
 namespace {
@@ -99,6 +106,100 @@ TEST(NgspiceSession, OutputReachesOnlyTheInnermostScope) {
     EXPECT_TRUE(outer.has("outer line"));
     EXPECT_FALSE(outer.has("inner line"));
     EXPECT_EQ(s.command("no_such_command_here"), 1);
+}
+
+// A window of the program as the run box meets it: a button, a key of its own, and a close it answers.
+class ProgramWindow : public QWidget {
+public:
+    explicit ProgramWindow(bool refuseClose) : refuseClose_(refuseClose) {
+        button = new QPushButton(QStringLiteral("Act"), this);
+        button->resize(120, 40);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+        QObject::connect(key, &QShortcut::activated, [this] { ++keys; });
+        resize(300, 200);
+    }
+    QPushButton* button = nullptr;
+    int clicks = 0, keys = 0, closeRequests = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++closeRequests;
+        // A busy window stays and says why; an idle one goes.
+        if (refuseClose_)
+            event->ignore();
+        else
+            event->accept();
+    }
+
+private:
+    bool refuseClose_;
+};
+
+// While a long run's box is up, the window manager's close (title-bar button, Alt+F4) of the program's other
+// windows reaches them and they answer it; their clicks and keys are held until the run ends. A modal run box
+// made the toolkit drop every such close before the window could say why it stays.
+TEST(NgspiceSession, DuringARunAWindowManagerCloseReachesTheWindowsWhileTheirInputWaits) {
+    Session& s = Session::instance();
+    ASSERT_TRUE(s.available());
+    Collect out;
+    Session::ListenerScope scope(out);
+    ProgramWindow busy(true), idle(false);
+    busy.show();
+    idle.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&busy));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&idle));
+    ASSERT_EQ(s.loadCircuit({"rc", "v1 1 0 sin(0 1 1k)", "r1 1 2 1k", "c1 2 0 1u", ".end"}), 0);
+    struct Seen {
+        bool boxUp = false, busyTookClose = true, idleTookClose = false, busyVisible = false,
+             fallback = false;
+        int clicks = -1, keys = -1, busyRequests = 0, idleRequests = 0;
+    } seen;
+    QObject scopeOfTimers;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, &scopeOfTimers, [&] {
+        QWidget* box = testkit::shownWindow(QStringLiteral("SimulationRunning"));
+        if (!box) return;
+        look.stop();
+        seen.boxUp = true;
+        // The user clicks into the busy window and presses its key there.
+        testkit::pressThroughWindow(busy.button);
+        busy.windowHandle()->requestActivate();
+        QApplication::setActiveWindow(&busy);
+        QTest::keyClick(busy.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        seen.clicks = busy.clicks;
+        seen.keys = busy.keys;
+        seen.busyTookClose = testkit::closeBox(&busy);
+        seen.busyRequests = busy.closeRequests;
+        seen.busyVisible = busy.isVisible();
+        seen.idleTookClose = testkit::closeBox(&idle);
+        seen.idleRequests = idle.closeRequests;
+        if (auto* stop = box->findChild<QPushButton*>(QStringLiteral("Stop"))) stop->click();
+    });
+    look.start();
+    QTimer::singleShot(60000, &scopeOfTimers, [&] {
+        if (!s.running()) return;
+        seen.fallback = true;
+        s.stop();
+    });
+    EXPECT_EQ(s.runInBackground("tran 10n 10"), RunEnd::Stopped);
+    look.stop();
+    ASSERT_TRUE(seen.boxUp) << "the run box never came up";
+    EXPECT_FALSE(seen.fallback) << "the run box's Stop did not stop the run";
+    EXPECT_EQ(seen.clicks, 0);
+    EXPECT_EQ(seen.keys, 0);
+    EXPECT_EQ(seen.busyRequests, 1);
+    EXPECT_FALSE(seen.busyTookClose);
+    EXPECT_TRUE(seen.busyVisible);
+    EXPECT_EQ(seen.idleRequests, 1);
+    EXPECT_TRUE(seen.idleTookClose);
+    EXPECT_FALSE(idle.isVisible());
+    // The run over, the window takes its clicks again.
+    testkit::pressThroughWindow(busy.button);
+    EXPECT_EQ(busy.clicks, 1);
+    s.command("destroy all");
+    s.command("remcirc");
 }
 
 }  // namespace

@@ -680,7 +680,7 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
         SCOPED_TRACE(key ? "F12" : "Stop button");
         ASSERT_EQ(startRun(), 0);
         status_.lines.clear();
-        bool shown = false, modal = false, onTop = false, fallback = false;
+        bool shown = false, titled = false, onTop = false, fallback = false;
         QObject iteration;  // its timers end with it
         // The window is looked for until it shows (a loaded machine may take a while), then used.
         QTimer look;
@@ -690,7 +690,9 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
                 if (w->objectName() != "SimulationRunning" || !w->isVisible()) continue;
                 look.stop();
                 shown = true;
-                modal = w->isModal() && w->windowTitle() == "Simulation running";
+                // It holds the other windows' input itself (see the session's tests): a modal box would
+                // swallow their close requests.
+                titled = w->windowTitle() == "Simulation running";
                 // Above the windows kept on top, such as the simulator's preprocess result.
                 onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
                 if (key)
@@ -712,7 +714,7 @@ TEST_F(SpiceEngine, RunningWindowStopsTheRunByButtonOrF12) {
         look.stop();
         EXPECT_FALSE(fallback);  // stopped by the window, not by the fallback
         EXPECT_TRUE(shown);
-        EXPECT_TRUE(modal);
+        EXPECT_TRUE(titled);
         EXPECT_TRUE(onTop);
         EXPECT_TRUE(status_.has("tran stopped")) << status_.all();
         // Progress texts replace one another: one line per analysis.
