@@ -136,7 +136,7 @@ struct Fixture {
     }
 
     QByteArray libraryPath(const QString& name) const {
-        return (dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit();
+        return QFile::encodeName(dir.path() + QStringLiteral("/LIB/") + name);
     }
 
     // The baseline of a first search: every file read whole into one reused buffer, every directory entry

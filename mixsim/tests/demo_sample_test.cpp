@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -820,7 +821,7 @@ protected:
             const int32_t x2 = b.component(QStringLiteral("X2"), cb, {clk}, 22 * P, 10 * P);
             ok = x1 && x2 && b.wire(clk, {b.pin(x1, 1), b.pin(x2, 1)});
         }
-        ok = ok && DB_SaveDataBase(path.toLocal8Bit().constData()) != 0;
+        ok = ok && DB_SaveDataBase(QFile::encodeName(path).constData()) != 0;
         DB_DiscardDataBase();
         return ok;
     }
