@@ -653,6 +653,8 @@ TEST_F(SampleCircuitTest, TheViewRepaintsTheShownCircuitBehindItsDialogs) {
 // include a Monte Carlo of R2 (picked by a press on it while the Monte Carlo page is shown): with the bias
 // point and alone, the meter reads the same bias point.
 TEST_F(SampleCircuitTest, TheMultimeterReadsTheBiasPointAfterARunWithAMonteCarlo) {
+    // In a home named beyond ASCII, as a user of another language has it.
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
     SIMMAIN* w = startOn("AMPLIFIER");
     ASSERT_NE(w, nullptr);
     const char* const nets[] = {"BASE", "EMITTER", "COLLECTOR"};
