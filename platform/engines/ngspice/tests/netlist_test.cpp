@@ -92,7 +92,7 @@ TEST_F(NetlistPreparation, IncludesInFoldersNamedBeyondAsciiAreFoundInTheDecksOw
     } cases[] = {
         {"t\n.include \"bibliothek-\xc3\xbc/teile-\xd1\x81\xd1\x85.lib\"\n.end\n",
          {"t", "R7 7 0 7k", ".end"}},
-        {"t \xc2\xb5\n.include " + absolute + "/Bibliothek-\xc3\xbc/Teile-\xd1\x81\xd1\x85.lib\n.end\n",
+        {"t \xc2\xb5\n.include \"" + absolute + "/Bibliothek-\xc3\xbc/Teile-\xd1\x81\xd1\x85.lib\"\n.end\n",
          {"t \xc2\xb5", "R7 7 0 7k", ".end"}},
         {"t \xb5\n.include Bibliothek-\xfc\\alt.lib\n.end\n", {"t \xb5", "R8 8 0 8k", ".end"}},
     };
