@@ -89,7 +89,7 @@ struct Fixture {
 
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         DB_CreateDataBase("Bench", circuit, page);
-        oxl::shared::SetKernelString(QStringLiteral("IniFile"), dir.path() + QStringLiteral("/OXLEN2K.INI"));
+        oxl::shared::SetKernelPath(QStringLiteral("IniFile"), dir.path() + QStringLiteral("/OXLEN2K.INI"));
         platform = std::make_unique<oxl::os::QtPlatform>(interaction);
         module = oxl::browser::CreateBrowserModule(*platform);
         module->Load(0);
