@@ -89,7 +89,7 @@ struct Fixture {
 
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         DB_CreateDataBase("Bench", circuit, page);
-        oxl::shared::SetKernelString(QStringLiteral("IniFile"), dir.path() + QStringLiteral("/OXLEN2K.INI"));
+        oxl::shared::SetKernelPath(QStringLiteral("IniFile"), dir.path() + QStringLiteral("/OXLEN2K.INI"));
         platform = std::make_unique<oxl::os::QtPlatform>(interaction);
         module = oxl::browser::CreateBrowserModule(*platform);
         module->Load(0);
@@ -136,7 +136,7 @@ struct Fixture {
     }
 
     QByteArray libraryPath(const QString& name) const {
-        return (dir.path() + QStringLiteral("/LIB/") + name).toLocal8Bit();
+        return QFile::encodeName(dir.path() + QStringLiteral("/LIB/") + name);
     }
 
     // The baseline of a first search: every file read whole into one reused buffer, every directory entry

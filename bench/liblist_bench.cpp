@@ -135,7 +135,7 @@ int64_t readAll(const QString& folder) {
     int64_t bytes = 0;
     for (const QString& f :
          QDir(folder).entryList({"*.PART", "*.SYMBOL", "*.PACKAGE"}, QDir::Files, QDir::Name)) {
-        std::FILE* file = std::fopen((folder + '/' + f).toLocal8Bit().constData(), "rb");
+        std::FILE* file = std::fopen(QFile::encodeName(folder + '/' + f).constData(), "rb");
         if (!file) continue;
         while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), file)) bytes += int64_t(got);
         std::fclose(file);

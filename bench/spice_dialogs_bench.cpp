@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -49,7 +50,8 @@ struct Library {
         std::vector<sm::ParamValueRow> rows = sm::BuildModelRows(sd::ProfileTables(), model);
         sm::CreateModelSymbol(status, QStringLiteral("bench diode"), QStringLiteral("D#B0"), model, rows, {},
                               {});
-        const int32_t lib = E_OpenLibrary(path.toLocal8Bit().constData(), sm::kModelLibrarySignature, -1);
+        const int32_t lib =
+            E_OpenLibrary(QFile::encodeName(path).constData(), sm::kModelLibrarySignature, -1);
         E_BeginLibBatch(lib);  // one rewrite for all entries
         for (int i = 0; i < kEntries && lib > 0; ++i) {
             const std::string name = "D#B" + std::to_string(i);
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
     useOffscreenPlatform();
     QApplication app(argc, argv);
     const QString path = library().path;
-    const std::string file = path.toLocal8Bit().toStdString();
+    const std::string file = QFile::encodeName(path).toStdString();
     bool failed = false;
     compareRounds("SPICE model list / plain directory read, " + std::to_string(kEntries) + " models",
                   bestOf(3, [&] { return dialogModelList(path, failed); }),

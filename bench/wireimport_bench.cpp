@@ -85,7 +85,7 @@ double importOnce(const QString& path, bool& failed) {
 double countLines(const QString& path) {
     return oxl::bench::secondsOf([&] {
         static std::vector<char> buffer(1 << 20);
-        std::FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
+        std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
         if (!f) return;
         size_t lines = 0;
         while (const size_t got = std::fread(buffer.data(), 1, buffer.size(), f)) {

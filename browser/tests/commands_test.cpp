@@ -29,7 +29,7 @@ void selectRows(forms::ListView* list, std::initializer_list<int> rows) {
 
 // Whether the part library file holds the part, through the kernel.
 bool libraryHolds(const QString& path, const QString& name) {
-    const int32_t lib = E_OpenLibrary(compat::toAnsi(path).constData(), "OxlenDLL20", -1);
+    const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), "OxlenDLL20", -1);
     if (lib <= 0) return false;
     const bool held = E_OpenLibToRead(lib, compat::toAnsi(name).constData()) > 0;
     E_CloseLibrary(lib);

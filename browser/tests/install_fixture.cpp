@@ -32,7 +32,7 @@ void WriteBrowserSettings(const QString& root, const QString& path,
 void StartBrowserDesign(const QString& settingsPath) {
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Untitled", circuit, page), 0);
-    shared::SetKernelString(QStringLiteral("IniFile"), settingsPath);
+    shared::SetKernelPath(QStringLiteral("IniFile"), settingsPath);
     shared::SetKernelString(QStringLiteral("O2KBRWSR"), QString());
     shared::SetKernelString(QStringLiteral("MW_O2KBRWSR"), QString());
     shared::SetKernelString(QStringLiteral("SSQ"), QStringLiteral("0"));

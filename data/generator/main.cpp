@@ -57,13 +57,13 @@ int main(int argc, char** argv) {
     // its flat circuits laid out with the sample library's parts.
     if (argc == 5 && std::strcmp(argv[1], "spicedemo") == 0) {
         QString error;
-        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/SPICEDEMO.OPB");
+        const QString path = QFile::decodeName(argv[2]) + QStringLiteral("/SPICEDEMO.OPB");
         putFactoryCategoryColours();
-        bool done = QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
-                    oxl::spicedata::BuildSpiceDemo(QString::fromLocal8Bit(argv[3]), QString(), error, true);
+        bool done = QDir().mkpath(QFile::decodeName(argv[2])) &&
+                    oxl::spicedata::BuildSpiceDemo(QFile::decodeName(argv[3]), QString(), error, true);
         if (done) {
             done = oxl::data::nameSpiceDemoPins(error) &&
-                   oxl::data::placeSpiceDemoBoards(QString::fromLocal8Bit(argv[4]), error);
+                   oxl::data::placeSpiceDemoBoards(QFile::decodeName(argv[4]), error);
             if (done && DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {
                 error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                         QString::fromLocal8Bit(K_LastError());
@@ -78,11 +78,10 @@ int main(int argc, char** argv) {
     // "boarddemo <job folder> <system folder> <library folder>": the sample board project "BOARDEMO.OPB".
     if (argc == 5 && std::strcmp(argv[1], "boarddemo") == 0) {
         QString error;
-        const QString path = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/BOARDEMO.OPB");
+        const QString path = QFile::decodeName(argv[2]) + QStringLiteral("/BOARDEMO.OPB");
         putFactoryCategoryColours();
-        if (QDir().mkpath(QString::fromLocal8Bit(argv[2])) &&
-            oxl::data::writeBoardDemo(QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[3]), path,
-                                      error))
+        if (QDir().mkpath(QFile::decodeName(argv[2])) &&
+            oxl::data::writeBoardDemo(QFile::decodeName(argv[4]), QFile::decodeName(argv[3]), path, error))
             return 0;
         std::fprintf(stderr, "oxl_data_generator: %s\n", error.toLocal8Bit().constData());
         return 1;

@@ -5,8 +5,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include "platform/compat/codec.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 #include "platform/forms/controls/print_dialog.h"
 
 namespace oxl::liblist {
@@ -37,7 +37,7 @@ int PrintTextFile(forms::PrintDialogControl& printer, const QString& path, const
         if (why) *why = compat::TextReadError(error, longLine);
         return 1;
     }
-    QString text = compat::fromAnsi(bytes);
+    QString text = compat::decodeText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');

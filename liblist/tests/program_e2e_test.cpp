@@ -44,6 +44,8 @@ protected:
 };
 
 TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsTheList) {
+    // In a home named beyond ASCII, as a user of another language has it.
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
     start();
     clickExplorerNode(QStringLiteral("OX2"));
     clickTask(QStringLiteral("TSK,41"));

@@ -228,6 +228,10 @@ private:
     bool readFailed_ = false;
     std::vector<char> fieldBytes_;
     Fields fields_;
+    // A file a UTF-8 editor wrote (valid UTF-8 holding bytes beyond ASCII): each such line is taken in the
+    // design's 8-bit letters, in transcoded_.
+    bool utf8_ = false;
+    QByteArray transcoded_;
     bool numbersOk_ = true;
     int32_t code_ = 0;  // the code of the record last read, 0 when it has none
     shared::ModuleContext& ctx_;

@@ -15,6 +15,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 
@@ -248,10 +249,26 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         }
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
+        bool transcoded = false;
+        if (utf8_ && !std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; })) {
+            // The design keeps 8-bit letters: a letter it has none for is refused, never made a "?".
+            const QString text = QString::fromUtf8(line);
+            bool lossy = false;
+            transcoded_ = compat::toAnsi(text, &lossy);
+            if (lossy) {
+                LoadError(kInvalid, QStringLiteral("%1: %2 (the design cannot keep these letters: %3)")
+                                        .arg(LinesRead)
+                                        .arg(compat::QuotedExcerpt(text.left(1024)))
+                                        .arg(compat::charactersWithoutByte(text)));
+                return;
+            }
+            line = transcoded_;
+            transcoded = true;
+        }
         // The fields are split in the read buffer itself when the byte after the line is in it (the line end
         // taken off); the line is put back for a message that shows it.
-        char* const lineAt = readBuf_.data() + (line.data() - readBuf_.data());
-        const bool inPlace = lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
+        char* const lineAt = transcoded ? nullptr : readBuf_.data() + (line.data() - readBuf_.data());
+        const bool inPlace = !transcoded && lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
                              SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_,
                                                      size_t(readBuf_.data() + readBuf_.size() - lineAt));
         if (!inPlace) SplitAsciiFields(line, fieldBytes_, fields_);
@@ -289,6 +306,19 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
     // open project is touched; the records are then read in pieces, so that the file is never held whole
     // beside the design it becomes. Where a failed load would have to read the open project back from its
     // file, what can be checked without a design is checked first, so that most refusals never free it.
+    // Whether a UTF-8 editor wrote the file is known only from the whole of it.
+    {
+        compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
+        if (!file.open()) {
+            error = file.errorString();
+            return false;
+        }
+        compat::Utf8Scan scan;
+        std::vector<char> piece(kReadChunk);
+        for (qint64 got; (got = file.read(piece.data(), qint64(piece.size()))) > 0;)
+            scan.feed(QByteArrayView(piece.data(), got));
+        utf8_ = scan.utf8BeyondAscii();
+    }
     for (const bool checkOnly : {true, false}) {
         if (checkOnly && !CheckFirst) continue;
         compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);

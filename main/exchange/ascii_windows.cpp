@@ -406,6 +406,16 @@ void RunAsciiSaveCommand(OXLPRJMAIN& main) {
         if (!pm.PasswordCancelled()) ctx.ui().beep();
         return;
     }
+    // The file keeps the project's name in 8-bit letters: a name with others is refused before anything is
+    // written, never saved as "?".
+    if (const QString lost = compat::charactersWithoutByte(pm.state().ProjectName); !lost.isEmpty()) {
+        ctx.ui().msgBox(
+            QStringLiteral("Project %1 not saved\r\nAn ASCII project cannot keep these letters in "
+                           "its name: %2")
+                .arg(pm.state().ProjectName, lost),
+            ui::mb::OKOnly | ui::mb::Exclamation, ctx.libraryName());
+        return;
+    }
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
     request.defaultExt = QStringLiteral("OPA");

@@ -129,7 +129,9 @@ int ExplorerModel::circuitCount() const {
 }
 
 QString ExplorerModel::projectName() const {
-    return ObjectName(DB_DataBase()).trimmed();
+    const QString held = ObjectName(DB_DataBase()).trimmed();
+    const QString title = ProjectTitle.trimmed();
+    return !title.isEmpty() && Ansi(title) == Ansi(held) ? title : held;
 }
 
 void ExplorerModel::BuildTree(forms::TreeView& tree, const QString& pageName) {

@@ -44,6 +44,9 @@ public:
     std::vector<ExplorerNode> ProfileNodes;
     ExplorerNode RootInfo, TopInfo;
     std::vector<ExplorerProject> Tree{ExplorerProject{}};
+    // The project's title (its file's own name): shown where the kernel holds the name only in its 8-bit
+    // letters ("схема" as "?????").
+    QString ProjectTitle;
 
     // Copies the profile's templates into the model, which is made anew.
     void SetDatabaseInfo();

@@ -68,6 +68,7 @@ void ProjectModel::attachExplorerEvents(forms::TreeView& tree) {
 }
 
 void ProjectModel::BuildTree(const QString& pageName) {
+    explorer_.ProjectTitle = state_.ProjectTitle;
     if (tree_) {
         explorer_.BuildTree(*tree_, pageName);
     } else {
@@ -76,6 +77,7 @@ void ProjectModel::BuildTree(const QString& pageName) {
 }
 
 void ProjectModel::UpdatePrjtreeName() {
+    explorer_.ProjectTitle = state_.ProjectTitle;
     explorer_.UpdatePrjtreeName(tree_);
 }
 

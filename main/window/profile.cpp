@@ -5,8 +5,8 @@
 #include <QSet>
 #include <cmath>
 
-#include "platform/compat/codec.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 #include "platform/shr/tokenizer.h"
 
 namespace oxl::main {
@@ -157,7 +157,7 @@ bool ReadExplorerProfile(const QString& path, ExplorerProfile& profile, ProfileE
         return false;
     }
     // LF, CR LF and CR all end a line.
-    QString text = compat::fromAnsi(QByteArrayView(bytes));
+    QString text = compat::decodeText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = text.split(QLatin1Char('\n'));

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -656,6 +657,8 @@ TEST_F(SampleCircuitTest, TheViewRepaintsTheShownCircuitBehindItsDialogs) {
 // include a Monte Carlo of R2 (picked by a press on it while the Monte Carlo page is shown): with the bias
 // point and alone, the meter reads the same bias point.
 TEST_F(SampleCircuitTest, TheMultimeterReadsTheBiasPointAfterARunWithAMonteCarlo) {
+    // In a home named beyond ASCII, as a user of another language has it.
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
     SIMMAIN* w = startOn("AMPLIFIER");
     ASSERT_NE(w, nullptr);
     const char* const nets[] = {"BASE", "EMITTER", "COLLECTOR"};
@@ -824,7 +827,7 @@ protected:
             const int32_t x2 = b.component(QStringLiteral("X2"), cb, {clk}, 22 * P, 10 * P);
             ok = x1 && x2 && b.wire(clk, {b.pin(x1, 1), b.pin(x2, 1)});
         }
-        ok = ok && DB_SaveDataBase(path.toLocal8Bit().constData()) != 0;
+        ok = ok && DB_SaveDataBase(QFile::encodeName(path).constData()) != 0;
         DB_DiscardDataBase();
         return ok;
     }

@@ -272,13 +272,13 @@ TEST_F(SimWindowTest, TheCommandTable) {
     // LZ into a language folder without the menu profile closes the window.
     const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
     QDir(home()).mkpath(QStringLiteral("nolang"));
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
     script.onMessageBox(ui::containing("Can't read file")).answer(ui::Answer::OK);
     script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
     route(QStringLiteral("O2KSIM,LZ"));
     settle(20);
     EXPECT_EQ(module(), nullptr);
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), language);
 }
 
 // A language change (the main program's "LZ" to every module) relabels the tools and bands from the new

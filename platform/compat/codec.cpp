@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/compat/text_encoding.h"
+
 namespace oxl::compat {
 namespace {
 
@@ -53,6 +55,48 @@ QByteArray toAnsi(QStringView text, bool* lossy) {
     }
     if (lossy) *lossy = lost;
     return out;
+}
+
+void Utf8Scan::feed(QByteArrayView bytes) {
+    for (const char ch : bytes) {
+        if (invalid_) return;
+        const auto c = static_cast<unsigned char>(ch);
+        if (pending_ > 0) {
+            if (c < low_ || c > high_) {
+                invalid_ = true;
+                return;
+            }
+            low_ = 0x80, high_ = 0xBF;
+            --pending_;
+            continue;
+        }
+        if (c < 0x80) continue;
+        beyondAscii_ = true;
+        // The lead bytes of the shortest forms only: no overlong form, no surrogate, nothing past U+10FFFF.
+        if (c >= 0xC2 && c <= 0xDF) {
+            pending_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            pending_ = 2;
+            if (c == 0xE0) low_ = 0xA0;
+            if (c == 0xED) high_ = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            pending_ = 3;
+            if (c == 0xF0) low_ = 0x90;
+            if (c == 0xF4) high_ = 0x8F;
+        } else {
+            invalid_ = true;
+        }
+    }
+}
+
+bool isUtf8BeyondAscii(QByteArrayView bytes) {
+    Utf8Scan scan;
+    scan.feed(bytes);
+    return scan.utf8BeyondAscii();
+}
+
+QString decodeText(QByteArrayView bytes) {
+    return isUtf8BeyondAscii(bytes) ? QString::fromUtf8(bytes) : fromAnsi(bytes);
 }
 
 QString charactersWithoutByte(QStringView text) {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStringDecoder>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -15,19 +14,13 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/file_errors.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 
 namespace oxl::compat {
 namespace {
 
 // Far beyond any settings file the suite writes; a larger one is not read.
 constexpr qint64 kMaxSettingsBytes = qint64(64) << 20;
-
-bool isUtf8BeyondAscii(const QByteArray& bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) return false;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
 
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';

@@ -9,6 +9,7 @@
 #include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 
 namespace oxl::compat {
 namespace {
@@ -36,6 +37,7 @@ struct TextFile::Impl {
     QString error;
     // input: the whole file, read at open, or its lines before one too long (longLine, from 1)
     QByteArray data;
+    bool utf8 = false;  // the file's bytes are UTF-8 (written by another program), not Windows-1252
     qsizetype pos = 0;
     int lineNumber = 0;  // of the last line read
     int longLine = 0;
@@ -92,7 +94,7 @@ struct TextFile::Impl {
             return false;
         }
         if (!nextLine(bytes)) return false;
-        line = fromAnsi(bytes);
+        line = utf8 ? QString::fromUtf8(bytes) : fromAnsi(bytes);
         return true;
     }
 };
@@ -110,6 +112,7 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
     d->mode = mode;
     d->lineEnd = lineEnd == LineEnd::CrLf ? QByteArray("\r\n") : QByteArray("\n");
     d->data.clear();
+    d->utf8 = false;
     d->pos = 0;
     d->lineNumber = 0;
     d->longLine = 0;
@@ -119,6 +122,7 @@ bool TextFile::open(const QString& path, Mode mode, LineEnd lineEnd) {
                 !d->longLine)
                 return false;
             d->error.clear();
+            d->utf8 = isUtf8BeyondAscii(d->data);
             break;
         }
         case Mode::Output: {

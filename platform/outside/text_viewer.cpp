@@ -6,13 +6,12 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 
 namespace oxl::outside {
 
@@ -22,10 +21,7 @@ TextViewerStandIn::TextViewerStandIn(QObject* parent)
 TextViewerStandIn::~TextViewerStandIn() = default;
 
 QString TextViewerStandIn::decodeText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return compat::fromAnsi(bytes);
+    return compat::decodeText(bytes);
 }
 
 void TextViewerStandIn::buildWindow(StandInWindow& window) {

@@ -15,7 +15,7 @@ QString StartSampleDesign(const QTemporaryDir& dir, const char* kind) {
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("[Oxlen2K]\nLibDir=") + QByteArray(OXL_TEMPLATE_LIB) + "\n");
     f.close();
-    E_SetString("IniFile", ini.toLocal8Bit().constData());
+    E_SetString("IniFile", QFile::encodeName(ini).constData());
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     EXPECT_NE(DB_CreateDataBase(kind, circuit, page), 0);
     return ini;

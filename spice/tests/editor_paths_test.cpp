@@ -203,6 +203,8 @@ TEST_F(EditorPathsTest, TheViewPointerFollowsTheOperationFromTheKernelCursors) {
 // Marked" run on SUBTEST, and the values by hand: 8 V through 1 k into 1 k || 2 k gives 3.2 V at X2's IN,
 // halved to 1.6 V at its TAP.
 TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
+    // In a home named beyond ASCII, as a user of another language has it.
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9")));
     int32_t x2 = 0;
     SPICMAIN* w = openDividerBelowSubtest(&x2);
     ASSERT_NE(w, nullptr);

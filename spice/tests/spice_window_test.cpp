@@ -476,7 +476,7 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileClosesTheWindowAndKeepsTheSettings) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(lines.join(u'\n').toLatin1());
     out.close();
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), copy);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), copy);
     const QString viewBefore = settingOf("VIEW", "SPICE");
     script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
     SPICMAIN* w = open();
@@ -484,7 +484,7 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileClosesTheWindowAndKeepsTheSettings) {
     EXPECT_TRUE(w == nullptr || w->isUnloaded());
     EXPECT_EQ(module(), nullptr);
     EXPECT_EQ(settingOf("VIEW", "SPICE"), viewBefore);
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), language);
 }
 
 TEST_F(SpiceWindowTest, TempSaveAndTempLoad) {
@@ -1037,13 +1037,13 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileAfterALanguageChangeKeepsTheSessionsS
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("FSI,1,0,0,Circuit Elements,Circuit element\n");
     out.close();
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), copy);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), copy);
     script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
     route(QStringLiteral("All,LZ"));
     settle(20);
     EXPECT_TRUE(w->isUnloaded());
     EXPECT_EQ(settingOf("UNIT", "SPICE"), QStringLiteral("1"));
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), language);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 
 namespace oxl::wireimport {
 
@@ -215,8 +217,9 @@ bool ReadNameDictionary(const QString& path, NameDictionary& dictionary, QString
         return false;
     }
     dictionary.assign(1, {});
+    const bool utf8 = compat::isUtf8BeyondAscii(bytes);
     for (const QByteArray& raw : splitLines(bytes)) {
-        const QString line = QString::fromLatin1(raw);
+        const QString line = utf8 ? QString::fromUtf8(raw) : compat::fromAnsi(raw);
         if (line.isEmpty() || line.size() >= 100) continue;
         const std::vector<QString> fields = SplitCsvLine(line);
         if (fields.size() < 2) continue;
@@ -238,6 +241,8 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
     error = ImportError{};
     error.file = file;
     const QList<QByteArray> lines = splitLines(data);
+    // A list written by a UTF-8 editor keeps its letters; any other is Windows-1252.
+    const bool utf8 = compat::isUtf8BeyondAscii(data);
     qint64 consumed = 0;
     int index = 0;  // next line to read
     int lineNo = 0;
@@ -250,7 +255,7 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
             const QByteArray& raw = lines[index];
             consumed += raw.size() + 2;
             lineNo = ++index;
-            text = QString::fromLatin1(raw);
+            text = utf8 ? QString::fromUtf8(raw) : compat::fromAnsi(raw);
             text.remove(u' ');
             if (progress && !progress(lineNo, percentOf(consumed, data.size()), text)) {
                 status = RunCancelled;
@@ -417,12 +422,13 @@ RunStatus ParseOrcadNet(const QByteArray& data, const QString& file, const NameD
     };
     std::vector<Token> tokens;
     const QList<QByteArray> lines = splitLines(data);
+    const bool utf8 = compat::isUtf8BeyondAscii(data);
     qint64 consumed = 0;
     bool inComment = false;
     int commentLine = 0;
     for (int i = 0; i < lines.size(); ++i) {
         consumed += lines[i].size() + 2;
-        const QString line = QString::fromLatin1(lines[i]);
+        const QString line = utf8 ? QString::fromUtf8(lines[i]) : compat::fromAnsi(lines[i]);
         if (progress && !progress(i + 1, percentOf(consumed, data.size()), line)) return RunCancelled;
         QString word;
         auto flush = [&]() {

@@ -84,6 +84,31 @@ protected:
     ImportOptions options;
 };
 
+// A list a UTF-8 editor wrote keeps its letters, as a Windows-1252 one does: the project is "Prüf" and its
+// net "TÜR", never "PrÃ¼f".
+TEST_F(ImporterTest, AUtf8WireListKeepsItsLettersAsAWindows1252OneDoes) {
+    const QByteArray body =
+        "(COMPONENTS\r\nR9,R100K\r\n)\r\n(NODES\r\n(T\xc3\x9cR\r\nR9,2\r\n)\r\n)\r\n)\r\n";
+    const QByteArray utf8 =
+        "(PATH,Pr\xc3\xbc"
+        "f()\r\n" +
+        body;
+    const QByteArray ansi = QByteArray(
+                                "(PATH,Pr\xfc"
+                                "f()\r\n" +
+                                body)
+                                .replace("T\xc3\x9cR", "T\xdcR");
+    for (const QByteArray& text : {utf8, ansi}) {
+        const ImportResult r =
+            Importer(options).importWireList(writeList(QStringLiteral("list.wrl"), text), {{}}, {{}});
+        ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+        EXPECT_EQ(r.project, QStringLiteral("Pr\u00fcf"));
+        EXPECT_EQ(QByteArray(O_GetName(DB_DataBase())).trimmed(), QByteArray("Pr\xfc"
+                                                                             "f"));
+        EXPECT_NE(net("T\xdcR"), 0) << text.toStdString();
+    }
+}
+
 TEST_F(ImporterTest, WireListBuildsANewProjectFromTheSampleLibraries) {
     Importer importer(options);
     const ImportResult r = importer.importWireList(data("demo.wrl"), {{}}, {{}});

@@ -13,6 +13,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/common_controls.h"
 
 namespace oxl::main::testing {
 namespace {
@@ -167,6 +168,33 @@ TEST_F(ProjectNamesTest, ACircuitNameTheDesignCannotKeepIsRefusedNamingIt) {
 
     addCircuit(QStringLiteral("\u00fcber"));
     EXPECT_EQ(circuits(), before + QStringList{QStringLiteral("\u00dcBER")});
+}
+
+// A file may be named in any letters: the caption and the explorer show its own title, never the "?" the
+// design's 8-bit name holds. An ASCII project keeps the name in 8-bit letters: its save refuses such a name
+// before any file is asked for or written, naming the letters, and never says "Project saved O.K".
+TEST_F(ProjectNamesTest, AProjectNamedInOtherLettersShowsItsTitleAndTheAsciiSaveRefusesIt) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const QString name = QStringLiteral("\u0441\u0445\u0435\u043c\u0430-\u56de\u8def");
+    saveAs(job + name + QStringLiteral(".OPB"));
+    ASSERT_EQ(openPath(), job + name + QStringLiteral(".OPB"));
+    EXPECT_TRUE(window().caption().contains(name)) << window().caption().toStdString();
+    const forms::TreeView::Node* project = window().treeExp->Nodes(QStringLiteral("OX3"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->Text(), QStringLiteral("Project [ ") + name + QStringLiteral(" ]"));
+
+    const QStringList before = QDir(job).entryList(QDir::Files);
+    script.clearRecord();
+    script.onMessageBox(containing(QStringLiteral("cannot keep these letters"))).answer(Answer::OK);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,9"));
+    ASSERT_FALSE(script.record().empty());
+    const QString shown = script.record().back().text;
+    EXPECT_TRUE(shown.contains(name)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(": \u0441\u0445\u0435\u043c\u0430\u56de\u8def")))
+        << shown.toStdString();
+    EXPECT_EQ(QDir(job).entryList(QDir::Files), before);
 }
 
 }  // namespace

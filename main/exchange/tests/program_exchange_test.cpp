@@ -122,6 +122,51 @@ TEST_F(AsciiProgramTest, SavedAndLoadedThroughTheTasksAFailedLoadKeepsTheOpenPro
     EXPECT_TRUE(window().IsProjectChanged());
 }
 
+// An ASCII project a UTF-8 editor wrote loads with its letters ("PRÜF", never "PRÃœF"); one holding a letter
+// the design's 8-bit names have none for is refused naming it, and the open project stays.
+TEST_F(AsciiProgramTest, AUtf8AsciiProjectLoadsWithItsLettersOrIsRefusedNamingThem) {
+    const QString a = startAndSave("Amp.OPA");
+    const QByteArray saved = readAll(a);
+    ASSERT_TRUE(saved.contains("PREAMP"));
+    auto written = [&](const char* name, const QByteArray& circuit) {
+        const QString file = dataFolder() + QStringLiteral("/JOB/") + QLatin1String(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(saved).replace("PREAMP", circuit));
+        return file;
+    };
+    const QString utf8 = written("Utf8.OPA",
+                                 "PR\xc3\x9c"
+                                 "F");
+    const QString other = written("Other.OPA",
+                                  "\xd0\x96"
+                                  "AR");
+    QString result;
+    window().project().SetProjectChanged(1);
+    script.onFileDialog().answer(utf8);
+    script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickTask(QStringLiteral("TSK,10"));
+    EXPECT_EQ(result, u"Project loaded O.K");
+    EXPECT_TRUE(
+        hasCircuit("PR\xdc"
+                   "F"));
+    EXPECT_FALSE(hasCircuit("PREAMP"));
+
+    script.clearRecord();
+    window().project().SetProjectChanged(1);
+    script.onFileDialog().answer(other);
+    script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+    script.onMessageBox(containing(QStringLiteral("cannot keep these letters: \u0416"))).answer(Answer::OK);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickTask(QStringLiteral("TSK,10"));
+    EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+    EXPECT_TRUE(
+        hasCircuit("PR\xdc"
+                   "F"));
+    EXPECT_FALSE(hasCircuit("?AR"));
+}
+
 // What the open project is, as far as a failed load must leave it.
 struct OpenProject {
     int32_t circuits, components, nets;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/compat/codec.h"
+#include "platform/compat/text_encoding.h"
 
 using namespace oxl::compat;
 
@@ -49,4 +50,41 @@ TEST(Codec, CharactersWithoutAByteAreNamedOnce) {
     for (const Case& c : cases)
         EXPECT_EQ(charactersWithoutByte(QStringView(c.text)), QString::fromUtf16(c.lost))
             << QString::fromUtf16(c.text).toStdString();
+}
+
+// A file another program wrote in UTF-8 is read as UTF-8; anything else stays Windows-1252, so that "Prüf"
+// never becomes "PrÃ¼f" and a Windows-1252 "ü" never a broken letter.
+TEST(Codec, TextIsUtf8OnlyWhenValidUtf8BeyondAscii) {
+    struct Case {
+        QByteArray bytes;
+        bool utf8;
+        const char16_t* text;
+    } cases[] = {
+        {"PATH,Plain(", false, u"PATH,Plain("},
+        {"Pr\xc3\xbc"
+         "f",
+         true, u"Pr\u00fcf"},
+        {"Pr\xfc"
+         "f",
+         false, u"Pr\u00fcf"},
+        {"\xd1\x81\xd1\x85\xd0\xb5\xd0\xbc\xd0\xb0-\xe5\x9b\x9e\xe8\xb7\xaf", true,
+         u"\u0441\u0445\u0435\u043c\u0430-\u56de\u8def"},
+        {"a\xf0\x9f\x98\x80", true, u"a\U0001F600"},
+        {"\x80 \xb5V", false, u"\u20ac \u00b5V"},                  // euro sign and micro sign of Windows-1252
+        {"ok \xc3", false, u"ok \u00c3"},                          // cut at the end
+        {"\xc0\xaf", false, u"\u00c0\u00af"},                      // overlong form of "/"
+        {"\xed\xa0\x80", false, u"\u00ed\u00a0\u20ac"},            // a surrogate half
+        {"\xf4\x90\x80\x80", false, u"\u00f4\u0090\u20ac\u20ac"},  // beyond U+10FFFF
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isUtf8BeyondAscii(c.bytes), c.utf8) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(decodeText(c.bytes), QString::fromUtf16(c.text)) << c.bytes.toHex().toStdString();
+        // Read in pieces, a letter cut between two of them still counts as one.
+        for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+            Utf8Scan scan;
+            scan.feed(QByteArrayView(c.bytes).first(cut));
+            scan.feed(QByteArrayView(c.bytes).sliced(cut));
+            EXPECT_EQ(scan.utf8BeyondAscii(), c.utf8) << c.bytes.toHex().toStdString() << " cut at " << cut;
+        }
+    }
 }

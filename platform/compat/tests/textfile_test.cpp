@@ -8,6 +8,7 @@
 
 #include "platform/compat/codec.h"
 #include "platform/compat/tests/file_bytes.h"
+#include "platform/compat/text_encoding.h"
 #include "platform/compat/textfile.h"
 
 using namespace oxl::compat;
@@ -47,6 +48,32 @@ TEST_F(TextFileTest, LinesRoundTripInWindows1252) {
     EXPECT_EQ(allLines(in), (QStringList{part, "", "end"}));
     EXPECT_TRUE(in.atEnd());
     EXPECT_EQ(in.errorDescription(), QStringLiteral("Input past end of file"));
+}
+
+// A file an editor wrote in UTF-8 reads with its letters, a Windows-1252 one as before: "Prüf" never comes
+// back as "PrÃ¼f", whichever line holds the first letter beyond ASCII.
+TEST_F(TextFileTest, AUtf8FileReadsAsUtf8AndAnyOtherAsWindows1252) {
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"PATH,Plain(\r\nNET,Pr\xc3\xbc"
+         "f\r\n",
+         {"PATH,Plain(", QStringLiteral("NET,Pr\u00fcf")}},
+        {"PATH,Plain(\nNET,Pr\xfc"
+         "f\n",
+         {"PATH,Plain(", QStringLiteral("NET,Pr\u00fcf")}},
+        {"\xd1\x81\xd1\x85\xd0\xb5\xd0\xbc\xd0\xb0\n\xe2\x82\xac",
+         {QStringLiteral("\u0441\u0445\u0435\u043c\u0430"), QStringLiteral("\u20ac")}},
+        {"\xc3\xbc\n\xfc", {QStringLiteral("\u00c3\u00bc"), QStringLiteral("\u00fc")}},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("in.txt");
+        writeBytes(path, c.bytes);
+        TextFile in;
+        ASSERT_TRUE(in.open(path, TextFile::Mode::Input));
+        EXPECT_EQ(allLines(in), c.lines) << c.bytes.toHex().toStdString();
+    }
 }
 
 TEST_F(TextFileTest, ReadLineAcceptsEveryLineEnd) {

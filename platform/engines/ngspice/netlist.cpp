@@ -9,6 +9,7 @@
 #include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/ngspice/text.h"
 
@@ -88,15 +89,36 @@ bool startsTrimmed(std::string_view s, std::string_view prefix) {
     return s.substr(i).substr(0, prefix.size()) == prefix;
 }
 
-// A path from a deck: backslashes, drive letters and any letter case still find the file.
-fs::path resolveFile(const std::string& text, const fs::path& base) {
-    const QString stored = compat::paths::fromStored(compat::fromAnsi(text));
+QString fromPath(const fs::path& p) {
+    return QFile::decodeName(p.c_str());
+}
+
+fs::path toPath(const QString& p) {
+    return fs::path(QFile::encodeName(p).toStdString());
+}
+
+// Whether a file's lines are UTF-8 (valid, holding a byte beyond ASCII) rather than Windows-1252.
+bool utf8Lines(const std::vector<std::string>& lines) {
+    compat::Utf8Scan scan;
+    for (const auto& line : lines) {
+        scan.feed(QByteArrayView(line.data(), qsizetype(line.size())));
+        scan.feed("\n");
+    }
+    return scan.utf8BeyondAscii();
+}
+
+// A path from a deck, in the deck's own text (UTF-8 or Windows-1252): backslashes, drive letters and any
+// letter case still find the file.
+fs::path resolveFile(const std::string& text, const fs::path& base, bool utf8) {
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    const QString stored =
+        compat::paths::fromStored(utf8 ? QString::fromUtf8(bytes) : compat::fromAnsi(bytes));
     QString resolved;
     if (QFileInfo(stored).isAbsolute())
         resolved = compat::paths::resolvePathNoCase(stored);
     else
-        resolved = compat::paths::resolveNoCase(QString::fromStdString(base.string()), stored);
-    return fs::path(resolved.toStdString());
+        resolved = compat::paths::resolveNoCase(fromPath(base), stored);
+    return toPath(resolved);
 }
 
 bool readBytes(const fs::path& file, std::string& bytes, std::string* why = nullptr) {
@@ -105,8 +127,7 @@ bool readBytes(const fs::path& file, std::string& bytes, std::string* why = null
     QByteArray data;
     int longLine = 0;
     QString error;
-    if (!compat::ReadTextFileBounded(QString::fromStdString(file.string()), qint64(256) << 20, data, longLine,
-                                     &error)) {
+    if (!compat::ReadTextFileBounded(fromPath(file), qint64(256) << 20, data, longLine, &error)) {
         if (why) *why = compat::TextReadError(error, longLine).toStdString();
         return false;
     }
@@ -139,7 +160,7 @@ std::string includeRefusal(const std::string& name, const fs::path& target, bool
                " levels: " + name;
     std::error_code ec;
     if (!fs::exists(target, ec)) return "Include file not found: " + name;
-    const QString kind = compat::ReadRefusalReason(QString::fromStdString(target.string()), {});
+    const QString kind = compat::ReadRefusalReason(fromPath(target), {});
     if (!kind.isEmpty()) return "Include file is " + kind.toStdString() + ", not a regular file: " + name;
     return "Include file could not be read: " + name;
 }
@@ -183,6 +204,7 @@ struct Preparer {
 
     void expand(std::vector<std::string> lines, const fs::path& file, std::size_t from, int depth,
                 std::vector<std::string>& result) {
+        const bool utf8 = utf8Lines(lines);
         removeControlBlocks(lines, file, from);
         const fs::path base = file.parent_path();
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -200,7 +222,7 @@ struct Preparer {
             auto w = words(line);
             const bool lib = first == ".lib" && (w.size() == 2 || w.size() == 3);
             if ((include && w.size() >= 2) || lib) {
-                const fs::path target = resolveFile(w[1], base);
+                const fs::path target = resolveFile(w[1], base, utf8);
                 std::error_code ec;
                 std::string bytes;
                 if (!overflowed &&
@@ -271,7 +293,7 @@ struct Preparer {
 
     // The engine lower-cases even quoted parameter texts, so the file is linked under a lower-case name in
     // the stage folder, which becomes the code models' input path.
-    void stageFileParameter(std::string& line, const fs::path& base) {
+    void stageFileParameter(std::string& line, const fs::path& base, bool utf8) {
         // Most models name no file: they are not lower-cased whole to find that out.
         if (options.stageFolder.empty() || !containsNoCase(line, "fname=")) return;
         const std::string l = lower(line);
@@ -297,7 +319,7 @@ struct Preparer {
                 ++end;
             value = line.substr(start, end - start);
         }
-        const fs::path source = resolveFile(value, base);
+        const fs::path source = resolveFile(value, base, utf8);
         std::error_code ec;
         if (!fs::is_regular_file(source, ec)) {
             out.messages.push_back("Code-model file not found: " + value);
@@ -362,6 +384,7 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
     }
     // The first line is the title, whatever it says.
     const std::size_t from = deck.empty() ? 0 : 1;
+    const bool utf8 = utf8Lines(deck);
     p.expand(std::move(deck), file, from, 0, expanded);
     out.title = expanded.empty() ? std::string() : trim(expanded.front());
     const fs::path base = file.parent_path();
@@ -379,7 +402,7 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
         if (first == ".options" || first == ".option" || first == ".opt") {
             if (!p.takeCodeModelOptions(line)) continue;
         } else if (first == ".model") {
-            p.stageFileParameter(line, base);
+            p.stageFileParameter(line, base, utf8);
         } else if (first == ".print" || first == ".plot") {
             out.outputStatements.push_back(trim(line));
         }
@@ -412,16 +435,16 @@ int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOption
         if (isStandardCodeModel(request.name) && session.codeModelLoaded(lower(request.name))) continue;
         const fs::path folder = request.userDefinedNode ? options.udnFolder : options.codeModelFolder;
         // A library name never reaches outside its folder.
-        const bool safe = compat::paths::isSafeComponent(compat::fromAnsi(request.name));
-        const QString found = folder.empty() || !safe
-                                  ? QString()
-                                  : compat::paths::findNoCase(QString::fromStdString(folder.string()),
-                                                              compat::fromAnsi(request.name + ".cm"));
+        const bool safe = compat::paths::isSafeComponent(compat::decodeText(request.name));
+        const QString found =
+            folder.empty() || !safe
+                ? QString()
+                : compat::paths::findNoCase(fromPath(folder), compat::decodeText(request.name + ".cm"));
         if (found.isEmpty()) {
             netlist.messages.push_back("Code-model library not found: " + request.name);
             continue;
         }
-        if (!session.loadCodeModel(fs::path(found.toStdString())))
+        if (!session.loadCodeModel(toPath(found)))
             netlist.messages.push_back("Code-model library could not be loaded: " + request.name);
     }
     if (removePrevious) session.command("remcirc");

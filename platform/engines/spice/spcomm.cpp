@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/engines/ngspice/netlist.h"
@@ -82,14 +81,19 @@ State& state() {
 }
 
 fs::path toPath(const QString& p) {
-    return fs::path(p.toStdString());
+    return fs::path(QFile::encodeName(p).toStdString());
 }
 
+QString fromPath(const fs::path& p) {
+    return QFile::decodeName(p.c_str());
+}
+
+// A path of a command line: the console's lines are UTF-8, and a path in them is the file system's own bytes.
 QString resolve(std::string_view text) {
     std::string t(text);
     if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
         t = t.substr(1, t.size() - 2);
-    return compat::paths::resolvePathNoCase(compat::fromAnsi(t));
+    return compat::paths::resolvePathNoCase(QFile::decodeName(QByteArray::fromStdString(t)));
 }
 
 // A file a line names: a relative name lies in the run's work folder, not in the folder the program was
@@ -286,7 +290,7 @@ void appendRaw(State& s, const RawPlot& plot, RunListener& listener) {
     if (!s.runActive) return;
     const fs::path file = s.workFolder / std::string(kRawFileName);
     // Results go only into a regular file of the work folder, never through a link planted there.
-    compat::AppendFileWriter raw(QFile::decodeName(file.c_str()));
+    compat::AppendFileWriter raw(fromPath(file));
     if (!raw.open(s.rawStarted ? compat::AppendFileWriter::Start::Append
                                : compat::AppendFileWriter::Start::Empty)) {
         listener.message("Cannot write " + file.string());
@@ -304,8 +308,8 @@ void appendRaw(State& s, const RawPlot& plot, RunListener& listener) {
 void deleteResultFile(const fs::path& folder, std::string_view name) {
     std::error_code ec;
     fs::remove(folder / std::string(name), ec);
-    const QString other = compat::paths::findNoCase(QString::fromStdString(folder.string()),
-                                                    QString::fromLatin1(name.data(), name.size()));
+    const QString other =
+        compat::paths::findNoCase(fromPath(folder), QString::fromLatin1(name.data(), name.size()));
     if (!other.isEmpty()) QFile::remove(other);
 }
 
@@ -330,8 +334,7 @@ int startRun(State& s, const CommandLine& c, RunListener& listener) {
     ngs::Session::instance().setStartFolder(s.workFolder);
     deleteResultFile(s.workFolder, kRawFileName);
     deleteResultFile(s.workFolder, kOutFileName);
-    s.out = std::make_unique<compat::AppendFileWriter>(
-        QFile::decodeName((s.workFolder / std::string(kOutFileName)).c_str()));
+    s.out = std::make_unique<compat::AppendFileWriter>(fromPath(s.workFolder / std::string(kOutFileName)));
     if (!s.out->open(compat::AppendFileWriter::Start::Empty)) {
         s.out.reset();
         listener.message("Cannot write " + (s.workFolder / std::string(kOutFileName)).string());
@@ -365,7 +368,7 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
         s.circuitLoaded = false;
         // A deck that is there but cannot be read says why; a FIFO or device says what it is; a missing one
         // is named as it was typed.
-        const QString kind = compat::ReadRefusalReason(QString::fromStdString(file.string()), {});
+        const QString kind = compat::ReadRefusalReason(fromPath(file), {});
         std::error_code ec;
         if (!kind.isEmpty())
             listener.message("source: " + c.argument + " is " + kind.toStdString() + ", not a regular file");
@@ -633,7 +636,7 @@ int engineLine(State& s, ngs::Session& session, std::string_view raw, const Comm
         }
         const QString path = QFileInfo(file).absoluteFilePath();
         auto inside = [&](const fs::path& folder) {
-            return !folder.empty() && compat::paths::isInside(QString::fromStdString(folder.string()), path);
+            return !folder.empty() && compat::paths::isInside(fromPath(folder), path);
         };
         if (!QFileInfo(file).isFile() || !(inside(s.codeModelFolder) || inside(s.udnFolder))) {
             listener.message("Command not available in this program: codemodel");

@@ -210,7 +210,7 @@ TEST_F(FileHelpersTest, SplitFieldsFillsTheContextPair) {
 TEST_F(FileHelpersTest, SettingsFileComesFromTheKernelString) {
     const QString ini = path("OXLEN2K.INI");
     writeText(ini, "[DEVLIBS]\r\n1=PARTS.LIB\r\n");
-    ASSERT_NE(E_SetString("IniFile", ini.toLocal8Bit().constData()), 0);
+    ASSERT_NE(E_SetString("IniFile", QFile::encodeName(ini).constData()), 0);
     GetIniFileName(ctx);
     EXPECT_EQ(ctx.settings().GetFileName(), ini);
     EXPECT_EQ(ctx.settings().ReadSetting(QStringLiteral("DEVLIBS"), QStringLiteral("1"), QString()),

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <string>
@@ -67,7 +68,7 @@ protected:
             ASSERT_NE(item, 0);
             ASSERT_NE(OA_Add(DB_BitMapArray(), item), 0);
         }
-        const QByteArray path = (dir.path() + QStringLiteral("/PICTURES.OPB")).toLocal8Bit();
+        const QByteArray path = QFile::encodeName(dir.path() + QStringLiteral("/PICTURES.OPB"));
         ASSERT_NE(DB_SaveDataBase(path.constData()), 0) << K_LastError();
         putPictureBytes(path);
         ASSERT_NE(DB_LoadDataBase(path.constData()), 0) << K_LastError();

@@ -80,6 +80,29 @@ TEST_F(NetlistPreparation, IncludesAndLibrarySections) {
     EXPECT_EQ(p.messages, (std::vector<std::string>{"Include file not found: nowhere.inc"}));
 }
 
+// An include in a folder named beyond ASCII is found however the deck was written: a UTF-8 deck names it in
+// UTF-8 (also letters Windows-1252 lacks, relative or absolute), a Windows-1252 deck in Windows-1252.
+TEST_F(NetlistPreparation, IncludesInFoldersNamedBeyondAsciiAreFoundInTheDecksOwnText) {
+    write("Deck Folder/Bibliothek-\xc3\xbc/Teile-\xd1\x81\xd1\x85.lib", "R7 7 0 7k\n");
+    write("Deck Folder/Bibliothek-\xc3\xbc/alt.lib", "R8 8 0 8k\n");
+    const std::string absolute = (fs::path(tmp_.path().toStdString()) / "Deck Folder").string();
+    const struct {
+        std::string deck;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"t\n.include \"bibliothek-\xc3\xbc/teile-\xd1\x81\xd1\x85.lib\"\n.end\n",
+         {"t", "R7 7 0 7k", ".end"}},
+        {"t \xc2\xb5\n.include \"" + absolute + "/Bibliothek-\xc3\xbc/Teile-\xd1\x81\xd1\x85.lib\"\n.end\n",
+         {"t \xc2\xb5", "R7 7 0 7k", ".end"}},
+        {"t \xb5\n.include Bibliothek-\xfc\\alt.lib\n.end\n", {"t \xb5", "R8 8 0 8k", ".end"}},
+    };
+    for (const auto& c : cases) {
+        const auto p = prepare(c.deck);
+        EXPECT_EQ(p.lines, c.lines) << c.deck;
+        EXPECT_TRUE(p.missingFiles.empty()) << c.deck;
+    }
+}
+
 // Depth alone does not bound a deck: a file including itself four times per level would make 4^16 copies.
 // The expansion stops at a bound of files (and of bytes), says so, and keeps what it read; a deck of many
 // includes below the bound is expanded whole.

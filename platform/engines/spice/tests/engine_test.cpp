@@ -76,7 +76,7 @@ struct Plot {
 
 std::vector<Plot> readRaw(const QString& file) {
     std::vector<Plot> plots;
-    std::ifstream in(file.toStdString());
+    std::ifstream in(QFile::encodeName(file).toStdString());
     std::string line;
     int variables = 0, points = 0;
     while (std::getline(in, line)) {
@@ -148,7 +148,7 @@ protected:
     }
     std::string writeDeck(const std::string& text, const QString& as = "Written Deck.CIR") {
         const QString target = work_ + "/" + as;
-        std::ofstream(target.toStdString()) << text;
+        std::ofstream(QFile::encodeName(target).toStdString()) << text;
         return lowered(target);
     }
     int startRun() { return send("path=" + lowered(work_)); }
@@ -174,6 +174,30 @@ TEST_F(SpiceEngine, DividerOperatingPointFromLowerCasedPaths) {
     EXPECT_NEAR(plots[0].real(0, "v(2)"), 10.0 * 3.0 / 4.0, 1e-9);
     EXPECT_NEAR(plots[0].real(0, "v1#branch"), -10.0 / 4000.0, 1e-12);
     EXPECT_TRUE(QFileInfo::exists(outFile()));
+}
+
+// A work folder, a deck and an include named in letters beyond ASCII (Windows-1252 lacks some of them), sent
+// lower-cased as the console sends them: the deck is found, its include too, and the run gives its values.
+TEST_F(SpiceEngine, DeckAndIncludeInFoldersNamedBeyondAsciiRun) {
+    work_ = tmp_.path() + QStringLiteral("/Arbeit-\u00dc/\u0421\u0445\u0435\u043c\u0430");
+    const QString library = tmp_.path() + QStringLiteral("/Bibliothek-\u00f8");
+    ASSERT_TRUE(QDir().mkpath(work_));
+    ASSERT_TRUE(QDir().mkpath(library));
+    {
+        QFile f(library + QStringLiteral("/Teiler-\u56de.lib"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("R2 2 0 3k\n");
+    }
+    const std::string deck =
+        writeDeck("divider\nV1 1 0 DC 10\nR1 1 2 1k\n.include " + QFile::encodeName(library).toStdString() +
+                      "/Teiler-\xe5\x9b\x9e.lib\n.end\n",
+                  QStringLiteral("Teiler-\u00e4.cir"));
+    ASSERT_EQ(startRun(), 0) << messages_.all();
+    ASSERT_EQ(send("source " + deck), 0) << messages_.all();
+    ASSERT_EQ(send("op"), 0) << messages_.all();
+    const auto plots = readRaw(rawFile());
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_NEAR(plots[0].real(0, "v(2)"), 10.0 * 3.0 / 4.0, 1e-9);
 }
 
 TEST_F(SpiceEngine, RcTransientAndAcMatchTheTimeConstant) {

@@ -536,7 +536,7 @@ TEST_F(DrawTest, VectorTextFillsItsSixthsFrame) {
 
 TEST_F(DrawTest, FontFileLoadsAndADamagedOneKeepsTheBuiltInFont) {
     QTemporaryDir dir;
-    const QByteArray good = (dir.path() + "/OXL32VFONT.OXF").toLocal8Bit();
+    const QByteArray good = QFile::encodeName(dir.path() + "/OXL32VFONT.OXF");
     ASSERT_EQ(K_VectorFontWrite(good.constData()), 1);
 
     QImage img(120, 60, QImage::Format_RGB32);
@@ -555,9 +555,9 @@ TEST_F(DrawTest, FontFileLoadsAndADamagedOneKeepsTheBuiltInFont) {
     EXPECT_EQ(render(), builtIn);
 
     // Missing: nothing is wrong, the built-in font serves.
-    EXPECT_EQ(G_VectorFontLoad((dir.path() + "/NONE.OXF").toLocal8Bit().constData()), 1);
+    EXPECT_EQ(G_VectorFontLoad(QFile::encodeName(dir.path() + "/NONE.OXF").constData()), 1);
 
-    QFile f(QString::fromLocal8Bit(good));
+    QFile f(QFile::decodeName(good));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     f.close();
@@ -581,7 +581,7 @@ TEST_F(DrawTest, FontFileLoadsAndADamagedOneKeepsTheBuiltInFont) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(d.bytes);
         out.close();
-        EXPECT_EQ(G_VectorFontLoad(path.toLocal8Bit().constData()), 0);
+        EXPECT_EQ(G_VectorFontLoad(QFile::encodeName(path).constData()), 0);
         EXPECT_EQ(render(), builtIn);
     }
 }
