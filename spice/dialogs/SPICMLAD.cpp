@@ -281,10 +281,7 @@ void SPICMLAD::F_Move_Click() {
     SaveLibrarySymbol(status, target, sm::kModelSymbolId, loadedName);
     if (status != 0) ShowKernelError(ctx_, m_, 212, loadedName + msg(" to lib: ", "991321") + target);
     if (s) O_Rename(s, "");
-    const QSignalBlocker quiet(F_Files.data());  // the shown library and model stay as they are
-    const int row = F_Files->currentRow();
-    F_Files->Refresh();
-    F_Files->setCurrentRow(row);
+    F_Files->Refresh();  // the shown library and model stay as they are
 }
 
 void SPICMLAD::F_Delete_Click() {

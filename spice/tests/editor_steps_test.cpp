@@ -287,6 +287,58 @@ TEST_F(EditorStepsTest, SaveSymbolsListsTheDesignsSymbolsAndSavesTheChosenOnes) 
     E_CloseLibrary(lib);
 }
 
+// A save refreshes the file list; the library chosen there stays chosen, so the next Save writes to it again
+// instead of beeping for a library name that the refresh took away.
+TEST_F(EditorStepsTest, SaveSymbolsKeepsTheChosenLibraryForTheNextSave) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    QStringList libs;
+    int overwrites = 0, beeps = 0;
+    script.onModalForm(QStringLiteral("SPICSSVE"), [&](QWidget& d) {
+        auto& f = dynamic_cast<SPICSSVE&>(d);
+        QApplication::processEvents();
+        // A new library, named in the box, with SPICE_R in it.
+        f.F_Lib->setFocus();
+        f.F_Lib->selectAll();
+        QTest::keyClicks(f.F_Lib, QStringLiteral("KEPT"));
+        QTest::keyClick(f.F_Lib, Qt::Key_Return);
+        const int row = int(f.F_BrowseList->Texts().indexOf(QStringLiteral("SPICE_R")));
+        ASSERT_GE(row, 0);
+        f.F_BrowseList->scrollTo(f.F_BrowseList->model()->index(row, 0));
+        QTest::mouseClick(f.F_BrowseList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          f.F_BrowseList->visualRect(f.F_BrowseList->model()->index(row, 0)).center());
+        testkit::click(f.F_Save);
+        // The library chosen from the file list, then saved into twice.
+        const QList<QListWidgetItem*> found =
+            f.F_Files->findItems(QStringLiteral("KEPT.SYMBOL"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        f.F_Files->scrollToItem(found.first());
+        QTest::mouseClick(f.F_Files->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          f.F_Files->visualItemRect(found.first()).center());
+        for (int i = 0; i < 2; ++i) {
+            testkit::click(f.F_Save);
+            libs << f.F_Lib->text() + u'|' + f.F_Files->FileName();
+        }
+        testkit::click(f.F_Return);
+    });
+    script.onMessageBox(ui::containing(QStringLiteral("Overwrite Symbol: SPICE_R"))).answer(ui::Answer::Yes);
+    script.onMessageBox(ui::containing(QStringLiteral("Overwrite Symbol: SPICE_R"))).answer(ui::Answer::Yes);
+    auto* frame = qobject_cast<QMainWindow*>(&w->widget());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(),
+                                    {QStringLiteral("File"), QStringLiteral("Save Symbol(s)...")}));
+    for (const ui::Shown& shown : script.record()) {
+        if (shown.kind == ui::Shown::Kind::Beep) ++beeps;
+        if (shown.kind == ui::Shown::Kind::MessageBox &&
+            shown.text.startsWith(QStringLiteral("Overwrite Symbol")))
+            ++overwrites;
+    }
+    EXPECT_EQ(libs, QStringList({"KEPT.SYMBOL|KEPT.SYMBOL", "KEPT.SYMBOL|KEPT.SYMBOL"}));
+    EXPECT_EQ(overwrites, 2);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+}
+
 // The tool bar: the Snap button starts pressed and follows snapping whether the button or Shift+O toggles it;
 // the text size list holds the fifteen schematic sizes in the display unit and a pick sets the size used.
 // A box zoom or box copy shows the box's size in the status line while it is spanned, in either unit, from

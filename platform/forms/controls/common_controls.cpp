@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <stdexcept>
 
 #include "platform/compat/paths.h"
@@ -242,12 +243,12 @@ int TabbedDialog::TabHeight() const {
 
 void FileListBox::setPath(const QString& path) {
     path_ = path;
-    Refresh();
+    fill();
 }
 
 void FileListBox::setPattern(const QString& pattern) {
     pattern_ = pattern;
-    Refresh();
+    fill();
 }
 
 QString FileListBox::List(int index) const {
@@ -258,10 +259,23 @@ QString FileListBox::FileName() const {
     return currentItem() ? currentItem()->text() : QString();
 }
 
-void FileListBox::Refresh() {
+void FileListBox::fill() {
     clear();
     if (path_.isEmpty()) return;
     for (const QString& f : compat::paths::listFiles(path_, pattern_)) addItem(compat::paths::fileName(f));
+}
+
+void FileListBox::Refresh() {
+    // The windows take the chosen file from the list: a refresh keeps it chosen, and says nothing unless it
+    // is gone.
+    const QString kept = FileName();
+    {
+        const QSignalBlocker quiet(this);
+        fill();
+        const QList<QListWidgetItem*> found = findItems(kept, Qt::MatchExactly);
+        if (!kept.isEmpty() && !found.isEmpty()) setCurrentItem(found.first());
+    }
+    if (!kept.isEmpty() && FileName() != kept) emit currentRowChanged(currentRow());
 }
 
 void DirListBox::setPath(const QString& path) {

@@ -175,9 +175,10 @@ public:
     QString List(int index) const;
     int ListCount() const { return count(); }
     QString FileName() const;  // the selected file
-    void Refresh();
+    void Refresh();            // lists the folder again; the selected file stays selected while it is there
 
 private:
+    void fill();
     QString path_, pattern_ = QStringLiteral("*.*");
 };
 
