@@ -68,7 +68,7 @@ void FillEmptySizeTables(SettingsStore& s, const SettingsService& svc) {
     // widths) takes the settings file's values for the empty ones, each table on its own.
     ReadTextSizes(s, svc, KernelMode::Kernel);
     ReadSizes(s, svc, KernelMode::Kernel);
-    ReadGridTables(s, svc, KernelMode::Kernel);
+    GetGridTables(s);  // as the kernel holds them: the index check below would fill an empty table's index
     SettingsStore file;
     ReadTextSizeSettings(file, svc);
     ReadSizeSettings(file, svc);
@@ -110,6 +110,7 @@ void FillEmptySizeTables(SettingsStore& s, const SettingsService& svc) {
         grids = TakeWhenEmpty(*mine, *theirs) || grids;
     grids = TakeWhenEmpty(s.AngleSnapValues, file.AngleSnapValues) || grids;
     grids = TakeWhenEmpty(s.PickValues, file.PickValues) || grids;
+    CheckGridIndexes(s);
     if (grids) PutGridTables(s);
 }
 
