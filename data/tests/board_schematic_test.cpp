@@ -7,6 +7,7 @@
 
 #include "data/tests/board_sample_fixture.h"
 #include "platform/shr/settings.h"
+#include "shared/module_context.h"
 
 namespace oxl::data::testing {
 namespace {

@@ -59,6 +59,14 @@ namespace {
 constexpr QRgb kCyan = 0xFF00FFFFu;
 constexpr double kSplitterHeight = 90;  // twips: thick enough to take with the mouse
 
+// A recent entry's caption: its number as the mnemonic, then the path as saved ("&" in a name is no
+// mnemonic).
+QString recentCaption(int k, const QString& path) {
+    QString shown = path;
+    shown.replace(u'&', QStringLiteral("&&"));
+    return QStringLiteral("&%1. %2").arg(k).arg(shown);
+}
+
 struct MenuRow {
     const char* band;
     int id;
@@ -685,13 +693,6 @@ QString OXLPRJMAIN::recentEntry(int k, bool& present, bool& stop) {
     stop = v == u"none";
     present = !stop && !v.isEmpty();
     return present ? v : QString();
-}
-
-// The entry's caption: its number as the mnemonic, then the path as saved ("&" in a name is no mnemonic).
-static QString recentCaption(int k, const QString& path) {
-    QString shown = path;
-    shown.replace(u'&', QStringLiteral("&&"));
-    return QStringLiteral("&%1. %2").arg(k).arg(shown);
 }
 
 void OXLPRJMAIN::RecentFileIniread() {

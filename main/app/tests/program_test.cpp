@@ -1323,7 +1323,7 @@ TEST_F(MainProgramTest, EnterInTheCircuitListOfTheCircuitDialogTakesTheTypedCirc
         QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus, QStringLiteral("DRIVER"));
         QTest::keyClick(focus, Qt::Key_Return);
-        current = compat::fromAnsi(O_GetName(DB_CurHier()));
+        current = compat::fromAnsi(O_GetName(OM_Object(DB_HierarchyMap(), DB_CurHier())));
         QTest::mouseClick(dialog.F_Cancel, Qt::LeftButton);
     });
     clickTask(QStringLiteral("TSK,13"));
