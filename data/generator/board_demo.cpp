@@ -20,6 +20,7 @@
 
 #include <QTemporaryDir>
 
+#include "main/settings/frame.h"
 #include "main/settings/kerneltables.h"
 #include "main/settings/sections.h"
 #include "main/settings/settingsstore.h"
@@ -32,6 +33,14 @@
 #include "shared/spicedata/records.h"
 
 namespace oxl::data {
+
+void putFactorySizeTables() {
+    QTemporaryDir dir;
+    shr::SettingsService svc;
+    svc.SetFileName(dir.filePath(QStringLiteral("FACTORY.INI")));
+    main::SettingsStore s;
+    main::FillEmptySizeTables(s, svc);
+}
 
 namespace {
 
@@ -100,15 +109,11 @@ bool pageOutline() {
     return B_InsertRecord(id, -1, 5, first) != 0;
 }
 
-// The board's layer table, and the factory text sizes, which the texts placed in the editors take.
+// The board's layer table, and the factory text sizes, line widths and grids, which the texts, wires and
+// symbols placed in the editors take.
 void boardTables() {
     putBoardLayers();
-    QTemporaryDir dir;
-    shr::SettingsService svc;
-    svc.SetFileName(dir.filePath(QStringLiteral("FACTORY.INI")));
-    main::SettingsStore s;
-    main::ReadTextSizeSettings(s, svc);
-    main::PutTextSizeTable(s);
+    putFactorySizeTables();
 }
 
 // Takes the name place text ("?") off a loaded symbol once its components carry their names: the views

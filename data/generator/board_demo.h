@@ -10,4 +10,8 @@ namespace oxl::data {
 // folder with the SPICE profiles. False with a reason on failure.
 bool writeBoardDemo(const QString& libraries, const QString& profiles, const QString& path, QString& error);
 
+// The factory text sizes, line widths and grids into every size table of the open design that holds none,
+// as the program gives a new project: a sample saved without them would draw its wires at width 0.
+void putFactorySizeTables();
+
 }  // namespace oxl::data

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
         if (done) {
             done = oxl::data::nameSpiceDemoPins(error) &&
                    oxl::data::placeSpiceDemoBoards(QFile::decodeName(argv[4]), error);
+            oxl::data::putFactorySizeTables();
             if (done && DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {
                 error = QStringLiteral("cannot save ") + path + QStringLiteral(": ") +
                         QString::fromLocal8Bit(K_LastError());

@@ -2,9 +2,12 @@
 // and node numbers, the component's name and value) cover one another, measured by the kernel's text
 // frames in the component's placement.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "data/tests/board_sample_fixture.h"
+#include "platform/shr/settings.h"
+#include "shared/module_context.h"
 
 namespace oxl::data::testing {
 namespace {
@@ -51,6 +54,37 @@ std::vector<PlacedText> textsOf(int32_t component) {
 
 bool cover(const KRect& a, const KRect& b) {
     return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+int32_t SystemLong(int32_t table, int index) {
+    int32_t v = 0;
+    std::memcpy(&v, E_SysTable(table) + 4 * index, 4);
+    return v;
+}
+
+// The shipped samples hold their own bus, wire and symbol line widths: BOARDEMO was saved without them and
+// opened with every wire and symbol line at width 0. The settings file holds other widths here, so a
+// sample that held none would open with those instead of the factory widths it was made with.
+TEST_F(BoardSchematicTest, TheShippedSamplesOpenWithTheirOwnLineWidths) {
+    start();
+    shr::SettingsService& settings = window().context().settings();
+    ASSERT_EQ(
+        settings.WriteSetting(QStringLiteral("SIZES"), QStringLiteral("Buswidth"), QStringLiteral("777")), 0);
+    ASSERT_EQ(
+        settings.WriteSetting(QStringLiteral("SIZES"), QStringLiteral("Wirewidth"), QStringLiteral("1000")),
+        0);
+    ASSERT_EQ(settings.WriteSetting(QStringLiteral("SIZES"), QStringLiteral("LineWidths"),
+                                    QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")),
+              0);
+    for (const QString name : {QStringLiteral("BOARDEMO"), QStringLiteral("SPICEDEMO")}) {
+        SCOPED_TRACE(name.toStdString());
+        openSample(name);
+        EXPECT_EQ(SystemLong(13, 0), 50800) << "bus width";
+        EXPECT_EQ(SystemLong(14, 0), 5080) << "wire width";
+        EXPECT_EQ(SystemLong(15, 0), 5080) << "symbol line width 1";
+        EXPECT_EQ(SystemLong(15, 1), 25400) << "symbol line width 2";
+        EXPECT_EQ(SystemLong(15, 15), 406400) << "symbol line width 16";
+    }
 }
 
 TEST_F(BoardSchematicTest, NoTwoTextsOfASymbolCoverEachOther) {

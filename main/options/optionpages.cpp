@@ -587,10 +587,11 @@ EditOutcome ApplyGeneral(int page, const QVariant& value, int row, int choice, E
             out.reshow = true;
             return out;
         case 3: {
-            // The typed number is checked, then rounded: 99.6 passes and stores 100.
+            // The size is rounded first and the whole number checked: a typed 99.6 would otherwise pass
+            // and give pictures of 100, beyond the range the column names.
             const double typed = compat::Val(value.toString());
             int32_t n = 0;
-            if ((row == 1 || row == 2) && typed > 7 && typed < 100 && Rounded(typed, n)) {
+            if ((row == 1 || row == 2) && Rounded(typed, n) && n >= 8 && n <= 99) {
                 (row == 1 ? s.ExplorerImageSize : s.TasksImageSize) = n;
                 s.OptionChanges |= change::Options;
             }
@@ -601,11 +602,13 @@ EditOutcome ApplyGeneral(int page, const QVariant& value, int row, int choice, E
             const double n = compat::Val(value.toString());
             int32_t whole = 0;
             switch (row) {
+                // The levels are checked as typed, then rounded: 10.4 or 0.6 lie outside the range
+                // and are refused, never stored as 10 or 1.
                 case 2:
-                    if (Rounded(n, whole) && whole >= 1 && whole <= 10) s.UndoLevel = whole;
+                    if (n >= 1 && n <= 10 && Rounded(n, whole)) s.UndoLevel = whole;
                     break;
                 case 3:
-                    if (Rounded(n, whole) && whole >= 1 && whole <= 30) s.UndoLevelLibEd = whole;
+                    if (n >= 1 && n <= 30 && Rounded(n, whole)) s.UndoLevelLibEd = whole;
                     break;
                 case 4:
                     s.BackupON = AsBool(value);

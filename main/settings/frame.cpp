@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "main/settings/kernelstrings.h"
 #include "main/settings/kerneltables.h"
@@ -41,22 +43,75 @@ void SaveSizeSettings(SettingsEnv& env, KernelMode mode) {
 }
 
 void TakeProjectSizeSettings(SettingsEnv& env) {
-    SettingsStore& s = env.store;
-    // A project file that holds no text sizes (all zero: written by a tool that set none) would draw every
-    // text at size 0; it takes the settings file's sizes as a project did before it kept its own.
+    FillEmptySizeTables(env.store, env.service);
+}
+
+namespace {
+
+template <typename T>
+bool AllZero(const T& values) {
+    return std::all_of(std::begin(values), std::end(values), [](auto v) { return v == 0; });
+}
+
+// The table takes the file's values when it holds nothing but zeros; true when it did.
+template <typename T>
+bool TakeWhenEmpty(T& project, const T& file) {
+    if (!AllZero(project)) return false;
+    project = file;
+    return true;
+}
+
+}  // namespace
+
+void FillEmptySizeTables(SettingsStore& s, const SettingsService& svc) {
+    // A project file written by a tool that set some tables and not others (a text table but no line
+    // widths) takes the settings file's values for the empty ones, each table on its own.
+    ReadTextSizes(s, svc, KernelMode::Kernel);
+    ReadSizes(s, svc, KernelMode::Kernel);
+    GetGridTables(s);  // as the kernel holds them: the index check below would fill an empty table's index
+    SettingsStore file;
+    ReadTextSizeSettings(file, svc);
+    ReadSizeSettings(file, svc);
+    ReadGridTableSettings(file, svc);
+
     const uint8_t* texts = DB_TextSizeTable();  // the kernel's table of 384 bytes
     if (texts && std::all_of(texts, texts + 384, [](uint8_t b) { return b == 0; })) {
-        ReadTextSizes(s, env.service, KernelMode::SettingsFile);
-        ReadSizes(s, env.service, KernelMode::SettingsFile);
-        ReadGridTables(s, env.service, KernelMode::SettingsFile);
+        s.TextSizes = file.TextSizes;
         PutTextSizeTable(s);
-        PutSizeTables(s);
-        PutGridTables(s);
-        return;
     }
-    ReadTextSizes(s, env.service, KernelMode::Kernel);
-    ReadSizes(s, env.service, KernelMode::Kernel);
-    ReadGridTables(s, env.service, KernelMode::Kernel);
+
+    bool sizes = false;
+    for (auto [mine, theirs] :
+         {std::pair{&s.BusWidth, file.BusWidth}, std::pair{&s.WireWidth, file.WireWidth}})
+        if (*mine == 0) {
+            *mine = theirs;
+            sizes = true;
+        }
+    sizes = TakeWhenEmpty(s.SymbolLineWidths, file.SymbolLineWidths) || sizes;
+    // Row 0 of the size grid holds the air gaps (a table of its own), rows 1 to 16 the size rows.
+    sizes = TakeWhenEmpty(s.SizeGrid[0], file.SizeGrid[0]) || sizes;
+    if (std::all_of(s.SizeGrid.begin() + 1, s.SizeGrid.end(), [](const auto& row) { return AllZero(row); })) {
+        std::copy(file.SizeGrid.begin() + 1, file.SizeGrid.end(), s.SizeGrid.begin() + 1);
+        sizes = true;
+    }
+    if (sizes) PutSizeTables(s);
+
+    bool grids = false;
+    using Steps = std::array<int32_t, 14>;
+    using Precisions = std::array<int32_t, 32>;
+    for (auto [mine, theirs] : {std::pair<Steps*, const Steps*>{&s.SchGridValues, &file.SchGridValues},
+                                {&s.SchSnapValues, &file.SchSnapValues},
+                                {&s.LayGridValues, &file.LayGridValues},
+                                {&s.LaySnapValues, &file.LaySnapValues}})
+        grids = TakeWhenEmpty(*mine, *theirs) || grids;
+    for (auto [mine, theirs] :
+         {std::pair<Precisions*, const Precisions*>{&s.SchPrecisionValues, &file.SchPrecisionValues},
+          {&s.LayPrecisionValues, &file.LayPrecisionValues}})
+        grids = TakeWhenEmpty(*mine, *theirs) || grids;
+    grids = TakeWhenEmpty(s.AngleSnapValues, file.AngleSnapValues) || grids;
+    grids = TakeWhenEmpty(s.PickValues, file.PickValues) || grids;
+    CheckGridIndexes(s);
+    if (grids) PutGridTables(s);
 }
 
 bool LoadOptionSettings(SettingsEnv& env, int32_t mode) {

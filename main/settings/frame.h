@@ -30,6 +30,10 @@ OXLEN_MAIN_EXPORT void SaveSizeSettings(SettingsEnv& env, KernelMode mode);
 // Takes TEXTS, SIZES and the grid tables of the loaded project from the kernel; the kernel keeps them, so a
 // project opened and saved keeps the sizes it was saved with.
 OXLEN_MAIN_EXPORT void TakeProjectSizeSettings(SettingsEnv& env);
+// Each size table the kernel holds as all zero (text sizes, bus, wire and symbol line widths, size rows,
+// air gaps, every grid table) takes the settings file's values, in the store and in the kernel; the
+// others stay as the kernel holds them. A table of nothing but zeros draws every line or text at size 0.
+OXLEN_MAIN_EXPORT void FillEmptySizeTables(SettingsStore& s, const shr::SettingsService& svc);
 // The options dialog's working settings; mode 0 system options, non-zero project options (overlaid with the
 // kernel's values). Always true.
 OXLEN_MAIN_EXPORT bool LoadOptionSettings(SettingsEnv& env, int32_t mode);

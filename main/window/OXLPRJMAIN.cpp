@@ -59,6 +59,14 @@ namespace {
 constexpr QRgb kCyan = 0xFF00FFFFu;
 constexpr double kSplitterHeight = 90;  // twips: thick enough to take with the mouse
 
+// A recent entry's caption: its number as the mnemonic, then the path as saved ("&" in a name is no
+// mnemonic).
+QString recentCaption(int k, const QString& path) {
+    QString shown = path;
+    shown.replace(u'&', QStringLiteral("&&"));
+    return QStringLiteral("&%1. %2").arg(k).arg(shown);
+}
+
 struct MenuRow {
     const char* band;
     int id;
@@ -403,6 +411,7 @@ void OXLPRJMAIN::Form_Load() {
         ReadTaskPaneSettings();
         Formfill();
         RecentFileIniread();
+        setSmallestSize();
         placeWindow();
         SetKernelString(QStringLiteral("MAINWIDTH"), QString::number(qRound(width())));
         {
@@ -665,11 +674,11 @@ void OXLPRJMAIN::buildTaskPopup() {
             }
             for (int k = 1; k <= 4; ++k) {
                 bool present = false, stop = false;
-                const QString caption = recentEntry(k, present, stop);
+                const QString path = recentEntry(k, present, stop);
                 if (stop) break;
                 if (!present) continue;
                 forms::Tool* tool = popup->tool(QStringLiteral("RecFile%1").arg(k));
-                tool->setCaption(caption);
+                tool->setCaption(recentCaption(k, path));
                 tool->setVisible(true);
             }
         }
@@ -683,7 +692,7 @@ QString OXLPRJMAIN::recentEntry(int k, bool& present, bool& stop) {
                                                   QStringLiteral("none"));
     stop = v == u"none";
     present = !stop && !v.isEmpty();
-    return present ? QStringLiteral("&%1. %2").arg(k).arg(v) : QString();
+    return present ? v : QString();
 }
 
 void OXLPRJMAIN::RecentFileIniread() {
@@ -691,11 +700,11 @@ void OXLPRJMAIN::RecentFileIniread() {
         if (auto* t = atbTask->findTool(QStringLiteral("mnuRfile%1").arg(k))) t->setVisible(false);
     for (int k = 1; k <= 4; ++k) {
         bool present = false, stop = false;
-        const QString caption = recentEntry(k, present, stop);
+        const QString path = recentEntry(k, present, stop);
         if (stop) break;
         if (!present) continue;
         if (auto* t = atbTask->findTool(QStringLiteral("mnuRfile%1").arg(k))) {
-            t->setCaption(caption);
+            t->setCaption(recentCaption(k, path));
             t->setVisible(true);
         }
     }
@@ -840,13 +849,12 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
         shared::ShowModal(ctx_, about);
     } else {
         for (int k = 1; k <= 4; ++k) {
-            if (n == QStringLiteral("MNURFILE%1").arg(k)) {
-                project_->RevertProject(tool.caption());
-                project_->FollowSelectedNode();
-                return;
-            }
-            if (n == QStringLiteral("RECFILE%1").arg(k)) {
-                project_->RevertProject(tool.caption());
+            if (n == QStringLiteral("MNURFILE%1").arg(k) || n == QStringLiteral("RECFILE%1").arg(k)) {
+                // The path as the settings hold it: the caption doubles every "&" of a name.
+                bool present = false, stop = false;
+                const QString path = recentEntry(k, present, stop);
+                if (!present) return;
+                project_->RevertProject(QStringLiteral("%1. %2").arg(k).arg(path));
                 project_->FollowSelectedNode();
                 return;
             }
@@ -924,6 +932,17 @@ void OXLPRJMAIN::ResizeAll() {
     } else {
         moveCtl(treeExp, 75, 100, paneWidth, std::max(0.0, mh - tabRow - 200));
     }
+}
+
+void OXLPRJMAIN::setSmallestSize() {
+    // The smallest size at which the layout still holds: the tab row, both panes at their least height of
+    // 600 twips with the splitter between them, the margins, and the status line below; panes at least
+    // 1500 twips wide. The window manager stops a border drag there: below it the panes would keep their
+    // places and lie over the status line.
+    const double tabs = mstMain ? mstMain->TabHeight() : 0;
+    const int status = staMsgLine ? staMsgLine->sizeHint().height() : 0;
+    scaleArea().setMinimumSize(forms::twipsToPixels(150 + 1500),
+                               forms::twipsToPixels(tabs + 200 + kSplitterHeight + 2 * 600) + status);
 }
 
 void OXLPRJMAIN::setSplitFraction(double fraction) {
@@ -1354,6 +1373,8 @@ void OXLPRJMAIN::FormUpdate() {
     shr::SettingsService& svc = ctx_.settings();
     ReadFolders(store_, svc);
     ReadRecoverySettings(store_, svc);
+    // An interval accepted in the options counts from now, without a restart.
+    backup_->setInterval(store_.BackupInt);
     ReadLanguageTable(store_, svc);
     SetLanguagePath(store_, svc);
     SetBackupTimer(true);

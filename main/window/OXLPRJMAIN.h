@@ -239,6 +239,7 @@ private:
     void BuildTree();
     void StartConfiguredApps();
     void placeWindow();
+    void setSmallestSize();  // the least size the window manager lets the user give the window
     void fitFrameIntoWorkArea();
     void runSelectedTask();
     void explorerContextMenu(QPoint at);

@@ -154,8 +154,16 @@ namespace {
 QAction* entryOf(const QList<QAction*>& actions, const QString& caption) {
     for (QAction* a : actions) {
         // An entry with a key shows it after a tab; the caption is what comes before.
-        QString text = a->text().section(QLatin1Char('\t'), 0, 0);
-        text.remove(QLatin1Char('&'));
+        // Shown as a menu shows it: a lone "&" marks the mnemonic, "&&" stands for one "&".
+        const QString marked = a->text().section(QLatin1Char('\t'), 0, 0);
+        QString text;
+        for (qsizetype i = 0; i < marked.size(); ++i) {
+            if (marked[i] == QLatin1Char('&')) {
+                if (i + 1 >= marked.size() || marked[i + 1] != QLatin1Char('&')) continue;
+                ++i;
+            }
+            text += marked[i];
+        }
         if (!a->isSeparator() && a->isVisible() && text.trimmed() == caption) return a;
     }
     return nullptr;

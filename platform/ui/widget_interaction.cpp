@@ -5,6 +5,8 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace oxl::ui {
 
@@ -109,6 +112,15 @@ int paperCodeOf(QPageSize::PageSizeId id) {
     }
 }
 
+int messageBoxTitleRoom(const QString& title, const QFont& font) {
+    // The title bar draws its text in a bold face beside the window menu, minimise, maximise and close
+    // buttons; a box sized to its text alone leaves the window manager to cut the title short.
+    constexpr int kTitleBarButtons = 160;
+    QFont bold = font;
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
+}
+
 }  // namespace
 
 Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString& title) {
@@ -122,6 +134,10 @@ Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString
         box.setWindowModality(Qt::ApplicationModal);
         box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     }
+    // "Oxlen 2000 - ..." reads whole: the box is at least as wide as its title needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(messageBoxTitleRoom(title, box.font()), 0, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
     for (Answer a : buttonsOf(style))

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QWindow>
 #include <functional>
 #include <map>
 
@@ -25,7 +26,9 @@
 #include "main/project/PropOxlMain.h"
 #include "main/project/project_label.h"
 #include "main/window/OXLLABEL.h"
+#include "oxlkrn/kernel.h"
 #include "platform/com/module.h"
+#include "platform/compat/codec.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/tests/control_input.h"
@@ -57,6 +60,15 @@ auto addCircuitNamed(const QString& name) {
         QTest::mouseClick(dialog.cmdAddHier, Qt::LeftButton);
         QTest::mouseClick(dialog.F_Accept, Qt::LeftButton);
     };
+}
+
+// A left click on a tree node, where the view shows it.
+void clickTreeNode(forms::TreeView& tree, forms::TreeView::Node* node) {
+    node->EnsureVisible();
+    const QRect r = tree.visualRect(node->index());
+    ASSERT_TRUE(r.isValid() && tree.isVisible()) << node->Key().toStdString() << " cannot be clicked";
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QCoreApplication::processEvents();
 }
 
 QSet<QWidget*> shownTopLevels() {
@@ -135,6 +147,27 @@ TEST_F(MainProgramTest, StartsShowsItsWindowOnTheScreenAndExitsAfterAsking) {
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(work.contains(w.frameGeometry())) << "window outside the work area";
     expectPanesFit("at start-up");
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    EXPECT_TRUE(exitProgram());
+}
+
+// The window manager is told the smallest size at which the main window's layout holds, so a border drag
+// stops there; without it the window shrank until the panes kept their old places over the status line.
+TEST_F(MainProgramTest, TheWindowManagerCannotShrinkTheMainWindowBelowItsLayout) {
+    OXLPRJMAIN& w = start();
+    settle();
+    ASSERT_NE(w.windowHandle(), nullptr);
+    const QSize least = w.windowHandle()->minimumSize();
+    ASSERT_GT(least.width(), 100);
+    ASSERT_GT(least.height(), 100);
+    w.windowHandle()->resize(least);  // where a border drag stops
+    settle();
+    EXPECT_EQ(w.size(), least);
+    expectPanesFit("at the smallest size");
+    w.resize(40, 40);  // less is not taken
+    settle();
+    EXPECT_GE(w.width(), least.width());
+    EXPECT_GE(w.height(), least.height());
     script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
     EXPECT_TRUE(exitProgram());
 }
@@ -1174,33 +1207,127 @@ TEST_F(MainProgramTest, OptionsAcceptedWithoutTouchingTheIconSizesKeepTheToolBar
     EXPECT_FALSE(ini.readAll().contains("TASKWIDTH")) << "sizes written that the user never chose";
 }
 
-// An icon size typed with decimals is checked as typed and stored rounded: 99.6 gives pictures of 100.
-TEST_F(MainProgramTest, AnIconSizeJustBelowTheLimitIsStoredRounded) {
+// The icon size is rounded first and the whole number checked against 8 to 99: a typed 99.6 must not
+// give pictures of 100 nor 7.4 pictures of 7, while 99.4 and 7.5 give 99 and 8.
+TEST_F(MainProgramTest, IconSizesStayWithinEightToNinetyNineWhateverDecimalsAreTyped) {
     OXLPRJMAIN& w = start();
     clickExplorerNode(QStringLiteral("OX1"));
     clickTask(QStringLiteral("TSK,1"));
     OPTMAIN* options = w.context().forms().find<OPTMAIN>();
     ASSERT_NE(options, nullptr);
-    const int taskPictures = w.imgTasklist->ImageWidth();
     forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Gen~3"));
     ASSERT_NE(page, nullptr);
-    options->treOpt->setSelectedItem(page);
-    options->treOpt_NodeClick(page);
-    settle();
-    testkit::simulateEdit(*options->ogrdOpt, 1, 1, QStringLiteral("99.6"));
-    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("7"));  // refused: stays as it was
-    EXPECT_EQ(options->ogrdOpt->TextMatrix(1, 1), QStringLiteral("100"));
+    clickTreeNode(*options->treOpt, page);
+    const QString explorerShown = options->ogrdOpt->TextMatrix(1, 1);
     const QString tasksShown = options->ogrdOpt->TextMatrix(2, 1);
-    EXPECT_NE(tasksShown, QStringLiteral("7"));
+    testkit::simulateEdit(*options->ogrdOpt, 1, 1, QStringLiteral("99.6"));
+    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("7.4"));
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(1, 1), explorerShown);
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(2, 1), tasksShown);
+    testkit::simulateEdit(*options->ogrdOpt, 1, 1, QStringLiteral("99.4"));
+    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("7.5"));
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(1, 1), QStringLiteral("99"));
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(2, 1), QStringLiteral("8"));
     script.setLenient(true);  // whatever the Accept asks is answered by its default
     QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
     settle();
     script.setLenient(false);
-    EXPECT_EQ(w.ImgExplist->ImageWidth(), 100);
-    EXPECT_EQ(w.imgTasklist->ImageWidth(), taskPictures);
+    EXPECT_EQ(w.ImgExplist->ImageWidth(), 99);
+    EXPECT_EQ(w.imgTasklist->ImageWidth(), 8);
     shr::SettingsService svc;
     svc.SetFileName(settingsFile());
-    EXPECT_EQ(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("EXPWIDTH"), QString()), u"100");
+    EXPECT_EQ(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("EXPWIDTH"), QString()), u"99");
+    EXPECT_EQ(svc.ReadSetting(QStringLiteral("IMAGES"), QStringLiteral("TASKWIDTH"), QString()), u"8");
+}
+
+// Undo levels are checked as typed: 10.4 and 0.6 lie outside 1 to 10 and must not be kept as 10 and 1
+// (nor 30.2 as 30 for the library editor); 9.6 is within and gives 10.
+TEST_F(MainProgramTest, UndoLevelsTypedPastTheirRangeAreRefusedNotRounded) {
+    OXLPRJMAIN& w = start();
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,1"));
+    OPTMAIN* options = w.context().forms().find<OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Gen~4"));
+    ASSERT_NE(page, nullptr);
+    clickTreeNode(*options->treOpt, page);
+    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("4"));
+    testkit::simulateEdit(*options->ogrdOpt, 3, 1, QStringLiteral("7"));
+    ASSERT_EQ(options->ogrdOpt->TextMatrix(2, 1), QStringLiteral("4"));
+    for (const char* typed : {"10.4", "0.6"}) {
+        testkit::simulateEdit(*options->ogrdOpt, 2, 1, QString::fromLatin1(typed));
+        EXPECT_EQ(options->ogrdOpt->TextMatrix(2, 1), QStringLiteral("4")) << typed;
+    }
+    for (const char* typed : {"30.2", "0.6"}) {
+        testkit::simulateEdit(*options->ogrdOpt, 3, 1, QString::fromLatin1(typed));
+        EXPECT_EQ(options->ogrdOpt->TextMatrix(3, 1), QStringLiteral("7")) << typed;
+    }
+    testkit::simulateEdit(*options->ogrdOpt, 2, 1, QStringLiteral("9.6"));
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(2, 1), QStringLiteral("10"));
+    script.setLenient(true);  // whatever the Accept asks is answered by its default
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    shr::SettingsService svc;
+    svc.SetFileName(settingsFile());
+    EXPECT_EQ(svc.ReadSetting(QStringLiteral("UNDO"), QStringLiteral("UNDO_REDO_LEVEL"), QString()), u"10");
+    EXPECT_EQ(svc.ReadSetting(QStringLiteral("UNDO"), QStringLiteral("UNDO_REDO_LEVEL_LIBED"), QString()),
+              u"7");
+}
+
+// A backup interval accepted in the options takes effect at once: with an interval of 1 the next minute's
+// tick writes the backup, where the interval read at start-up (5) used to hold until a restart.
+TEST_F(MainProgramTest, ABackupIntervalAcceptedInTheOptionsCountsWithoutARestart) {
+    OXLPRJMAIN& w = start();
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,1"));
+    OPTMAIN* options = w.context().forms().find<OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Gen~4"));
+    ASSERT_NE(page, nullptr);
+    clickTreeNode(*options->treOpt, page);
+    if (!options->ogrdOpt->CellChecked(1, 4)) testkit::simulateCheck(*options->ogrdOpt, 4, 1);
+    testkit::simulateEdit(*options->ogrdOpt, 5, 1, QStringLiteral("1"));
+    ASSERT_EQ(options->ogrdOpt->TextMatrix(5, 1), QStringLiteral("1"));
+    script.setLenient(true);  // whatever the Accept asks is answered by its default
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    ASSERT_EQ(w.context().forms().find<OPTMAIN>(), nullptr);
+    EXPECT_TRUE(w.F_BackUp->Enabled());
+    EXPECT_EQ(w.F_BackUp->Interval(), 60000);
+    const QDir job(w.JobDir());
+    const QStringList before = job.entryList({QStringLiteral("*.BAK")}, QDir::Files);
+    emit w.F_BackUp->Tick();  // one minute, as the clock gives it
+    settle();
+    const QStringList after = job.entryList({QStringLiteral("*.BAK")}, QDir::Files);
+    EXPECT_EQ(after.size(), before.size() + 1) << "no backup one minute after the change";
+}
+
+// In the circuit dialog a circuit typed into the circuit list and Enter make it current: the keys go to the
+// list that has the focus (the combo box itself), not to the line edit inside it, where a handler installed
+// only on the inner edit would never see them.
+TEST_F(MainProgramTest, EnterInTheCircuitListOfTheCircuitDialogTakesTheTypedCircuit) {
+    start();
+    addCircuit(QStringLiteral("DRIVER"));
+    clickExplorerNode(QStringLiteral("OX3"));
+    QString current;
+    script.onModalForm(QStringLiteral("OXLHIER"), [&](QWidget& w) {
+        auto& dialog = dynamic_cast<OXLHIER&>(w);
+        QApplication::setActiveWindow(&dialog);
+        QComboBox* list = dialog.F_BrowseList[0];
+        ASSERT_TRUE(list->isEditable());
+        QTest::mouseClick(list->lineEdit(), Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, QStringLiteral("DRIVER"));
+        QTest::keyClick(focus, Qt::Key_Return);
+        current = compat::fromAnsi(O_GetName(OM_Object(DB_HierarchyMap(), DB_CurHier())));
+        QTest::mouseClick(dialog.F_Cancel, Qt::LeftButton);
+    });
+    clickTask(QStringLiteral("TSK,13"));
+    EXPECT_EQ(current, QStringLiteral("DRIVER"));
 }
 
 // The sub-circuit and model-parameter adapters' file buttons open their file dialogs.

@@ -14,6 +14,7 @@
 #include "platform/compat/codec.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/testkit/input.h"
 
 namespace oxl::main::testing {
 namespace {
@@ -105,6 +106,31 @@ TEST_F(ProjectNamesTest, NamesWithAnyLetterAreSavedAsTypedAndOpenFromTheDialogAn
         ASSERT_TRUE(openRecent(file)) << "not in the recent list";
         EXPECT_EQ(openPath(), file);
         EXPECT_EQ(circuits(), demo);
+    }
+}
+
+// A project named with "&" ("R&D v1.2.OPB", "A&&B.OPB") shows in the File menu's recent entries exactly as
+// saved and opens from there: the "&" never turned into a mnemonic that hid it or left a wrong path.
+TEST_F(ProjectNamesTest, RecentEntriesShowAndOpenNamesWithAmpersands) {
+    start();
+    const QString folder = home() + QStringLiteral("/R&D");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList files = {folder + QStringLiteral("/R&D v1.2.OPB"),
+                               folder + QStringLiteral("/A&&B.OPB")};
+    for (const QString& file : files) {
+        saveAs(file);
+        ASSERT_EQ(openPath(), file);
+    }
+    script.onMessageBox(containing(QStringLiteral("Exit Oxlen 2000"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+
+    start();
+    // The newest first; each entry reads "<number>. <path>" once the menu has taken its mnemonic.
+    const QStringList shown = {QStringLiteral("1. ") + files[1], QStringLiteral("2. ") + files[0]};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(shown[k].toStdString());
+        ASSERT_TRUE(testkit::chooseMenu(*window().menuBar(), {QStringLiteral("File"), shown[k]}));
+        EXPECT_EQ(openPath(), files[1 - k]);
     }
 }
 

@@ -204,6 +204,8 @@ TEST_F(Pages, EditsStoreOrRefuse) {
     auto textFirst = [](const SettingsStore& s) { return double(s.TextSizes[1].Unit1); };
     auto icon = [](const SettingsStore& s) { return double(s.ExplorerImageSize); };
     auto wire = [](const SettingsStore& s) { return double(s.WireWidth); };
+    auto undo = [](const SettingsStore& s) { return double(s.UndoLevel); };
+    auto libUndo = [](const SettingsStore& s) { return double(s.UndoLevelLibEd); };
     auto bus = [](const SettingsStore& s) { return double(s.BusWidth); };
     auto angle = [](const SettingsStore& s) { return double(s.AngleSnapValues[1]); };
     auto pick = [](const SettingsStore& s) { return double(s.PickValues[1]); };
@@ -217,9 +219,18 @@ TEST_F(Pages, EditsStoreOrRefuse) {
         {"Gen~3", 1, 1, "99", 0, 0, icon, 99, true},
         {"Gen~3", 1, 1, "7", 0, 0, icon, 16, true},
         {"Gen~3", 1, 1, "100", 0, 0, icon, 16, true},
-        {"Gen~3", 1, 1, "99.6", 0, 0, icon, 100, true},  // checked before rounding
-        {"Gen~3", 1, 1, "7.4", 0, 0, icon, 7, true},     // above 7 as typed
+        {"Gen~3", 1, 1, "99.6", 0, 0, icon, 16, true},  // rounds to 100: refused
+        {"Gen~3", 1, 1, "99.4", 0, 0, icon, 99, true},
+        {"Gen~3", 1, 1, "7.4", 0, 0, icon, 16, true},  // rounds to 7: refused
         {"Gen~3", 1, 1, "7.5", 0, 0, icon, 8, true},
+        // Undo levels are checked as typed: a value between whole numbers past a bound is refused.
+        {"Gen~4", 2, 1, "10.4", 0, 0, undo, 3, true},
+        {"Gen~4", 2, 1, "0.6", 0, 0, undo, 3, true},
+        {"Gen~4", 2, 1, "9.6", 0, 0, undo, 10, true},
+        {"Gen~4", 2, 1, "1", 0, 0, undo, 1, true},
+        {"Gen~4", 3, 1, "30.2", 0, 0, libUndo, 3, true},
+        {"Gen~4", 3, 1, "0.9", 0, 0, libUndo, 3, true},
+        {"Gen~4", 3, 1, "30", 0, 0, libUndo, 30, true},
         {"Siz~21", 1, 1, "12,5", 0, 1, textHeight, 208333, true},
         {"Siz~21", 1, 1, "12,5", 0, 1, textFirst, 208333, true},
         {"Siz~21", 1, 1, "0.005", 0, 1, textHeight, 0, true},

@@ -156,6 +156,46 @@ TEST_F(KernelTables, ProjectScopeAndSystemScopeStayApart) {
     EXPECT_EQ(store.TextSizes[2].Unit2, 50);
 }
 
+// A project that holds some size tables and not others (a sample held text sizes but no bus, wire or symbol
+// line widths, so every wire and symbol line was drawn at width 0) takes the settings file's values for each
+// table it holds as all zero, that table alone; the tables it holds stay its own.
+TEST_F(KernelTables, EachSizeTableAProjectHoldsAsZeroTakesTheSettingsFilesValues) {
+    useProjectLikeFile();
+    LoadAllSettings(env, KernelMode::SettingsFile);
+    SaveSizeSettings(env, KernelMode::Kernel);
+    SettingsStore file;
+    ReadGridTableSettings(file, service);
+    ASSERT_NE(file.SchGridValues[1], 0);
+    // The project's own bus width and pick table; no wire or symbol line widths, no schematic grid.
+    const int32_t bus = 4242, zero = 0, pick[5] = {1, 3, 5, 7, 9};
+    std::memcpy(E_SysTable(13), &bus, 4);
+    std::memcpy(E_SysTable(14), &zero, 4);
+    std::memset(E_SysTable(15), 0, 64);
+    std::memset(E_SysTable(3), 0, 56);
+    std::memcpy(E_SysTable(8), pick, sizeof pick);
+    const int32_t unit = 50;
+    std::memcpy(DB_TextSizeTable() + 12 * 2 + 4, &unit, 4);  // Unit2 of entry 2: the project's own
+
+    TakeProjectSizeSettings(env);
+    EXPECT_EQ(TableLong(13, 0), 4242);
+    EXPECT_EQ(store.BusWidth, 4242);
+    EXPECT_EQ(TableLong(14, 0), 1000);
+    EXPECT_EQ(store.WireWidth, 1000);
+    EXPECT_EQ(TableLong(19, 0), 1000 + 20320);  // the wire width the editors add their margin to
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(TableLong(15, i), i + 1) << i;
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(TableLong(3, i), file.SchGridValues[size_t(i)]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(TableLong(8, i), pick[i]) << i;
+    EXPECT_EQ(store.TextSizes[2].Unit2, 50);
+
+    // A project without text sizes takes the file's text sizes and keeps its widths.
+    std::memset(DB_TextSizeTable(), 0, 384);
+    TakeProjectSizeSettings(env);
+    const int32_t* texts = reinterpret_cast<const int32_t*>(DB_TextSizeTable());
+    EXPECT_EQ(texts[3], 100);
+    EXPECT_EQ(texts[5], 11);
+    EXPECT_EQ(TableLong(13, 0), 4242);
+}
+
 TEST_F(KernelTables, AnInUseIndexFromTheKernelIsCheckedBeforeUse) {
     const int32_t bad[7] = {40, 1, 2, 3, 4, 5, 6};
     std::memcpy(E_SysTable(7), bad, sizeof bad);

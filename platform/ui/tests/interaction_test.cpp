@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -250,6 +251,25 @@ TEST(WidgetInteractionTest, MessageBoxButtonsOfTheStyle) {
     EXPECT_EQ(
         ui.msgBox(QStringLiteral("Disk error"), mb::AbortRetryIgnore + mb::Critical, QStringLiteral("t")),
         Answer::Abort);
+}
+
+// A short prompt under a long title: the box is wide enough for the whole title beside the title bar's
+// buttons, where a box sized to its prompt alone had the window manager cut the title ("Oxlen 2000 - Ca").
+TEST(WidgetInteractionTest, AMessageBoxIsWideEnoughForItsWholeTitle) {
+    WidgetInteraction ui;
+    const QString title = QStringLiteral("Oxlen 2000 - Can't load project from the job folder");
+    int width = 0, needed = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QFont bold = box->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(title) + 100;  // four title-bar buttons at least
+        width = box->width();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    ui.msgBox(QStringLiteral("No."), mb::OKOnly, title);
+    EXPECT_GE(width, needed);
 }
 
 TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
