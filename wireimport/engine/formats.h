@@ -72,6 +72,9 @@ struct O2KWRIMP_EXPORT ImportError {
     QString describe() const;
     // The same with the texts in the user's language.
     QString describe(const LocaliseFn& localise) const;
+    // Why, on one line for a status line: the error's text, the argument and the line ("Invalid record:
+    // the project name is no name (it holds a folder separator): (PATH,a/b() (line 1)").
+    QString summary(const LocaliseFn& localise) const;
 };
 
 // A name dictionary: pairs {suite name, other system's name}; element 0 is empty.
