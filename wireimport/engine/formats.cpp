@@ -188,12 +188,13 @@ QString ImportError::summary(const LocaliseFn& localise) const {
     QString said = argument;
     said.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
     said = compat::QuotedExcerpt(said.trimmed());
+    // The place first, the argument last: its end says why, and stays in view where the line is cut.
+    if (line > 0) text += QStringLiteral(" (line %1)").arg(line);
     if (!said.isEmpty()) {
         // A text that asks for its argument ends with ":" already.
         if (!text.isEmpty() && !text.endsWith(u':')) text += u':';
         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + said;
     }
-    if (line > 0) text += QStringLiteral(" (line %1)").arg(line);
     return text;
 }
 
@@ -303,7 +304,7 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
     const QString project = fields[1].left(fields[1].indexOf(u'('));
     // The name becomes the project's file in the job folder: a path in its place is refused, never cut.
     if (const QString why = compat::paths::plainNameRefusal(project); !why.isEmpty())
-        return fail(ErrInvalidRecord, QStringLiteral("the project name is no name (%1): %2").arg(why, text));
+        return fail(ErrInvalidRecord, QStringLiteral("%1 - the project name is no name: %2").arg(text, why));
     out.project = keepName(project);
 
     for (;;) {

@@ -72,8 +72,8 @@ struct O2KWRIMP_EXPORT ImportError {
     QString describe() const;
     // The same with the texts in the user's language.
     QString describe(const LocaliseFn& localise) const;
-    // Why, on one line for a status line: the error's text, the argument and the line ("Invalid record:
-    // the project name is no name (it holds a folder separator): (PATH,a/b() (line 1)").
+    // Why, on one line for a status line: the error's text, the line and the argument ("Invalid record
+    // (line 1): (PATH,a/b() - the project name is no name: it holds a folder separator").
     QString summary(const LocaliseFn& localise) const;
 };
 

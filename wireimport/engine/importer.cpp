@@ -932,7 +932,7 @@ ImportResult Importer::importOrcadNet(const QString& path, const NameDictionary&
         result.status = RunFailed;
         result.error =
             ImportError{ErrCreateDatabase,
-                        QStringLiteral("the project name is no name (%1): %2").arg(why, project), path, 0};
+                        QStringLiteral("%1 - the project name is no name: %2").arg(project, why), path, 0};
         return result;
     }
     QByteArray data;

@@ -77,6 +77,11 @@ protected:
         clickExplorerNode(QStringLiteral("OX3"));
         clickTask(QStringLiteral("TSK,7"));
     }
+    // The window's status line whole: a text cut to the line's width is whole in its tool tip.
+    static QString statusLine(WIMPMAIN& w) {
+        const QLabel* label = w.staMessage->panel(QStringLiteral("MSG"))->label();
+        return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+    }
     static QByteArray readAll(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -644,19 +649,19 @@ TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectK
         const char* why;  // in the status line after the failure
     } cases[] = {
         {"ZZ.WRL", "(PATH,../ZZ()", 0, "Invalid record",
-         "Invalid record: the project name is no name (it holds a folder separator)"},
+         "Invalid record (line 1): (PATH,../ZZ() - the project name is no name: it holds a folder separator"},
         {"ESC.WRL", "(PATH,../../../../../../escape/ESC()", 0, "Invalid record",
-         "it holds a folder separator"},
+         "the project name is no name: it holds a folder separator"},
         {"C:ZZ.NET",
          {},
          1,
          "Can't Create Data Base",
-         "Can't Create Data Base: the project name is no name (it begins with a drive)"},
+         "Can't Create Data Base: C:ZZ - the project name is no name: it begins with a drive"},
         {"a\\b.NET",
          {},
          1,
          "Can't Create Data Base",
-         "Can't Create Data Base: the project name is no name (it holds a folder separator): a\\b"},
+         "Can't Create Data Base: a\\b - the project name is no name: it holds a folder separator"},
     };
     clsOxlwrimp* module = startModule();
     ASSERT_NE(module, nullptr);
@@ -678,11 +683,16 @@ TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectK
         QTest::mouseClick(w->F_Continue, Qt::LeftButton);
         settle();
         EXPECT_EQ(w->LastResult.status, RunFailed);
-        // The status line says why, as the box does; never a disk error that did not happen.
-        const QString status = w->staMessage->panel(QStringLiteral("MSG"))->Text();
+        // The status line says why, as the box does; never a disk error that did not happen. Cut to the
+        // line's width, it keeps its start and the reason at its end in view.
+        const QString status = statusLine(*w);
         EXPECT_TRUE(status.startsWith(QLatin1String(" Wirelist Import failed - "))) << status.toStdString();
-        EXPECT_TRUE(status.contains(QLatin1String(c.why))) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(QLatin1String(c.why))) << status.toStdString();
         EXPECT_FALSE(status.contains(QLatin1String("Disk/Data Error"))) << status.toStdString();
+        const QString shown = w->staMessage->panel(QStringLiteral("MSG"))->Text();
+        EXPECT_TRUE(shown.startsWith(QLatin1String(" Wirelist Import failed"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QLatin1String("separator")) || shown.endsWith(QLatin1String("drive")))
+            << shown.toStdString();
         EXPECT_EQ(window().project().state().ProjectPath, before);
         EXPECT_EQ(window().project().state().ProjectName, u"BEFORE");
         EXPECT_EQ(OM_GetCount(DB_HierarchyMap()), circuits);
@@ -769,9 +779,8 @@ TEST_F(WireImportProgramTest, FormatMenuHelpAndAnImportWithoutAFile) {
     EXPECT_EQ(script.record().back().text, QStringLiteral("Can't read file: "));
     EXPECT_FALSE(script.record().back().title.isEmpty());
     // The status line says why, with the reason the box's title gives.
-    EXPECT_EQ(
-        w->staMessage->panel(QStringLiteral("MSG"))->Text(),
-        QStringLiteral(" Wirelist Import failed - Can't read file: (") + script.record().back().title + u')');
+    EXPECT_EQ(statusLine(*w), QStringLiteral(" Wirelist Import failed - Can't read file: (") +
+                                  script.record().back().title + u')');
     EXPECT_EQ(O_GetName(DB_DataBase()), before);
     EXPECT_TRUE(w->F_Continue->isVisible());
     EXPECT_FALSE(w->F_Cancel->isVisible());

@@ -252,7 +252,15 @@ void WIMPMAIN::Form_KeyUp(int& KeyCode, int& Shift) {
 }
 
 void WIMPMAIN::showStatus(const QString& text) {
-    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(text);
+    forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"));
+    if (!p) return;
+    // A text wider than the line keeps its start and its end (where a failure says why), whole in the
+    // tool tip.
+    const QLabel* label = p->label();
+    const int room = label->contentsRect().width();
+    const bool wide = room > 0 && label->fontMetrics().horizontalAdvance(text) > room;
+    p->setText(wide ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, room) : text);
+    p->setToolTipText(wide ? text : QString());
 }
 
 void WIMPMAIN::F_InpFile_Click(int Index) {
