@@ -155,8 +155,8 @@ QStringList partTextFields(int32_t part) {
 }  // namespace
 
 QString ProjectNameOfPath(const QString& path) {
-    // The file's own name on this system: a "\\" in it is part of the name, which a caller refuses, never
-    // the end of a folder to cut the name at.
+    // The file's own name on this system: a backslash in it is part of the name, which a caller refuses,
+    // never the end of a folder to cut the name at.
     const QString name = QFileInfo(path).fileName();
     const int dot = name.indexOf(u'.');
     return dot < 0 ? name : name.left(dot);
