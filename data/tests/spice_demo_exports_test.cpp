@@ -38,7 +38,7 @@ TEST_F(SpiceDemoExportsTest, EveryExportOfEachCircuitListsItsPartsAndNets) {
         ASSERT_EQ(DB_CurHier(), h);
         EXPECT_EQ(boardComponents(), c.parts);
         EXPECT_EQ(boardNets(), c.nets);
-        // The wire list's readers take project names of up to 8 characters: the export says so and goes on.
+        // Other readers of wire lists take project names of up to 8 characters: the export says so and goes on.
         script.onMessageBox(ui::containing(QStringLiteral("Project \"SPICEDEMO\": longer than 8 characters")))
             .answer(ui::Answer::OK);
         const QString stem = QStringLiteral("SD_") + QLatin1String(c.circuit).left(5);

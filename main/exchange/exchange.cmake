@@ -20,6 +20,10 @@ oxl_add_test(exchange_tests
 oxl_add_test(exchange_program_tests
   SOURCES exchange/tests/program_exchange_test.cpp exchange/tests/program_netlist_test.cpp
   LIBS oxlen_program_testkit)
+if(TARGET exchange_program_tests)
+  # The OrCad export is checked on the shipped board sample.
+  add_dependencies(exchange_program_tests oxl_board_demo)
+endif()
 
 # The netlist exports on designs imported from the sample libraries, and their round trips.
 oxl_add_test(netlist_export_tests

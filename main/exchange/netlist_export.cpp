@@ -394,12 +394,18 @@ void NetlistExporter::WriteOrcadNetlist(int32_t& status, const QString& path) {
             S_ReadSymbol(rec.packageId, package) == 0)
             return;
         const QString part = mapped(PartNameDictionary, ObjectName(D_Device(rec.partId))).trimmed();
+        const QString module = ObjectName(S_Symbol(rec.packageId)).trimmed();
         const QString reference = KernelText(rec.name).trimmed();
         checkOrcad(msg("Part", "99547"), part);
+        checkOrcad(msg("Package", "99816"), module);
         checkOrcad(componentLabel(), reference);
         if (run_.ShowStatus)
             run_.ShowStatus(msg("Comp: ", "99454") + reference + msg(" Part: ", "99546") + part);
-        line(status, "( " + ansi(part) + ' ' + ansi(reference) + ' ' + ansi(part));
+        // The published component line has four words: time stamp, module (package), reference and value
+        // (part); board tools reject a line of three. The time stamp is the component's id, so an export
+        // repeats exactly.
+        line(status, "( " + QByteArray::number(uint32_t(id), 16).toUpper().rightJustified(8, '0') + ' ' +
+                         ansi(module) + ' ' + ansi(reference) + ' ' + ansi(part));
         for (int32_t i = 1; status == 0 && i <= package.entryCount; ++i) {
             QString name;
             const auto pin = pinNets.find((int64_t(id) << 32) | uint32_t(i));

@@ -17,8 +17,6 @@ namespace {
 
 // The kernel keeps names of up to 63 bytes; longer ones are cut there rather than here.
 constexpr int kNameBytes = 63;
-// The wire list's header holds the project name in at most this many characters.
-constexpr int kProjectNameChars = 8;
 
 QString keepName(const QString& name) {
     return name.left(kNameBytes);
@@ -183,6 +181,25 @@ QString ImportError::describe(const LocaliseFn& localise) const {
     return text;
 }
 
+QString ImportError::summary(const LocaliseFn& localise) const {
+    QString text = code == ErrUnresolved
+                       ? localise(QStringLiteral("Unresolved Component References."), "3039")
+                       : ImportErrorText(code);
+    if (code != ErrUnresolved && !text.isEmpty()) text = localise(text, ImportErrorNumber(code));
+    text = text.trimmed();
+    QString said = argument;
+    said.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
+    said = compat::QuotedExcerpt(said.trimmed());
+    // The place first, the argument last: its end says why, and stays in view where the line is cut.
+    if (line > 0) text += QStringLiteral(" (line %1)").arg(line);
+    if (!said.isEmpty()) {
+        // A text that asks for its argument ends with ":" already.
+        if (!text.isEmpty() && !text.endsWith(u':')) text += u':';
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + said;
+    }
+    return text;
+}
+
 std::vector<QString> SplitCsvLine(const QString& line) {
     // A double quote opens a quoted field only where a field starts and a closing one follows; anywhere
     // else (an inch mark in "JACK1/4\"", a quote left open) it is an ordinary character of the field.
@@ -284,19 +301,16 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
         if (status == RunFailed) error.code = ErrRead, error.argument = QStringLiteral("File Empty");
         return status;
     }
-    // The header names the project before "()", in at most 8 characters. A file that does not begin so is no
-    // wire list; its first line (bytes of a binary file perhaps) is not shown.
+    // The header names the project before "()". The suite's own export writes names of any length, so any
+    // length is read. A file that does not begin so is no wire list; its first line (bytes of a binary file
+    // perhaps) is not shown.
     if (fields.size() < 2 || fields[0] != QStringLiteral("(PATH") || fields[1].indexOf(u'(') < 0)
         return fail(ErrInvalidRecord, QStringLiteral("not a wire list"));
-    const qsizetype nameEnd = fields[1].indexOf(u'(');
-    if (nameEnd > kProjectNameChars)
-        return fail(
-            ErrInvalidRecord,
-            QStringLiteral("a project name longer than %1 characters: %2").arg(kProjectNameChars).arg(text));
-    // The name becomes the project's file in the job folder: a path in its place is refused.
-    if (const QString why = compat::paths::plainNameRefusal(fields[1].left(nameEnd)); !why.isEmpty())
-        return fail(ErrInvalidRecord, QStringLiteral("the project name is no name (%1): %2").arg(why, text));
-    out.project = fields[1].left(nameEnd);
+    const QString project = fields[1].left(fields[1].indexOf(u'('));
+    // The name becomes the project's file in the job folder: a path in its place is refused, never cut.
+    if (const QString why = compat::paths::plainNameRefusal(project); !why.isEmpty())
+        return fail(ErrInvalidRecord, QStringLiteral("%1 - the project name is no name: %2").arg(text, why));
+    out.project = keepName(project);
 
     for (;;) {
         if (!next()) return status;

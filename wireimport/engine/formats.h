@@ -72,6 +72,9 @@ struct O2KWRIMP_EXPORT ImportError {
     QString describe() const;
     // The same with the texts in the user's language.
     QString describe(const LocaliseFn& localise) const;
+    // Why, on one line for a status line: the error's text, the line and the argument ("Invalid record
+    // (line 1): (PATH,a/b() - the project name is no name: it holds a folder separator").
+    QString summary(const LocaliseFn& localise) const;
 };
 
 // A name dictionary: pairs {suite name, other system's name}; element 0 is empty.

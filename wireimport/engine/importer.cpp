@@ -155,7 +155,9 @@ QStringList partTextFields(int32_t part) {
 }  // namespace
 
 QString ProjectNameOfPath(const QString& path) {
-    QString name = QFileInfo(QString(path).replace(u'\\', u'/')).fileName();
+    // The file's own name on this system: a backslash in it is part of the name, which a caller refuses,
+    // never the end of a folder to cut the name at.
+    const QString name = QFileInfo(path).fileName();
     const int dot = name.indexOf(u'.');
     return dot < 0 ? name : name.left(dot);
 }
@@ -760,7 +762,7 @@ struct Importer::Run {
     }
 
     // A wire list logs a pin it cannot connect and goes on; a netlist stops at it (fatal), and there a pin
-    // given twice stops the import even within the same net.
+    // given twice stops the import even within the same net. A pin that names no entry is logged by both.
     RunStatus addNode(int32_t net, const QString& netName, const QString& reference, const QString& pinText,
                       const WrlNode& n, bool fatal = false) {
         const auto refuse = [&](int32_t code, const QString& argument) {
@@ -775,9 +777,10 @@ struct Importer::Run {
         L_ReadComponent(lay, rec);
         const int32_t entry = std::abs(PinToEntryNumber(rec.packageId, pinText));
         const int32_t count = OA_GetCount(S_SymbolEntryArray(rec.packageId));
-        // A pin that names no entry is skipped; a wire list logs it, a netlist's reader logs nothing.
+        // A pin that names no entry of the package ("0", or "A1" where no grid label names one) is logged
+        // with its line, and the import goes on: the user learns which connection the design lacks.
         if (entry == 0) {
-            if (!fatal) log(ErrUnknownPin, n.text, n.line);
+            log(ErrUnknownPin, n.text, n.line);
             return RunDone;
         }
         if (entry > count) return refuse(ErrPinPastPackage, n.text);
@@ -922,12 +925,14 @@ ImportResult Importer::importWireList(const QString& path, const NameDictionary&
 ImportResult Importer::importOrcadNet(const QString& path, const NameDictionary& parts,
                                       const LineProgress& progress) {
     ImportResult result;
-    // The file's name names the project and its file in the job folder: one that is no plain name (a line
-    // break, a drive) is refused before anything is read or replaced.
+    // The file's name names the project and its file in the job folder: one that is no plain name (a folder
+    // separator, a line break, a drive) is refused, with why, before anything is read or replaced.
     const QString project = ProjectNameOfPath(path);
-    if (!compat::paths::plainNameRefusal(project).isEmpty()) {
+    if (const QString why = compat::paths::plainNameRefusal(project); !why.isEmpty()) {
         result.status = RunFailed;
-        result.error = ImportError{ErrCreateDatabase, project, path, 0};
+        result.error =
+            ImportError{ErrCreateDatabase,
+                        QStringLiteral("%1 - the project name is no name: %2").arg(project, why), path, 0};
         return result;
     }
     QByteArray data;

@@ -56,7 +56,7 @@ TEST(WireListReader, ReadsEverySectionOfTheFixture) {
     ASSERT_EQ(ParseWireList(fixture("demo.wrl"), QStringLiteral("demo.wrl"), {{}}, {{}}, list, error),
               RunDone)
         << error.describe().toStdString();
-    EXPECT_EQ(list.project, QStringLiteral("DEMOBRD1"));
+    EXPECT_EQ(list.project, QStringLiteral("DEMOBOARD1"));  // longer than eight characters
     ASSERT_EQ(list.sections.size(), 7u);
     const WrlSection& comps = list.sections[0];
     ASSERT_EQ(comps.components.size(), 4u);
@@ -121,9 +121,10 @@ TEST(WireListReader, MalformedFilesNameTheirLine) {
     }
 }
 
-// The header's project name is a name of at most eight characters: it becomes the project's file in the job
-// folder, so a path, a drive or a control character in its place makes the header invalid.
-TEST(WireListReader, TheHeadersProjectNameIsAShortPlainName) {
+// The header's project name is read whole, at any length, so every list the suite's own export writes imports
+// (a 9-letter "SPICEDEMO" was refused as an invalid record); it becomes the project's file in the job folder,
+// so a path, a drive or a control character in its place makes the header invalid, never a cut name.
+TEST(WireListReader, AProjectNameOfAnyLengthIsReadAndOneThatIsAPathIsRefused) {
     const struct {
         const char* header;
         const char* project;  // nullptr: refused as an invalid record, naming the reason
@@ -132,9 +133,12 @@ TEST(WireListReader, TheHeadersProjectNameIsAShortPlainName) {
         {"(PATH,ABCDEFGH()", "ABCDEFGH", nullptr},
         {"(PATH,()", "", nullptr},
         {"(PATH,A.B()", "A.B", nullptr},
-        {"(PATH,ABCDEFGHI()", nullptr, "longer than 8"},
+        {"(PATH,ABCDEFGHI()", "ABCDEFGHI", nullptr},
+        {"(PATH,SPICEDEMO()", "SPICEDEMO", nullptr},
+        {"(PATH,A_PROJECT_NAME_LONGER_THAN_EIGHT()", "A_PROJECT_NAME_LONGER_THAN_EIGHT", nullptr},
         {"(PATH,../ZZ()", nullptr, "separator"},
-        {"(PATH,../../../../../../escape/ESC()", nullptr, "longer than 8"},
+        {"(PATH,../../../../../../escape/ESC()", nullptr, "separator"},
+        {"(PATH,a\\b()", nullptr, "separator"},
         {"(PATH,..\\ZZ()", nullptr, "separator"},
         {"(PATH,..()", nullptr, "\"..\""},
         {"(PATH,C:ZZ()", nullptr, "drive"},

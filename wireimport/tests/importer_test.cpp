@@ -113,7 +113,7 @@ TEST_F(ImporterTest, WireListBuildsANewProjectFromTheSampleLibraries) {
     Importer importer(options);
     const ImportResult r = importer.importWireList(data("demo.wrl"), {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
-    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
     EXPECT_EQ(name(OM_Object(DB_HierarchyMap(), DB_CurHier())), QStringLiteral("MAINHIER"));
 
     // Components with their parts and packages; the 7400 has one gate per group.
@@ -219,7 +219,7 @@ TEST_F(ImporterTest, AppendKeepsTheOpenProjectAndAddsTheNewObjects) {
     appendOptions.append = true;
     const ImportResult r = Importer(appendOptions).importWireList(list, {{}}, {{}});
     ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
-    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
     EXPECT_EQ(layout("U1"), u1);  // not created again
     KLayoutCompRecord rec;
     L_ReadComponent(u1, rec);
@@ -242,9 +242,135 @@ TEST_F(ImporterTest, OrcadNetlistImportsWithUnconnectedAndGridNamedPins) {
     EXPECT_EQ(netOf(1, r1, 1), QStringLiteral("IN1"));
     EXPECT_EQ(netOf(1, u1, 2), QString());  // "?1"
     EXPECT_EQ(netOf(1, u1, 14), QStringLiteral("VCC"));
-    // "A1" names no entry of a package without grid labels: skipped, and the netlist reader logs nothing.
+    // "A1" names no entry of a package without grid labels: logged with its line, the import goes on.
     EXPECT_EQ(netOf(1, r1, 2), QString());
-    EXPECT_TRUE(r.log.empty()) << r.log.size();
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_EQ(r.log[0].code, ErrUnknownPin);
+    EXPECT_EQ(r.log[0].line, 11);
+}
+
+// A netlist pin that names no entry of its component's package ("0", "A1" on a package without grid labels,
+// a grid label no entry stands at) is logged with the file and its line, and the import goes on to connect
+// the rest; a grid pin that is an entry connects. Keeps out a connection dropped while the import says done
+// with an empty log.
+TEST_F(ImporterTest, ANetlistPinThatNamesNoEntryIsLoggedWithItsLineAndTheImportGoesOn) {
+    // A grid-labelled package and a part on it, in libraries of the test's own beside the samples.
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    ASSERT_NE(DB_CreateDataBase("GRIDLIB", circuit, page), 0);
+    const int32_t bga = S_CreateSymbol(0, "BGA4");
+    ASSERT_NE(bga, 0);
+    O_Mask(S_Symbol(bga), 2, -1);
+    OA_Add(S_SymbolItemArray(bga), I_MakeText(0, 0, 0, 60, 60, "BGA,2,A,B", 4, 34, 1));
+    for (int row = 1; row <= 2; ++row)
+        for (int col = 1; col <= 2; ++col)
+            ASSERT_NE(
+                S_InsertEntry(bga, (row - 1) * 2 + col, (col - 1) * 100000, 100000 - (row - 1) * 100000), 0);
+    const int32_t part = D_CreateDevice(0, "BGAPART", "U", "BGA4 grid part");
+    ASSERT_NE(part, 0);
+    const QString packages = dir.filePath(QStringLiteral("GRID.PACKAGE")),
+                  parts = dir.filePath(QStringLiteral("GRID.PART"));
+    const auto store = [](const QString& path, const char* signature, int32_t id, const char* name,
+                          bool isPart) {
+        const int32_t lib = E_OpenLibrary(QFile::encodeName(path).constData(), signature, -1);
+        if (lib <= 0) return false;
+        const int32_t w = E_OpenLibToWrite(lib, name);
+        const bool stored =
+            w > 0 && (isPart ? D_SaveDevice(id, w) : S_SaveSymbol(id, w)) != 0 && E_CloseLibWrite(lib) != 0;
+        E_CloseLibrary(lib);
+        return stored;
+    };
+    ASSERT_TRUE(store(packages, "OxlenSLL20", bga, "BGA4", false));
+    ASSERT_TRUE(store(parts, "OxlenDLL20", part, "BGAPART", true));
+    const OpenLibraryFn samples = options.openLibrary;
+    options.openLibrary = [&](int32_t kind, const QString& name, const LibrarySearchLists& lists,
+                              int32_t& library, int32_t& entry) {
+        const QString own = name == u"BGA4" && kind == 2      ? packages
+                            : name == u"BGAPART" && kind == 0 ? parts
+                                                              : QString();
+        if (own.isEmpty()) return samples(kind, name, lists, library, entry);
+        library =
+            E_OpenLibrary(QFile::encodeName(own).constData(), kind == 0 ? "OxlenDLL20" : "OxlenSLL20", 0);
+        entry = library > 0 ? E_OpenLibToRead(library, name.toLatin1().constData()) : 0;
+        return library > 0 && entry > 0;
+    };
+    const QString file = writeList(QStringLiteral("pins.net"),
+                                   "({ pins that name no entry\r\n"  // 1
+                                   "}\r\n"                           // 2
+                                   "( 00000001 0805 R1 R1K\r\n"      // 3
+                                   " ( 1 IN1 )\r\n"                  // 4
+                                   " ( 0 IN1 )\r\n"                  // 5
+                                   " ( A1 VCC )\r\n"                 // 6
+                                   " ( 2 VCC )\r\n"                  // 7
+                                   ")\r\n"                           // 8
+                                   "( 00000002 BGA4 U1 BGAPART\r\n"  // 9
+                                   " ( B2 IN1 )\r\n"                 // 10
+                                   " ( C1 VCC )\r\n"                 // 11
+                                   " ( A1 VCC )\r\n"                 // 12
+                                   ")\r\n"
+                                   ")\r\n");
+    const ImportResult r = Importer(options).importOrcadNet(file, {{}});
+    ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+    const int32_t r1 = layout("R1"), u1 = layout("U1");
+    ASSERT_NE(r1, 0);
+    ASSERT_NE(u1, 0);
+    EXPECT_EQ(netOf(1, r1, 1), QStringLiteral("IN1"));
+    EXPECT_EQ(netOf(1, r1, 2), QStringLiteral("VCC"));  // the line after the logged ones
+    EXPECT_EQ(netOf(1, u1, 4), QStringLiteral("IN1"));  // "B2"
+    EXPECT_EQ(netOf(1, u1, 1), QStringLiteral("VCC"));  // "A1" is an entry of the grid package
+    const struct {
+        int line;
+        const char* argument;
+    } logged[] = {{5, "R1:0 IN1"}, {6, "R1:A1 VCC"}, {11, "U1:C1 VCC"}};
+    ASSERT_EQ(r.log.size(), std::size(logged));
+    for (size_t i = 0; i < std::size(logged); ++i) {
+        SCOPED_TRACE(logged[i].argument);
+        EXPECT_EQ(r.log[i].code, ErrUnknownPin);
+        EXPECT_EQ(r.log[i].line, logged[i].line);
+        EXPECT_EQ(r.log[i].argument, QString::fromLatin1(logged[i].argument));
+        EXPECT_TRUE(
+            r.log[i].describe().contains(QStringLiteral("File: pins.net, line %1").arg(logged[i].line)))
+            << r.log[i].describe().toStdString();
+    }
+}
+
+// A netlist's file name names the project and its file in the job folder: a name that is a path ("a\\b",
+// a drive, a line break) is refused with why before the open project is touched, never cut to its last
+// piece. Keeps out "a\\b.NET" imported as project "b".
+TEST_F(ImporterTest, ANetlistFileNamedAsAPathIsRefusedNeverCut) {
+    ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+    const int32_t comps = OM_GetCount(DB_LayCompMap());
+    const QByteArray net = [] {
+        QFile f(data("demo.net"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(net.isEmpty());
+    const struct {
+        const char* file;
+        const char* reason;  // nullptr: imported under the project name
+        const char* project;
+    } cases[] = {
+        {"a\\b.NET", "folder separator", nullptr},
+        {"C:ZZ.NET", "drive", nullptr},
+        {"line\nbreak.NET", "control character", nullptr},
+        {"Board.v2.NET", nullptr, "Board"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = writeList(QString::fromLatin1(c.file), net);
+        ASSERT_TRUE(QFile::exists(file));
+        const ImportResult r = Importer(options).importOrcadNet(file, {{}});
+        if (c.project) {
+            ASSERT_EQ(r.status, RunDone) << r.error.describe().toStdString();
+            EXPECT_EQ(name(DB_DataBase()), QString::fromLatin1(c.project));
+            ASSERT_EQ(Importer(options).importWireList(data("demo.wrl"), {{}}, {{}}).status, RunDone);
+            continue;
+        }
+        EXPECT_EQ(r.status, RunFailed);
+        EXPECT_EQ(r.error.code, ErrCreateDatabase);
+        EXPECT_TRUE(r.error.argument.contains(QLatin1String(c.reason))) << r.error.argument.toStdString();
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
+        EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
+    }
 }
 
 TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
@@ -278,7 +404,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
         EXPECT_EQ(r.status, RunFailed) << c.text;
         EXPECT_EQ(r.error.code, c.code) << c.text;
         EXPECT_EQ(r.error.line, c.line) << c.text;
-        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1")) << c.text;
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1")) << c.text;
         EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps) << c.text;
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets) << c.text;
         EXPECT_EQ(netOf(1, layout("U1"), 1), QStringLiteral("IN1")) << c.text;
@@ -288,7 +414,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
     const ImportResult r = Importer(options).importWireList(
         data("demo.wrl"), {{}}, {{}}, [](int line, int, const QString&) { return line < 10; });
     EXPECT_EQ(r.status, RunCancelled);
-    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
+    EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
     // Cancel while the design is built (the build asks without a percentage), append mode included.
     for (bool append : {false, true}) {
         ImportOptions o = options;
@@ -297,7 +423,7 @@ TEST_F(ImporterTest, FailuresBringTheOpenProjectBackWhole) {
             data("demo.wrl"), {{}}, {{}}, [](int, int percent, const QString&) { return percent >= 0; });
         EXPECT_EQ(b.status, RunCancelled);
         EXPECT_TRUE(b.restored);
-        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBRD1"));
+        EXPECT_EQ(name(DB_DataBase()), QStringLiteral("DEMOBOARD1"));
         EXPECT_EQ(OM_GetCount(DB_LayCompMap()), comps);
         EXPECT_EQ(OM_GetCount(DB_NetMap()), nets);
         EXPECT_FALSE(changed());

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTextBrowser>
+#include <map>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/exchange/ascii_windows.h"
@@ -76,6 +77,11 @@ protected:
         clickExplorerNode(QStringLiteral("OX3"));
         clickTask(QStringLiteral("TSK,7"));
     }
+    // The window's status line whole: a text cut to the line's width is whole in its tool tip.
+    static QString statusLine(WIMPMAIN& w) {
+        const QLabel* label = w.staMessage->panel(QStringLiteral("MSG"))->label();
+        return label->toolTip().isEmpty() ? label->text() : label->toolTip();
+    }
     static QByteArray readAll(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -89,6 +95,57 @@ protected:
         int32_t status = 1, id = 0;
         shared::FindComponentByName(status, 1, id, QString::fromLatin1(name));
         return status == 0 ? id : 0;
+    }
+    // The open design as a board tool sees it: each layout component with its part, and each net with the
+    // pads it holds ("R1,2"), nets without pads left out.
+    static std::map<QString, QString> boardDesign() {
+        std::map<QString, QString> out;
+        int32_t pos = OM_GetFirst(DB_LayCompMap());
+        while (const int32_t c = OM_SearchMask(DB_LayCompMap(), pos, 0, 0)) {
+            KLayoutCompRecord rec;
+            if (c > 0 && L_ReadComponent(c, rec) != 0)
+                out[QString::fromLatin1(rec.name)] =
+                    rec.partId ? QString::fromLatin1(O_GetName(D_Device(rec.partId))) : QString();
+        }
+        pos = OM_GetFirst(DB_NetMap());
+        while (const int32_t n = OM_SearchMask(DB_NetMap(), pos, 0, 0)) {
+            QStringList pads;
+            int32_t npos = OM_GetFirst(N_NodeMap(n));
+            while (const int32_t node = OM_SearchMask(N_NodeMap(n), npos, 0, 0)) {
+                KNodeRecord rec;
+                KLayoutCompRecord comp;
+                if (N_ReadNode(n, node, rec) != 0 && rec.layComp != 0 &&
+                    L_ReadComponent(rec.layComp, comp) != 0)
+                    pads << QString::fromLatin1(comp.name) + u',' + QString::number(rec.layEntry);
+            }
+            pads.sort();
+            if (!pads.isEmpty())
+                out[QStringLiteral("net ") + QString::fromLatin1(O_GetName(N_Net(n)))] = pads.join(u' ');
+        }
+        return out;
+    }
+    // Runs an export task of the main program into the file; the export window's status.
+    QString exportTo(const QString& task, const QString& title, const QString& file) {
+        QString result;
+        script.onFileDialog(containing(title)).answer(file);
+        script.onModalForm(QStringLiteral("OXLSASC"), [&](QWidget& form) {
+            auto& exporter = dynamic_cast<main::OXLSASC&>(form);
+            QTest::mouseClick(exporter.F_Continue, Qt::LeftButton);
+            result = exporter.statusText();
+            QTest::mouseClick(exporter.F_Return, Qt::LeftButton);
+        });
+        clickExplorerNode(QStringLiteral("OX2"));  // the tools group lists the exports
+        clickTask(task);
+        return result;
+    }
+    // Opens a project file through the Open task, a changed project left unsaved.
+    void openProject(const QString& file) {
+        if (window().IsProjectChanged())
+            script.onMessageBox(containing(QStringLiteral("has changed"))).answer(Answer::No);
+        script.onFileDialog().answer(file);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,6"));
+        settle();
     }
 };
 
@@ -121,7 +178,7 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     QTest::mouseClick(w->F_Continue, Qt::LeftButton);
     settle();
     ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
-    EXPECT_STREQ(O_GetName(DB_DataBase()), "DEMOBRD1");
+    EXPECT_STREQ(O_GetName(DB_DataBase()), "DEMOBOARD1");
     const int32_t u1 = layout("U1");
     ASSERT_NE(u1, 0);
     KLayoutCompRecord rec;
@@ -420,8 +477,8 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     ASSERT_FALSE(beforeBytes.isEmpty());
 
     QByteArray wrl = readAll(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
-    wrl.replace("DEMOBRD1", "IMPORTED");
-    const QString wireList = job + QStringLiteral("IMPORTED.WRL");
+    wrl.replace("DEMOBOARD1", "LONGPROJECTNAME");
+    const QString wireList = job + QStringLiteral("LONGPROJECTNAME.WRL");
     {
         QFile f(wireList);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -481,6 +538,92 @@ TEST_F(WireImportProgramTest, SaveAfterAnImportWritesTheImportedProjectsFileNotT
     settle();
 }
 
+// The wire list and the OrCad PCB II netlist the main program exports of each shipped sample import back
+// into a new project with every component and every connection, nothing logged: SPICEDEMO's circuits (a
+// project name of 9 letters in the wire list's header) and BOARDEMO. Keeps out a wire list refused as
+// "Invalid record" for a name longer than 8 characters, and connections lost between export and import.
+TEST_F(WireImportProgramTest, TheSamplesExportsImportBackWithEveryComponentAndConnection) {
+    start();
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    const struct {
+        const char* sample;
+        const char* circuit;  // made current as the user does, its layout opened from the explorer
+        const char* stem;     // of the exported files
+    } cases[] = {
+        {"SPICEDEMO", "MAINHIER", "SD_MAIN"},  {"SPICEDEMO", "AMPLIFIER", "SD_AMPLI"},
+        {"SPICEDEMO", "RECTIFIER", "SD_RECT"}, {"SPICEDEMO", "DIVIDER", "SD_DIVID"},
+        {"BOARDEMO", nullptr, "BOARDEMO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + " " + (c.circuit ? c.circuit : ""));
+        const QString sample = QLatin1String(c.sample);
+        openProject(job + sample + QStringLiteral(".OPB"));
+        ASSERT_EQ(QString::fromLatin1(O_GetName(DB_DataBase())), sample);
+        if (c.circuit) {
+            const int32_t h = OM_FindName(DB_HierarchyMap(), c.circuit);
+            ASSERT_GT(h, 0);
+            clickExplorerNode(QStringLiteral("OX7_%1").arg(h));
+            clickTask(QStringLiteral("TSK,35"));
+            ASSERT_EQ(DB_CurHier(), h);
+        }
+        const std::map<QString, QString> design = boardDesign();
+        ASSERT_GE(design.size(), 4u);
+        const QString wrl = job + QLatin1String(c.stem) + QStringLiteral(".WRL"),
+                      net = job + QLatin1String(c.stem) + QStringLiteral(".NET");
+        // Other readers of wire lists take project names of 8 characters: the export warns and writes.
+        if (sample.size() > 8)
+            script.onMessageBox(containing(QStringLiteral("longer than 8 characters"))).answer(Answer::OK);
+        ASSERT_EQ(exportTo(QStringLiteral("TSK,20"), QStringLiteral("Wirelist File Name:"), wrl),
+                  u"Wirelist(Oxlen 2000/Tarvex3 format) saved O.K");
+        ASSERT_EQ(exportTo(QStringLiteral("TSK,22"), QStringLiteral("OrCad PCB II Wirelist File Name:"), net),
+                  u"Wirelist (OrCad PCB II format) saved O.K");
+
+        importFile(*w, wrl, 0);
+        ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+        EXPECT_EQ(QString::fromLatin1(O_GetName(DB_DataBase())), sample) << "the header's name, whole";
+        EXPECT_TRUE(w->LastResult.log.empty()) << w->LastResult.log.front().describe().toStdString();
+        EXPECT_EQ(boardDesign(), design) << "wire list";
+
+        importFile(*w, net, 1);
+        ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+        EXPECT_EQ(QString::fromLatin1(O_GetName(DB_DataBase())), QLatin1String(c.stem));
+        EXPECT_TRUE(w->LastResult.log.empty()) << w->LastResult.log.front().describe().toStdString();
+        EXPECT_EQ(boardDesign(), design) << "OrCad PCB II netlist";
+        EXPECT_TRUE(
+            w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("imported O.K")));
+    }
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
+}
+
+// An OrCad PCB II netlist pin that names no entry of its package ("A1" on a package without grid labels) is
+// listed in the information window with the file's name and its line, and the import goes on to its end.
+// Keeps out a pin dropped while the import says "imported O.K" with nothing listed.
+TEST_F(WireImportProgramTest, ANetlistPinThatNamesNoEntryIsListedWithItsFileAndLine) {
+    WIMPMAIN* w = startWindow();
+    ASSERT_NE(w, nullptr);
+    const QString file = dataFolder() + QStringLiteral("/JOB/demo.net");
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(OXL_WRIMP_DATA "/demo.net"), file));
+    importFile(*w, file, 1);
+    ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+    EXPECT_TRUE(w->staMessage->panel(QStringLiteral("MSG"))->Text().contains(QStringLiteral("imported O.K")));
+    EXPECT_NE(layout("R1"), 0);
+    shared::InfoBox* info = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<shared::InfoBox*>(top); box && box->isVisible()) info = box;
+    ASSERT_NE(info, nullptr) << "nothing listed";
+    EXPECT_TRUE(info->F_TxtBuffer->toPlainText().contains(
+        QStringLiteral("Invalid Pin Number: R1:A1 VCC File: demo.net, line 11")))
+        << info->F_TxtBuffer->toPlainText().toStdString();
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
+}
+
 // A project name that is a path, in a wire list's header or in a netlist's file name, is refused with the
 // import's own error before the open project is touched: it stays open with its file, and Save writes that
 // file, nothing outside the job folder.
@@ -503,10 +646,22 @@ TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectK
         QByteArray header;  // replaces the fixture's first line; empty: the netlist fixture as it is
         int format;
         const char* says;
+        const char* why;  // in the status line after the failure
     } cases[] = {
-        {"ZZ.WRL", "(PATH,../ZZ()", 0, "Invalid record"},
-        {"ESC.WRL", "(PATH,../../../../../../escape/ESC()", 0, "Invalid record"},
-        {"C:ZZ.NET", {}, 1, "Can't Create Data Base"},
+        {"ZZ.WRL", "(PATH,../ZZ()", 0, "Invalid record",
+         "Invalid record (line 1): (PATH,../ZZ() - the project name is no name: it holds a folder separator"},
+        {"ESC.WRL", "(PATH,../../../../../../escape/ESC()", 0, "Invalid record",
+         "the project name is no name: it holds a folder separator"},
+        {"C:ZZ.NET",
+         {},
+         1,
+         "Can't Create Data Base",
+         "Can't Create Data Base: C:ZZ - the project name is no name: it begins with a drive"},
+        {"a\\b.NET",
+         {},
+         1,
+         "Can't Create Data Base",
+         "Can't Create Data Base: a\\b - the project name is no name: it holds a folder separator"},
     };
     clsOxlwrimp* module = startModule();
     ASSERT_NE(module, nullptr);
@@ -528,6 +683,16 @@ TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectK
         QTest::mouseClick(w->F_Continue, Qt::LeftButton);
         settle();
         EXPECT_EQ(w->LastResult.status, RunFailed);
+        // The status line says why, as the box does; never a disk error that did not happen. Cut to the
+        // line's width, it keeps its start and the reason at its end in view.
+        const QString status = statusLine(*w);
+        EXPECT_TRUE(status.startsWith(QLatin1String(" Wirelist Import failed - "))) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(QLatin1String(c.why))) << status.toStdString();
+        EXPECT_FALSE(status.contains(QLatin1String("Disk/Data Error"))) << status.toStdString();
+        const QString shown = w->staMessage->panel(QStringLiteral("MSG"))->Text();
+        EXPECT_TRUE(shown.startsWith(QLatin1String(" Wirelist Import failed"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QLatin1String("separator")) || shown.endsWith(QLatin1String("drive")))
+            << shown.toStdString();
         EXPECT_EQ(window().project().state().ProjectPath, before);
         EXPECT_EQ(window().project().state().ProjectName, u"BEFORE");
         EXPECT_EQ(OM_GetCount(DB_HierarchyMap()), circuits);
@@ -540,6 +705,7 @@ TEST_F(WireImportProgramTest, AProjectNameThatIsAPathIsRefusedAndTheOpenProjectK
         QFileInfo::exists(QDir::cleanPath(job + QStringLiteral("../../../../../../escape/ESC.OPB"))));
     EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/escape")));
     EXPECT_FALSE(QFileInfo::exists(job + QStringLiteral("C:ZZ.OPB")));
+    EXPECT_FALSE(QFileInfo::exists(job + QStringLiteral("b.OPB"))) << "a\\b.NET imported as \"b\"";
     w->AP_ExeCmd(QStringLiteral("All,EX"));
     settle();
 }
@@ -612,7 +778,9 @@ TEST_F(WireImportProgramTest, FormatMenuHelpAndAnImportWithoutAFile) {
     EXPECT_EQ(w->LastResult.status, RunFailed);
     EXPECT_EQ(script.record().back().text, QStringLiteral("Can't read file: "));
     EXPECT_FALSE(script.record().back().title.isEmpty());
-    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), QString());
+    // The status line says why, with the reason the box's title gives.
+    EXPECT_EQ(statusLine(*w), QStringLiteral(" Wirelist Import failed - Can't read file: (") +
+                                  script.record().back().title + u')');
     EXPECT_EQ(O_GetName(DB_DataBase()), before);
     EXPECT_TRUE(w->F_Continue->isVisible());
     EXPECT_FALSE(w->F_Cancel->isVisible());

@@ -252,7 +252,15 @@ void WIMPMAIN::Form_KeyUp(int& KeyCode, int& Shift) {
 }
 
 void WIMPMAIN::showStatus(const QString& text) {
-    if (forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"))) p->setText(text);
+    forms::StatusBar::Panel* p = staMessage->panel(QStringLiteral("MSG"));
+    if (!p) return;
+    // A text wider than the line keeps its start and its end (where a failure says why), whole in the
+    // tool tip.
+    const QLabel* label = p->label();
+    const int room = label->contentsRect().width();
+    const bool wide = room > 0 && label->fontMetrics().horizontalAdvance(text) > room;
+    p->setText(wide ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, room) : text);
+    p->setToolTipText(wide ? text : QString());
 }
 
 void WIMPMAIN::F_InpFile_Click(int Index) {
@@ -381,23 +389,34 @@ void WIMPMAIN::F_Continue_Click() {
     if (!LastResult.unresolved.isEmpty())
         text = msg("Wirelist Import - Unresolved Component References:", "3042") + QStringLiteral("\r\n") +
                LastResult.unresolved.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n");
-    for (const ImportError& e : LastResult.log)
-        text += e.describe(localise).replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
-                QStringLiteral("\r\n");
+    for (const ImportError& e : LastResult.log) {
+        // One line each: the text, the argument and the place, a blank between them.
+        QStringList parts = e.describe(localise).split(QStringLiteral("\r\n"));
+        for (QString& part : parts) part = part.trimmed();
+        text += parts.join(u' ') + QStringLiteral("\r\n");
+    }
     if (!text.isEmpty()) shared::ShowInfoText(ctx_, text);
     QString status;
+    // A failure says in the status line why, as the box does: never a general text that may be untrue.
+    const QString failed = msg(" Wirelist Import failed - ", "991535");
     if (!LastResult.fileRead) {
         // The file could not be read: the reader never ran, so there is no result to show.
-        ctx_.ui().msgBox(msg("Can't read file: ", "99365") + LastResult.error.file,
+        const QString cannot = msg("Can't read file: ", "99365");
+        ctx_.ui().msgBox(cannot + LastResult.error.file,
                          ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
                          LastResult.error.argument);
+        status = failed + cannot + QFileInfo(LastResult.error.file).fileName();
+        if (!LastResult.error.argument.isEmpty()) {
+            while (status.endsWith(u' ')) status.chop(1);
+            status += QStringLiteral(" (") + LastResult.error.argument + u')';
+        }
     } else if (LastResult.status == RunDone) {
         status = msg(" Wirelist imported O.K", "3045");
     } else if (LastResult.status == RunCancelled) {
         status = msg(" Wirelist Import cancelled", "3043");
     } else {
-        status = msg(" Wirelist Import failed - Disk/Data Error", "3044");
         ImportError shown = LastResult.error;
+        status = failed + shown.summary(localise);
         // The unresolved references can be many: they are listed in the information window, the
         // message box says only why the import stopped.
         if (!LastResult.unresolved.isEmpty()) shown.argument.clear();

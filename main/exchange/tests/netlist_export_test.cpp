@@ -9,6 +9,7 @@
 #include <map>
 
 #include "main/exchange/netlist_export.h"
+#include "main/exchange/tests/orcad_grammar.h"
 #include "main/project/compaction.h"
 #include "main/project/project_helpers.h"
 #include "oxlkrn/kernel.h"
@@ -27,60 +28,7 @@ QByteArray readAll(const QString& file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The points of the published OrCad PCB II netlist grammar (the form KiCad's legacy reader takes); an empty
-// result when the text keeps to them, else the first fault with its line. The suite's own export heads a
-// component with three words (part, reference, part) where other tools write four.
-QString CheckOrcadGrammar(const QByteArray& text, int headWords = 4) {
-    QList<QByteArray> lines = text.split('\n');
-    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r')) l.chop(1);
-    if (lines.isEmpty()) return QStringLiteral("empty file");
-    const auto at = [](int i, const char* what) {
-        return QStringLiteral("line %1: %2").arg(i + 1).arg(what);
-    };
-    const QByteArray first = lines[0].trimmed();
-    if (!first.startsWith('(')) return at(0, "the file does not begin with \"(\"");
-    if (lines.back().trimmed() != ")") return at(int(lines.size()) - 1, "the last line is not \")\" alone");
-    int i = 1;
-    // A comment in braces after the first "(", possibly over several lines.
-    QByteArray rest = first.mid(1).trimmed();
-    if (rest.startsWith('{')) {
-        bool closed = rest.contains('}');
-        while (!closed) {
-            if (i >= int(lines.size()) - 1) return at(i, "unclosed comment");
-            const QByteArray l = lines[i].trimmed();
-            if (l.startsWith('(') || l.startsWith(')'))
-                return at(i, "a comment line begins with a parenthesis");
-            closed = l.contains('}');
-            ++i;
-        }
-    } else if (!rest.isEmpty()) {
-        return at(0, "text after the first \"(\" is not a comment");
-    }
-    static const QRegularExpression word(QStringLiteral("^[^\\s(){}]+$"));
-    for (; i < int(lines.size()) - 1; ++i) {
-        const QByteArray head = lines[i].trimmed();
-        if (!head.startsWith('(')) return at(i, "a component record does not begin with \"(\"");
-        const QList<QByteArray> words = head.mid(1).simplified().split(' ');
-        if (words.size() != headWords)
-            return at(i, headWords == 4 ? "a component head has not four words"
-                                        : "a component head has not three words");
-        for (const QByteArray& w : words)
-            if (!word.match(QString::fromLatin1(w)).hasMatch())
-                return at(i, "a head word holds a blank or bracket");
-        for (++i;; ++i) {
-            if (i >= int(lines.size()) - 1) return at(i, "unclosed component record");
-            const QByteArray pin = lines[i].trimmed();
-            if (pin == ")") break;
-            static const QRegularExpression pinLine(
-                QStringLiteral("^\\(\\s*([^\\s(){}]+)\\s+([^\\s(){}]+)\\s*\\)$"));
-            if (!pinLine.match(QString::fromLatin1(pin)).hasMatch())
-                return at(i, "a pin line is not \"( pin net )\"");
-        }
-    }
-    return {};
-}
+using testing::CheckOrcadGrammar;
 
 // A dictionary file's "name,mapped name" lines.
 void ReadDictionaryForTest(const QString& file, NameDictionary& dictionary) {
@@ -209,10 +157,10 @@ TEST_F(NetlistExportTest, GoldenFilesOfTheThreeFormats) {
     const QByteArray net = exportTo(4, QStringLiteral("d.net"), status, &orcad);
     EXPECT_EQ(status, 0);
     expectGolden("golden_orcad.net", net);
-    EXPECT_EQ(CheckOrcadGrammar(net, 3), QString());
-    // A component line is "( part reference part", the part mapped through the dictionary in both places.
-    EXPECT_TRUE(net.contains("\r\n( RES-1K R1 RES-1K\r\n")) << net.toStdString();
-    EXPECT_TRUE(net.contains("\r\n( SN7400N U1 SN7400N\r\n")) << net.toStdString();
+    EXPECT_EQ(CheckOrcadGrammar(net), QString());
+    // A component line is "( time stamp package reference part", the part mapped through the dictionary.
+    EXPECT_TRUE(net.contains("\r\n( 00000001 0805 R1 RES-1K\r\n")) << net.toStdString();
+    EXPECT_TRUE(net.contains("\r\n( 00000003 DIP14 U1 SN7400N\r\n")) << net.toStdString();
     // The pins the export writes are package entry numbers.
     static const QRegularExpression pin(QStringLiteral("^ \\( (\\d+) \\S+ \\)\r$"));
     int pins = 0;
@@ -227,7 +175,7 @@ TEST_F(NetlistExportTest, GoldenFilesOfTheThreeFormats) {
     EXPECT_GT(unconnected, 0);
     const QByteArray again = exportTo(4, QStringLiteral("e.net"), status, &orcad);
     EXPECT_TRUE(again.contains(" ?" + QByteArray::number(unconnected + 1) + " )"));
-    // A fresh opening repeats the file exactly.
+    // A fresh opening repeats the file exactly (the time stamps are the components' ids).
     EXPECT_EQ(exportTo(4, QStringLiteral("f.net"), status), exportTo(4, QStringLiteral("g.net"), status));
     for (const QByteArray& file : {net, again}) {
         // Every line ends with CR LF.

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <map>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/exchange/ascii_windows.h"
+#include "main/exchange/tests/orcad_grammar.h"
 #include "oxlkrn/kernel.h"
 
 namespace oxl::main::testing {
@@ -68,7 +70,8 @@ TEST_F(NetlistProgramTest, TheThreeExportTasksWriteTheirFiles) {
     clickTask(QStringLiteral("TSK,22"));
     EXPECT_EQ(result, u"Wirelist (OrCad PCB II format) saved O.K");
     const QByteArray orcad = readAll(net);
-    EXPECT_TRUE(orcad.contains("\r\n( RXMAPPED R1 RXMAPPED\r\n")) << orcad.toStdString();
+    EXPECT_TRUE(orcad.contains(" PK2 R1 RXMAPPED\r\n")) << orcad.toStdString();
+    EXPECT_EQ(CheckOrcadGrammar(orcad), QString()) << orcad.toStdString();
     EXPECT_TRUE(orcad.contains(" ( 1 SIG )\r\n ( 2 ?1 )\r\n"));
 
     // Wire list with Tabular View; the window offers both dictionaries.
@@ -103,6 +106,60 @@ TEST_F(NetlistProgramTest, TheThreeExportTasksWriteTheirFiles) {
     clickTask(QStringLiteral("TSK,21"));
     EXPECT_EQ(result, u"Netlist (Scicards format) saved O.K");
     EXPECT_TRUE(readAll(sci).startsWith("PARTS LIST\r\n \r\nEOS\r\n"));
+}
+
+// The OrCad PCB II export of the shipped board sample has the published form other board tools read: each
+// component line is "( " and four words, the time stamp (the layout component's id in 8 upper-case
+// hexadecimal digits), the package, the reference and the part, then one "( pin net )" line per pad. Keeps
+// out the three-word line "( part reference part" that those readers reject.
+TEST_F(NetlistProgramTest, TheOrcadExportHasFourWordComponentLines) {
+    start();
+    const QString sample = dataFolder() + QStringLiteral("/JOB/BOARDEMO.OPB");
+    ASSERT_TRUE(QFile::exists(sample));
+    script.onFileDialog().answer(sample);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,6"));
+    settle();
+    ASSERT_STREQ(O_GetName(DB_DataBase()), "BOARDEMO");
+    clickExplorerNode(QStringLiteral("OX2"));  // the tools group lists the exports
+    const QString net = dataFolder() + QStringLiteral("/JOB/BOARDEMO.NET");
+    QString result;
+    script.onFileDialog(containing(QStringLiteral("OrCad PCB II Wirelist File Name:"))).answer(net);
+    script.onModalForm(QStringLiteral("OXLSASC"), [&](QWidget& w) {
+        auto& window = dynamic_cast<OXLSASC&>(w);
+        QTest::mouseClick(window.F_Continue, Qt::LeftButton);
+        result = window.statusText();
+        QTest::mouseClick(window.F_Return, Qt::LeftButton);
+    });
+    clickTask(QStringLiteral("TSK,22"));
+    ASSERT_EQ(result, u"Wirelist (OrCad PCB II format) saved O.K");
+    const QByteArray text = readAll(net);
+    EXPECT_EQ(CheckOrcadGrammar(text), QString()) << text.toStdString();
+
+    // The head of each component as the board holds it, and its pad count.
+    std::map<QByteArray, int32_t> expected;
+    int32_t pos = OM_GetFirst(DB_LayCompMap());
+    while (const int32_t id = OM_SearchMask(DB_LayCompMap(), pos, 0, 0)) {
+        KLayoutCompRecord rec;
+        KSymbolRecord package;
+        if (L_ReadComponent(id, rec) == 0 || rec.partId == 0 || S_ReadSymbol(rec.packageId, package) == 0)
+            continue;
+        const QByteArray head = "( " + QByteArray::number(uint32_t(id), 16).toUpper().rightJustified(8, '0') +
+                                ' ' + QByteArray(O_GetName(S_Symbol(rec.packageId))) + ' ' +
+                                QByteArray(rec.name) + ' ' + QByteArray(O_GetName(D_Device(rec.partId)));
+        expected[head] = package.entryCount;
+    }
+    ASSERT_GE(expected.size(), 10u);
+    std::map<QByteArray, int32_t> written;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (!line.startsWith("( ") || line.endsWith(')')) continue;
+        int32_t pins = 0;
+        while (i + 1 + pins < lines.size() && lines[i + 1 + pins].startsWith(" ( ")) ++pins;
+        written[line] = pins;
+    }
+    EXPECT_EQ(written, expected);
 }
 
 // A name the OrCad format cannot carry: the list is shown, the window reports the failure, no file.
