@@ -96,7 +96,7 @@ QString SPICFPED::msg(const char* english, const char* number) const {
 
 void SPICFPED::createControls() {
     using forms::makeControl;
-    resize(forms::twipsToPixels(9600), forms::twipsToPixels(6600));
+    resize(forms::twipsToPixels(9600), forms::twipsToPixels(6900));
     setBorderStyle(3);
     F_CopyPan = makeControl<QGroupBox>(*this, nullptr, "F_CopyPan", {120, 120, 3600, 660},
                                        QStringLiteral("Copy instance params from: "), "3480");
@@ -119,14 +119,15 @@ void SPICFPED::createControls() {
                                           QStringLiteral("Load values from file"), "34350");
     F_Attach = makeControl<QCheckBox>(*this, F_CurPan, "F_Attach", {120, 5260, 2880, 315},
                                       QStringLiteral("Attach Function"), "3459");
-    F_Unselect = makeControl<QPushButton>(*this, nullptr, "F_Unselect", {3840, 6060, 2000, 375},
+    F_Unselect = makeControl<QPushButton>(*this, nullptr, "F_Unselect", {3840, 6360, 2000, 375},
                                           QStringLiteral("Unselect Function"), "34314");
-    F_Accept = makeControl<QPushButton>(*this, nullptr, "F_Accept", {6540, 6060, 1260, 375},
+    F_Accept = makeControl<QPushButton>(*this, nullptr, "F_Accept", {6540, 6360, 1260, 375},
                                         QStringLiteral("Accept"), "99177");
-    F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {8040, 6060, 1260, 375},
+    F_Cancel = makeControl<QPushButton>(*this, nullptr, "F_Cancel", {8040, 6360, 1260, 375},
                                         QStringLiteral("Cancel"), "99388");
-    // Why the last typed value was refused.
-    F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 6100, 3600, 255});
+    // Why the last typed value was refused: a line of its own across the dialog, above the buttons, so a long
+    // value and its reason are never cut.
+    F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 5990, 9180, 285});
     for (QPushButton* b : {F_FileLoad.data(), F_Unselect.data(), F_Accept.data(), F_Cancel.data()})
         b->setAutoDefault(false);
     setCancelButton(F_Cancel);

@@ -862,6 +862,14 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
         EXPECT_EQ(g.TextMatrix(2, 1), shown);
         EXPECT_TRUE(f.F_Note->text().endsWith(QStringLiteral("\"abc\" refused: not a number")))
             << f.F_Note->text().toStdString();
+        // A long refusal is read whole: the note is wide enough for it and no button stands over it.
+        testkit::simulateEdit(g, 2, 1, "4.7 1000000000000");
+        const QString note = f.F_Note->text();
+        EXPECT_TRUE(note.contains(QStringLiteral("after the number is no unit or scale")))
+            << note.toStdString();
+        EXPECT_GE(f.F_Note->width(), f.F_Note->fontMetrics().horizontalAdvance(note));
+        for (QPushButton* b : {f.F_Unselect.data(), f.F_Accept.data(), f.F_Cancel.data()})
+            EXPECT_FALSE(b->geometry().intersects(f.F_Note->geometry())) << b->objectName().toStdString();
         // Every value of a function is written into its line: an empty cell is refused as well.
         testkit::clickCell(g, 2, 1);
         ASSERT_NE(g.cellEditor(), nullptr);
