@@ -777,9 +777,10 @@ TEST_F(ThermalWindowTest, TheWindowManagerCannotShrinkTheWindowBelowItsDesignedS
     board();
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
+    // The designed size, held within the work area of a smaller screen.
     const QSize smallest = w->minimumSize();
-    EXPECT_GE(smallest.width(), 900);
-    EXPECT_GE(smallest.height(), 640);
+    const QRect area = session->platform().workAreaPixels();
+    EXPECT_EQ(smallest, QSize(std::min(900, area.width()), std::min(640, area.height())));
     ASSERT_NE(w->windowHandle(), nullptr);
     EXPECT_EQ(w->windowHandle()->minimumSize(), smallest) << "the window system is not told";
     // A resize asked of the window system, as a border drag does.
