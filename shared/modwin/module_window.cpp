@@ -200,9 +200,10 @@ void ModuleWindow::ApplyLanguage() {
 void ModuleWindow::PlaceWindow() {
     // The designed size, on a screen too small for it the work area: a window wider than the screen could
     // never be seen whole.
-    const QSize work = ctx_.platform().workAreaPixels().size();
-    minWidth_ = std::min(QWidget::width(), work.width());
-    minHeight_ = std::min(QWidget::height(), work.height());
+    // (less room for the frame the window manager puts round it)
+    const QSize work = ctx_.platform().workAreaPixels().size() - QSize(16, 40);
+    minWidth_ = std::max(1, std::min(QWidget::width(), work.width()));
+    minHeight_ = std::max(1, std::min(QWidget::height(), work.height()));
     // Told to the window manager too: a border drag stops at the smallest size instead of squeezing the
     // bars over the view until the window snaps back.
     setMinimumSize(minWidth_, minHeight_);

@@ -780,7 +780,7 @@ TEST_F(ThermalWindowTest, TheWindowManagerCannotShrinkTheWindowBelowItsDesignedS
     // The designed size, held within the work area of a smaller screen.
     const QSize smallest = w->minimumSize();
     const QRect area = session->platform().workAreaPixels();
-    EXPECT_EQ(smallest, QSize(std::min(900, area.width()), std::min(640, area.height())));
+    EXPECT_EQ(smallest, QSize(std::min(900, area.width() - 16), std::min(640, area.height() - 40)));
     ASSERT_NE(w->windowHandle(), nullptr);
     EXPECT_EQ(w->windowHandle()->minimumSize(), smallest) << "the window system is not told";
     // A resize asked of the window system, as a border drag does.
@@ -2537,8 +2537,11 @@ TEST_F(ThermalWindowTest, TheWindowReopensWhereItWasClosed) {
     const QRect area = session->platform().workAreaPixels();
     const int width = std::max(area.width() * 2 / 3, w->minimumWidth());
     const int height = std::max(area.height() * 3 / 5, w->minimumHeight());
-    w->setGeometry(area.left() + std::min(area.width() / 7, area.width() - width),
-                   area.top() + std::min(area.height() / 6, area.height() - height), width, height);
+    w->resize(width, height);
+    settle(10);
+    const QRect frame = w->frameGeometry();
+    w->move(area.left() + std::min(area.width() / 7, area.width() - frame.width()),
+            area.top() + std::min(area.height() / 6, area.height() - frame.height()));
     settle(10);
     const QRect placed = w->frameGeometry();
     struct Cycle {
