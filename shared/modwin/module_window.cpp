@@ -15,6 +15,7 @@
 #include "platform/forms/keys.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
+#include "platform/os/platform.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/tool_menus.h"
@@ -197,8 +198,15 @@ void ModuleWindow::ApplyLanguage() {
 }
 
 void ModuleWindow::PlaceWindow() {
-    minWidth_ = QWidget::width();
-    minHeight_ = QWidget::height();
+    // The designed size, on a screen too small for it the work area: a window wider than the screen could
+    // never be seen whole.
+    // (less room for the frame the window manager puts round it)
+    const QSize work = ctx_.platform().workAreaPixels().size() - QSize(16, 40);
+    minWidth_ = std::max(1, std::min(QWidget::width(), work.width()));
+    minHeight_ = std::max(1, std::min(QWidget::height(), work.height()));
+    // Told to the window manager too: a border drag stops at the smallest size instead of squeezing the
+    // bars over the view until the window snaps back.
+    setMinimumSize(minWidth_, minHeight_);
     PlaceModuleWindow(ctx_, *this, moduleKey_);
 }
 

@@ -12,8 +12,12 @@ namespace oxl::shared {
 
 namespace {
 
+// The picture's edges in design units: xL the left edge on the screen, xR the right one. On a mirrored view
+// the left edge has the larger x, and dir (-1) turns every width measured from it towards the screen's
+// right, so the vertical ruler stays at the left edge.
 struct Corners {
     int32_t xL = 0, xR = 0, yB = 0, yT = 0;
+    int dir = 1;
 };
 
 Corners viewCorners(int32_t dc, const RulerSettings& s) {
@@ -21,7 +25,7 @@ Corners viewCorners(int32_t dc, const RulerSettings& s) {
     G_DPtoLP(dc, bl);
     G_DPtoLP(dc, tl);
     G_DPtoLP(dc, br);
-    return {bl.x, br.x, bl.y, tl.y};
+    return {bl.x, br.x, bl.y, tl.y, br.x < bl.x ? -1 : 1};
 }
 
 int32_t px(int32_t zoom, double pixels) {
@@ -33,21 +37,21 @@ void fillBands(int32_t dc, int32_t mode, int32_t zoom, const Corners& c, const R
     G_SetDrawMode(dc, mode | 24);
     G_SetColor(dc, s.monochrome != 0 ? 15 : 63);
     G_SetStyle(dc, 16);
-    G_Rectangle(dc, c.xL, c.yB, left, c.yT - c.yB, 0);
+    G_Rectangle(dc, c.xL, c.yB, c.dir * left, c.yT - c.yB, 0);
     G_Rectangle(dc, c.xL, c.yB, c.xR - c.xL, bottom, 0);
     G_SetStyle(dc, 0);
     G_SetColor(dc, 0);
-    G_Rectangle(dc, c.xL, c.yB, left, c.yT - c.yB, 0);
+    G_Rectangle(dc, c.xL, c.yB, c.dir * left, c.yT - c.yB, 0);
     G_Rectangle(dc, c.xL, c.yB, c.xR - c.xL, bottom, 0);
 }
 
 void cornerBox(int32_t dc, int32_t zoom, const Corners& c, const RulerSettings& s) {
     G_SetColor(dc, s.monochrome != 0 ? 15 : 63);
     G_SetStyle(dc, 16);
-    G_Rectangle(dc, c.xL, c.yB, px(zoom, 40), px(zoom, 30), 0);
+    G_Rectangle(dc, c.xL, c.yB, c.dir * px(zoom, 40), px(zoom, 30), 0);
     G_SetColor(dc, 0);
     G_SetStyle(dc, 0);
-    G_Rectangle(dc, c.xL, c.yB, px(zoom, 40), px(zoom, 30), 0);
+    G_Rectangle(dc, c.xL, c.yB, c.dir * px(zoom, 40), px(zoom, 30), 0);
 }
 
 KPoint originPoint(int32_t origin, const RulerSettings& s) {
@@ -81,10 +85,12 @@ void drawRuns(int32_t dc, int32_t zoom, int32_t step, const Corners& c, KPoint o
     };
     for (int run = 0; run < 4; ++run) {
         const bool horizontal = run < 2;
-        const int sign = (run % 2 == 0) ? 1 : -1;
+        // Runs 0 and 1 go towards the screen's right and left edges; on a mirrored view that is towards
+        // smaller and larger x. The colour follows the side of the origin in design units.
+        const int sign = ((run % 2 == 0) ? 1 : -1) * (horizontal ? c.dir : 1);
         G_SetColor(dc, sign > 0 ? 0 : 12);
         const int64_t start = horizontal ? o.x : o.y;
-        const int64_t limit = horizontal ? (sign > 0 ? c.xR : c.xL) : (sign > 0 ? c.yT : c.yB);
+        const int64_t limit = horizontal ? (run % 2 == 0 ? c.xR : c.xL) : (sign > 0 ? c.yT : c.yB);
         int counter = 0, labels = 0;
         double value = 0;
         for (int64_t p = start; sign > 0 ? p <= limit : p >= limit; p += sign * s) {
@@ -94,12 +100,12 @@ void drawRuns(int32_t dc, int32_t zoom, int32_t step, const Corners& c, KPoint o
             if (horizontal)
                 G_Line(dc, q, c.yB, q, c.yB + len);
             else
-                G_Line(dc, c.xL, q, c.xL + len, q);
+                G_Line(dc, c.xL, q, c.xL + c.dir * len, q);
             if (label) {
                 if (horizontal)
                     text(q, c.yB + px(zoom, 12), value);
                 else
-                    text(c.xL + px(zoom, 12), q, value);
+                    text(c.xL + c.dir * px(zoom, 12), q, value);
                 value = nextLabel(value, ++labels);
             }
             counter = (counter + 1) % wrap;
@@ -107,11 +113,13 @@ void drawRuns(int32_t dc, int32_t zoom, int32_t step, const Corners& c, KPoint o
     }
 }
 
-void beginRuns(int32_t dc, int32_t mode) {
+void beginRuns(int32_t dc, int32_t mode, const Corners& c) {
     G_SetDrawMode(dc, mode);
     G_SetStyle(dc, 0);
     G_SetWidth(dc, 1);
     G_SetTextMode(dc, 0, 1, 1);
+    // The numbers of a mirrored view are written through the text mirror.
+    if (c.dir < 0) G_SetTextMirror(dc, 1);
 }
 
 }  // namespace
@@ -185,7 +193,7 @@ void DrawRulers(int32_t dc, int32_t mode, int32_t zoom, int32_t origin, const Ru
     const Corners c = viewCorners(dc, s);
     fillBands(dc, mode, zoom, c, s);
     const KPoint o = originPoint(origin, s);
-    beginRuns(dc, mode);
+    beginRuns(dc, mode, c);
     const int32_t target = inches ? int32_t(std::lround(zoom * 160 * UnitFactor(0)))
                                   : int32_t(std::lround(zoom * 10 * UnitFactor(1)));
     const int32_t step = RulerTickStep(target, s);
@@ -203,7 +211,7 @@ void DrawRulersType1(int32_t dc, int32_t mode, int32_t zoom, int32_t origin, con
     const Corners c = viewCorners(dc, s);
     fillBands(dc, mode, zoom, c, s);
     const KPoint o = originPoint(origin, s);
-    beginRuns(dc, mode);
+    beginRuns(dc, mode, c);
     const double U = inches ? 2540000 : 100000;
     double cpx = U / zoom;
     while (cpx > 10) cpx /= 10;

@@ -1,6 +1,7 @@
 #include "thermal/dialogs/THMACTIV.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
 #include "platform/os/platform.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
 
@@ -121,21 +123,36 @@ void THMACTIV::connectHandlers() {
     connect(g, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool ticked) {
         if (col == 2 && row >= 1 && row <= 32) layers[size_t(row - 1)].enabled = ticked ? 1 : 0;
     });
+    // The range starts at the row pressed: the grid tells of the press before it moves its current row
+    // there, so its current row would still be the one clicked before.
     connect(g, &forms::O2kGrid::MouseDown, this,
-            [this](int, int, float, float) { pressRow_ = ogrdF_Layer->Row(); });
+            [this](int button, int, float, float) { pressRow_ = button == 1 ? ogrdF_Layer->MouseRow() : 0; });
+    // While the button is held the current row follows the pointer: the user sees where the range ends.
+    connect(g, &forms::O2kGrid::MouseMove, this, [this](int button, int, float, float) {
+        const int row = ogrdF_Layer->MouseRow();
+        if ((button & 1) != 0 && pressRow_ >= 1 && row >= 1 && row != ogrdF_Layer->Row())
+            ogrdF_Layer->setRow(row);
+    });
     g->viewport()->installEventFilter(this);
 }
 
 bool THMACTIV::eventFilter(QObject* watched, QEvent* event) {
-    if (ogrdF_Layer && watched == ogrdF_Layer->viewport() && event->type() == QEvent::MouseButtonRelease)
-        ToggleRange(pressRow_, ogrdF_Layer->Row());
+    if (ogrdF_Layer && watched == ogrdF_Layer->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && pressRow_ >= 1) {
+        const int first = pressRow_;
+        pressRow_ = 0;
+        ToggleRange(first, ogrdF_Layer->Row());
+    }
     return forms::DialogForm::eventFilter(watched, event);
 }
 
 void THMACTIV::Form_Load() {
     int top = 0, left = 0, w = 0, h = 0;
     if (shared::RestoreFormPlacement(ctx_, *this, top, left, w, h)) {
-        move(left, top);
+        // The saved place is the outer frame in twips.
+        shared::SetWindowFrame(ctx_, *this,
+                               QRect(forms::twipsToPixels(left), forms::twipsToPixels(top),
+                                     forms::twipsToPixels(w), forms::twipsToPixels(h)));
     } else {
         // Three quarters of the work area high, centred across it, a quarter of the free height down.
         const QRect area = ctx_.platform().workAreaPixels();

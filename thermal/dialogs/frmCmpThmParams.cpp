@@ -264,8 +264,14 @@ void frmCmpThmParams::ogrdCmpThmParams_EditEnd(int col, int row) {
         FormUpdate();
         return;
     }
-    // None of these quantities has a sign: a typed minus is dropped.
-    double v = std::abs(compat::StrToNumber(text));
+    if (text.startsWith(u'-')) {
+        // None of these quantities can be negative; dropping the sign would store a value the user never
+        // typed. Refused with a note, the old value stays.
+        ShowThermalError(ctx_, st_, 113, QStringLiteral(": ") + text);
+        FormUpdate();
+        return;
+    }
+    double v = compat::StrToNumber(text);
     const bool fahrenheit = st_.TemperatureUnit != 1;
     thm::ComponentThermalParams& p = record;
     switch (row) {
@@ -340,11 +346,14 @@ void frmCmpThmParams::cmdDefault_Click() {
         p.rjc = dev.rjc;
         p.rca = dev.rca;
     } else {
-        // A library that could not be read is named: the defaults below may be why the part was not found.
+        // A library that could not be read is named, and the component keeps its own values: the part may
+        // well be in that library, and the fixed values below would stand in for its real ones unseen.
         const std::string why = thm::THM_A_ErrorMessage();
-        if (!why.empty())
+        if (!why.empty()) {
             ctx_.ui().msgBox(compat::fromAnsi(QByteArray::fromStdString(why)),
                              ui::mb::OKOnly | ui::mb::Exclamation, windowTitle());
+            return;
+        }
         p.packageCode = 54;
         p.minPower = 0.01;
         p.maxPower = 0.02;

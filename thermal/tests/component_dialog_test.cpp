@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <functional>
 
 #include "oxlkrn/kernel.h"
@@ -87,7 +89,9 @@ TEST_F(ComponentDialog, ShowsTheRecordAndOkChangesTheNextResult) {
     EXPECT_GT(now, before + 5);
 }
 
-TEST_F(ComponentDialog, EditsAreConvertedClampedAndTheSignIsDropped) {
+// A number typed with a minus is refused with a note and the old value stays: dropping the sign stored
+// "-5" as 5, a value the user never typed.
+TEST_F(ComponentDialog, EditsAreConvertedClampedAndANumberWithAMinusIsRefused) {
     thm::ComponentThermalParams p = engineRecord();
     p.packageCode = 3;
     p.minPower = 0.2;
@@ -99,12 +103,34 @@ TEST_F(ComponentDialog, EditsAreConvertedClampedAndTheSignIsDropped) {
         forms::O2kGrid& g = *f.ogrdCmpThmParams;
         EXPECT_EQ(g.TextMatrix(1, 1), "Flatpack (SMD) Plastic");
         EXPECT_EQ(f.record.packageCode, 30);
-        testkit::simulateEdit(g, 3, 1, "-5");  // the sign is dropped
+        const double rjc = f.record.rjc;
+        const QString rjcShown = g.TextMatrix(4, 1);
+        const struct {
+            int row;
+            const char* typed;
+            double kept;
+            QString shown;
+        } refused[] = {{3, "-5", 1.0, QStringLiteral("1.0 W")},
+                       {2, "-0.3", 0.2, QStringLiteral("0.2 W")},
+                       {4, " -90", rjc, rjcShown}};
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.typed);
+            script
+                .onMessageBox(
+                    containing(QStringLiteral("Out of Range: ") + QString::fromLatin1(c.typed).trimmed()))
+                .answer(ui::Answer::OK);
+            testkit::simulateEdit(g, c.row, 1, QString::fromLatin1(c.typed));
+            EXPECT_TRUE(script.pending().isEmpty()) << "no note";
+            EXPECT_DOUBLE_EQ(c.row == 3   ? f.record.maxPower
+                             : c.row == 2 ? f.record.minPower
+                                          : f.record.rjc,
+                             c.kept);
+            EXPECT_EQ(g.TextMatrix(c.row, 1), c.shown);
+        }
+        testkit::simulateEdit(g, 3, 1, "5");
         EXPECT_EQ(f.record.maxPower, 5);
         EXPECT_EQ(g.TextMatrix(3, 1), "5.0 W");
-        testkit::simulateEdit(g, 2, 1, "-0.3");
-        EXPECT_DOUBLE_EQ(f.record.minPower, 0.3);
-        testkit::simulateEdit(g, 2, 1, "-7");  // above the maximum power
+        testkit::simulateEdit(g, 2, 1, "7");  // above the maximum power
         EXPECT_EQ(f.record.minPower, 5);
         testkit::simulateEdit(g, 2, 1, "0.2");
         testkit::simulateEdit(g, 3, 1, "0.1");  // below the minimum power
@@ -173,6 +199,45 @@ TEST_F(ComponentDialog, DefaultsComeFromTheThermalLibraryOrFixedValues) {
         EXPECT_EQ(f.record.duty, 50);
         testkit::click(f.cmdCancel);
     }));
+}
+
+// A damaged STANDARD.TAL is named, and the component keeps its own values: after the message the fixed
+// values of a part in no library stood in for the component's own, as if its part were unknown.
+TEST_F(ComponentDialog, ADamagedThermalLibraryIsNamedAndTheComponentKeepsItsValues) {
+    thm::ComponentThermalParams own = engineRecord();
+    own.minPower = 0.2;
+    own.maxPower = 1.5;
+    own.rjc = 12;
+    own.rca = 34;
+    own.duty = 80;
+    setRecord(own);
+    own = engineRecord();
+    // The library folder holds one STANDARD.TAL whose "7400" line is cut short.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lib")));
+    const QString lib = dir.filePath(QStringLiteral("lib"));
+    {
+        QFile tal(lib + QStringLiteral("/STANDARD.TAL"));
+        ASSERT_TRUE(tal.open(QIODevice::WriteOnly));
+        tal.write("OXTAL 1\n7400,31,0,0.05\n");
+        QFile settings(ini);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Oxlen2K]\nLibDir=" + QFile::encodeName(lib) + "\n");
+    }
+    script.onMessageBox(containing(QStringLiteral("STANDARD.TAL"))).answer(ui::Answer::OK);
+    EXPECT_TRUE(edit([&](frmCmpThmParams& f) {
+        const QString shown = f.ogrdCmpThmParams->TextMatrix(1, 1);
+        testkit::click(f.cmdDefault);
+        EXPECT_TRUE(script.pending().isEmpty()) << "the damaged library was not named";
+        EXPECT_EQ(f.record, own);
+        EXPECT_EQ(f.ogrdCmpThmParams->TextMatrix(1, 1), shown);
+        testkit::click(f.cmdOK);
+    }));
+    EXPECT_EQ(engineRecord(), own);
+    bool named = false;
+    for (const auto& shownBox : script.record())
+        named |= shownBox.text.contains(QStringLiteral("Damaged thermal library")) &&
+                 shownBox.text.contains(QStringLiteral("STANDARD.TAL"));
+    EXPECT_TRUE(named);
 }
 
 }  // namespace

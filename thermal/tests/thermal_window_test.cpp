@@ -5,14 +5,21 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -47,6 +54,7 @@
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
 #include "thermal/window/labels.h"
+#include "thermal/window/thmmain_internal.h"
 
 namespace oxl::thermal::testing {
 namespace {
@@ -201,13 +209,14 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
               qRgb(int(lowBgr & 0xFF), int((lowBgr >> 8) & 0xFF), int((lowBgr >> 16) & 0xFF)) & 0xFFFFFF);
     w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_legend.png"));
     {
-        // Each cell's label is written in the palette colour opposite the cell's: number 15 - its own.
+        // Each cell's label is written in black or white, whichever stands out more from the cell's colour.
         const QImage img = w->ViewPicture->composed();
         for (int i = 0; i < 16; ++i) {
             const int32_t n = w->legendColourNumber(i);
-            const uint32_t bgr = thm::PaletteColour(15 - n);
+            const uint32_t bgr = thm::PaletteColour(n);
             const QRgb label =
-                qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF;
+                labelColourOn(qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF))) &
+                0xFFFFFF;
             const int32_t y = 40 * kMm - 5500000 + 100000 + i * (h + 100000);
             const QPoint a = pixelOf(*w, 60 * kMm + 300000, y + h), b = pixelOf(*w, 60 * kMm + 2300000, y);
             int seen = 0;
@@ -760,6 +769,125 @@ TEST_F(ThermalWindowTest, MonochromeDrawsGreyLevelsAndActiveLayersChoosesTheLaye
     EXPECT_GT(w->paintCount, paints);
 }
 
+// The window manager cannot make the thermal window smaller than its designed size: the window tells it
+// its smallest size. It snapped back only after the resize, so a border drag squeezed the bars over the
+// view until the drag ended. At its smallest no control lies over another.
+TEST_F(ThermalWindowTest, TheWindowManagerCannotShrinkTheWindowBelowItsDesignedSize) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    // The designed size, held within the work area of a smaller screen.
+    const QSize smallest = w->minimumSize();
+    const QRect area = session->platform().workAreaPixels();
+    EXPECT_EQ(smallest, QSize(std::min(900, area.width() - 16), std::min(640, area.height() - 40)));
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->minimumSize(), smallest) << "the window system is not told";
+    // A resize asked of the window system, as a border drag does.
+    w->windowHandle()->resize(300, 200);
+    settle(20);
+    EXPECT_GE(w->width(), smallest.width());
+    EXPECT_GE(w->height(), smallest.height());
+    w->grab().save(QDir::tempPath() + QStringLiteral("/thermwin_smallest.png"));
+    // The view, the status bar and every shown tool bar each keep their own place.
+    const auto rectOf = [&](QWidget* c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+    QList<QWidget*> controls{w->ViewPicture, w->staMessage};
+    for (QToolBar* bar : w->findChildren<QToolBar*>())
+        if (bar->isVisible() && !bar->isWindow()) controls << bar;
+    for (int i = 0; i < controls.size(); ++i)
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(rectOf(controls[i]).intersects(rectOf(controls[j])))
+                << controls[i]->objectName().toStdString() << " over "
+                << controls[j]->objectName().toStdString();
+}
+
+// In the active layers dialog one click toggles one row, and a drag inverts the rows after the pressed one
+// up to the released one. The press read the grid's row before the grid moved to the pressed cell, and a drag
+// never moved it, so a click inverted a whole range and a drag inverted the wrong rows. The dialog comes back
+// where the user left it (its saved place was taken as pixels).
+TEST_F(ThermalWindowTest, TheActiveLayersDialogTogglesTheClickedRowAndTheDraggedRangeAndKeepsItsPlace) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    using States = std::array<bool, 33>;
+    auto states = [](THMACTIV& dlg) {
+        States s{};
+        for (int r = 1; r <= 32; ++r) s[size_t(r)] = dlg.ogrdF_Layer->CellChecked(2, r);
+        return s;
+    };
+    auto inverted = [](const States& before, const States& after) {
+        QList<int> rows;
+        for (int r = 1; r <= 32; ++r)
+            if (before[size_t(r)] != after[size_t(r)]) rows << r;
+        return rows;
+    };
+    auto drag = [](THMACTIV& dlg, int fromRow, int toRow, int col) {
+        forms::O2kGrid& g = *dlg.ogrdF_Layer;
+        QWidget* port = g.viewport();
+        const QPoint from = g.cellRect(fromRow, col).center(), to = g.cellRect(toRow, col).center();
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        // The pointer crosses the rows between with the button held.
+        const int step = from.y() < to.y() ? 4 : -4;
+        for (int y = from.y(); step > 0 ? y <= to.y() : y >= to.y(); y += step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to.x(), y), port->mapToGlobal(QPointF(to.x(), y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+        QApplication::processEvents();
+    };
+    QRect placed;
+    const QRect area = os::Platform::current().workAreaPixels();
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        auto& dlg = dynamic_cast<THMACTIV&>(d);
+        forms::O2kGrid& g = *dlg.ogrdF_Layer;
+        ASSERT_TRUE(g.isVisible());
+        // Without a saved place: centred across the work area, a quarter of the free height down.
+        const QRect frame = d.frameGeometry();
+        EXPECT_NEAR(frame.left(), (area.width() - frame.width()) / 2, 2);
+        EXPECT_NEAR(frame.top(), (area.height() - frame.height()) / 4, 2);
+        States before = states(dlg);
+        // A click on row 2's box, then on row 5's: each toggles its own row only.
+        for (int row : {2, 5}) {
+            SCOPED_TRACE(row);
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(row, 2).center());
+            const States now = states(dlg);
+            EXPECT_EQ(inverted(before, now), QList<int>{row});
+            EXPECT_EQ(bool(dlg.layers[size_t(row - 1)].enabled), now[size_t(row)]);
+            before = now;
+        }
+        // Pressed on row 5's name and released on row 9: rows 6 to 9; back from 9 to 5: rows 5 to 8.
+        drag(dlg, 5, 9, 1);
+        QApplication::processEvents();
+        States now = states(dlg);
+        EXPECT_EQ(inverted(before, now), (QList<int>{6, 7, 8, 9}));
+        EXPECT_EQ(g.Row(), 9);
+        d.grab().save(QDir::tempPath() + QStringLiteral("/thermwin_layers_drag.png"));
+        before = now;
+        drag(dlg, 9, 5, 1);
+        now = states(dlg);
+        EXPECT_EQ(inverted(before, now), (QList<int>{5, 6, 7, 8}));
+        for (int r = 1; r <= 32; ++r) EXPECT_EQ(bool(dlg.layers[size_t(r - 1)].enabled), now[size_t(r)]) << r;
+        // Moved by the user, then closed.
+        d.move(d.x() + 40, d.y() + 30);
+        QApplication::processEvents();
+        placed = d.frameGeometry();
+        QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    ASSERT_TRUE(placed.isValid());
+    QRect again;
+    script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+        QApplication::processEvents();
+        again = d.frameGeometry();
+        QTest::mouseClick(dynamic_cast<THMACTIV&>(d).cmdCancel, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers")));
+    EXPECT_EQ(again.topLeft(), placed.topLeft());
+    EXPECT_EQ(again.size(), placed.size());
+}
+
 // The active-layers dialog opens three quarters as high as the work area when it has no saved place, its
 // page control fills it above the Accept and Cancel box, and it cannot be made smaller than 3900 x 5000
 // twips.
@@ -867,7 +995,9 @@ TEST_F(ThermalWindowTest, F10BreaksALongRedrawAndTheNextOneDrawsAgain) {
 }
 
 // The scale shows six characters of each band's number at most, as 00.00: 122.036 degrees read 122.03.
-TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
+// The band temperatures are rounded from the number, the same on the tool-bar scale and in the legend beside
+// the board: cutting the number's text to six characters showed 122.036 as 122.03.
+TEST_F(ThermalWindowTest, TheScaleAndTheLegendShowTheSameRoundedTemperatures) {
     start();
     board();
     THMMAIN* w = openThermal();
@@ -884,6 +1014,9 @@ TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     ASSERT_EQ(thm::THM_A_ColorTempMin(), 2501);
     ASSERT_EQ(thm::THM_A_ColorTempGrid(), 50);
+    bar.clickTool(*bar.findTool(QStringLiteral("M_DBoard")));
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
     forms::Band& scale = *bar.band(QStringLiteral("B_Temparatures"));
     const struct {
         const char* unitTool;
@@ -891,15 +1024,113 @@ TEST_F(ThermalWindowTest, TheScaleCutsItsNumbersToSixCharacters) {
         const char* shown;
     } cases[] = {
         {"M_Centigrade", 16, "50.02\u00B0C"},  {"M_Centigrade", 1, "65.02\u00B0C"},
-        {"M_Fahrenheit", 16, "122.03\u00B0F"},  // 122.036
-        {"M_Fahrenheit", 15, "123.83\u00B0F"},  // 123.836
-        {"M_Fahrenheit", 1, "149.03\u00B0F"},   // 149.036
+        {"M_Fahrenheit", 16, "122.04\u00B0F"},  // 122.036
+        {"M_Fahrenheit", 15, "123.84\u00B0F"},  // 123.836
+        {"M_Fahrenheit", 1, "149.04\u00B0F"},   // 149.036
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unitTool) + " " + std::to_string(c.position));
         bar.clickTool(*bar.findTool(QLatin1String(c.unitTool)));
-        EXPECT_EQ(scale.toolAt(c.position)->description(),
-                  QStringLiteral("Temparature color for ") + QString::fromUtf8(c.shown))
-            << c.unitTool << " " << c.position;
+        w->ZoomAll();
+        QString shown = QString::fromUtf8(c.shown);
+        EXPECT_EQ(scale.toolAt(c.position)->description(), QStringLiteral("Temparature color for ") + shown);
+        shown.chop(2);  // the legend names its unit once, below the bands
+        ASSERT_EQ(w->LegendLabels.size(), 16);
+        EXPECT_EQ(w->LegendLabels[16 - c.position], shown);
+    }
+}
+
+// Band texts: rounded from the number, two decimals, at least two digits before the point, the sign kept.
+TEST(BandTemperatureText, IsRoundedFromTheNumberWithItsSign) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{122.036, "122.04"}, {-12.345, "-12.35"}, {12.345, "12.35"},     {7.5, "07.50"},
+                 {-0.004, "00.00"},   {-0.005, "-00.01"},  {1234.567, "1234.57"}, {99.995, "100.00"}};
+    for (const auto& c : cases) EXPECT_EQ(bandText(c.value), QLatin1String(c.text)) << c.value;
+}
+
+// Every band label, on the scale and in the legend, is black or white, whichever stands out more from its
+// band: the colour opposite the band's gave 1.27:1 on some bands.
+TEST_F(ThermalWindowTest, EveryBandLabelIsBlackOrWhiteWhicheverContrastsMore) {
+    // The ratio of two colours' luminances, as screen readers measure it.
+    const auto luminance = [](QRgb c) {
+        const auto lin = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+    };
+    const auto ratio = [&](QRgb a, QRgb b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t bgr = thm::PaletteColour(i);
+        const QRgb band = qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+        const QRgb label = labelColourOn(band);
+        EXPECT_TRUE(label == qRgb(0, 0, 0) || label == qRgb(255, 255, 255)) << i;
+        EXPECT_GE(ratio(label, band),
+                  ratio(label == qRgb(0, 0, 0) ? qRgb(255, 255, 255) : qRgb(0, 0, 0), band))
+            << i;
+        EXPECT_GE(ratio(label, band), 4.5) << i;
+    }
+
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_DBoard")));
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
+    w->ZoomAll();
+    w->ViewPicture->composed().save(QDir::tempPath() + QStringLiteral("/thermwin_legend.png"));
+    // Inside each legend cell only the band's colour and its label's colour are drawn, and the label is
+    // there.
+    const int32_t H = 5500000, h = int32_t(std::lround(H / 17.0 - 100000));
+    const int32_t x = 60 * kMm + 300000, y0 = 40 * kMm - H + 100000;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t bgr = thm::PaletteColour(w->legendColourNumber(i));
+        const QRgb band = qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) & 0xFFFFFF;
+        const QRgb label = labelColourOn(band) & 0xFFFFFF;
+        const QPoint a = pixelOf(*w, x, i * (h + 100000) + y0),
+                     b = pixelOf(*w, x + 2000000, i * (h + 100000) + y0 + h);
+        int labelPixels = 0, others = 0;
+        for (int py = std::min(a.y(), b.y()) + 2; py <= std::max(a.y(), b.y()) - 2; ++py)
+            for (int px = std::min(a.x(), b.x()) + 2; px <= std::max(a.x(), b.x()) - 2; ++px) {
+                const QRgb c = w->ViewPicture->Point(px, py) & 0xFFFFFF;
+                if (c == label)
+                    ++labelPixels;
+                else if (c != band)
+                    ++others;
+            }
+        EXPECT_GT(labelPixels, 0);
+        EXPECT_EQ(others, 0);
+    }
+    // The scale's cells: their label in the contrasting colour.
+    forms::Band& scale = *bar.band(QStringLiteral("B_Temparatures"));
+    for (int k = 1; k <= 16; ++k) {
+        SCOPED_TRACE(k);
+        const QIcon icon = scale.toolAt(k)->action()->icon();
+        ASSERT_FALSE(icon.availableSizes().isEmpty());
+        const QImage img = icon.pixmap(icon.availableSizes().first()).toImage();
+        const QRgb band = img.pixel(2, 2) & 0xFFFFFF;
+        const QRgb label = labelColourOn(band) & 0xFFFFFF;
+        // (the text is smoothed: its edges blend the two colours, never reaching the other of black and
+        // white)
+        const QRgb other = label == 0 ? 0xFFFFFF : 0;
+        int labelPixels = 0, otherPixels = 0;
+        for (int py = 3; py < img.height() - 3; ++py)
+            for (int px = 3; px < img.width() - 3; ++px) {
+                const QRgb c = img.pixel(px, py) & 0xFFFFFF;
+                labelPixels += c == label;
+                otherPixels += c == other && other != band;
+            }
+        EXPECT_GT(labelPixels, 0);
+        EXPECT_EQ(otherPixels, 0);
     }
 }
 
@@ -1162,6 +1393,71 @@ TEST_F(ThermalWindowTest, RulersAndGridFrameTheView) {
     EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"), {}),
               QStringLiteral("2"));
     EXPECT_TRUE(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"), {}).startsWith(u'0'));
+}
+
+// On a view kept mirrored (Mirror stored on) both rulers show, the vertical one at the left edge of the
+// picture with its ticks and numbers, in every ruler type and both units. The ruler drawing measured its
+// strip from the left edge towards larger x, which a mirrored view puts off the picture, so the vertical
+// ruler and the bottom ruler's ticks were never seen.
+TEST_F(ThermalWindowTest, TheRulersOfAMirroredViewStandAtTheLeftAndBottomEdges) {
+    start();
+    board();
+    {
+        shr::SettingsService settings;
+        settings.SetFileName(settingsFile());
+        settings.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("VIEW"),
+                              QStringLiteral("1,0,0,0,0,1,0,1,0,0"));
+    }
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->atvTherm->findTool(QStringLiteral("M_Mirror"))->checked());
+    ASSERT_TRUE(w->ShowRulers);
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    // The commonest colour of a region, and how many of its pixels differ from a colour.
+    auto commonest = [&](QRect r) {
+        std::map<QRgb, int> count;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) ++count[w->ViewPicture->Point(x, y) & 0xFFFFFF];
+        return std::max_element(count.begin(), count.end(),
+                                [](auto& a, auto& b) { return a.second < b.second; })
+            ->first;
+    };
+    auto differing = [&](QRect r, QRgb from) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += (w->ViewPicture->Point(x, y) & 0xFFFFFF) != from;
+        return n;
+    };
+    for (const char* unit : {"ATB_Inches", "ATB_Millimeters"}) {
+        w->atvTherm->clickTool(*w->atvTherm->findTool(QLatin1String(unit)));
+        for (int type = 0; type <= 3; ++type) {
+            SCOPED_TRACE(std::string(unit) + " type " + std::to_string(type));
+            if (type == 3)
+                script.onModalForm(QStringLiteral("Oxlquery"), [](QWidget& d) {
+                    auto& q = dynamic_cast<shared::Oxlquery&>(d);
+                    testkit::typeInto(q.cboCombo, QStringLiteral("2"));
+                    q.cmdAccept_Click();
+                });
+            w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuCalRulerType%1").arg(type)));
+            w->RequestRedraw();
+            settle(20);
+            const int W = w->ViewPicture->width(), H = w->ViewPicture->height();
+            const QRect leftStrip(0, 10, 40, H - 60), rightStrip(W - 40, 10, 40, H - 60);
+            const QRect bottomStrip(60, H - 30, W - 80, 30);
+            const QRgb fill = commonest(leftStrip);
+            EXPECT_NE(fill, background) << "no vertical ruler at the left edge";
+            EXPECT_EQ(commonest(rightStrip), background) << "the vertical ruler stands at the right edge";
+            EXPECT_EQ(commonest(bottomStrip), fill) << "no bottom ruler";
+            // Ticks along the left edge and numbers beside them; ticks along the bottom edge.
+            EXPECT_GT(differing(QRect(0, 10, 12, H - 60), fill), 20);
+            EXPECT_GT(differing(QRect(13, 10, 26, H - 60), fill), 10);
+            EXPECT_GT(differing(QRect(60, H - 12, W - 80, 11), fill), 20);
+            if (type == 0)
+                w->ViewPicture->composed().save(QDir::tempPath() +
+                                                QStringLiteral("/thermwin_mirrored_rulers_%1.png").arg(unit));
+        }
+    }
+    EXPECT_TRUE(script.pending().isEmpty());
 }
 
 TEST_F(ThermalWindowTest, OnlyOneProjectFileCanBeDroppedOnTheView) {
@@ -2110,7 +2406,9 @@ TEST_F(ThermalWindowTest, TheRightButtonPopsUpTheToolsItCanOffer) {
 
 // Edit, Calibrate Ruler, Custom...: a step above 0 and below 10.1 is taken, 0 or less (or no number) is out
 // of range, 10.1 and above is passed over; the rulers show the type chosen.
-TEST_F(ThermalWindowTest, TheCustomRulerStepIsAskedForWithItsChoices) {
+// The custom ruler step takes 1 to 10, as its prompt says; anything else is answered with the range and
+// keeps the step. Taking 0.5 or ignoring 12 silently let the ruler use a step the prompt never offered.
+TEST_F(ThermalWindowTest, TheCustomRulerStepTakesOneToTenAsItsPromptSays) {
     start();
     board();
     THMMAIN* w = openThermal();
@@ -2119,8 +2417,9 @@ TEST_F(ThermalWindowTest, TheCustomRulerStepIsAskedForWithItsChoices) {
         const char* answer;
         double step;
         bool refused;
-    } cases[] = {{"0.5", 0.5, false}, {"12", 0.5, false}, {"10", 10, false},  {"0", 10, true},
-                 {"x", 10, true},     {"", 10, false},    {"2,5", 2.5, false}};
+    } cases[] = {{"0.5", 2, true},    {"12", 2, true}, {"10", 10, false},   {"0", 10, true},
+                 {"x", 10, true},     {"", 10, false}, {"2,5", 2.5, false}, {"10.05", 2.5, true},
+                 {"0.99", 2.5, true}, {"1", 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const double before = w->CustomRulerStep;
@@ -2188,6 +2487,34 @@ TEST_F(ThermalWindowTest, AZoomFactorOutOfRangeIsToldUnderTheThermalTitle) {
 
 // Ctrl+F1 shows the thermal analyser's help; End lets a running pointer operation follow the pointer after
 // the view changed under it, and does nothing without one.
+// With automatic help on, the thermal window shows its own topic as it opens; with it off it shows none.
+// The start-up never asked for the help, so automatic help showed nothing until a command was used.
+TEST_F(ThermalWindowTest, AutomaticHelpShowsTheWindowsTopicWhenItOpens) {
+    start();
+    board();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(help.window() == nullptr || !help.window()->isVisible())
+        << "help shown with automatic help off";
+    window().moduleHost().RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,EX"));
+    settle(50);
+    ASSERT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
+
+    clickTool(QStringLiteral("mnuAutoHelp"));
+    if (help.window()) help.quit(&window(), help.shownFile());  // the main program's own topic
+    w = openThermal();
+    ASSERT_NE(w, nullptr);
+    settle(10);
+    ASSERT_NE(help.window(), nullptr) << "no help at the start with automatic help on";
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Ktherm.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+    EXPECT_EQ(dynamic_cast<clsOxltherm&>(*module).context().helpContext,
+              shared::HelpContextNumber(0, 0, 0, 0));
+}
+
 TEST_F(ThermalWindowTest, CtrlF1ShowsTheHelpAndEndReplaysThePointer) {
     start();
     board();
@@ -2237,10 +2564,16 @@ TEST_F(ThermalWindowTest, TheWindowReopensWhereItWasClosed) {
     board();
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
-    // Somewhere inside the work area, away from where the window opens at first.
+    // Somewhere inside the work area, away from where the window opens at first, no smaller than the
+    // window's smallest size.
     const QRect area = session->platform().workAreaPixels();
-    w->setGeometry(area.left() + area.width() / 7, area.top() + area.height() / 6, area.width() * 2 / 3,
-                   area.height() * 3 / 5);
+    const int width = std::max(area.width() * 2 / 3, w->minimumWidth());
+    const int height = std::max(area.height() * 3 / 5, w->minimumHeight());
+    w->resize(width, height);
+    settle(10);
+    const QRect frame = w->frameGeometry();
+    w->move(area.left() + std::min(area.width() / 7, area.width() - frame.width()),
+            area.top() + std::min(area.height() / 6, area.height() - frame.height()));
     settle(10);
     const QRect placed = w->frameGeometry();
     struct Cycle {
@@ -2265,24 +2598,27 @@ TEST_F(ThermalWindowTest, TheWindowReopensWhereItWasClosed) {
     }
 }
 
-TEST(SnapValue, AddsHalfAStepRoundsAndKeepsTheWholeSteps) {
+// A point goes to the nearest step, a half step away from zero. Adding half a step and dropping the fraction
+// sent 4 on a step of 3 to 6 and -4 to -6.
+TEST(SnapValue, APointGoesToTheNearestStepHalvesAwayFromZero) {
     struct Case {
         int32_t value, step, snapped;
-    } cases[] = {{149, 100, 100},
+    } cases[] = {{4, 3, 3},
+                 {5, 3, 6},
+                 {-4, 3, -3},
+                 {-5, 3, -6},
                  {150, 100, 200},
                  {-150, 100, -200},
+                 {149, 100, 100},
                  {-149, 100, -100},
                  {0, 100, 0},
+                 {3, 1, 3},
                  {1234, 0, 1234},
                  {1234, -5, 1234},
                  {254000 * 3 + 127000, 254000, 254000 * 4},
-                 // An odd step: the half step added first is rounded to even, which can tip the result.
-                 {4, 3, 6},
-                 {5, 3, 6},
-                 {-4, 3, -6},
-                 {3, 1, 4},
-                 {4, 1, 4},
-                 {-3, 1, -4}};
+                 {2147483647, 1000000000, 2000000000},
+                 {2100000000, 200000000, 2147483647},  // a step beyond the numbers stops at their end
+                 {-2100000000, 200000000, -2147483647 - 1}};
     for (const Case& c : cases) EXPECT_EQ(THMMAIN::SnapValue(c.value, c.step), c.snapped) << c.value;
 }
 

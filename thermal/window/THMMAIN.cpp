@@ -28,6 +28,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
+#include "shared/services/help.h"
 #include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
 #include "shared/services/placement.h"
@@ -178,6 +179,8 @@ void THMMAIN::Form_Load() {
     AlternateView = view.shownView();
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
+    // With automatic help on, the window's own topic is shown as it opens.
+    shared::ShowContextHelp(ctx_, 0, 0, 0, 0);
 }
 
 void THMMAIN::PlaceInfoBox() {

@@ -4,6 +4,7 @@
 // temperature under the pointer.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -200,6 +201,8 @@ public:
     bool LegendShown = false;
     int32_t legendColourNumber(int band) const { return st_.ColorIndexTable[size_t(band)]; }
     KRect LegendFrame{};
+    // The band texts of the legend last drawn, lowest band first.
+    QStringList LegendLabels;
     bool StartFailed = false;
     bool FullRepaint = true, RedrawBusy = false;
     // The last grid drawn was coarser than the grid step.

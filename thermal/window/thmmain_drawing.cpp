@@ -304,7 +304,7 @@ void THMMAIN::SetGridShown(bool on) {
 
 void THMMAIN::SetRulerType(int type) {
     RulerType = std::clamp(type, 0, 3);
-    if (RulerType == 3 && shared::AskRulerStep(ctx_, shared::RulerStepRange::AboveZero, CustomRulerStep) ==
+    if (RulerType == 3 && shared::AskRulerStep(ctx_, shared::RulerStepRange::OneToTen, CustomRulerStep) ==
                               shared::RulerStepAnswer::OutOfRange)
         ShowThermalError(ctx_, st_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
     UpdateChecks();
@@ -330,7 +330,8 @@ void THMMAIN::SetMonochrome(bool on) {
 void THMMAIN::ShowActiveLayers() {
     if (THMACTIV* old = ctx_.forms().find<THMACTIV>()) ctx_.forms().unload(*old);
     THMACTIV& dialog = ctx_.forms().loadNew<THMACTIV>(ctx_);
-    ShowFormModal(ctx_, dialog, true);
+    // The dialog places itself (its saved place, or high on the work area): centring it would move it.
+    ShowFormModal(ctx_, dialog, false);
     // Accept and Cancel both redraw: Accept with the new layers, Cancel to undo any preview.
     RequestRedraw();
 }
@@ -372,6 +373,7 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         G_GetTextSize(size[0], size[1], int32_t(s.size()), e);
         return std::pair<int32_t, int32_t>(e[0], e[1]);
     };
+    LegendLabels.clear();
     for (int i = 0; i < 16; ++i) {
         const int32_t y = i * (h + 100000) + y0;
         const uint32_t bgr = thm::PaletteColour(st_.ColorIndexTable[size_t(i)]);
@@ -384,11 +386,10 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         G_Rectangle(dc, x, y, 2000000, h, 0);
         const double value = st_.TemperatureUnit == 1 ? t : t / (5.0 / 9.0) + 32;
         t += step;
-        const QString label = bandText(value, false);
+        const QString label = bandText(value);
+        LegendLabels << label;
         const auto [w, th] = extent(label);
-        // The label in the palette colour opposite the cell's (15 - its number).
-        const int32_t number = std::clamp(st_.ColorIndexTable[size_t(i)], 0, 15);
-        G_SetRgbColor(dc, toQRgb(int32_t(thm::PaletteColour(15 - number))));
+        G_SetRgbColor(dc, labelColourOn(fill));
         text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
     }
     const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');

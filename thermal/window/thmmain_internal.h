@@ -15,15 +15,26 @@ inline QRgb toQRgb(int32_t bgr) {
     return qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Band temperature: the number's text, on the scale at most six characters of it, shown with at least two
-// digits before the point and two after it (7.5 reads 07.50, 123.456 on the scale 123.45). A band below
-// zero keeps its sign.
-inline QString bandText(double value, bool scale) {
-    QString digits = compat::Str(std::abs(value)).mid(1);
-    if (scale) digits = digits.left(6);
-    QString text = compat::Format(compat::StrToNumber(digits), u"00.00");
+// Band temperature: the number rounded to two decimals, with at least two digits before the point (7.5
+// reads 07.50, 122.036 reads 122.04, -12.345 reads -12.35). The scale and the legend show the same text; a
+// text cut from the number's digits would read 122.03. A band below zero keeps its sign.
+inline QString bandText(double value) {
+    QString text = compat::Format(std::abs(value), u"00.00");
     if (value < 0 && text != u"00.00") text.prepend(u'-');
     return text;
+}
+
+// A band's label in black or white, whichever stands out more from the band: the colour opposite the
+// band's can lie close to it in brightness (1.27:1 on some bands) and leave the label unreadable.
+inline QRgb labelColourOn(QRgb band) {
+    const auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l =
+        0.2126 * linear(qRed(band)) + 0.7152 * linear(qGreen(band)) + 0.0722 * linear(qBlue(band));
+    // Contrast with white (1.05 / (l + 0.05)) against contrast with black ((l + 0.05) / 0.05).
+    return 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
 }
 
 // The colour of a category record (kernel tables 1 and 0).

@@ -868,14 +868,13 @@ void THMMAIN::DrawColorScale() {
     for (int i = 0; i < 16; ++i) {
         const double value = st_.TemperatureUnit == 1 ? lowest : lowest / (5.0 / 9.0) + 32;
         const int32_t colour = st_.ColorTable[size_t(i)];
-        const int32_t textColour = colour == 0x808080 ? 0xFFFFFF : 0xFFFFFF - colour;
         lowest += width;
         QImage img = framed(toQRgb(colour));
         QPainter p(&img);
         p.setFont(font());
-        p.setPen(QColor(toQRgb(textColour)));
+        p.setPen(QColor(labelColourOn(toQRgb(colour))));
         // Before a run no temperature belongs to a colour: the cells show the colours alone.
-        const QString text = hasResult_ ? bandText(value, true) : QString();
+        const QString text = hasResult_ ? bandText(value) : QString();
         p.drawText(img.rect(), Qt::AlignCenter, text);
         p.end();
         forms::Tool* t = band->toolAt(16 - i);

@@ -25,11 +25,13 @@ namespace oxl::thermal {
 
 int32_t THMMAIN::SnapValue(int32_t value, int32_t step) {
     if (step <= 0) return value;
-    // Half a step towards the sign, rounded (halves to even), then the whole steps in it: for an odd step the
-    // rounding of the half can tip the result one step further.
-    const double half = value > 0 ? step / 2.0 : value < 0 ? -step / 2.0 : 0.0;
-    const double steps = std::trunc(std::nearbyint(value + half) / step);
-    return int32_t(std::clamp<double>(steps * step, INT32_MIN, INT32_MAX));
+    // The nearest whole step, a half step away from zero. Adding half a step and dropping the fraction
+    // would move a point one step too far (4 on a step of 3 to 6).
+    const int64_t v = value, s = step;
+    int64_t steps = v / s;
+    const int64_t rest = v % s;
+    if (2 * (rest < 0 ? -rest : rest) >= s) steps += v < 0 ? -1 : 1;
+    return int32_t(std::clamp<int64_t>(steps * s, INT32_MIN, INT32_MAX));
 }
 
 bool THMMAIN::SnapPoint(int32_t& x, int32_t& y) {

@@ -11,6 +11,8 @@
 #include <QMoveEvent>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -94,6 +96,26 @@ Tool::~Tool() {
     delete action_;
 }
 
+namespace {
+
+// A combo box keeps its designed width unless its text or a choice needs more to show whole ("90.0°" in 50
+// pixels read "90.").
+void fitComboWidth(QComboBox* combo, int width) {
+    if (!combo || width <= 0) return;
+    const QFontMetrics fm(combo->font());
+    int text = fm.horizontalAdvance(combo->currentText());
+    for (int i = 0; i < combo->count(); ++i) text = std::max(text, fm.horizontalAdvance(combo->itemText(i)));
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    const int needed = combo->style()
+                           ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text + 6, fm.height()), combo)
+                           .width();
+    combo->setFixedWidth(std::max(width, needed));
+}
+
+}  // namespace
+
 void Tool::makeAction() {
     QWidget* owner = &band_.bar().host().widget();
     const QString text = action_ ? caption() : QString();
@@ -110,7 +132,7 @@ void Tool::makeAction() {
             combo_ = new QComboBox;
             combo_->setEditable(true);
             combo_->setObjectName(objectName());
-            if (width_ > 0) combo_->setFixedWidth(width_);
+            fitComboWidth(combo_, width_);
             // A choice of the user (mouse or keys), not a list filled or set by code.
             QObject::connect(combo_, &QComboBox::activated, this,
                              [this](int) { emit band_.bar().ComboSelChange(this); });
@@ -229,7 +251,7 @@ void Tool::setDisplayStyle(int style) {
 }
 void Tool::setWidth(int w) {
     width_ = w;
-    if (combo_ && w > 0) combo_->setFixedWidth(w);
+    fitComboWidth(combo_, width_);
 }
 void Tool::setShortcutIndex(int index) {
     shortcutIndex_ = index;
@@ -282,7 +304,9 @@ void Tool::clearList() {
     if (combo_) combo_->clear();
 }
 void Tool::addItem(const QString& text) {
-    if (combo_) combo_->addItem(text);
+    if (!combo_) return;
+    combo_->addItem(text);
+    fitComboWidth(combo_, width_);
 }
 int Tool::listCount() const {
     return combo_ ? combo_->count() : 0;
@@ -301,10 +325,12 @@ QString Tool::text() const {
     return caption();
 }
 void Tool::setText(const QString& text) {
-    if (combo_)
+    if (combo_) {
         combo_->setCurrentText(text);
-    else
+        fitComboWidth(combo_, width_);
+    } else {
         setCaption(text);
+    }
 }
 void Tool::setListOnly(bool on) {
     if (combo_) combo_->setEditable(!on);

@@ -1,9 +1,11 @@
 // Command bars: bands and tools, clicks, popups, shortcuts, captions by message number and band states.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -97,6 +99,38 @@ TEST_F(CommandBarTest, BandsAndToolsAreFoundByNameIdAndPosition) {
 
 // Bands are rebuilt with freshly drawn pictures; an equal picture must come back as the same pixmap, or every
 // rebuild leaves another set of scaled icons in Qt's pixmap cache.
+// A value box narrower than its value is widened to show it whole ("90.0°" and the choices of an angular
+// snap box in 50 pixels); its designed width stays where the value fits. A box held at its designed width cut
+// the value to "90." under the window system's font.
+TEST_F(CommandBarTest, AValueBoxShowsItsWholeValueAndChoices) {
+    test::EmptyMainForm form(host);
+    CommandBar bar(form, "atvTest");
+    build(bar);
+    Band& tools = *bar.band("tbTools");
+    Tool& angle = tools.addTool(205, "ATB_AngularSnapValue", ToolKind::Combo);
+    angle.setWidth(50);
+    form.widget().show();
+    QComboBox& box = *angle.combo();
+    const auto shownWhole = [&](const QString& text) {
+        QApplication::processEvents();
+        const QLineEdit* edit = box.lineEdit();
+        return edit->fontMetrics().horizontalAdvance(text) <= edit->contentsRect().width() - 4;
+    };
+    EXPECT_EQ(box.width(), 50);  // an empty box keeps its designed width
+    for (const char* value : {"12.5\u00B0", "90.0\u00B0", "112.5\u00B0"}) {
+        SCOPED_TRACE(value);
+        angle.setText(QString::fromUtf8(value));
+        EXPECT_TRUE(shownWhole(QString::fromUtf8(value))) << box.width();
+    }
+    angle.clearList();
+    angle.addItem(QString::fromUtf8("1234.25\u00B0"));
+    EXPECT_TRUE(shownWhole(QString::fromUtf8("1234.25\u00B0"))) << box.width();
+    Tool& wide = tools.addTool(206, "ATB_GridValue", ToolKind::Combo);
+    wide.setWidth(200);
+    wide.setText("1.27mm");
+    EXPECT_EQ(wide.combo()->width(), 200);
+}
+
 TEST_F(CommandBarTest, AnEqualPictureDrawnAgainSharesItsPixmap) {
     test::EmptyMainForm form(host);
     CommandBar bar(form, "atvTest");
