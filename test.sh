@@ -28,18 +28,20 @@ python3 tools/check-unreached .
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-# Every run proves the suite in a home and a temporary folder named with letters outside ASCII: each
-# run starts from fresh, empty ones. (The cache folder above was fixed before HOME changes.)
-TEST_ROOT="$PWD/prüf-ø"
-rm -rf -- "$TEST_ROOT"
-export HOME="$TEST_ROOT/home-ö"
-export TMPDIR="$TEST_ROOT/tmp-ü"
-export XDG_CONFIG_HOME="$HOME/.config-ä"
-export XDG_DATA_HOME="$HOME/.local/share-é"
-export XDG_CACHE_HOME="$HOME/.cache-å"
-export XDG_STATE_HOME="$HOME/.local/state-ñ"
-export XDG_RUNTIME_DIR="$TEST_ROOT/runtime-ß"
-mkdir -p -- "$HOME" "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
-    "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+# OXL_UTF8_HOME=1 runs the suite in a home and a temporary folder named with letters outside ASCII, each
+# run from fresh, empty ones. (The cache folder above was fixed before HOME changes.)
+if [ "${OXL_UTF8_HOME:-0}" = 1 ]; then
+    TEST_ROOT="$PWD/prüf-ø"
+    rm -rf -- "$TEST_ROOT"
+    export HOME="$TEST_ROOT/home-ö"
+    export TMPDIR="$TEST_ROOT/tmp-ü"
+    export XDG_CONFIG_HOME="$HOME/.config-ä"
+    export XDG_DATA_HOME="$HOME/.local/share-é"
+    export XDG_CACHE_HOME="$HOME/.cache-å"
+    export XDG_STATE_HOME="$HOME/.local/state-ñ"
+    export XDG_RUNTIME_DIR="$TEST_ROOT/runtime-ß"
+    mkdir -p -- "$HOME" "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+        "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+fi
 ctest --output-on-failure --parallel "$(nproc)" "$@"

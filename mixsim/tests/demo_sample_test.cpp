@@ -510,7 +510,7 @@ TEST_F(SampleCircuitTest, ClosingWindowsDuringARunNamesTheBusySimulator) {
 
 // The parameter tool's press on R1 opens its parameter window: Save writes the entry into the library folder
 // whatever folder its dialog was in, and choosing that library on the Load tab shows the saved entry.
-TEST_F(SampleCircuitTest, TheParameterWindowSavesIntoTheLibraryFolder) {
+TEST_F(SampleCircuitTest, TheParameterWindowSavesWhereChosenInsideTheLibraryFolderOnly) {
     start();
     SIMMAIN* w = openOn("MAINHIER");
     ASSERT_NE(w, nullptr);
@@ -559,7 +559,17 @@ TEST_F(SampleCircuitTest, TheParameterWindowSavesIntoTheLibraryFolder) {
         saved = f.ogrdSaveList->TextMatrix(3, 1);
         EXPECT_TRUE(saved.endsWith(QStringLiteral("#FIXED"))) << saved.toStdString();
         EXPECT_EQ(f.ModelName, saved);
+        // A library picked outside the library folder is refused, naming that folder, and nothing is written;
+        // picked inside it, it is written where the user chose.
         script.onFileDialog().answer(other + QStringLiteral("/MINE.MPARAM"));
+        script
+            .onMessageBox(
+                ui::containing(QStringLiteral("Parameter libraries are kept in the library folder: ") + libs))
+            .answer(ui::Answer::OK);
+        f.cmdSave->click();
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
+        EXPECT_FALSE(QFile::exists(other + QStringLiteral("/MINE.MPARAM")));
+        script.onFileDialog().answer(libs + QStringLiteral("/MINE.MPARAM"));
         f.cmdSave->click();
         EXPECT_EQ(f.TabParamSetup->currentIndex(), 0);
         f.TabParamSetup->setCurrentIndex(2);

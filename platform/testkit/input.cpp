@@ -63,7 +63,18 @@ void typeInto(QWidget* field, const QString& text) {
         plain->selectAll();
     else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
         combo->lineEdit()->selectAll();
-    QTest::keyClicks(field, text);
+    typeKeys(field, text);
+}
+
+void typeKeys(QWidget* widget, const QString& text) {
+    // QTest knows key codes for ASCII only: any other letter comes as a key without a code, carrying its
+    // text, as a keyboard layout that has the letter sends it.
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void pressKey(QWidget* widget, int virtualKey, int shift) {

@@ -17,6 +17,8 @@ void click(QWidget* widget);
 // Focuses the text field, selects its text and types the text key by key (so Change handlers and key
 // preview see every character).
 void typeInto(QWidget* field, const QString& text);
+// Types the text key by key where it is, letters outside ASCII too.
+void typeKeys(QWidget* widget, const QString& text);
 // A key press and release with the window system's key code and shift bits (1 Shift, 2 Ctrl, 4 Alt).
 void pressKey(QWidget* widget, int virtualKey, int shift = 0);
 // Replaces an edit field's text as a person would and leaves it (LostFocus).

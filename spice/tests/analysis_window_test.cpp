@@ -200,7 +200,7 @@ TEST_F(AnalysisWindowTest, ConsoleRefusesAFifoAtOnceAndListsEveryMessageOfADeck)
         console->F_Commands->setFocus();
         for (qsizetype i = 0; i < typed.size(); ++i) {
             if (i > 0) QTest::keyClick(console->F_Commands, Qt::Key_Return);
-            QTest::keyClicks(console->F_Commands, typed[i]);
+            testkit::typeKeys(console->F_Commands, typed[i]);
         }
         QTest::mouseClick(console->cmdRuncommand, Qt::LeftButton);
         QStringList messages;

@@ -141,7 +141,7 @@ void ProgramTest::settle(int ms) {
 
 ProgramTest::LanguageGuard::~LanguageGuard() {
     shr::L32_Object_Delete();
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), previous);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), previous);
 }
 
 std::unique_ptr<ProgramTest::LanguageGuard> ProgramTest::switchLanguage(const QString& menuProfile,
@@ -160,9 +160,9 @@ std::unique_ptr<ProgramTest::LanguageGuard> ProgramTest::switchLanguage(const QS
     file.close();
     auto guard = std::make_unique<LanguageGuard>();
     guard->folder = folder;
-    guard->previous = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    guard->previous = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     if (shr::L32_Object_Create(tablePath.toStdString()) != 0) ADD_FAILURE() << "the table was not loaded";
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), folder);
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), folder);
     return guard;
 }
 

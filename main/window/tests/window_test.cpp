@@ -56,7 +56,7 @@ TEST_F(MainWindowTest, StartsWithTheShippedProfileMenusAndTaskToolbar) {
     OXLPRJMAIN& w = load();
     ASSERT_FALSE(w.isUnloaded()) << w.startupFailure().toStdString();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(KernelString(QStringLiteral("IniFile")), iniFile);
+    EXPECT_EQ(KernelPath(QStringLiteral("IniFile")), iniFile);
     EXPECT_TRUE(QDir::isAbsolutePath(w.SettingsFilePath()));
     EXPECT_TRUE(w.caption().startsWith(QLatin1String("Oxlen 2000 - Untitled (Circuit: ")));
     EXPECT_FALSE(KernelString(QStringLiteral("Oxlen2000")).isEmpty()) << "state published";
