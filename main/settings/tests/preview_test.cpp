@@ -1,6 +1,8 @@
 // The options dialog's preview symbol: each load replaces the symbol loaded before under the same id.
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -20,7 +22,7 @@ protected:
         std::string circuit = "MAINHIER", page = "MAINPAGE";
         ASSERT_GT(DB_CreateDataBase("Untitled", circuit, page), 0);
         library = dir.filePath("SCHLAY.PRV");
-        const QByteArray path = compat::toAnsi(library);
+        const QByteArray path = QFile::encodeName(library);
         const int32_t lib = E_OpenLibrary(path.constData(), "OxlenSLL20", -1);
         ASSERT_GT(lib, 0);
         for (const char* name : {"SCHPREVIEW", "LAYPREVIEW"}) {
