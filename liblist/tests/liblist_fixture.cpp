@@ -1,5 +1,7 @@
 #include "liblist/tests/liblist_fixture.h"
 
+#include "platform/compat/codec.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -76,6 +78,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 void ExpectGolden(const QByteArray& actual, const QString& folder, const char* name) {
     QByteArray text = actual;
+    // The list is 8-bit text: the folder stands in it in that code.
+    text.replace(compat::toAnsi(folder), "<LIB>");
     text.replace(QFile::encodeName(folder), "<LIB>");
     const QString golden = QStringLiteral(OXL_TEST_DATA_DIR "/") + QString::fromLatin1(name);
     if (qEnvironmentVariable("OXL_UPDATE_GOLDEN") == u"1") {

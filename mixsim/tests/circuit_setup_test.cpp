@@ -15,6 +15,7 @@
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -427,7 +428,7 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
         QTest::keyClick(&g, typed.at(0).toLatin1());
         auto* editor = qobject_cast<QLineEdit*>(g.cellEditor());
         ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, typed.mid(1));
+        oxl::testkit::typeKeys(editor, typed.mid(1));
         QTest::keyClick(editor, Qt::Key_Return);
         EXPECT_EQ(g.TextMatrix(4, 1), typed);
         EXPECT_EQ(f.lblLibrary->text(), typed);

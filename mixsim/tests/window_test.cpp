@@ -270,7 +270,7 @@ TEST_F(SimWindowTest, TheCommandTable) {
     EXPECT_GT(w->paintCount, paintsBeforeUp);
     EXPECT_FALSE(w->isUnloaded());
     // LZ into a language folder without the menu profile closes the window.
-    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString language = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     QDir(home()).mkpath(QStringLiteral("nolang"));
     shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
     script.onMessageBox(ui::containing("Can't read file")).answer(ui::Answer::OK);

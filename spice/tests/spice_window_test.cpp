@@ -461,7 +461,7 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileClosesTheWindowAndKeepsTheSettings) {
     start();
     build.samplePage();
     // A copy of the language folder whose profile has no ENDMENU.
-    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString language = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     const QString copy = QDir(home()).filePath(QStringLiteral("lang"));
     QDir().mkpath(copy);
     QStringList lines;
@@ -1030,7 +1030,7 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileAfterALanguageChangeKeepsTheSessionsS
     ASSERT_NE(w, nullptr);
     w->MenuClick(QStringLiteral("M_Inches"));
     w->MenuClick(QStringLiteral("M_Mm"));
-    const QString language = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString language = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     const QString copy = QDir(home()).filePath(QStringLiteral("lang-lz"));
     QDir().mkpath(copy);
     QFile out(QDir(copy).filePath(QStringLiteral("SPCFSI.MEN")));

@@ -1155,11 +1155,11 @@ TEST_F(ThermalWindowTest, OptionToolsKeepTheirGroupsTurnTheLabelAndCancel) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(profile);
     }
-    const QString before = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
+    const QString before = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
     struct Restore {
         QString language;
-        ~Restore() { shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), language); }
+        ~Restore() { shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), language); }
     } restore{before};
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
@@ -1334,7 +1334,7 @@ TEST_F(ThermalWindowTest, ALanguageChangeRelabelsTheBarsAndNeedsTheProfile) {
     EXPECT_EQ(bar.band(QStringLiteral("FunctionTools"))->toolCount(), 11);
     // Into a language without the profile: told, and the window closes.
     QDir(home()).mkpath(QStringLiteral("nolang"));
-    shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
+    shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), QDir(home()).filePath(QStringLiteral("nolang")));
     script.onMessageBox(ui::containing("Cant Read Menu Profile")).answer(ui::Answer::OK);
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
     settle(50);
@@ -1345,20 +1345,20 @@ TEST_F(ThermalWindowTest, AMissingOrBrokenToolProfileClosesTheWindow) {
     start();
     board();
     QTemporaryDir lang;
-    const QString before = shared::KernelString(QStringLiteral("LANGUAGEPATH"));
+    const QString before = shared::KernelPath(QStringLiteral("LANGUAGEPATH"));
     for (const char* content : {static_cast<const char*>(nullptr), "FSI,1,0,9,T,P\nFSIKEY,1,1\nENDMENU\n"}) {
         if (content) {
             QFile f(lang.filePath(QStringLiteral("THMFSI.MEN")));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
+        shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), lang.path() + u'/');
         script.onMessageBox(ui::containing(QStringLiteral("Cant Read Menu Profile"))).answer(ui::Answer::OK);
         THMMAIN* w = openThermal();
         EXPECT_TRUE(w == nullptr || w->isUnloaded());
         settle(50);
         EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
-        shared::SetKernelString(QStringLiteral("LANGUAGEPATH"), before);
+        shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), before);
     }
 }
 

@@ -8,11 +8,17 @@
 #include <QTemporaryDir>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 
 using namespace oxl::thm;
 
 namespace {
+
+// The engine's messages are 8-bit text, as the windows read them: a path stands in them in that code.
+std::string ansi(const QString& path) {
+    return oxl::compat::toAnsi(path).toStdString();
+}
 
 void write(const QString& path, const QByteArray& text) {
     QFile f(path);
@@ -125,15 +131,14 @@ TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
         ThermalDeviceRecord rec;
         EXPECT_EQ(THM_G_GetDeviceParameters("NOSUCH", rec), 0);
         if (c.why)
-            EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString() + ": " + c.why), std::string::npos)
+            EXPECT_NE(THM_A_ErrorMessage().find(ansi(path) + ": " + c.why), std::string::npos)
                 << THM_A_ErrorMessage();
         else
-            EXPECT_EQ(THM_A_ErrorMessage().find(path.toStdString()), std::string::npos)
-                << THM_A_ErrorMessage();
+            EXPECT_EQ(THM_A_ErrorMessage().find(ansi(path)), std::string::npos) << THM_A_ErrorMessage();
         ASSERT_EQ(THM_G_GetDeviceParameters("LM317", rec), 1);  // found in a library after it
         EXPECT_EQ(rec.packageCode, 23);
         EXPECT_NE(THM_L_LibrarySelect(path.toStdString()), 0);
-        EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString()), std::string::npos);
+        EXPECT_NE(THM_A_ErrorMessage().find(ansi(path)), std::string::npos);
         QFile::remove(path);
     }
 }
@@ -155,8 +160,7 @@ TEST_F(ThermalLibrary, ADamagedLibraryIsNamed) {
         write(path, c.text);
         ThermalDeviceRecord rec;
         EXPECT_EQ(THM_G_GetDeviceParameters("R5W", rec), 0);
-        EXPECT_NE(THM_A_ErrorMessage().find(path.toStdString() + ": "), std::string::npos)
-            << THM_A_ErrorMessage();
+        EXPECT_NE(THM_A_ErrorMessage().find(ansi(path) + ": "), std::string::npos) << THM_A_ErrorMessage();
         EXPECT_NE(THM_A_ErrorMessage().find(c.why), std::string::npos) << THM_A_ErrorMessage();
     }
     ThermalDeviceRecord rec;
