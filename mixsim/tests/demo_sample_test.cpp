@@ -715,6 +715,104 @@ TEST_F(SampleCircuitTest, TheMultimeterReadsTheBiasPointAfterARunWithAMonteCarlo
     closeSimulator();
 }
 
+// A Monte Carlo of R2 on AMPLIFIER started from the analysis window: while the engine runs (it holds the
+// thread until the run ends) the user sees the run's word on the status line and the progress band with its
+// bar. Keeps out a status line and band only asked to be painted, and so never seen during the run.
+TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRuns) {
+    SIMMAIN* w = startOn("AMPLIFIER");
+    ASSERT_NE(w, nullptr);
+    forms::Band* band = w->atvSchema->band(QStringLiteral("B_Progress"));
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(band->toolBar(), nullptr);
+    forms::Tool* name = w->atvSchema->findTool(QStringLiteral("ATB_Name"));
+    ASSERT_NE(name, nullptr);
+    // Each paint of the status line and of the band, with what it showed and whether the engine had
+    // reported progress yet (its text goes to the band's name tool).
+    struct Paint {
+        bool statusLine;
+        QString text;
+        bool bandShown, engineReported;
+    };
+    std::vector<Paint> paints;
+    struct Watch : QObject {
+        std::function<void(QObject*)> seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen(o);
+            return false;
+        }
+    } watch;
+    watch.seen = [&](QObject* o) {
+        paints.push_back(
+            {o == w->staMessage, w->statusText(), band->toolBar()->isVisible(), !name->caption().isEmpty()});
+    };
+    w->staMessage->installEventFilter(&watch);
+    band->toolBar()->installEventFilter(&watch);
+
+    KComponentRecord r2{};
+    const int32_t r2Id = OM_FindName(DB_SchCompMap(), "R2");
+    ASSERT_GT(C_ReadComponent(r2Id, r2), 0);
+    ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, {6}, [&](frmSimAnalysis& f) {
+        transientTimes(f, "10u", "1m");
+        forms::Tool* page = f.atvAnlBar->findTool(QStringLiteral("ATB_Mntclo"));
+        ASSERT_NE(page, nullptr);
+        f.atvAnlBar->clickTool(*page);
+        chooseTool(*w, 0, {});
+        press(*w, {r2.x, r2.y});
+        ASSERT_EQ(f.records.MonteCarlo.comp1, r2Id);
+        type(f, 4, QStringLiteral("20"));
+        type(f, 5, QStringLiteral("5"));
+        paints.clear();
+    }));
+    w->staMessage->removeEventFilter(&watch);
+    band->toolBar()->removeEventFilter(&watch);
+    ASSERT_TRUE(w->module().MonteCarloDone) << w->statusText().toStdString();
+    // As written, with the line's one blank of margin (a repaint during the run must not add more).
+    const QString word = QStringLiteral(" Monte-Carlo Analysis in progress ...");
+    // Painted before the engine's first report: the word, and the band shown.
+    const auto before = [&](bool statusLine) {
+        return std::any_of(paints.begin(), paints.end(), [&](const Paint& p) {
+            return p.statusLine == statusLine && !p.engineReported && p.text == word && p.bandShown;
+        });
+    };
+    EXPECT_TRUE(before(true)) << "the status line was not painted with the word before the run";
+    EXPECT_TRUE(before(false)) << "the progress band was not painted before the run";
+    // And painted again as the engine reports, the word still there.
+    EXPECT_TRUE(std::any_of(paints.begin(), paints.end(), [&](const Paint& p) {
+        return !p.statusLine && p.engineReported && p.bandShown && p.text == word;
+    })) << "the band was not painted as the engine reported";
+    EXPECT_FALSE(band->toolBar()->isVisible());
+    closeSimulator();
+}
+
+// SUBTEST with a test point pressed on MID: after a bias point started from the analysis window, its label
+// reads its value, and one placed after the run as well; a second run leaves each label with one value.
+// Keeps out labels that stay bare after a run, and a value written into the name at placement.
+TEST_F(SampleCircuitTest, ATestPointsLabelShowsItsValueAfterABiasPoint) {
+    start();
+    SIMMAIN* w = openOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+    chooseTool(*w, 2, {0});
+    place(*w, onWire("MID"));
+    ASSERT_EQ(w->tps.list.size(), 1u);
+    EXPECT_EQ(w->tps.list[0].label, QStringLiteral("TP1"));
+    const int32_t bareWidth = w->tps.list[0].boxWidth;
+
+    ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, {0}, nullptr));
+    ASSERT_TRUE(w->module().BiasPointDone);
+    ASSERT_EQ(w->tps.list.size(), 1u);
+    EXPECT_EQ(w->tps.list[0].label, QStringLiteral("TP1 = 3.2"));
+    EXPECT_GT(w->tps.list[0].boxWidth, bareWidth);  // the frame drawn around the longer label
+
+    chooseTool(*w, 2, {0});
+    place(*w, onWire("LOW"));
+    ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, {0}, nullptr));
+    ASSERT_EQ(w->tps.list.size(), 2u);
+    EXPECT_EQ(w->tps.list[0].label, QStringLiteral("TP1 = 3.2"));
+    EXPECT_EQ(w->tps.list[1].label, QStringLiteral("TP2 = 1.6"));
+    closeSimulator();
+}
+
 // RECTIFIER's 10 V 50 Hz sine (AC) and the half wave after the diode (DC), each under a test point pressed on
 // its wire; a transient with the Fourier analysis at 50 Hz from the analysis window. The report the user is
 // shown heads each table with the test point's name, and the sine's fundamental is its 10 V.

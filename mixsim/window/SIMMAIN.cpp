@@ -336,6 +336,21 @@ QString SIMMAIN::statusText() const {
     return p ? p->Text() : QString();
 }
 
+void SIMMAIN::setStatusText(const QString& text) {
+    EditMsgLine(text);
+    PaintRunDisplayNow();
+}
+
+void SIMMAIN::PaintRunDisplayNow() {
+    // The analyses write here just before the engine takes the thread until the run ends: a message or
+    // band only asked to be painted would not be seen while the run lasts.
+    if (isUnloaded() || !QWidget::isVisible()) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    staMessage->repaint();
+    if (forms::Band* b = atvSchema->band(QStringLiteral("B_Progress")); b && b->toolBar())
+        b->toolBar()->repaint();
+}
+
 void SIMMAIN::DrawProgressBar(const QString& text, int32_t percent) {
     const int width = int(float(picProgress.width()) / 100.0f * float(std::clamp(percent, 0, 100)));
     {
@@ -378,6 +393,7 @@ void SIMMAIN::showProgressBand(bool on) {
     show("B_View", !on && bands.view);
     StatusThroughRepaint = true;
     atvSchema->recalcLayout();
+    PaintRunDisplayNow();
 }
 
 void SIMMAIN::drawProgressBar(const QString& text, int percent) {
@@ -385,9 +401,10 @@ void SIMMAIN::drawProgressBar(const QString& text, int percent) {
         picProgress.fill(Qt::white);
         if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
         if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
-        return;
+    } else {
+        DrawProgressBar(text, percent);
     }
-    DrawProgressBar(text, percent);
+    PaintRunDisplayNow();
 }
 
 void SIMMAIN::showSimKernelError(int32_t code, const QString& item) {

@@ -50,7 +50,7 @@ public:
     SimModule& module() override { return m_; }
     shared::ModuleContext& context() override { return ctx_; }
     QWidget* widget() override { return this; }
-    void setStatusText(const QString& text) override { EditMsgLine(text); }
+    void setStatusText(const QString& text) override;
     void redrawButtonClick(int mode, int32_t id = 0, const QString& name = QString()) override;
     bool runPreprocess() override;
     void showSimKernelError(int32_t code, const QString& item) override;
@@ -85,6 +85,8 @@ public:
     void EditMsgLine(const QString& text) { EditStatusLine(text); }
     void DrawProgressBar(const QString& text, int32_t percent);
     QString statusText() const;
+    // Lays out and paints the status line and the tool bar bands at once (an engine run holds the loop).
+    void PaintRunDisplayNow();
 
     // View.
     void RedrawView();

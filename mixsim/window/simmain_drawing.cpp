@@ -95,9 +95,12 @@ void SIMMAIN::ViewPicture_Paint() {
     // The flat circuit is no design circuit: nothing of it is drawn.
     const bool designCircuit = DB_CurHier() >= 1 && DB_DataBase() != 0;
     NodeViewGuard nodes(0);
-    // The repaint after the progress band came or went is the band's, not the user's: the run's word on
-    // the status line stays. It is read before the paint's opening puts its own word there.
-    const QString runWord = StatusThroughRepaint ? statusText() : QString();
+    // The repaint after the progress band came or went is the band's, not the user's, and one while the
+    // analyses run is the run's: the run's word on the status line stays. It is read before the paint's
+    // opening puts its own word there.
+    const bool keepWord = StatusThroughRepaint || m_.AnalysesRunning;
+    QString runWord = keepWord ? statusText() : QString();
+    if (runWord.startsWith(u' ')) runWord.remove(0, 1);  // the line's own margin, put back by EditMsgLine
     OpenPaintContext(dc, exit);
     RedrawCancelled = false;
     if (designCircuit) {
@@ -106,7 +109,7 @@ void SIMMAIN::ViewPicture_Paint() {
         DrawReferenceMarks(*this, dc);
     }
     ReportRedrawEnd(RedrawCancelled);
-    if (StatusThroughRepaint && !RedrawCancelled) EditMsgLine(runWord);
+    if (keepWord && !RedrawCancelled) EditMsgLine(runWord);
     StatusThroughRepaint = false;
     // A refused close during a run stays readable until the run ends, whatever the view repaints.
     if (!m_.AnalysesRunning) RunBusyMessage.clear();

@@ -1319,6 +1319,15 @@ std::string nextLabel(int32_t kind) {
     return prefix + std::to_string(n);
 }
 
+// The label as the view shows it: while test point values are displayed, the name with the value of the
+// last bias point ("TP1 = 7.5"); the reference point shows its name alone.
+std::string shownLabel(const State& s, const TestPoint& t) {
+    if (!s.option.showTpValues || !s.haveBias || !s.translation || t.kind == 0x10) return t.label;
+    double v;
+    if (!snapshotValue(s.biasValues, *s.translation, toProbe(t), v)) return t.label;
+    return t.label + " = " + formatValue(v);
+}
+
 }  // namespace
 
 int32_t MM_TpCount() {
@@ -1334,7 +1343,7 @@ int MM_GetAllTp(int32_t i, ProbeRecord& probe) {
     probe.x = t.x;
     probe.y = t.y;
     probe.page = t.page;
-    probe.label = t.label;
+    probe.label = shownLabel(state(), t);
     probe.net = t.net;
     probe.component = t.comp;
     probe.entry = t.entry;
@@ -1364,7 +1373,8 @@ int MM_AddTp(ProbeRecord& probe) {
     t.entry = probe.entry;
     takeLabelShape(t, probe);
     if (probe.label.empty()) probe.label = nextLabel(t.kind);
-    t.label = probe.label;
+    // The name alone is kept: the value shown after it is always the one of the newest bias point.
+    t.label = probe.label.substr(0, probe.label.find(" = "));
     s.testPoints.push_back(t);
     probe.index = int32_t(s.testPoints.size() - 1);
     return 1;
@@ -1535,11 +1545,8 @@ int16_t MM_CheckTp(ProbeRecord& probe) {
     probe.label = probe.index >= 0 && size_t(probe.index) < s.testPoints.size()
                       ? s.testPoints[size_t(probe.index)].label
                       : nextLabel(probe.kind);
-    if (s.option.showTpValues && s.haveBias && s.translation && !referencePoint) {
-        TestPoint t{probe.kind, 0, 0, 0, probe.net, probe.component, probe.entry, probe.label, {}};
-        double v;
-        if (snapshotValue(s.biasValues, *s.translation, toProbe(t), v)) probe.label += " = " + formatValue(v);
-    }
+    const TestPoint t{probe.kind, 0, 0, 0, probe.net, probe.component, probe.entry, probe.label, {}};
+    probe.label = shownLabel(s, t);
     return 1;
 }
 

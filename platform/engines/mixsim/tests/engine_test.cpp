@@ -494,6 +494,10 @@ TEST_F(MixsimEngine, ProbesPlacedByPointAndPinCurrents) {
     auto text = MM_SaveTp(current);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "2.500 mA");
+    // The one placed before the run reads the run's value in its label too (the view shows that label).
+    ProbeRecord shown;
+    ASSERT_EQ(MM_GetAllTp(current.index, shown), 1);
+    EXPECT_EQ(shown.label, "TP1 = 0.0025");
 
     // With a bias point run, the next label carries the value.
     ProbeRecord voltage;
@@ -503,6 +507,11 @@ TEST_F(MixsimEngine, ProbesPlacedByPointAndPinCurrents) {
     voltage.pickDistance = 5000;
     ASSERT_EQ(MM_CheckTp(voltage), 1);
     EXPECT_EQ(voltage.label, "TP2 = 7.5");
+    // Added, it keeps its name alone and shows the value once.
+    ASSERT_EQ(MM_AddTp(voltage), 1);
+    ASSERT_EQ(MM_GetAllTp(voltage.index, shown), 1);
+    EXPECT_EQ(shown.label, "TP2 = 7.5");
+    ASSERT_EQ(MM_DeleteTp(voltage), 1);
 
     ProbeRecord nothing;
     nothing.kind = 0x4080;
