@@ -28,9 +28,9 @@ python3 tools/check-unreached .
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-# OXL_UTF8_HOME=1 runs the suite in a home and a temporary folder named with letters outside ASCII, each
-# run from fresh, empty ones. (The cache folder above was fixed before HOME changes.)
-if [ "${OXL_UTF8_HOME:-0}" = 1 ]; then
+# Every run proves the suite in a home and a temporary folder named with letters outside ASCII (OXL_UTF8_HOME=0
+# leaves HOME as it is), each run from fresh, empty ones. (The cache folder above was fixed before HOME changes.)
+if [ "${OXL_UTF8_HOME:-1}" = 1 ]; then
     TEST_ROOT="$PWD/prüf-ø"
     rm -rf -- "$TEST_ROOT"
     export HOME="$TEST_ROOT/home-ö"

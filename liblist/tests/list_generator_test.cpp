@@ -13,6 +13,7 @@
 #include "liblist/engine/list_generator.h"
 #include "liblist/tests/liblist_fixture.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/testkit/planted.h"
 
@@ -233,7 +234,7 @@ TEST_F(GeneratorTest, DamagedLibrariesAreSkippedWithARow) {
             const QString damaged = folder + (kind == 0 ? "/Z.PART" : "/Z.SYMBOL");
             WriteBytes(damaged, c.damage(kind == 0 ? part : symbol));
             const QByteArray list = run(RequestFor(kind, folder));
-            EXPECT_EQ(list.contains("damaged library: " + QFile::encodeName(damaged)), c.row)
+            EXPECT_EQ(list.contains("damaged library: " + oxl::compat::toAnsi(damaged)), c.row)
                 << c.what << kind;
             // The other libraries are listed, and the list is complete.
             EXPECT_TRUE(list.contains(kind == 0 ? "P2 " : "SYMX ")) << c.what << kind;

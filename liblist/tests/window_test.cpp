@@ -12,6 +12,7 @@
 #include "main/host/suite_modules.h"
 #include "main/host/tests/host_fixture.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/outside/text_viewer.h"
 #include "shared/services/module_state.h"
 
@@ -276,7 +277,7 @@ TEST_F(WindowTest, LibrariesOfNoUsableSizeAreNamedWithTheirSize) {
     script.onMessageBox(containing(QStringLiteral("The list is created in the file"))).answer(Answer::OK);
     w->F_Start->click();
     EXPECT_TRUE(
-        ReadBytes(list).contains("damaged library: " + QFile::encodeName(empty) + " (the file is empty)"));
+        ReadBytes(list).contains("damaged library: " + oxl::compat::toAnsi(empty) + " (the file is empty)"));
 
     QFile huge(folder + "/HUGE.PART");
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30));
