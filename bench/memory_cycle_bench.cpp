@@ -1,12 +1,14 @@
 // A working day in a loop: the real program through its start-up, then, cycle after cycle, the shipped
 // sample SPICEDEMO opened, the SPICE editor on MAINHIER with its transient run from the analysis dialog and
-// the editor closed, the simulator started and closed, an ASCII save and load of the project and a Save As.
+// the editor closed, the simulator on MAINHIER with a bias point and a transient run from its analysis window
+// and closed, an ASCII save and load of the project and a Save As.
 // The resident size and the heap in use (what malloc has handed out and not been given back) are read after
 // every cycle. Lines: the resident size after the last cycle over the size after cycle 50 (goal: at most
 // 1.10), and the growth per cycle after the first 50 in kB, the slope of the sizes of those cycles, of the
-// resident size and of the heap (goal: at most 2 each, a growth that 450 cycles keep within a megabyte).
+// resident size (goal: at most 2) and of the heap (goal: at most 1), and the heap's growth over the last
+// half of the cycles over its growth over the first half (goal: below 1, a heap that levels off).
 // The script's record of the questions answered is the bench's own and is cleared every cycle.
-// OXL_MEMORY_CYCLES sets the number of cycles (default 500).
+// OXL_MEMORY_CYCLES sets the number of cycles (default 1000).
 #include <malloc.h>
 #include <QApplication>
 #include <QFile>
@@ -23,6 +25,9 @@
 #include "main/exchange/ascii_windows.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
+#include "mixsim/analysis/frmSimAnalysis.h"
+#include "mixsim/window/SIMMAIN.h"
+#include "mixsim/window/clsOxlsim.h"
 #include "platform/testkit/testkit.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/window/SPICMAIN.h"
@@ -104,13 +109,38 @@ protected:
         ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("File"), QStringLiteral("Exit")}));
         settle(20);
     }
-    void simulatorStartAndClose() {
+    // The simulator on MAINHIER (its start-up preprocesses the circuit), Simulation > Analysis with the bias
+    // point and a transient of 1 ms in 10 us steps, Start; then the simulator's Exit.
+    void simulatorRun() {
         const QString key = nodeOf("MAINHIER");
         clickExplorerNode(key);
         clickTask(QStringLiteral("TSK,23"));
         settle(20);
-        if (window().moduleHost().moduleOf(QStringLiteral("O2KSIM")))
-            window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+        auto* cls =
+            dynamic_cast<mixsim::clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
+        ASSERT_TRUE(cls && cls->mainWindow());
+        mixsim::SIMMAIN* w = cls->mainWindow();
+        ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+        w->M_Sim_Click();
+        mixsim::frmSimAnalysis* f = mixsim::FindAnalysisWindow(*w);
+        ASSERT_NE(f, nullptr);
+        const auto type = [f](int row, const QString& text) {
+            f->ogrdAnalysis->setTextMatrix(row, 1, text);
+            emit f->ogrdAnalysis->EditEnd(1, row);
+        };
+        f->SelectNode(QStringLiteral("TRNSNT"));
+        type(0, QStringLiteral("10u"));
+        type(1, QStringLiteral("1m"));
+        f->SelectNode(QStringLiteral("ANLYIS"));
+        for (int row = 0; row < 8; ++row) {
+            f->ogrdAnalysis->setCellChecked(1, row, row <= 1);
+            emit f->ogrdAnalysis->CheckToggled(1, row, row <= 1);
+        }
+        ASSERT_TRUE(f->cmdStart->isEnabled());
+        f->cmdStart->click();
+        settle(50);
+        ASSERT_TRUE(w->module().TransientDone);
+        window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         settle(20);
     }
     void asciiSaveAndLoad(const QString& file) {
@@ -133,7 +163,7 @@ protected:
 
 TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
     const char* env = std::getenv("OXL_MEMORY_CYCLES");
-    const int cycles = env ? std::max(60, std::atoi(env)) : 500;
+    const int cycles = env ? std::max(60, std::atoi(env)) : 1000;
     start();
     // Questions of the cycle (a changed project, a project to be cleared) take their default answers.
     script.setLenient(true);
@@ -149,7 +179,7 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
         openProject(copy);
         ASSERT_TRUE(window().caption().contains(QLatin1String("CYCLE"))) << window().caption().toStdString();
         spiceRun();
-        simulatorStartAndClose();
+        simulatorRun();
         asciiSaveAndLoad(ascii);
         saveAs(copy);
         if (HasFatalFailure()) return;
@@ -171,7 +201,15 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
     bench::printRatioLine("resident growth per cycle after the first 50 (kB)", perCycle, perCycle, perCycle,
                           2);
     bench::printRatioLine("heap growth per cycle after the first 50 (kB)", heapPerCycle, heapPerCycle,
-                          heapPerCycle, 2);
+                          heapPerCycle, 1);
+    // Levelling off: what the heap gained over the last half of the cycles against the first half.
+    const size_t half = heaps.size() / 2;
+    const double firstHalf = double(heaps[half - 1] - heaps[0]),
+                 lastHalf = double(heaps.back() - heaps[half - 1]);
+    const double level = firstHalf > 0 ? lastHalf / firstHalf : (lastHalf > 0 ? 2.0 : 0.0);
+    std::printf("heap growth over the first %zu cycles %.0f kB, over the last %zu cycles %.0f kB\n", half,
+                firstHalf, heaps.size() - half, lastHalf);
+    bench::printRatioLine("heap growth over the last half / over the first half", level, level, level, 0.999);
 }
 
 }  // namespace

@@ -208,10 +208,17 @@ void StandInCore::notifyMe(const QString& aname, const QString& command) {
     if (command.isEmpty()) return;
     const QDateTime now =
         os::Platform::hasCurrent() ? os::Platform::current().now() : QDateTime::currentDateTime();
+    // The journal keeps the latest commands only: a session of thousands of runs would otherwise grow it
+    // for as long as the program lives.
+    constexpr size_t kKept = 500;
+    if (journal_.size() >= kKept) journal_.erase(journal_.begin(), journal_.end() - (kKept - 1));
     journal_.push_back({now, aname, command});
-    if (window_)
-        window_->journalList().addItem(now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") +
-                                       aname + QStringLiteral("  ") + command);
+    if (window_) {
+        QListWidget& list = window_->journalList();
+        while (list.count() >= int(kKept)) delete list.takeItem(0);
+        list.addItem(now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + aname +
+                     QStringLiteral("  ") + command);
+    }
 
     const CommandFields f = splitCommand(command);
     const QString target = f.field(1);

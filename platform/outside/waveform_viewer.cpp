@@ -364,6 +364,10 @@ void WaveformViewerStandIn::loaded(int, const QVariant&) {
 void WaveformViewerStandIn::closed() {
     // A closed viewer keeps no sets: the next Load reads the stored ones from the project again, and a
     // stopped long transient's millions of points are not held for a window nobody sees.
+    dropSets();
+}
+
+void WaveformViewerStandIn::dropSets() {
     diagrams_ = {};
     pending_ = {};
     current_ = -1;
@@ -455,6 +459,12 @@ bool WaveformViewerStandIn::handleVerb(const QString& verb, const CommandFields&
     const int flag = compat::Nearest(compat::Val(command.field(3)));
     if (verb == u"UP") {
         repaint();
+        return true;
+    }
+    if (verb == u"OPEN") {
+        // Another project (or the same one read anew): the results shown were the former design's; its
+        // stored diagrams come back with the next Load.
+        dropSets();
         return true;
     }
     if (verb == u"DIAGR_BUSY") {

@@ -103,6 +103,7 @@ private:
     void addDiagram(bool stored);
     void runStore();
     void refreshLists();
+    void dropSets();
     void repaint();
 
     StandInCore core_;

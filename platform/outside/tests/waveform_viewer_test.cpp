@@ -341,6 +341,35 @@ TEST_F(WaveformViewerTest, ClosingTheViewerAfterALargeSetGivesItsMemoryBack) {
     EXPECT_FALSE(viewer.plot()->grab().toImage().isNull());
 }
 
+// A session of many runs and project openings: the former project's sets go when another project opens
+// (its stored diagrams come back with the next Load), and the journal keeps the latest commands only. Both
+// grew for as long as the program lived.
+TEST_F(WaveformViewerTest, AnOpenedProjectDropsTheFormerSetsAndTheJournalKeepsTheLatestCommands) {
+    ASSERT_TRUE(viewer.Load(0));
+    host.show("OXS_TRAN_ANALYSIS", 6, 2, transientSet(60));
+    host.show("OXS_TRAN_ANALYSIS", 6, 2, transientSet(60));
+    ASSERT_EQ(viewer.diagrams().size(), 2u);
+    viewer.NotifyMe(QStringLiteral("Oxlen2000"), QStringLiteral("All,UP"));
+    EXPECT_EQ(viewer.diagrams().size(), 2u) << "a repaint keeps the sets";
+    viewer.NotifyMe(QStringLiteral("Oxlen2000"), QStringLiteral("All,OPEN"));
+    EXPECT_TRUE(viewer.diagrams().empty());
+    EXPECT_EQ(viewer.currentDiagram(), -1);
+    EXPECT_EQ(viewer.core().window()->findChild<QListWidget*>(QStringLiteral("sets"))->count(), 0);
+    EXPECT_FALSE(viewer.plot()->grab().toImage().isNull());
+    host.show("OXS_TRAN_ANALYSIS", 6, 2, transientSet(60));
+    EXPECT_EQ(viewer.diagrams().size(), 1u);
+
+    for (int i = 0; i < 1200; ++i)
+        viewer.NotifyMe(QStringLiteral("Oxlen2000"), QStringLiteral("All,UP,%1").arg(i));
+    const auto& journal = viewer.core().journal();
+    ASSERT_EQ(journal.size(), 500u);
+    EXPECT_EQ(journal.front().command, QStringLiteral("All,UP,700"));
+    EXPECT_EQ(journal.back().command, QStringLiteral("All,UP,1199"));
+    const QListWidget& list = viewer.core().window()->journalList();
+    ASSERT_EQ(list.count(), 500);
+    EXPECT_TRUE(list.item(499)->text().endsWith(QStringLiteral("All,UP,1199")));
+}
+
 TEST_F(WaveformViewerTest, CanShutdownKeepsTheViewerOpenWhileBusy) {
     ASSERT_TRUE(viewer.Load(0));
     E_SetString("O2KDIAGR_BUSY", "1");
