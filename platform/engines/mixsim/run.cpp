@@ -122,17 +122,13 @@ public:
     void engineStatus(std::string_view) override {}
 };
 
-// The engine's circuits from its listing ("Current<tab>1<tab>title", "<tab>2<tab>title": newest first; the
-// tab before a line may be lost on the way): how many, and whether the newest is the current one.
-struct Circuits {
-    int count = 0;
-    bool newestCurrent = false;
-};
-Circuits listCircuits() {
+// How many circuits the engine holds, from its listing ("Current<tab>1<tab>title", "<tab>2<tab>title":
+// newest first; the tab before a line may be lost on the way).
+int circuitCount() {
     TextCollector text;
     ngs::Session::ListenerScope scope(text);
     ngs::Session::instance().command("setcirc");
-    Circuits out;
+    int count = 0;
     for (std::string_view l : text.lines) {
         const bool current = l.rfind("Current", 0) == 0;
         if (current) l.remove_prefix(7);
@@ -140,10 +136,9 @@ Circuits listCircuits() {
         const size_t digits = l.find_first_not_of("0123456789");
         if (digits == 0 || digits == std::string_view::npos || (l[digits] != '\t' && l[digits] != ' '))
             continue;
-        ++out.count;
-        if (current && l.substr(0, digits) == "1") out.newestCurrent = true;
+        ++count;
     }
-    return out;
+    return count;
 }
 
 // Removes the layer's previous circuit from behind its current one; the current circuit, its plots and
@@ -152,8 +147,9 @@ void removeOldCircuit() {
     ngs::Session& session = ngs::Session::instance();
     if (!g_oldBehind || session.running() || !ownsCurrent()) return;
     const bool fresh = g_freshAt && *g_freshAt == session.changeCount();
-    const Circuits circuits = listCircuits();
-    if (circuits.newestCurrent && circuits.count >= 2) {
+    // Nothing reached the engine since the layer loaded its circuit in front of the old one: that one is
+    // second. No listing first: the engine keeps a little of every command it is given, for good.
+    {
         TextCollector quiet;
         ngs::Session::ListenerScope scope(quiet);
         if (session.command("setcirc 2") == 0) session.command("remcirc");
@@ -248,7 +244,7 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
     // numbering finds it there later. A circuit of another caller in between is removed as before.
     const bool owned = ownsCurrent();
     const bool keepPrevious = g_loadedByLayer && owned;
-    const int held = keepPrevious ? listCircuits().count : 0;
+    const int held = keepPrevious ? circuitCount() : 0;
     // The plots of the layer's earlier runs stay until the program is idle again (destroying them takes a
     // few milliseconds); plots of another caller in between are destroyed now, as they always were.
     const bool keepPlots = owned;
@@ -265,7 +261,7 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         // A refused deck may have become a circuit or not, and the engine may have no current circuit
         // after it: the previous one goes now, found by its place (first, or behind the refused one).
         if (keepPrevious) {
-            const bool refusedIsCircuit = listCircuits().count > held;
+            const bool refusedIsCircuit = circuitCount() > held;
             TextCollector quiet;
             ngs::Session::ListenerScope scope(quiet);
             if (session.command(refusedIsCircuit ? "setcirc 2" : "setcirc 1") == 0)
