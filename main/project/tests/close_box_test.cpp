@@ -1,0 +1,54 @@
+// The circuit dialog closed through the window system (its close box, Alt+F4): no circuit keeps the marks
+// of that opening, so a later opening's Cancel never deletes a circuit the user made before.
+#include <QApplication>
+
+#include "main/project/OXLHIER.h"
+#include "main/project/tests/project_fixture.h"
+#include "platform/forms/registry.h"
+#include "platform/testkit/input.h"
+
+namespace oxl::main::testing {
+namespace {
+
+class CircuitDialogClose : public ProjectTest {
+protected:
+    void runDialog(std::function<void(OXLHIER&)> drive) {
+        model->CreateHiers();
+        model->BuildTree();
+        selectNode(QStringLiteral("OX3"));
+        script.onModalForm(QStringLiteral("OXLHIER"), [&](QWidget& w) { drive(dynamic_cast<OXLHIER&>(w)); });
+        model->Act_AddCircuit();
+    }
+    static QStringList circuits() {
+        QStringList names;
+        int32_t pos = OM_GetFirst(DB_HierarchyMap());
+        for (int32_t h; (h = OM_SearchMask(DB_HierarchyMap(), pos, 0, 0)) != 0;)
+            names << QString::fromLatin1(O_GetName(OM_Object(DB_HierarchyMap(), h)));
+        return names;
+    }
+    static int32_t marks() {
+        int32_t bits = 0;
+        int32_t pos = OM_GetFirst(DB_HierarchyMap());
+        for (int32_t h; (h = OM_SearchMask(DB_HierarchyMap(), pos, 0, 0)) != 0;)
+            bits |= O_GetStatus(OM_Object(DB_HierarchyMap(), h)) & 896;
+        return bits;
+    }
+};
+
+TEST_F(CircuitDialogClose, ACloseBoxLeavesNoMarkBehind) {
+    runDialog([&](OXLHIER& d) {
+        d.txtCreateHier->setText(QStringLiteral("CTRL"));
+        d.cmdAddHier_Click();
+        ASSERT_TRUE(circuits().contains(QStringLiteral("CTRL")));
+        EXPECT_TRUE(testkit::closeBox(&d));
+    });
+    // Whatever the close means (the dialog's Cancel or its Accept), every exit clears the dialog's marks.
+    EXPECT_EQ(marks(), 0);
+    const bool kept = circuits().contains(QStringLiteral("CTRL"));
+    // A later opening that the user cancels without touching anything changes no circuit.
+    runDialog([&](OXLHIER& d) { d.F_Cancel_Click(); });
+    EXPECT_EQ(circuits().contains(QStringLiteral("CTRL")), kept);
+}
+
+}  // namespace
+}  // namespace oxl::main::testing
