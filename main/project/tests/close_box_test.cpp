@@ -1,6 +1,7 @@
 // The circuit dialog closed through the window system (its close box, Alt+F4): no circuit keeps the marks
 // of that opening, so a later opening's Cancel never deletes a circuit the user made before.
 #include <QApplication>
+#include <QTest>
 
 #include "main/project/OXLHIER.h"
 #include "main/project/tests/project_fixture.h"
@@ -48,6 +49,23 @@ TEST_F(CircuitDialogClose, ACloseBoxLeavesNoMarkBehind) {
     // A later opening that the user cancels without touching anything changes no circuit.
     runDialog([&](OXLHIER& d) { d.F_Cancel_Click(); });
     EXPECT_EQ(circuits().contains(QStringLiteral("CTRL")), kept);
+}
+
+// Ctrl+F1 where a person presses it: in the focused name box of the dialog.
+TEST_F(CircuitDialogClose, CtrlF1InTheFocusedBoxShowsTheHelp) {
+    bool seen = false;
+    runDialog([&](OXLHIER& d) {
+        QApplication::setActiveWindow(&d);
+        QTest::mouseClick(d.txtCreateHier, Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, d.txtCreateHier.data());
+        const size_t before = platform.helpRecord().calls.size();
+        testkit::pressKey(focus, 112, 2);  // Ctrl+F1
+        for (size_t i = before; i < platform.helpRecord().calls.size(); ++i)
+            seen = seen || platform.helpRecord().calls[i].what == u"topic";
+        d.F_Cancel_Click();
+    });
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace
