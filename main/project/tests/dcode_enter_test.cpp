@@ -11,10 +11,10 @@
 
 #include "main/host/module_host.h"
 #include "main/project/POSTAPT.h"
-#include "platform/shr/settings.h"
 #include "main/settings/sections.h"
 #include "main/window/tests/main_window_fixture.h"
 #include "platform/forms/controls/grid.h"
+#include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -70,10 +70,10 @@ TEST_F(DCodeEnter, EnterTakesOrRefusesTheTypedCode) {
         int32_t stored;     // round D-code of entry 1
     };
     const Case cases[] = {
-        {" d15* ", "D15* ", 15},
-        {"D9*", "D15* ", 15},  // refused: the stored code shows again
-        {"D999.4*", "D999*", 999},
-        {"", "         ", 0},  // an emptied cell clears the code
+        {" d15* ", "D15* ", 15},   {"D9*", "D15* ", 15},  // refused: the stored code shows again
+        {"D99.6*", "D100*", 100},                         // read as a number, rounded once
+        {"D999.4*", "D100*", 100},                        // beyond 999 as typed: refused before any rounding
+        {"", "         ", 0},                             // an emptied cell clears the code
     };
     withDialog([&](POSTAPT& d) {
         QApplication::setActiveWindow(&d);
