@@ -790,6 +790,10 @@ void OXLPRJMAIN::IniImageRead() {
     // The task list is one flat level.
     treeTasks->setIndentationTwips(0);
     treeTasks->setRootIsDecorated(false);
+    // Attached again, the trees show the new sizes at once: the task list is not rebuilt when its node
+    // kind stays the same, and would keep the pictures it drew at the old size.
+    treeExp->setImageList(ImgExplist);
+    treeTasks->setImageList(imgTasklist);
 }
 
 void OXLPRJMAIN::ReadTaskPaneSettings() {
@@ -1029,7 +1033,10 @@ void OXLPRJMAIN::Form_Activate() {
 
 void OXLPRJMAIN::SetProjectCaption() {
     project_->SetProjectCaption();
-    setCaption(project_->state().MainCaption);
+}
+
+void OXLPRJMAIN::ShowMainCaption(const QString& caption) {
+    setCaption(caption);
 }
 
 void OXLPRJMAIN::UpdateMainCaption() {
