@@ -412,9 +412,6 @@ void TreeView::Clear() {
 void TreeView::setImageList(ImageList* list) {
     images_ = list;
     icons_.clear();
-    // The pictures show at the list's size, as the user set it, not at the style's small icon size.
-    if (list && list->ImageWidth() > 0 && list->ImageHeight() > 0)
-        setIconSize(QSize(list->ImageWidth(), list->ImageHeight()));
     // Pictures given by key are looked up again in the new list.
     for (size_t i = 0; i < nodes_.size(); ++i)
         if (Node& n = nodes_[i]; n.live_ && n.image_.isValid()) n.picture_ = pictureOf(n.image_);
