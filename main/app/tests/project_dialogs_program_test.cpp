@@ -19,6 +19,7 @@
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/testkit/input.h"
+#include "shared/module_context.h"
 
 namespace oxl::main::testing {
 namespace {

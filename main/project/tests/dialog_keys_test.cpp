@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -111,7 +113,7 @@ TEST_F(DialogKeys, CtrlF1InTheFocusedControlShowsTheDialogsTopic) {
     onDialog("OXLHIER", [&](QWidget& w) {
         auto& d = dynamic_cast<OXLHIER&>(w);
         EXPECT_EQ(ctrlF1At(d.txtCreateHier), circuits);
-        EXPECT_EQ(ctrlF1At(d.F_Accept), circuits);
+        EXPECT_EQ(ctrlF1At(d.F_BrowseList[0]->lineEdit()), circuits);
         testkit::click(d.F_Cancel);
     });
     task(13);
