@@ -32,6 +32,7 @@ endif()
 oxl_add_test(program_tests
   SOURCES
     app/tests/program_test.cpp
+    app/tests/project_dialogs_program_test.cpp
   LIBS oxlen_program_testkit)
 oxl_add_test(custom_tool_tests
   SOURCES

@@ -33,7 +33,10 @@ void Yield() {
 // ---- AsciiRunForm
 
 AsciiRunForm::AsciiRunForm(shared::ModuleContext& ctx, const QString& formName, QString path)
-    : DialogForm(ctx, formName), ExchangeFilePath(std::move(path)), ctx_(ctx) {}
+    : DialogForm(ctx, formName), ExchangeFilePath(std::move(path)), ctx_(ctx) {
+    // Ctrl+F1 is the form's whichever control has the focus: the form sees the keys first.
+    KeyPreview = true;
+}
 
 void AsciiRunForm::Form_KeyUp(int& KeyCode, int& Shift) {
     if (KeyCode == 112 && Shift == 2) ctx_.platform().help().showTopic(this, ctx_.helpFile, ctx_.helpContext);

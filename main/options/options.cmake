@@ -10,6 +10,7 @@ oxl_add_test(options_tests
   SOURCES
     options/tests/pages_test.cpp
     options/tests/optmain_test.cpp
+    options/tests/bounds_table_test.cpp
   LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
 if(TARGET options_tests)
   target_compile_definitions(options_tests PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")

@@ -18,6 +18,8 @@ void OPTNINPT::createControls() {
     setBorderStyle(3);
     setCaption(QStringLiteral("Oxlen 2000 - Enter Password"));
     setTag(QStringLiteral("10326"));
+    // Ctrl+F1 is the form's whichever control has the focus: the form sees the keys first.
+    KeyPreview = true;
     resize(forms::twipsToPixels(4800), forms::twipsToPixels(2700));
     F_Dbase = forms::makeControl<QGroupBox>(*this, nullptr, "F_Dbase", {60, 60, 4635, 1095},
                                             QStringLiteral("Project"), "10116");

@@ -53,6 +53,8 @@ void OXLHIER::createControls() {
     setBorderStyle(2);
     setCaption(QStringLiteral("Oxlen 2000 - Circuits in Project"));
     setTag(QStringLiteral("10150"));
+    // Ctrl+F1 is the form's whichever control has the focus: the form sees the keys first.
+    KeyPreview = true;
     resize(forms::twipsToPixels(9600), forms::twipsToPixels(6600));
     F_MenuPan = forms::makeControl<QFrame>(*this, nullptr, "F_MenuPan", {0, 0, 9600, 1500});
     F_Accept = forms::makeControl<QPushButton>(*this, F_MenuPan, "F_Accept", {120, 120, 1095, 345},
@@ -139,7 +141,10 @@ void OXLHIER::Form_Load() {
     }
     ProjectState& s = project_.state();
     circuitAtOpen_ = s.CurHierId;
-    OM_MaskAll(DB_HierarchyMap(), hiermask::Listed, hiermask::Listed | hiermask::DeleteAtAccept);
+    // No circuit was created by this opening yet: a "created here" mark left from elsewhere (an older
+    // release's close box, a saved file) must not make Cancel delete a circuit the user kept.
+    OM_MaskAll(DB_HierarchyMap(), hiermask::Listed,
+               hiermask::Listed | hiermask::DeleteAtAccept | hiermask::CreatedHere);
     FillBrowseList(0);
     F_BrowseList[0]->setEditText(s.CurHierName);
     FillBrowseList(1);
@@ -354,6 +359,7 @@ void OXLHIER::DeleteMarkedCircuits(int32_t mask) {
 }
 
 void OXLHIER::F_Accept_Click() {
+    closed_ = true;
     DeleteMarkedCircuits(hiermask::DeleteAtAccept);
     if (designChanged_) MarkProjectChanged();
     OM_MaskAll(DB_HierarchyMap(), 0, hiermask::Listed | hiermask::DeleteAtAccept | hiermask::CreatedHere);
@@ -363,6 +369,7 @@ void OXLHIER::F_Accept_Click() {
 }
 
 void OXLHIER::F_Cancel_Click() {
+    closed_ = true;
     DB_SetCurHier(circuitAtOpen_);
     project_.SetProjectCaption();
     DeleteMarkedCircuits(hiermask::CreatedHere);
@@ -425,6 +432,13 @@ void OXLHIER::Form_Resize() {
     resizing_ = false;
     InvalidatePreview(0);
     InvalidatePreview(1);
+}
+
+void OXLHIER::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
+    (void)Cancel, (void)mode;
+    // Closed by the window system (title bar, Alt+F4) or unloaded while still open: that is Cancel. The
+    // circuits made here go, the marked ones stay, and no mark of this opening is left on any circuit.
+    if (!closed_) F_Cancel_Click();
 }
 
 void OXLHIER::Form_Unload(int& Cancel) {

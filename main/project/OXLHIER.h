@@ -49,6 +49,7 @@ public:
 
     void Form_Load() override;
     void Form_Resize() override;
+    void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void cmdAddHier_Click();
@@ -76,6 +77,7 @@ private:
     ProjectModel& project_;
     int32_t circuitAtOpen_ = 0;
     bool designChanged_ = false;  // a circuit was created or marked for deletion
+    bool closed_ = false;         // Accept or Cancel ended this opening
     double designWidth_ = 0, designHeight_ = 0;
     std::array<int32_t, 2> previewDC_{};
     std::array<bool, 2> redraw_{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/settings/frame.h"
+#include "main/settings/kernelstrings.h"
 #include "main/settings/sections.h"
 #include "main/settings/settingshost.h"
 #include "main/settings/settingsstore.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/module_context.h"
+#include "shared/services/help.h"
 
 namespace oxl::main {
 namespace {
@@ -63,6 +66,8 @@ QString POSTAPT::msg(const char* english, const char* number) const {
 void POSTAPT::createControls() {
     setCaption(QStringLiteral("Oxlen 2000 -Aperture Tables"));
     setTag(QStringLiteral("157061"));
+    // Ctrl+F1 is the form's whichever control has the focus: the form sees the keys first.
+    KeyPreview = true;
     resize(forms::twipsToPixels(8400), forms::twipsToPixels(5700));
     setBorderStyle(3);  // fixed at the size it has now
     Frame16 = forms::makeControl<QGroupBox>(*this, nullptr, "Frame16", {120, 60, 3000, 600},
@@ -120,14 +125,21 @@ void POSTAPT::connectHandlers() {
     connect(ogrdSizes, &forms::O2kGrid::CellKeyPress, this, [this](int& key, int col, int row) {
         if (key != 13) return;
         key = 0;
-        EditAptValues(row, col);
+        // The typed text is still in the cell's editor: committing it puts it into the cell, and the
+        // edit's end takes it into the table (EditAptValues).
+        if (ogrdSizes->cellEditor())
+            ogrdSizes->EndEdit();
+        else
+            EditAptValues(row, col);
     });
     connect(ogrdSizes, &forms::O2kGrid::EditEnd, this, [this](int col, int row) { EditAptValues(row, col); });
 }
 
 void POSTAPT::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
+    if (!detail::GetKernelString("IniFile").isEmpty()) SetSettingsFileName(ctx_.settings());
     InitAptDialog();
+    shared::ShowContextHelp(ctx_, 1, 2, 0, 0);
 }
 
 void POSTAPT::Form_KeyUp(int& KeyCode, int& Shift) {
@@ -258,18 +270,19 @@ bool POSTAPT::SaveAptFile() {
     ReadFolders(store_, ctx_.settings());
     const QString fileName = name + QStringLiteral(".APT");
     const QString folder = sysFolder();
-    const QString shown = store_.folders.SysDir + u'\\' + fileName;
+    // Messages name the file this system writes, with its own "/": a stored "\" path names no file here.
+    QString path = compat::paths::join(folder, fileName);
     const auto failed = [&](const QString& reason) {
         ctx_.ui().msgBox(
-            msg("Can't create/write to file: ", "99335") + shown + QStringLiteral("\r\n") + reason,
+            msg("Can't create/write to file: ", "99335") + path + QStringLiteral("\r\n") + reason,
             ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
         return false;
     };
     // The table's name becomes a file of the system folder: only a bare file name is taken.
     if (!compat::paths::isSafeComponent(name) || !compat::paths::isSafeComponent(fileName))
         return failed(QStringLiteral("Not a file name"));
-    QString path = compat::paths::findNoCase(folder, fileName);
-    if (path.isEmpty()) path = compat::paths::join(folder, fileName);
+    if (const QString existing = compat::paths::findNoCase(folder, fileName); !existing.isEmpty())
+        path = existing;
     // Written beside the old file and renamed over it when complete; never through a planted link.
     QString error;
     if (!compat::WriteFileSafely(path, AptFileText(store_), &error)) return failed(error);

@@ -71,6 +71,8 @@ double PropOxlMain::scale() const {
 void PropOxlMain::createControls() {
     setCaption(QStringLiteral("Project Properties"));
     setTag(QStringLiteral("10340"));
+    // Ctrl+F1 is the form's whichever control has the focus: the form sees the keys first.
+    KeyPreview = true;
     resize(forms::twipsToPixels(8160), forms::twipsToPixels(5760));
     setBorderStyle(3);  // fixed at the size it has now
     tabMain = forms::makeControl<forms::TabbedDialog>(*this, nullptr, "tabMain", {120, 120, 7920, 4920});

@@ -29,12 +29,14 @@ oxl_add_test(project_tests
     project/tests/module_host_test.cpp
     project/tests/optnsmb_test.cpp
     project/tests/compaction_test.cpp
+    project/tests/close_box_test.cpp
   LIBS oxlen_main oxl_outside oxl_com oxl_testkit)
 
 # The properties, aperture, compaction and upgrade windows through the real main window.
 if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../window/OXLPRJMAIN.h)
   oxl_add_test(props_window_tests
-    SOURCES project/tests/props_window_test.cpp
+    SOURCES project/tests/props_window_test.cpp project/tests/dcode_enter_test.cpp
+      project/tests/dialog_keys_test.cpp
     LIBS oxlen_main oxl_outside oxl_com oxl_testkit SQLite::SQLite3)
   if(TARGET props_window_tests)
     target_compile_definitions(props_window_tests PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")

@@ -231,6 +231,7 @@ void ProjectModel::SetProjectCaption() {
     if (uint8_t* t16 = E_SysTable(16)) E_MemCopy(t16, &value, 4);
     state_.MainCaption = QStringLiteral("Oxlen 2000 - ") + state_.ProjectName +
                          shared::Msg(ctx_, " (Circuit: ", "223") + state_.CurHierName + u')';
+    host_.ShowMainCaption(state_.MainCaption);
 }
 
 bool ProjectModel::IsProjectChanged() const {

@@ -49,6 +49,8 @@ public:
     virtual void yield() {}
     // The main window's caption and the project node's text from the model's state.
     virtual void UpdateMainCaption() {}
+    // The main window shows the caption the model just made.
+    virtual void ShowMainCaption(const QString& caption) { (void)caption; }
     virtual void LinkCommandClients() {}
     virtual void RefreshProjectProperties() {}
     // The project's path goes to the head of the recent files and the toolbar buttons follow.

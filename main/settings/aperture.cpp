@@ -67,13 +67,14 @@ void WriteAptName(const SettingsStore& s, SettingsService& svc) {
 void ReadAptFile(SettingsStore& s, const SettingsService& svc, SettingsHost& host, int32_t& errorFlag,
                  const QString& extension) {
     s.ApertureTable.assign(1, AptEntry{});
-    s.CurrentFileName = s.folders.SysDir + u'\\' + s.Aper + extension;
 
     // The table's name becomes a file name in the system folder: only a plain name is looked up there.
     const QString name = s.Aper + extension;
+    const QString folder = compat::paths::fromStored(s.folders.SysDir);
     QString path;
-    if (compat::paths::isSafeComponent(name))
-        path = compat::paths::findNoCase(compat::paths::fromStored(s.folders.SysDir), name);
+    if (compat::paths::isSafeComponent(name)) path = compat::paths::findNoCase(folder, name);
+    // Messages name the file as it lies on this system: a stored "\" path names no file here.
+    s.CurrentFileName = path.isEmpty() ? compat::paths::join(folder, name) : path;
     compat::TextFile file;
     if (path.isEmpty() || !file.open(path, compat::TextFile::Mode::Input)) {
         ShowFileError(svc, host, 23, QString());

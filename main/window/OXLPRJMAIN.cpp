@@ -782,14 +782,22 @@ void OXLPRJMAIN::IniImageRead() {
     ImgExplist->Clear();
     imgTasklist->Clear();
     taskIcons_.clear();
-    ImgExplist->setImageSize(size("EXPWIDTH"), size("EXPHEIGHT"));
+    const QSize explorer(size("EXPWIDTH"), size("EXPHEIGHT")), tasks(size("TASKWIDTH"), size("TASKHEIGHT"));
+    ImgExplist->setImageSize(explorer.width(), explorer.height());
     // The explorer shows its hierarchy: each level indented and marked for expanding and collapsing.
     treeExp->setIndentation(std::max(16, size("EXPWIDTH") * 3 / 4));
     treeExp->setRootIsDecorated(true);
-    imgTasklist->setImageSize(size("TASKWIDTH"), size("TASKHEIGHT"));
+    imgTasklist->setImageSize(tasks.width(), tasks.height());
     // The task list is one flat level.
     treeTasks->setIndentationTwips(0);
     treeTasks->setRootIsDecorated(false);
+    // Attached again, the trees show the new sizes at once: the task list is not rebuilt when its node
+    // kind stays the same, and would keep the pictures it drew at the old size. The pictures show at the
+    // size the user set, not at the style's small icon size.
+    treeExp->setImageList(ImgExplist);
+    treeExp->setIconSize(explorer);
+    treeTasks->setImageList(imgTasklist);
+    treeTasks->setIconSize(tasks);
 }
 
 void OXLPRJMAIN::ReadTaskPaneSettings() {
@@ -1029,7 +1037,10 @@ void OXLPRJMAIN::Form_Activate() {
 
 void OXLPRJMAIN::SetProjectCaption() {
     project_->SetProjectCaption();
-    setCaption(project_->state().MainCaption);
+}
+
+void OXLPRJMAIN::ShowMainCaption(const QString& caption) {
+    setCaption(caption);
 }
 
 void OXLPRJMAIN::UpdateMainCaption() {

@@ -132,6 +132,7 @@ public:
     void PleaseWait(const QString& text) override;
     void ShowStatusText(const QString& text) override;
     void UpdateMainCaption() override;
+    void ShowMainCaption(const QString& caption) override;
     void LinkCommandClients() override;
     // Creates the F_INCMD elements 3 to n of the program list (element 2 always exists).
     void LoadCommandClients();

@@ -92,7 +92,8 @@ TEST_F(Files, ApertureTableFailures) {
     ASSERT_EQ(store.ApertureTable.size(), 3u);
     EXPECT_EQ(store.ApertureTable[1].SquareDCode, 3);
     EXPECT_EQ(store.ApertureTable[2].Size, 200);
-    EXPECT_EQ(store.CurrentFileName, sysDir + "\\SPREAD.APT");
+    // The file as it lies on this system, never the folder joined with a "\".
+    EXPECT_EQ(store.CurrentFileName, sysDir + "/SPREAD.APT");
 }
 
 TEST_F(Files, ApertureSizeSearch) {
