@@ -228,7 +228,9 @@ TEST_F(SimBrowserWindowTest, ARightPressKeepsTheSelectionAndOffersOnlyASingleEnt
         settle();
         EXPECT_EQ(selected(), r.before);
         EXPECT_EQ(info->mnuPopMenus->isVisible(), r.menu);
-        if (r.menu) EXPECT_EQ(info->mnuZoom->text(), r.caption);
+        if (r.menu) {
+            EXPECT_EQ(info->mnuZoom->text(), r.caption);
+        }
         info->mnuPopMenus->hide();
         QTest::mouseRelease(list.viewport(), Qt::RightButton, Qt::NoModifier, at(r.pressed));
         settle();

@@ -2460,10 +2460,11 @@ TEST_F(SimWindowTest, TheGridSnapAndAngleBoxesTakeTheirValue) {
     EXPECT_EQ(x, 50800 * 3);
     EXPECT_EQ(y, 50800 * 2);
 
-    // A refused value: one beep, the box back at the value kept; leaving the box then takes nothing again.
+    // A refused value (99 inches, beyond the largest step): one beep, the box back at the value kept;
+    // leaving the box then takes nothing again.
     {
         const int before = beeps();
-        type("ATB_GridValue", QStringLiteral("0"), true);
+        type("ATB_GridValue", QStringLiteral("99"), true);
         EXPECT_EQ(beeps(), before + 1);
         EXPECT_EQ(m.tables.GridSpacing, 101600);
         EXPECT_EQ(box("ATB_GridValue")->currentText(), shared::LengthText(101600, 0));

@@ -463,7 +463,9 @@ TEST_F(SchInfoTest, ARightPressOffersTheSelectedEntryAndKeepsIt) {
         EXPECT_EQ(list.SelectedRows(), std::vector<int>{chosen});
         EXPECT_EQ(details(), shown);
         EXPECT_EQ(f.mnuPopMenus->isVisible(), r.menu);
-        if (r.menu) EXPECT_EQ(f.mnuZoom->text(), QStringLiteral("Redraw : ") + list.List(chosen).trimmed());
+        if (r.menu) {
+            EXPECT_EQ(f.mnuZoom->text(), QStringLiteral("Redraw : ") + list.List(chosen).trimmed());
+        }
         f.mnuPopMenus->hide();
         QTest::mouseRelease(list.viewport(), Qt::RightButton, Qt::NoModifier, at(pressed));
         EXPECT_EQ(list.ListIndex(), chosen);
