@@ -126,7 +126,9 @@ private:
 // ---- the window
 
 SchInfo::SchInfo(std::shared_ptr<designinfo::DesignInfoHost> host)
-    : InfoWindow(std::move(host), QStringLiteral("SchInfo")) {}
+    : InfoWindow(std::move(host), QStringLiteral("SchInfo")) {
+    SelectAllWhileHidden = true;
+}
 
 void SchInfo::createControls() {
     resize(forms::twipsToPixels(7635), forms::twipsToPixels(6090));
@@ -153,10 +155,6 @@ void SchInfo::connectHandlers() {
     connect(tabInfo, &forms::TabStrip::Click, this, [this] { tabInfo_Click(); });
     connect(F_List, &forms::ListBox::itemSelectionChanged, this, [this] { F_List_Click(); });
     connect(F_List, &forms::ListBox::itemDoubleClicked, this, [this] { F_List_DblClick(); });
-    F_List->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));
-    });
     connect(lvwInfo, &QAbstractItemView::clicked, this, [this] { lvwInfo_Click(); });
     connect(tvwHierStructure, &forms::TreeView::NodeClick, this,
             [this](forms::TreeView::Node* n) { tvwHierStructure_NodeClick(n); });

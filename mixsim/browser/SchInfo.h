@@ -44,7 +44,7 @@ public:
     void tabInfo_Click();
     void F_List_Click() override;
     void F_List_DblClick() override;
-    void F_List_MouseDown(int Button, int Shift, double X, double Y);
+    void F_List_MouseDown(int Button, int Shift, double X, double Y) override;
     void lvwInfo_Click();
     void tvwHierStructure_NodeClick(forms::TreeView::Node* node);
     void picSplitter_LostFocus();

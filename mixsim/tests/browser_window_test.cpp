@@ -13,6 +13,8 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/forms/geometry.h"
+#include "shared/designinfo/frmHierStructure.h"
 
 namespace oxl::mixsim::testing {
 namespace {
@@ -133,6 +135,140 @@ TEST_F(SimBrowserWindowTest, SplitterBarLosingTheFocusMidDragReturnsToRest) {
     EXPECT_EQ(info->picSplitter->geometry(), rest);
     QTest::mouseRelease(info->picSplitter, Qt::LeftButton, Qt::NoModifier, grip);
     settle();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// The window manager is told the least sizes: the browser 6000 x 3000 twips and the hierarchy structure
+// window 3000 x 3000, frames included, so a border drag stops there. (Both only sprang back after the resize,
+// so under a window manager they stayed smaller, the find box and the status bar cut off.)
+TEST_F(SimBrowserWindowTest, TheWindowManagerCannotShrinkTheBrowserOrTheStructureWindow) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    SchInfo* info = showBrowser(*w);
+    ASSERT_NE(info, nullptr);
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_HierStack")));
+    settle();
+    auto* tree = w->context().forms().find<designinfo::frmHierStructure>();
+    ASSERT_NE(tree, nullptr);
+    struct Row {
+        QWidget* window;
+        double width, height;  // twips, outer
+    };
+    for (const Row& r : {Row{info, 6000, 3000}, Row{tree, 3000, 3000}}) {
+        SCOPED_TRACE(r.window->objectName().toStdString());
+        ASSERT_NE(r.window->windowHandle(), nullptr);
+        const QSize border = r.window->frameGeometry().size() - r.window->geometry().size();
+        const QSize least(forms::twipsToPixels(r.width), forms::twipsToPixels(r.height));
+        EXPECT_EQ(r.window->windowHandle()->minimumSize(), least - border) << "the window system is not told";
+        // A resize asked of the window system, as a border drag does.
+        r.window->windowHandle()->resize(60, 40);
+        settle(20);
+        EXPECT_GE(r.window->frameGeometry().width(), least.width());
+        EXPECT_GE(r.window->frameGeometry().height(), least.height());
+    }
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// A right press on the item list never changes its selection: with one entry selected the pop-up menu offers
+// that entry; with two selected there is no menu and both stay selected. (The press selected the pressed
+// entry first, replaced the details and offered it.)
+TEST_F(SimBrowserWindowTest, ARightPressKeepsTheSelectionAndOffersOnlyASingleEntry) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    SchInfo* info = showBrowser(*w);
+    ASSERT_NE(info, nullptr);
+    info->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    info->tabInfo->setSelectedItem(2);
+    ASSERT_EQ(info->CurrentTab, 2);
+    forms::ListBox& list = *info->F_List;
+    const auto rowOf = [&](const QString& name) {
+        for (int i = 0; i < list.ListCount(); ++i)
+            if (list.List(i).trimmed() == name) return i;
+        return -1;
+    };
+    const auto at = [&](const QString& name) {
+        return list.visualRect(list.model()->index(rowOf(name), 0)).center();
+    };
+    const auto selected = [&] {
+        QStringList names;
+        for (const int i : list.SelectedRows()) names << list.List(i).trimmed();
+        return names;
+    };
+    struct Row {
+        QStringList before;
+        QString pressed;
+        bool menu;
+        QString caption;
+    };
+    const Row rows[] = {
+        {{"R1", "R2"}, QStringLiteral("V1"), false, QString()},
+        {{"R1"}, QStringLiteral("V1"), true, QStringLiteral("Redraw : R1")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.before.join(u',').toStdString());
+        // The entries chosen as the user chooses them: a click, then Ctrl+clicks.
+        for (int k = 0; k < r.before.size(); ++k)
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, k == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              at(r.before[k]));
+        settle();
+        ASSERT_EQ(selected(), r.before);
+        const QStringList details = [&] {
+            QStringList out;
+            for (int i = 1; i <= info->lvwInfo->ItemCount(); ++i) out << info->lvwInfo->ItemAt(i)->Text();
+            return out;
+        }();
+        QTest::mousePress(list.viewport(), Qt::RightButton, Qt::NoModifier, at(r.pressed));
+        settle();
+        EXPECT_EQ(selected(), r.before);
+        EXPECT_EQ(info->mnuPopMenus->isVisible(), r.menu);
+        if (r.menu) {
+            EXPECT_EQ(info->mnuZoom->text(), r.caption);
+        }
+        info->mnuPopMenus->hide();
+        QTest::mouseRelease(list.viewport(), Qt::RightButton, Qt::NoModifier, at(r.pressed));
+        settle();
+        EXPECT_EQ(selected(), r.before);
+        QStringList after;
+        for (int i = 1; i <= info->lvwInfo->ItemCount(); ++i) after << info->lvwInfo->ItemAt(i)->Text();
+        EXPECT_EQ(after, details) << "the details changed";
+    }
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// Ctrl+A on the hierarchy tab selects every entry the item list kept from the last list tab and runs the
+// list's reaction, which with several entries empties the tree's details.
+TEST_F(SimBrowserWindowTest, CtrlAOnTheHierarchyTabSelectsTheKeptEntries) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    SchInfo* info = showBrowser(*w);
+    ASSERT_NE(info, nullptr);
+    info->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    info->tabInfo->setSelectedItem(2);
+    ASSERT_EQ(info->F_List->ListCount(), 4);
+    info->tabInfo->setSelectedItem(8);
+    ASSERT_EQ(info->CurrentTab, 8);
+    ASSERT_TRUE(info->F_List->isHidden());
+    info->lvwHierInfo->Add(QString(), QStringLiteral("stale"));
+    QTest::mouseClick(info->tvwHierStructure->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(info->F_List->SelectedRows().size(), 4u);
+    EXPECT_EQ(info->SelectedIds.size(), 4u);
+    EXPECT_EQ(info->lvwHierInfo->ItemCount(), 0);
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "mixsim/analysis/frmSimAnalysis.h"
+#include "mixsim/browser/SchInfo.h"
 #include "mixsim/circuit/SIMPREPROCES.h"
 #include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_functions.h"
@@ -202,6 +203,33 @@ TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
     EXPECT_EQ(analog, QStringList({"IN", "OUT", "SPL0"}));
     // A second preprocess from the window gives the same.
     EXPECT_TRUE(w->runPreprocess()) << w->PreprocessMessage;
+}
+
+// Every pin the sample's wires reach shows "Connected" in the simulator's design browser, as the pins of a
+// design wired in the editor do. (The sample left the pins' wired mark unset: every pin read "Unconnected",
+// in red, in both browsers.)
+TEST_F(SampleSimulatorTest, TheBrowserShowsTheSamplesWiredPinsConnected) {
+    start();
+    SIMMAIN* w = openSample();
+    ASSERT_NE(w, nullptr);
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_General")));
+    settle();
+    SchInfo* info = w->context().forms().find<SchInfo>();
+    ASSERT_NE(info, nullptr);
+    info->tabInfo->setSelectedItem(2);
+    ASSERT_EQ(info->CurrentTab, 2);
+    forms::ListBox& list = *info->F_List;
+    ASSERT_EQ(list.ListCount(), 3);  // V1, R1, C1
+    for (int i = 0; i < list.ListCount(); ++i) {
+        SCOPED_TRACE(list.List(i).toStdString());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list.visualRect(list.model()->index(i, 0)).center());
+        settle();
+        ASSERT_GE(info->lvwInfo->ItemCount(), 2);
+        for (int r = 1; r <= info->lvwInfo->ItemCount(); ++r)
+            EXPECT_EQ(info->lvwInfo->ItemAt(r)->SubItems(2), QStringLiteral("Connected"))
+                << info->lvwInfo->ItemAt(r)->Text().toStdString();
+    }
 }
 
 // The result window is placed by sizes only, from the screen's corner and 700 twips lower: beside the main

@@ -2365,5 +2365,358 @@ TEST_F(SimWindowTest, EveryMarkersLabelStandsOutFromItsFrame) {
     close();
 }
 
+// ---- the start-up's help, the value boxes, the update, the tool commands and the analysis set-up
+
+// With automatic help on (the main program's Auto Help), the simulator shows its own help topic as it opens,
+// the topic Ctrl+F1 shows too.
+TEST_F(SimWindowTest, TheStartUpShowsTheWindowsOwnHelpTopic) {
+    start();
+    design();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    const int32_t own = shared::HelpContextNumber(0, 0, 0, 0);
+    clickTool(QStringLiteral("mnuAutoHelp"));
+    if (help.window()) help.window()->close();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(help.window(), nullptr);
+    EXPECT_TRUE(help.window()->isVisible());
+    EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Ksim.HLP"), Qt::CaseInsensitive))
+        << help.shownFile().toStdString();
+    EXPECT_EQ(w->context().helpContext, own);
+    help.quit(w, help.shownFile());
+    close();
+}
+
+// The grid, snap and angular snap boxes take the value chosen from their list or typed and entered: the grid
+// is drawn at the new spacing, the pointer operations snap to the new step. A refused value beeps once and
+// the box shows the value kept; leaving the box after Enter takes nothing again, leaving it after typing
+// without Enter takes the typed value.
+TEST_F(SimWindowTest, TheGridSnapAndAngleBoxesTakeTheirValue) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->view.DisplayUnit, 0);  // inches
+    const auto box = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        return t ? t->combo() : nullptr;
+    };
+    const auto beeps = [&] {
+        int n = 0;
+        for (const auto& shown : script.record()) n += shown.kind == ui::Shown::Kind::Beep;
+        return n;
+    };
+    // A click into the box, its text replaced by typing, the keys to whatever has the focus.
+    const auto type = [&](const char* name, const QString& text, bool enter) {
+        QComboBox* c = box(name);
+        ASSERT_NE(c, nullptr) << name;
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(8, c->height() / 2));
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        if (enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+    };
+    // The grid shown as lines: a new spacing draws the view again.
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("ATB_Grid")));
+    settle(20);
+    ASSERT_TRUE(w->GridOn);
+    struct Row {
+        const char* box;
+        QString typed;
+        int32_t expected;  // design units; the angle in thousandths of a degree
+    };
+    SimModule& m = w->module();
+    const Row rows[] = {
+        {"ATB_GridValue", QStringLiteral("0.04"), 101600},
+        {"ATB_SnapValue", QStringLiteral("0.02"), 50800},
+        {"ATB_AngularSnapValue", QStringLiteral("45"), 45000},
+    };
+    const auto valueOf = [&](const char* name) {
+        const QString n = QString::fromLatin1(name);
+        return n == u"ATB_GridValue"   ? m.tables.GridSpacing
+               : n == u"ATB_SnapValue" ? m.tables.SnapSpacing
+                                       : m.tables.AngleSnap;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.box);
+        const int paints = w->paintCount;
+        const int before = beeps();
+        type(r.box, r.typed, true);
+        EXPECT_EQ(valueOf(r.box), r.expected);
+        EXPECT_EQ(beeps(), before);
+        if (QLatin1String(r.box) == QLatin1String("ATB_GridValue")) {
+            settle(50);
+            EXPECT_GT(w->paintCount, paints) << "the grid is not drawn at its new spacing";
+        }
+    }
+    EXPECT_EQ(box("ATB_AngularSnapValue")->currentText(), QStringLiteral("45.0") + QChar(0xB0));
+    // The snap step taken steers the snapping of the pointer operations.
+    bool unchanged = false;
+    int32_t x = 50800 * 3 + 20000, y = 50800 * 2 - 20000;
+    w->FirstMove = false;
+    w->SnapToGrid(unchanged, x, y);
+    EXPECT_EQ(x, 50800 * 3);
+    EXPECT_EQ(y, 50800 * 2);
+
+    // A refused value (99 inches, beyond the largest step): one beep, the box back at the value kept;
+    // leaving the box then takes nothing again.
+    {
+        const int before = beeps();
+        type("ATB_GridValue", QStringLiteral("99"), true);
+        EXPECT_EQ(beeps(), before + 1);
+        EXPECT_EQ(m.tables.GridSpacing, 101600);
+        EXPECT_EQ(box("ATB_GridValue")->currentText(), shared::LengthText(101600, 0));
+        w->ViewPicture->setFocus();
+        settle();
+        EXPECT_EQ(beeps(), before + 1) << "the value was taken again when the box was left";
+    }
+    // Typed without Enter: leaving the box for the view takes it.
+    type("ATB_SnapValue", QStringLiteral("0.05"), false);
+    EXPECT_EQ(m.tables.SnapSpacing, 50800);
+    w->ViewPicture->setFocus();
+    settle();
+    EXPECT_EQ(m.tables.SnapSpacing, 127000);
+    // Chosen from the box's list.
+    {
+        QComboBox* c = box("ATB_GridValue");
+        ASSERT_GT(c->count(), 1);
+        const int index = c->count() - 1;
+        const QString item = c->itemText(index);
+        QString number = item;
+        number.remove(QLatin1Char('"'));
+        const int32_t expected = int32_t(std::lround(number.toDouble() * 2540000));
+        ASSERT_NE(expected, m.tables.GridSpacing);
+        c->showPopup();
+        settle();
+        QAbstractItemView* list = c->view();
+        const QRect at = list->visualRect(list->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        settle();
+        EXPECT_EQ(m.tables.GridSpacing, expected) << item.toStdString();
+    }
+    close();
+}
+
+// An update from another module ("UP") leaves snapping and the analysis set-up's picks as they were: the
+// snap button shows whether snapping is on, and one click on it always changes that.
+TEST_F(SimWindowTest, AnUpdateLeavesTheSnapButtonAndTheSetUpsPicks) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* snap = w->atvSchema->findTool(QStringLiteral("ATB_Snap"));
+    ASSERT_NE(snap, nullptr);
+    ASSERT_TRUE(snap->checked());
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        if (snap->checked() != on) w->atvSchema->clickTool(*snap);
+        ASSERT_EQ(w->SnapOff, !on);
+        shared::SetKernelString(QStringLiteral("DCSWEEP"), QStringLiteral("1"));
+        route(QStringLiteral("O2KSIM,UP"));
+        settle(20);
+        EXPECT_EQ(snap->checked(), on);
+        EXPECT_EQ(w->SnapOff, !on);
+        EXPECT_EQ(shared::KernelString(QStringLiteral("DCSWEEP")), QStringLiteral("1"));
+        // One click turns it over.
+        w->atvSchema->clickTool(*snap);
+        EXPECT_EQ(w->SnapOff, on);
+        w->atvSchema->clickTool(*snap);
+        shared::SetKernelString(QStringLiteral("DCSWEEP"), QStringLiteral("0"));
+    }
+    close();
+}
+
+// "Up to the parent circuit" and "delete all test points" are commands: while another module is busy they
+// do nothing but name it, and the view's circuit and test points stay. At the top circuit "up" beeps.
+TEST_F(SimWindowTest, TheToolCommandsWaitForABusyModuleAndUpBeepsAtTheTop) {
+    start();
+    design();
+    const int32_t sub = DB_CreateHierarchy(0, "SUBCKT");
+    ASSERT_GT(sub, 1);
+    DB_SetCurHier(sub);
+    ASSERT_GT(DB_CreatePage(0, "SUBPAGE"), 0);
+    DB_SetCurHier(1);
+    DB_SetCurPage(1);
+    const int32_t tag = I_MakeText(0, 0, 0, 0, 0, "X,SUBCKT,hierarchy", 32, 32, 0);
+    ASSERT_NE(OA_Insert(C_CompTextArray(mm::testing::componentId("R1")), tag, 1), 0);
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    const auto beeps = [&] {
+        int n = 0;
+        for (const auto& shown : script.record()) n += shown.kind == ui::Shown::Kind::Beep;
+        return n;
+    };
+    const auto option = [&](int k) {
+        forms::Tool* t = w->menus.optionTools[size_t(k)];
+        EXPECT_NE(t, nullptr) << k;
+        if (t) w->atvSchema->clickTool(*t);
+        settle(20);
+    };
+    // At the top circuit: "up" beeps and nothing else happens.
+    w->SelectFunctionTool(1);
+    {
+        QSignalSpy sent(w, &SIMMAIN::NotifyClass);
+        const int before = beeps();
+        option(0);
+        EXPECT_EQ(beeps(), before + 1);
+        EXPECT_EQ(DB_CurHier(), 1);
+        EXPECT_TRUE(sent.isEmpty());
+    }
+    // Into the sub-circuit, through the view.
+    w->ExecFunctionTool(pin("R1", 1).first, pin("R1", 1).second);
+    settle(20);
+    ASSERT_EQ(DB_CurHier(), sub);
+    // Another module busy: the main program, as it publishes itself.
+    const QString idle = shared::KernelString(QStringLiteral("Oxlen2000"));
+    ASSERT_FALSE(idle.isEmpty());
+    const QString busy = QStringLiteral("Oxlen 2000 - BUSY, 0, 0, 0, 1");
+    shared::SetKernelString(QStringLiteral("Oxlen2000"), busy);
+    script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: Oxlen 2000 - BUSY")))
+        .answer(ui::Answer::OK)
+        .times(2);
+    w->SelectFunctionTool(1);
+    {
+        QSignalSpy sent(w, &SIMMAIN::NotifyClass);
+        option(0);
+        EXPECT_EQ(DB_CurHier(), sub);
+        EXPECT_TRUE(sent.isEmpty()) << "an update was sent while another module was busy";
+        EXPECT_FALSE(w->menus.optionTools[0]->checked());
+    }
+    // Back up and a test point placed: deleting them all while busy asks nothing and keeps it.
+    shared::SetKernelString(QStringLiteral("Oxlen2000"), idle);
+    option(0);
+    ASSERT_EQ(DB_CurHier(), 1);
+    chooseTool(*w, 2, {0});
+    click(*w, pin("R2", 1), pin("R2", 1));
+    ASSERT_EQ(mm::MM_TpCount(), 1);
+    shared::SetKernelString(QStringLiteral("Oxlen2000"), busy);
+    w->SelectFunctionTool(8);
+    option(1);
+    EXPECT_EQ(mm::MM_TpCount(), 1);
+    shared::SetKernelString(QStringLiteral("Oxlen2000"), idle);
+    // Not busy: the question, and on Yes they go.
+    script.onMessageBox(ui::containing(QStringLiteral("Delete All Testpoints ?"))).answer(ui::Answer::Yes);
+    option(1);
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+    close();
+}
+
+// Choosing a function tool, pressing one of its options and the File menu's two value-file entries each
+// name their help topic (shown at once with automatic help on; Ctrl+F1 shows it otherwise).
+TEST_F(SimWindowTest, ToolsOptionsAndValueFilesNameTheirHelpTopics) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    int32_t& topic = w->context().helpContext;
+    const auto number = [](int a, int b, int c, int d) { return shared::HelpContextNumber(a, b, c, d); };
+    // Function tool 2 (the test points) from its button, then its option 3.
+    topic = 0;
+    w->atvSchema->clickTool(*w->menus.functionTools[2]);
+    settle();
+    EXPECT_EQ(topic, number(11, 1, 3, 0));
+    topic = 0;
+    w->atvSchema->clickTool(*w->menus.optionTools[3]);
+    settle();
+    EXPECT_EQ(topic, number(11, 1, 3, 4));
+    w->atvSchema->clickTool(*w->menus.optionTools[3]);
+    // File > Open Test point values record file (cancelled).
+    topic = 0;
+    script.onFileDialog().cancel();
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_Fview")));
+    EXPECT_EQ(topic, number(1, 1, 0, 0));
+    // File > Save Recorded Test Point Values with nothing recorded: a beep, the message and the topic.
+    topic = 0;
+    w->TestPointValuesRecorded = false;
+    w->module().ResultsPresent = false;
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_FileViews")));
+    EXPECT_EQ(topic, number(1, 2, 0, 0));
+    EXPECT_EQ(script.record().back().kind, ui::Shown::Kind::Beep);
+    EXPECT_EQ(status(*w), QStringLiteral("No Recorded Test Point values to Save"));
+    close();
+}
+
+// While the analysis set-up is open and no pick of its own waits, a click in the view only beeps: no test
+// point is placed, nothing moves or goes, no circuit is entered.
+TEST_F(SimWindowTest, WithTheAnalysisSetUpOpenTheViewsClickOnlyBeeps) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    // One test point to move and to delete.
+    chooseTool(*w, 2, {0});
+    click(*w, pin("R2", 1), pin("R2", 1));
+    ASSERT_EQ(mm::MM_TpCount(), 1);
+    w->atvSchema->clickTool(*w->atvSchema->findTool(QStringLiteral("M_Sim")));
+    settle(20);
+    ASSERT_TRUE(w->module().AnalysisWindowOpen);
+    for (const char* pick : {"DCSWEEP", "MONTECARLO", "PARAMSWEEP"})
+        ASSERT_EQ(shared::KernelString(QString::fromLatin1(pick)).trimmed(), QStringLiteral("0")) << pick;
+    const auto press = [&](std::pair<int32_t, int32_t> at) {
+        double px = 0, py = 0;
+        w->view.DesignToPixel(at.first, at.second, px, py);
+        const QPoint p(int(std::lround(px)), int(std::lround(py)));
+        QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+        settle();
+    };
+    struct Row {
+        int tool;
+        std::initializer_list<int> options;
+        std::pair<int32_t, int32_t> at;
+    };
+    const Row rows[] = {
+        {2, {0}, pin("R1", 1)}, {8, {0}, pin("R2", 1)}, {7, {}, pin("R2", 1)}, {1, {}, pin("R1", 1)}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tool);
+        chooseTool(*w, r.tool, r.options);
+        script.clearRecord();
+        press(r.at);
+        ASSERT_FALSE(script.record().empty());
+        EXPECT_EQ(script.record().back().kind, ui::Shown::Kind::Beep);
+        EXPECT_EQ(mm::MM_TpCount(), 1);
+        EXPECT_EQ(w->PointerOperation, 0);
+        EXPECT_EQ(DB_CurHier(), 1);
+    }
+    close();
+}
+
+// The explorer's "Add page" while the simulator is open: the new page comes with the sheet of the page it was
+// added from and every module is told, so the simulator shows the new page under its own name in its page
+// list, and the simulator's next start opens on it. (The new page had no outline and only the main program
+// was told: the simulator drew the empty page under the old page's name, and its next start ended with
+// "Format Outline undefined".)
+TEST_F(SimWindowTest, AddPageFromTheExplorerIsShownByTheOpenSimulatorAndItsNextStart) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    const int32_t firstPage = DB_CurPage();
+    ASSERT_EQ(w->module().CurPageId, firstPage);
+    clickExplorerNode(QStringLiteral("OX4_1"));
+    clickTask(QStringLiteral("TSK,27"));
+    settle(50);
+    const int32_t added = DB_CurPage();
+    ASSERT_NE(added, firstPage) << "no page was added";
+    const QString name = QString::fromLatin1(O_GetName(DB_Page(added)));
+    EXPECT_EQ(w->module().CurPageId, added);
+    EXPECT_EQ(w->module().CurPageName, name);
+    EXPECT_TRUE(w->module().FormatFrameValid);
+    forms::Tool* pages = w->atvSchema->findTool(QStringLiteral("ATB_PagesValue"));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->text(), name);
+    QStringList listed;
+    for (int i = 0; i < pages->listCount(); ++i) listed << pages->listItem(i);
+    EXPECT_TRUE(listed.contains(name)) << listed.join(u',').toStdString();
+    // The sheet is the one of the page it was added from.
+    KBranchRecord from{}, to{};
+    ASSERT_NE(B_ReadBranch(-100 - firstPage, from), 0);
+    ASSERT_NE(B_ReadBranch(-100 - added, to), 0);
+    EXPECT_EQ(to.recordCount, from.recordCount);
+    close();
+    // Started again on the new page: no "Format Outline undefined".
+    w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->module().CurPageId, added);
+    for (const auto& shown : script.record())
+        EXPECT_FALSE(shown.text.contains(QStringLiteral("Format Outline"))) << shown.text.toStdString();
+    close();
+}
+
 }  // namespace
 }  // namespace oxl::mixsim::testing

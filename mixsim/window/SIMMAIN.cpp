@@ -82,6 +82,13 @@ void SIMMAIN::connectHandlers() {
     FamilyWindow::connectHandlers();
     // A band the user closes takes its Toolbar menu check with it.
     ConnectBandClose(bands, "M_Views", {}, [this] { setCheck("M_Tools", bands.functions && bands.options); });
+    // A value typed into the grid, snap or angular snap box counts also when the box is left without Enter.
+    connect(atvSchema, &forms::CommandBar::ComboLostFocus, this, [this](forms::Tool* t) {
+        const QString n = t ? t->name() : QString();
+        if (GridSnapEdited &&
+            (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue"))
+            ComboChosen(t);
+    });
     // Off a tool or menu entry the status line names the tools of the current menu group again.
     connect(atvSchema, &forms::CommandBar::MenuItemExit, this, [this] {
         if (CurrentMenuGroup >= 0 && CurrentMenuGroup <= 11)
@@ -140,6 +147,12 @@ void SIMMAIN::Form_Load() {
         if (!ReadMenuProfile(QStringLiteral("SIMFSI.MEN"))) return failStart(9999);
         NormaliseToolShownFlag();
         InitStatusPanels();
+        // No pick of the analysis set-up waits yet, and snapping starts on. A later refresh ("UP") leaves
+        // both as the user and the set-up have them.
+        for (const char* pick : {"DCSWEEP", "MONTECARLO", "PARAMSWEEP"})
+            shared::SetKernelString(QString::fromLatin1(pick), QStringLiteral("0"));
+        setCheck("ATB_Snap", true);
+        SnapOff = false;
         if (!RefreshSimulatorState()) return failStart(9999);
         InitSettingsPannel();
         shared::LoadCursors(ctx_);
@@ -167,6 +180,8 @@ void SIMMAIN::Form_Load() {
         // from the result window, which the window manager gave it when it came up.
         shared::BringToFront(*this);
         shared::PublishModuleState(ctx_, -1, 0);
+        // The window's own help topic, shown at once when automatic help is on.
+        shared::ShowContextHelp(ctx_, 0, 0, 0, 0);
     } catch (const std::exception&) {
         failStart(9999);
     }

@@ -179,6 +179,10 @@ public:
     void MovePointerByKey(int keyCode);
     int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with
     bool ComboGuard = false;
+    // A value typed into the grid, snap or angular snap box and not yet taken (leaving the box takes it).
+    bool GridSnapEdited = false;
+    // The grid (kind 0), snap (1) or angular snap (2) box's value taken, unless the view's key changed it.
+    void ApplyGridSnapValue(int kind);
     int CurrentMenuGroup = 1;
     int paintCount = 0;
     int32_t MeasureOrigin = 0;
@@ -215,6 +219,7 @@ protected:
 private:
     void ToolClick(forms::Tool* tool) override;
     void ComboChosen(forms::Tool* tool) override;
+    void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) override;
     void ViewMouseMove(int Button, int Shift, float X, float Y) override;
     void ViewMouseDown(int Button, int Shift, float X, float Y) override;
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;

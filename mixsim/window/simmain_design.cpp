@@ -122,10 +122,6 @@ bool SIMMAIN::RefreshSimulatorState() {
         if (view.RedrawMode == 3) view.RedrawMode = 0;
         ATB_ZoomModeValueClick(view.RedrawMode);
         SyncViewChecks();
-        setCheck("ATB_Snap", true);
-        shared::SetKernelString(QStringLiteral("DCSWEEP"), QStringLiteral("0"));
-        shared::SetKernelString(QStringLiteral("MONTECARLO"), QStringLiteral("0"));
-        shared::SetKernelString(QStringLiteral("PARAMSWEEP"), QStringLiteral("0"));
         return true;
     } catch (const std::exception&) {
         return false;

@@ -462,7 +462,34 @@ void SIMMAIN::ComboChosen(forms::Tool* t) {
     } else if (n == u"ATB_ZoomValue") {
         view.ViewZoom = shared::ZoomFromText(t->text(), view.ViewZoom, view.DisplayUnit);
         ATB_ZoomModeValueClick(0);
+    } else if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
+        ApplyGridSnapValue(n == u"ATB_GridValue" ? 0 : n == u"ATB_SnapValue" ? 1 : 2);
     }
+}
+
+void SIMMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
+    const QString n = tool ? tool->name() : QString();
+    if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
+        // Typing in the box is the user's: Enter takes the value at once, leaving the box takes it too.
+        GridSnapEdited = true;
+        ComboGuard = false;
+        if (KeyCode == os::vk::Return) {
+            KeyCode = 0;
+            ComboChosen(tool);
+        }
+        return;
+    }
+    shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
+}
+
+void SIMMAIN::ApplyGridSnapValue(int kind) {
+    if (ComboGuard) {
+        ComboGuard = false;
+        return;
+    }
+    GridSnapEdited = false;
+    ApplyToolbarValue(kind, GridOn);
+    ComboGuard = false;
 }
 
 // ---- function tools ---------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/modwin/screen_clamp.h"
+#include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/hierarchy.h"
 
@@ -179,17 +180,27 @@ bool LeaveSubCircuit(SIMMAIN& w) {
     SimModule& m = w.module();
     int32_t status = 1;
     shared::ReadHierStack(m);
-    // Entry 0 is the current circuit; entry 1 the descent into it.
-    if (m.HierStack.size() < 2) return false;
+    // Entry 0 is the current circuit; entry 1 the descent into it. At the top there is nowhere to go.
+    if (m.HierStack.size() < 2) {
+        w.context().ui().beep();
+        return false;
+    }
     const shared::HierStackEntry top = m.HierStack[1];
     // The parent by the family's stack rule: its exact name, else the 15-character prefix decided by the
     // component the record holds.
     const int32_t parent = shared::FindStackHierarchy(top);
     if (parent <= 0) return false;
     shared::PopHierStack(m, status);
-    if (status != 0) return false;
+    if (status != 0) {
+        w.context().ui().beep();
+        return false;
+    }
     DB_ChangePageDispl(m.CurPageId, w.view.ViewOriginX, w.view.ViewOriginY, 1, w.view.ViewZoom);
     if (DB_SetCurHier(parent) == 0) return false;
+    // What could be undone belongs to the circuit left.
+    MakeHeap(1, 0);
+    MakeHeap(2, 0);
+    MakeHeap(3, 0);
     // Every module, this window included, refreshes from the other circuit.
     shared::SendAppCommandAll(w.context(), QStringLiteral("UP"));
     return true;
@@ -217,6 +228,11 @@ void ExecuteFunctionTool(SIMMAIN& w, int32_t x, int32_t y) {
         m.ProbeRecord.entry = entry;
     }
     if (m.AnalysisWindowOpen && sweepPick(w, component)) return;
+    // The analysis set-up open and no pick of its own waiting: the tools rest until it closes.
+    if (m.AnalysisWindowOpen) {
+        ctx.ui().beep();
+        return;
+    }
     const int tool = w.menus.sets[size_t(w.CurrentMenuGroup)].ActiveTool;
     switch (tool) {
         case 0: {
@@ -484,6 +500,7 @@ void ProbeMultimeter(SIMMAIN& w, int32_t x, int32_t y) {
 
 void FunctionToolChosen(SIMMAIN& w, int tool) {
     followToolChoice(w, tool == 2 && optionPressed(w, 3));
+    shared::ShowContextHelp(w.context(), 11, w.CurrentMenuGroup, tool + 1, 0);
 }
 
 void OptionToolChosen(SIMMAIN& w, int option) {
@@ -501,6 +518,7 @@ void OptionToolChosen(SIMMAIN& w, int option) {
     // follows the next moves.
     if (t->checked() && isLabelOperation(w.PointerOperation))
         TrackPointerOperation(w, w.view.LastPointX, w.view.LastPointY, false);
+    if (t->checked()) shared::ShowContextHelp(ctx, 11, w.CurrentMenuGroup, tool + 1, option + 1);
     if (t->checked()) followToolChoice(w, tool == 2 && option == 3);
     // Options of one group press one another out.
     const int group = t->groupNumber();
@@ -512,7 +530,21 @@ void OptionToolChosen(SIMMAIN& w, int option) {
                 if (tool >= 0 && tool <= 10)
                     w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[size_t(tool)].Options[o].Pressed = 0;
             }
-    if (tool == 8 && option == 1 && t->checked()) {
+    // Up to the parent circuit and deleting every test point are commands: never while another module is
+    // busy (the check names it), and only among the circuit tools.
+    const bool command =
+        t->checked() && w.CurrentMenuGroup == 1 && ((tool == 8 && option == 1) || (tool == 1 && option == 0));
+    if (command) {
+        int busy = 0;
+        QString busyCaption;
+        shared::CheckAppsBusy(ctx, busy, busyCaption);
+        if (busy != 0) {
+            t->setChecked(false);
+            w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[size_t(tool)].Options[size_t(option)].Pressed = 0;
+            return;
+        }
+    }
+    if (command && tool == 8) {
         t->setChecked(false);
         if (ctx.ui().msgBox(shared::Msg(ctx, "Delete All Testpoints", "1792") + QStringLiteral(" ?"), 4 + 32,
                             w.module().FunctionSetCaption) != ui::Answer::Yes)
@@ -523,7 +555,7 @@ void OptionToolChosen(SIMMAIN& w, int option) {
         DrawTestPointFrames(w, dc);
         w.RedrawView();
     }
-    if (tool == 1 && option == 0 && t->checked()) {
+    if (command && tool == 1) {
         t->setChecked(false);
         w.menus.sets[size_t(w.CurrentMenuGroup)].Tools[1].Options[0].Pressed = 0;
         // Going up refreshes the window, which makes its option tools anew: `t` is gone afterwards.

@@ -18,6 +18,7 @@
 #include "shared/family/design_context.h"
 #include "shared/module_context.h"
 #include "shared/modwin/ref_point.h"
+#include "shared/services/help.h"
 
 namespace oxl::mixsim {
 
@@ -348,6 +349,7 @@ void SaveTestPointFile(SIMMAIN& w) {
     if (!w.TestPointValuesRecorded && !w.module().ResultsPresent) {
         ctx.ui().beep();
         w.EditMsgLine(shared::Msg(ctx, "No Recorded Test Point values to Save", "17297"));
+        shared::ShowContextHelp(ctx, 1, 2, 0, 0);
         return;
     }
     ui::FileDialogRequest r;
@@ -358,11 +360,14 @@ void SaveTestPointFile(SIMMAIN& w) {
     r.flags = ui::cdl::OverwritePrompt | ui::cdl::HideReadOnly | ui::cdl::PathMustExist;
     const auto name = chooseTestPointFile(w, r);
     if (!name) return;
-    if (mm::MM_TestpointSave(QDir::toNativeSeparators(*name).toStdString()) == 0)
+    if (mm::MM_TestpointSave(QDir::toNativeSeparators(*name).toStdString()) == 0) {
         w.EditMsgLine(shared::Msg(ctx, "Save of ", "991131") + *name + shared::Msg(ctx, " failed", "99680"));
+        shared::ShowContextHelp(ctx, 1, 2, 0, 0);
+    }
 }
 
 void AppendTestPointFile(SIMMAIN& w) {
+    shared::ShowContextHelp(w.context(), 1, 1, 0, 0);
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Open;
     r.title = shared::Msg(w.context(), "Open Test Point Values Record File for append", "17248");

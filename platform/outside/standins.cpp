@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <vector>
 
 #include "platform/outside/text_viewer.h"
 #include "platform/outside/viewer_window.h"
@@ -88,6 +89,32 @@ int registerOutsideStandIns(com::ModuleFactory& factory) {
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The outline of page `from` given to page `to` (nothing when `from` has none).
+void copyPageOutline(int32_t from, int32_t to) {
+    KBranchRecord rec{};
+    const int32_t source = -100 - from, target = -100 - to;
+    if (from == 0 || B_ReadBranch(source, rec) == 0 || B_CreateBranch(target, 4, 0) != target) return;
+    // A corner met again (the closing one) is the junction made for it the first time.
+    std::vector<std::pair<int32_t, int32_t>> made;
+    for (int32_t i = 1; i <= rec.recordCount; ++i) {
+        KBranchPointRecord r{};
+        if (B_ReadRecord(source, i, r) == 0) continue;
+        int32_t junction = 0;
+        for (const auto& [old, copy] : made)
+            if (old == r.ref && (r.kind & 4) != 0) junction = copy;
+        if (junction == 0) {
+            junction = J_CreateJunction(0, 2, r.x, r.y);
+            if (junction == 0) return;
+            made.emplace_back(r.ref, junction);
+        }
+        if (B_InsertRecord(target, -1, 5, junction) == 0) return;
+    }
+}
+
+}  // namespace
+
 bool EditorStandIn::addPage() {
     // As the schematic editor does: a new page of the current circuit under the next free name, made
     // current, the design marked changed, and the main program asked to show it.
@@ -98,17 +125,22 @@ bool EditorStandIn::addPage() {
         if (OM_FindName(DB_PageMap(), candidate.toLatin1().constData()) == 0) name = candidate;
     }
     if (name.isEmpty()) return false;
+    const int32_t from = DB_CurPage();
     const int32_t page = DB_CreatePage(0, name.toLatin1().constData());
     if (page == 0 || DB_SetCurPage(page) == 0) {
         core_.setInfo(QStringLiteral("No page could be added: %1").arg(QString::fromUtf8(K_LastError())));
         return true;
     }
+    // The new sheet has the format of the page it was added from: the modules that draw a page (the
+    // simulator, the print preview) refuse one without its outline.
+    copyPageOutline(from, page);
     const int32_t changed = 1;
     if (uint8_t* t = E_SysTable(18)) E_MemCopy(t, &changed, 4);
     circuit_ = currentCircuitName();
     page_ = currentPageName();
     core_.setInfo(QStringLiteral("Added page %2 to circuit %1").arg(circuit_, page_));
-    core_.send(QStringLiteral("Oxlen2000,UP"));
+    // The design changed under every module: each shows the new current page.
+    core_.send(QStringLiteral("All,UP"));
     return true;
 }
 

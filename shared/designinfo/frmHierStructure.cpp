@@ -7,6 +7,7 @@
 #include "shared/designinfo/saved_frame.h"
 #include "shared/modal.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
 
@@ -33,6 +34,7 @@ void frmHierStructure::createControls() {
     imgHier->setImageSize(16, 16);
     FillHierImages(*imgHier);
     KeyPreview = true;
+    shared::KeepLeastFrameSize(*this, QSize(forms::twipsToPixels(kMinSize), forms::twipsToPixels(kMinSize)));
 }
 
 void frmHierStructure::DisplayCurHierStructure() {
@@ -54,6 +56,8 @@ void frmHierStructure::Form_Activate() {
 
 void frmHierStructure::Form_Resize() {
     if (windowState() == forms::WindowState::Minimised) return;
+    // Told to the window manager too (once the frame is known): a border drag stops at the least size.
+    shared::KeepLeastFrameSize(*this, QSize(forms::twipsToPixels(kMinSize), forms::twipsToPixels(kMinSize)));
     if (width() < kMinSize || height() < kMinSize) {
         moveForm(left(), top(), std::max(width(), kMinSize), std::max(height(), kMinSize));
         return;  // the snapped size raises its own resize

@@ -71,6 +71,27 @@ private:
     InfoWindow& form_;
 };
 
+// A right press on the item list leaves its selection as it is (the list's own press handling would select
+// the pressed entry first): it goes to the window's pop-up menu alone.
+class ListRightPress : public QObject {
+public:
+    explicit ListRightPress(InfoWindow& form) : QObject(&form), form_(form) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick &&
+            e->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() != Qt::RightButton) return false;
+        if (e->type() == QEvent::MouseButtonPress)
+            form_.F_List_MouseDown(2, os::shiftState(m->modifiers()), forms::pixelsToTwips(m->position().x()),
+                                   forms::pixelsToTwips(m->position().y()));
+        return true;
+    }
+
+private:
+    InfoWindow& form_;
+};
+
 int32_t nearest(double v) {
     return int32_t(std::nearbyint(v));  // halves to the even neighbour
 }
@@ -121,6 +142,8 @@ void InfoWindow::createSharedControls() {
     mnuZoom = mnuPopMenus->addAction(QStringLiteral("Zoom"));
     mnuZoom->setObjectName(QStringLiteral("mnuZoom"));
     KeyPreview = true;
+    shared::KeepLeastFrameSize(*this,
+                               QSize(forms::twipsToPixels(minWidth_), forms::twipsToPixels(minHeight_)));
 }
 
 void InfoWindow::connectSharedHandlers() {
@@ -130,6 +153,9 @@ void InfoWindow::connectSharedHandlers() {
     cboFind->installEventFilter(findKeys);
     cboFind->lineEdit()->installEventFilter(findKeys);
     picSplitter->installEventFilter(new SplitterMouse(*this));
+    F_List->viewport()->installEventFilter(new ListRightPress(*this));
+    // The menu comes with the press; the window system's later context-menu request brings it no second time.
+    F_List->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(cboFind->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) { cboFind_Change(); });
     connect(cboFind, &QComboBox::activated, this, [this](int) { cboFind_Click(); });
     connect(lvwInfo, &forms::ListView::ColumnClick, this, [this](int c) { lvwInfo_ColumnClick(c); });
@@ -199,7 +225,8 @@ void InfoWindow::Form_KeyDown(int& KeyCode, int& Shift) {
         ctx_.forms().unload(*this);
     } else if (KeyCode == 'A' && (Shift & os::shift::Ctrl) != 0) {
         KeyCode = 0;
-        if (F_List->isHidden()) return;  // the tree tab has no item list to select in
+        if (F_List->isHidden() && !SelectAllWhileHidden)
+            return;  // the tree tab has no item list to select in
         ListRefilling = true;
         const bool single = F_List->selectionMode() == QAbstractItemView::SingleSelection;
         for (int i = 0; i < F_List->ListCount(); ++i)
@@ -225,6 +252,9 @@ void InfoWindow::Form_QueryUnload(int&, forms::UnloadMode) {
 
 void InfoWindow::Form_Resize() {
     if (windowState() == forms::WindowState::Minimised) return;
+    // Told to the window manager too (once the frame is known): a border drag stops at the least size.
+    shared::KeepLeastFrameSize(*this,
+                               QSize(forms::twipsToPixels(minWidth_), forms::twipsToPixels(minHeight_)));
     if (height() < minHeight_ || width() < minWidth_) {
         moveForm(left(), top(), std::max(width(), minWidth_), std::max(height(), minHeight_));
         return;  // the snapped size raises its own resize

@@ -80,12 +80,17 @@ public:
     bool ListRefilling = false;
     // Set by Backspace or Delete in the find box: its next text change is not completed.
     bool SkipAutoComplete = false;
+    // Ctrl+A selects every entry of the item list also while the tree tab hides it (the list keeps the last
+    // list tab's entries there), and the list's reaction runs.
+    bool SelectAllWhileHidden = false;
     int32_t SplitterTop = 0, SplitterHeight = 0;  // the splitter bar at rest
 
     // ---- what each browser adds
     virtual void SizeControls(double X) = 0;
     virtual void F_List_Click() = 0;
     virtual void F_List_DblClick() = 0;
+    // A press on the item list (Button 2: the right one, whose pop-up menu leaves the selection alone).
+    virtual void F_List_MouseDown(int Button, int Shift, double X, double Y) = 0;
 
     // ---- the find box
     void cboFind_Change();

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "oxlkrn/draw.h"
@@ -10,6 +11,7 @@
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
 #include "platform/forms/controls/command_bar.h"
+#include "platform/forms/controls/picture_box.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/design_context.h"
@@ -182,6 +184,44 @@ int32_t FamilyWindow::DrawCheckedGrid(int32_t dc, int32_t mode) {
         ctx_.ui().beep();
     }
     return drawn;
+}
+
+void FamilyWindow::ApplyToolbarValue(int kind, bool gridShown) {
+    static const char* const boxes[] = {"ATB_GridValue", "ATB_SnapValue", "ATB_AngularSnapValue"};
+    forms::Tool* box = tool(boxes[std::clamp(kind, 0, 2)]);
+    if (!box) return;
+    if (kind == 2) {
+        const double typed = compat::StrToNumber(box->text()) * 1000;
+        double value = fam_.tables.AngleSnap;
+        if (std::isfinite(typed) && typed >= 1 && typed <= 90000)
+            value = typed;
+        else
+            ctx_.ui().beep();
+        box->setText(compat::Format(value / 1000, u"##0.0#") + Msg(ctx_, "\u00B0", "991511"));
+        fam_.tables.AngleSnap = int32_t(std::nearbyint(value));
+    } else {
+        int32_t step = kind == 0 ? fam_.tables.GridSpacing : fam_.tables.SnapSpacing;
+        if (!StepFromText(box->text(), view.DisplayUnit, step, kSchematicStepMin)) ctx_.ui().beep();
+        box->setText(LengthText(step, view.DisplayUnit));
+        if (kind == 1) {
+            fam_.tables.SnapSpacing = step;
+        } else if (!gridShown) {
+            fam_.tables.GridSpacing = step;
+        } else if (view.ViewKernelDC == 0 || G_GetGridMode(view.ViewKernelDC) != 1) {
+            fam_.tables.GridSpacing = step;
+            view.RequestRedraw();
+        } else {
+            // Dots are drawn over the page: the old ones go by drawing them again, then the new ones come.
+            int32_t dc = 0;
+            NodeViewGuard nodes(0);
+            OpenDC(dc, 1);
+            DrawCheckedGrid(dc, 0);
+            fam_.tables.GridSpacing = step;
+            box->setText(LengthText(DrawCheckedGrid(dc, 1), view.DisplayUnit));
+            G_CloseDC(dc, 1);
+        }
+    }
+    ViewPicture->setFocus();
 }
 
 void FamilyWindow::connectHandlers() {

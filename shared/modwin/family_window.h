@@ -97,6 +97,10 @@ protected:
     void ReportRedrawEnd(bool cancelled);
     // The grid drawn (mode 0 none); a grid too fine for the zoom is drawn coarser with a beep and a message.
     int32_t DrawCheckedGrid(int32_t dc, int32_t mode);
+    // The value of the grid (kind 0), snap (1) or angular snap (2) box taken: a length in the display unit
+    // from 0.0001 inch up, or an angle of 0.001 to 90 degrees; anything else beeps and keeps the current one.
+    // The box shows the value taken; a new grid shown (gridShown) is drawn at once; the view takes the focus.
+    void ApplyToolbarValue(int kind, bool gridShown);
 
     // Both windows hand the view's and the bar's events to their handlers; Tab goes to the view.
     void connectHandlers() override;

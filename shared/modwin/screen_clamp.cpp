@@ -97,4 +97,10 @@ void BringToFront(QWidget& window) {
     });
 }
 
+void KeepLeastFrameSize(QWidget& window, const QSize& frame) {
+    const QSize border = window.frameGeometry().size() - window.geometry().size();
+    window.setMinimumSize(std::max(0, frame.width() - border.width()),
+                          std::max(0, frame.height() - border.height()));
+}
+
 }  // namespace oxl::shared

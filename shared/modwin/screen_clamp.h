@@ -22,6 +22,10 @@ OXLSHARED_EXPORT void ClampToAvailableScreen(QWidget& window);
 OXLSHARED_EXPORT QPoint BesideOwner(const QRect& ownerFrame, const QRect& ownerWork, const QSize& tool,
                                     const QRect& workArea);
 
+// The window system told the least size of a window's frame (pixels), so that a border drag stops there:
+// the frame the window manager puts round the window, once known, comes off the client area it keeps.
+OXLSHARED_EXPORT void KeepLeastFrameSize(QWidget& window, const QSize& frame);
+
 // Puts a shown top-level window above the others and gives it the focus, once more when the window system has
 // put it on the screen (a window manager may stack a window it has just taken in below the focused one).
 OXLSHARED_EXPORT void BringToFront(QWidget& window);

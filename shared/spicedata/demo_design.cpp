@@ -257,9 +257,12 @@ WireHop DemoBuilder::joint(int32_t x, int32_t y) {
 int32_t DemoBuilder::wire(int32_t net, const std::vector<WireHop>& hops) {
     const int32_t b = B_CreateBranch(0, 1, net);
     if (b == 0 || hops.size() < 2) return 0;
-    auto add = [b](WireHop h) {
+    auto add = [b, net](WireHop h) {
         if (h.ref == 0 && h.kind == 5) h.ref = J_CreateJunction(0, 3, h.x, h.y);
-        return h.ref != 0 && B_InsertRecord(b, -1, h.kind, h.ref) != 0;
+        if (h.ref == 0 || B_InsertRecord(b, -1, h.kind, h.ref) == 0) return false;
+        // A pin the wire reaches is connected on the schematic side, as the wiring tools mark it.
+        if (h.kind == 3) O_Mask(N_Node(net, h.ref), 2, 2);
+        return true;
     };
     for (size_t i = 0; i < hops.size(); ++i) {
         if (i > 0) {

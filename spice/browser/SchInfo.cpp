@@ -84,10 +84,6 @@ void SchInfo::connectHandlers() {
     connect(cmdSort, &QPushButton::clicked, this, [this] { cmdSort_Click(); });
     connect(F_List, &forms::ListBox::currentRowChanged, this, [this](int) { F_List_Click(); });
     connect(F_List, &forms::ListBox::itemDoubleClicked, this, [this] { F_List_DblClick(); });
-    F_List->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(F_List, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        F_List_MouseDown(2, 0, forms::pixelsToTwips(at.x()), forms::pixelsToTwips(at.y()));
-    });
     connect(lvwInfo, &QAbstractItemView::clicked, this, [this] { lvwInfo_Click(); });
 }
 

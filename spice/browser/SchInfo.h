@@ -40,7 +40,7 @@ public:
     void F_List_Click() override;
     void tvwHierStructure_NodeClick(forms::TreeView::Node* node);
     void F_List_DblClick() override;
-    void F_List_MouseDown(int Button, int Shift, double X, double Y);
+    void F_List_MouseDown(int Button, int Shift, double X, double Y) override;
     void lvwInfo_Click();
 
     void Form_Load() override;

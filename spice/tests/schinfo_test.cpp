@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include "oxlkrn/kernel.h"
 #include "oxlkrn/records.h"
@@ -199,6 +200,9 @@ TEST_F(SchInfoTest, TreeClickShowsAComponentOfAnyCircuitAndRestoresCircuitAndNod
     EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->SubItems(1), "AC");
     EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->Text(), "1");  // the sample symbols' pins carry no name
     EXPECT_EQ(f.lvwHierInfo->ItemAt(2)->SubItems(1), "DC");
+    // Both pins are wired on the sample's page: connected on the schematic side.
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(1)->SubItems(2), "Connected");
+    EXPECT_EQ(f.lvwHierInfo->ItemAt(2)->SubItems(2), "Connected");
     EXPECT_EQ(DB_CurHier(), current);
     EXPECT_EQ(N_SetNodeView(1), 1);
     EXPECT_TRUE(host->errors.isEmpty());
@@ -416,6 +420,70 @@ TEST_F(SchInfoTest, SplitStaysWithinItsLimitsAndThePlacementSurvivesAReopen) {
     EXPECT_NEAR(again.width(), width, 30);
     EXPECT_NEAR(forms::controlRect(again.picSplitter).left, 3300, 30);
     EXPECT_EQ(again.CurTab, 1);
+}
+
+// A right press on the item list keeps the selection and its details: the pop-up menu offers the selected
+// element, not the pressed one; on a tab without a menu nothing changes either. (The press selected the
+// pressed entry first and offered it.)
+TEST_F(SchInfoTest, ARightPressOffersTheSelectedEntryAndKeepsIt) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    forms::ListBox& list = *f.F_List;
+    const auto rowOf = [&](const QString& startsWith) {
+        for (int i = 0; i < list.ListCount(); ++i)
+            if (list.List(i).startsWith(startsWith)) return i;
+        return -1;
+    };
+    const auto at = [&](int row) { return list.visualRect(list.model()->index(row, 0)).center(); };
+    const auto details = [&] {
+        QStringList out;
+        for (int r = 1; r <= f.lvwInfo->ItemCount(); ++r) out << f.lvwInfo->ItemAt(r)->SubItems(1);
+        return out;
+    };
+    struct Row {
+        int tab;
+        const char *chosen, *pressed;
+        bool menu;
+    };
+    // Tab 3 (symbols) has no pop-up menu: its first and second entries.
+    const Row rows[] = {{1, "C1 [", "V1 [", true}, {3, nullptr, nullptr, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tab);
+        tab(f, r.tab);
+        const int chosen = r.chosen ? rowOf(QString::fromLatin1(r.chosen)) : 0;
+        const int pressed = r.pressed ? rowOf(QString::fromLatin1(r.pressed)) : 1;
+        ASSERT_GE(chosen, 0);
+        ASSERT_GE(pressed, 0);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at(chosen));
+        ASSERT_EQ(list.ListIndex(), chosen);
+        const QStringList shown = details();
+        QTest::mousePress(list.viewport(), Qt::RightButton, Qt::NoModifier, at(pressed));
+        EXPECT_EQ(list.ListIndex(), chosen);
+        EXPECT_EQ(list.SelectedRows(), std::vector<int>{chosen});
+        EXPECT_EQ(details(), shown);
+        EXPECT_EQ(f.mnuPopMenus->isVisible(), r.menu);
+        if (r.menu) {
+            EXPECT_EQ(f.mnuZoom->text(), QStringLiteral("Redraw : ") + list.List(chosen).trimmed());
+        }
+        f.mnuPopMenus->hide();
+        QTest::mouseRelease(list.viewport(), Qt::RightButton, Qt::NoModifier, at(pressed));
+        EXPECT_EQ(list.ListIndex(), chosen);
+    }
+}
+
+// The window manager is told the browser's least size, 6000 x 3000 twips with the frame, so that a border
+// drag stops there instead of the window springing back only after it.
+TEST_F(SchInfoTest, TheWindowSystemKeepsTheLeastSize) {
+    SchInfo& f = ShowSchInfo(host, nullptr);
+    ASSERT_NE(f.windowHandle(), nullptr);
+    const QSize border = f.frameGeometry().size() - f.geometry().size();
+    const QSize least(forms::twipsToPixels(6000), forms::twipsToPixels(3000));
+    EXPECT_EQ(f.windowHandle()->minimumSize(), least - border);
+    f.windowHandle()->resize(50, 50);
+    QTest::qWait(20);
+    EXPECT_GE(f.frameGeometry().width(), least.width());
+    EXPECT_GE(f.frameGeometry().height(), least.height());
 }
 
 }  // namespace

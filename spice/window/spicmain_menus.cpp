@@ -561,42 +561,7 @@ void SPICMAIN::ApplyGridSnapAngleValue(int kind) {
         return;
     }
     gridSnapEdited_ = false;
-    static const char* const boxes[] = {"ATB_GridValue", "ATB_SnapValue", "ATB_AngularSnapValue"};
-    forms::Tool* box = atvOXLSpice->findTool(QString::fromLatin1(boxes[std::clamp(kind, 0, 2)]));
-    if (!box) return;
-    if (kind == 2) {
-        const double typed = compat::StrToNumber(box->text()) * 1000;
-        double value = m_.tables.AngleSnap;
-        if (std::isfinite(typed) && typed >= 1 && typed <= 90000)
-            value = typed;
-        else
-            ctx_.ui().beep();
-        box->setText(compat::Format(value / 1000, u"##0.0#") + shared::Msg(ctx_, "\u00B0", "991511"));
-        m_.tables.AngleSnap = int32_t(std::nearbyint(value));
-    } else {
-        int32_t step = kind == 0 ? m_.tables.GridSpacing : m_.tables.SnapSpacing;
-        if (!shared::StepFromText(box->text(), view.DisplayUnit, step, shared::kSchematicStepMin))
-            ctx_.ui().beep();
-        box->setText(shared::LengthText(step, view.DisplayUnit));
-        if (kind == 1) {
-            m_.tables.SnapSpacing = step;
-        } else if (m_.GridMode == 0) {
-            m_.tables.GridSpacing = step;
-        } else if (view.ViewKernelDC == 0 || G_GetGridMode(view.ViewKernelDC) != 1) {
-            m_.tables.GridSpacing = step;
-            RequestRedraw();
-        } else {
-            // Dots are drawn over the page: the old ones go by drawing them again, then the new ones come.
-            int32_t dc = 0;
-            NodeViewGuard nodes(0);
-            OpenDC(dc, 1);
-            DrawCheckedGrid(dc, 0);
-            m_.tables.GridSpacing = step;
-            box->setText(shared::LengthText(DrawCheckedGrid(dc, 1), view.DisplayUnit));
-            G_CloseDC(dc, 1);
-        }
-    }
-    ViewPicture->setFocus();
+    ApplyToolbarValue(kind, m_.GridMode != 0);
     ToolbarUpdating = false;
 }
 
