@@ -936,7 +936,9 @@ TEST_F(ThermalWindowTest, TheActiveLayersDialogFillsItsPageAndKeepsItsMinimumSiz
         check("opened");
         // The window manager is told the smallest size, so a border drag stops there (it overrules the
         // dialog's own snap back while it drags).
-        const QSize smallest(forms::twipsToPixels(3900), forms::twipsToPixels(5000));
+        // (3900 x 5000 twips is the outer frame; the window system takes the size within it)
+        const QSize frame = dlg.frameGeometry().size() - dlg.geometry().size();
+        const QSize smallest = QSize(forms::twipsToPixels(3900), forms::twipsToPixels(5000)) - frame;
         EXPECT_EQ(dlg.minimumSize(), smallest);
         ASSERT_NE(dlg.windowHandle(), nullptr);
         EXPECT_EQ(dlg.windowHandle()->minimumSize(), smallest) << "the window system is not told";
