@@ -199,6 +199,13 @@ void FormBase::setMinimumDesignSize() {
     self_.setMinimumSize(self_.size());
 }
 
+void FormBase::setMinimumDesignSize(double width, double height) {
+    // The frame the window manager puts round the form is known once shown; before, it counts as none.
+    const QRect frame = self_.frameGeometry(), client = self_.geometry();
+    self_.setMinimumSize(std::max(0, twipsToPixels(width) - (frame.width() - client.width())),
+                         std::max(0, twipsToPixels(height) - (frame.height() - client.height())));
+}
+
 void FormBase::centreOnScreen() {
     const QSize screen = host_.platform().screenPixels();
     const double l = std::abs(pixelsToTwips(screen.width()) - width()) / 2;

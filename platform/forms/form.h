@@ -101,7 +101,10 @@ public:
     // In the container's scale units; false and unchanged when a size is negative.
     bool moveCtl(QWidget* control, double left, double top, double width, double height);
     void setMinimumDesignSize();  // the form can no longer be made smaller than its size now
-    void centreOnScreen();        // left = |screen width - width| / 2, top likewise (twips; never negative)
+    // The outer frame can no longer be made smaller than width x height twips; the window manager is told,
+    // so a border drag stops there.
+    void setMinimumDesignSize(double width, double height);
+    void centreOnScreen();  // left = |screen width - width| / 2, top likewise (twips; never negative)
 
     // The widget whose client area the scale refers to (a main window's central widget).
     virtual QWidget& scaleArea() { return self_; }

@@ -59,10 +59,24 @@ QMessageBox::Icon iconOf(int style) {
 // A modal show ends when the form is hidden for good or destroyed. A hide is checked once the events of
 // the moment are done: a window whose flags change (kept on top when it is activated) is hidden and shown
 // again at once, and stays the modal window. The window system's own hides (minimised) end nothing.
+// A modal form is never left minimised: every other window of the program waits for it, and a window
+// manager that offers a minimise button despite the dialog's hints would leave nothing to click. It comes
+// back at once.
 class ModalEnd : public QObject {
 public:
     ModalEnd(QWidget& w, QEventLoop& loop) : form_(&w), loop_(loop) { w.installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && form_ && form_->isMinimized())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!form_ || !form_->isMinimized()) return;
+                    form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
+                    form_->show();
+                    form_->raise();
+                    form_->activateWindow();
+                },
+                Qt::QueuedConnection);
         if (e->type() == QEvent::Hide && !e->spontaneous())
             QMetaObject::invokeMethod(
                 this,

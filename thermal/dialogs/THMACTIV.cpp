@@ -123,8 +123,7 @@ void THMACTIV::connectHandlers() {
     connect(g, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool ticked) {
         if (col == 2 && row >= 1 && row <= 32) layers[size_t(row - 1)].enabled = ticked ? 1 : 0;
     });
-    // The range starts at the row pressed: the grid tells of the press before it moves its current row
-    // there, so its current row would still be the one clicked before.
+    // The range starts at the row pressed.
     connect(g, &forms::O2kGrid::MouseDown, this,
             [this](int button, int, float, float) { pressRow_ = button == 1 ? ogrdF_Layer->MouseRow() : 0; });
     // While the button is held the current row follows the pointer: the user sees where the range ends.
@@ -167,6 +166,8 @@ void THMACTIV::Form_Load() {
 }
 
 void THMACTIV::Form_Resize() {
+    // Told to the window manager too: it would otherwise overrule the snap back during a border drag.
+    setMinimumDesignSize(3900, 5000);
     if (width() < 3900 || height() < 5000)
         moveForm(left(), top(), std::max(width(), 3900.0), std::max(height(), 5000.0));
     const double W = scaleWidth(), H = scaleHeight();

@@ -156,8 +156,6 @@ ThermalMessage ThermalErrorMessage(shared::ModuleContext& ctx, int32_t code, con
 QString ThermalErrorTitle(shared::ModuleContext& ctx, const ThermalModuleState& st) {
     const QString head =
         ctx.settings().Message(QStringLiteral("Oxlen 2000 - "), QStringLiteral("99607")) + st.ModuleTitle;
-    // Before any function has run (the start-up) there is none to name.
-    if (st.CurrentFunctionName.isEmpty()) return head;
     return head + QStringLiteral(" (") + st.CurrentFunctionName + QStringLiteral(")");
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <functional>
 
 #include "oxlkrn/kernel.h"
@@ -157,6 +158,46 @@ TEST_F(ComponentDialog, EditsAreConvertedClampedAndANumberWithAMinusIsRefused) {
     }));
     EXPECT_EQ(engineRecord().maxPower, 1);
     EXPECT_EQ(engineRecord().packageCode, 3);
+}
+
+// A press on a row's label makes the row's value cell current, so what the user types next is the row's
+// value. The grid moved to the pressed label cell after the dialog had chosen the value column: the label
+// stayed current and the typed value went nowhere.
+TEST_F(ComponentDialog, APressOnARowsLabelTakesTheTypedValueIntoTheRow) {
+    thm::ComponentThermalParams p = engineRecord();
+    p.minPower = 0.2;
+    p.maxPower = 1;
+    p.duty = 100;
+    setRecord(p);
+    st.TemperatureUnit = 0;  // °F/W for the junction-to-case resistance
+    EXPECT_FALSE(edit([&](frmCmpThmParams& f) {
+        forms::O2kGrid& g = *f.ogrdCmpThmParams;
+        const struct {
+            int row;
+            double (*field)(const thm::ComponentThermalParams&);
+            double stored;
+            QString shown;
+        } cases[] = {{2, [](const thm::ComponentThermalParams& r) { return r.minPower; }, 1,
+                      QStringLiteral("1.0 W")},  // clamped
+                     {6, [](const thm::ComponentThermalParams& r) { return double(r.duty); }, 12,
+                      QStringLiteral("12 %")},
+                     {4, [](const thm::ComponentThermalParams& r) { return r.rjc; }, 12 * 5.0 / 9,
+                      QStringLiteral("12.0 \u00B0F/W")}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.row);
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(c.row, 0).center());
+            EXPECT_EQ(g.Row(), c.row);
+            EXPECT_EQ(g.Col(), 1);
+            for (Qt::Key k : {Qt::Key_1, Qt::Key_2, Qt::Key_Return}) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::keyClick(focus, k);
+            }
+            EXPECT_NEAR(c.field(f.record), c.stored, 1e-9);
+            EXPECT_EQ(g.TextMatrix(c.row, 1), c.shown);
+        }
+        testkit::click(f.cmdCancel);
+    }));
 }
 
 TEST_F(ComponentDialog, CoolingAidsNeedTheirValuesBeforeOk) {

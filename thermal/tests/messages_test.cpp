@@ -9,11 +9,18 @@ namespace {
 
 class Messages : public ThermalTest {};
 
-TEST_F(Messages, TitleNamesTheCurrentFunctionOnlyWhenThereIsOne) {
+// The title names the current function set in brackets, the empty brackets too while none is chosen.
+TEST_F(Messages, TitleNamesTheCurrentFunctionSetInBrackets) {
     st.ModuleTitle = QStringLiteral("Thermal Analyzer");
-    EXPECT_EQ(ThermalErrorTitle(ctx, st), QStringLiteral("Oxlen 2000 - Thermal Analyzer"));
-    st.CurrentFunctionName = QStringLiteral("Run");
-    EXPECT_EQ(ThermalErrorTitle(ctx, st), QStringLiteral("Oxlen 2000 - Thermal Analyzer (Run)"));
+    const struct {
+        const char *function, *title;
+    } cases[] = {{"", "Oxlen 2000 - Thermal Analyzer ()"},
+                 {"Run", "Oxlen 2000 - Thermal Analyzer (Run)"},
+                 {"Components", "Oxlen 2000 - Thermal Analyzer (Components)"}};
+    for (const auto& c : cases) {
+        st.CurrentFunctionName = QString::fromLatin1(c.function);
+        EXPECT_EQ(ThermalErrorTitle(ctx, st), QString::fromLatin1(c.title)) << c.function;
+    }
 }
 
 TEST_F(Messages, TextsAndIconsOfTheTable) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTest>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,19 @@ const QString kDegF = QStringLiteral(" \u00B0F");
 
 class SettingsDialog : public ThermalTest {
 protected:
+    // A press on a row's colour swatch, the pointer moved to another row's with the button held, released.
+    static void dragRows(forms::O2kGrid& g, int fromRow, int toRow) {
+        QWidget* port = g.viewport();
+        const QPoint from = g.cellRect(fromRow, 1).center(), to = g.cellRect(toRow, 1).center();
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        const int step = from.y() < to.y() ? 3 : -3;
+        for (int y = from.y(); step > 0 ? y <= to.y() : y >= to.y(); y += step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to.x(), y), port->mapToGlobal(QPointF(to.x(), y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+    }
     SettingsDialog() {
         // Raster sizes of the layout grid table: inch entries 1..6, millimetre entries 8..13.
         const int32_t grid[14] = {0, 25400, 50800, 63500, 127000, 254000, 508000,
@@ -219,10 +233,10 @@ TEST_F(SettingsDialog, PaletteColoursTheSelectedRowsAndEscapeOnlyClosesIt) {
         EXPECT_TRUE(f.isVisible());
         testkit::clickCell(g, 5, 0);  // not the colour column: no palette
         EXPECT_FALSE(f.tabThmColorPallete->isVisible());
-        // Rows 6 down to 3, the current row being 6.
-        g.setRangeSelected(QTableWidgetSelectionRange(3, 0, 6, 1), true);
-        g.setCurrentCell(6, 1, QItemSelectionModel::NoUpdate);
-        f.lblThmClrPalette_Click(3);  // label 3 shows standard colour 12
+        // Rows 6 down to 3 dragged over from row 6's swatch; label 3 of the palette shows standard colour 12.
+        dragRows(g, 6, 3);
+        EXPECT_TRUE(f.tabThmColorPallete->isVisible());
+        testkit::click(f.lblThmClrPalette[3]);
         for (int r = 0; r < 16; ++r) {
             const int32_t expected = r >= 3 && r <= 6 ? StandardColor(12) : st.ColorTable[size_t(15 - r)];
             EXPECT_EQ(f.PaletteColors[size_t(r)], expected) << r;
@@ -231,6 +245,54 @@ TEST_F(SettingsDialog, PaletteColoursTheSelectedRowsAndEscapeOnlyClosesIt) {
     }));
     EXPECT_EQ(st.ColorTable[15 - 4], StandardColor(12));
     EXPECT_EQ(st.ColorTable[15 - 7], StandardColor(8));
+}
+
+// The palette colours every row the user selected on the colour column, however the rows were selected: a
+// drag up or down from a swatch, Shift with a click, Shift with the arrow keys, or one click for one row.
+// The grid kept one cell selected whatever the user did, so a colour reached one row only.
+TEST_F(SettingsDialog, ThePaletteColoursTheRowsTheUserSelected) {
+    const auto shiftClick = [](frmTASettings& f, int from, int to) {
+        testkit::clickCell(*f.ogrdColors_Display, from, 1);
+        testkit::pressKey(&f, 27);  // the palette closes; the row stays current
+        QTest::mouseClick(f.ogrdColors_Display->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          f.ogrdColors_Display->cellRect(to, 1).center());
+    };
+    const auto shiftArrows = [](frmTASettings& f, int from, int to) {
+        testkit::clickCell(*f.ogrdColors_Display, from, 1);
+        for (int r = from; r != to; r += to > from ? 1 : -1) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_EQ(focus, static_cast<QWidget*>(f.ogrdColors_Display.data()));
+            QTest::keyClick(focus, to > from ? Qt::Key_Down : Qt::Key_Up, Qt::ShiftModifier);
+        }
+    };
+    const struct {
+        const char* how;
+        std::function<void(frmTASettings&, int, int)> select;
+        int from, to;
+    } cases[] = {
+        {"drag up", [](frmTASettings& f, int a, int b) { dragRows(*f.ogrdColors_Display, a, b); }, 6, 3},
+        {"drag down", [](frmTASettings& f, int a, int b) { dragRows(*f.ogrdColors_Display, a, b); }, 2, 9},
+        {"shift click", shiftClick, 6, 3},
+        {"shift arrows", shiftArrows, 6, 3},
+        {"shift arrows down", shiftArrows, 10, 12},
+        {"one click", [](frmTASettings& f, int a, int) { testkit::clickCell(*f.ogrdColors_Display, a, 1); },
+         5, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_FALSE(edit(3, [&](frmTASettings& f) {
+            c.select(f, c.from, c.to);
+            ASSERT_TRUE(f.tabThmColorPallete->isVisible());
+            EXPECT_EQ(f.ogrdColors_Display->Row(), c.from);
+            testkit::click(f.lblThmClrPalette[3]);
+            for (int r = 0; r < 16; ++r) {
+                const bool chosen = r >= std::min(c.from, c.to) && r <= std::max(c.from, c.to);
+                EXPECT_EQ(f.PaletteColors[size_t(r)],
+                          chosen ? StandardColor(12) : st.ColorTable[size_t(15 - r)])
+                    << r;
+            }
+            testkit::click(f.cmdCancel);
+        }));
+    }
 }
 
 TEST_F(SettingsDialog, CancelAndRefusedValuesLeaveTheEngineAsItWas) {

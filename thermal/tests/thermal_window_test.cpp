@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -332,7 +334,20 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     for (const char* c : {"O2KTHERM", "O2KTHERM,ZZ", "O2KSPCED,EX", ""})
         host.RouteCommand(QStringLiteral("O2KTHERM"), QString::fromLatin1(c));
     EXPECT_FALSE(w->isUnloaded());
-    // FL centres the view on a point of the current circuit.
+    // FL centres the view on a point of the current circuit, in whole units with halves to the even one as
+    // BL takes them (halves went away from zero: 2.5 gave 3).
+    const struct {
+        const char *x, *y;
+        int32_t originX, originY;
+    } centres[] = {{"2.5", "-2.5", 2, 2}, {"3.5", "4.5", 4, -4}, {"-0.5", "1.5", 0, -2}};
+    for (const auto& c : centres) {
+        SCOPED_TRACE(std::string(c.x) + "," + c.y);
+        host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,FL,%1,%2,%3")
+                                                          .arg(QLatin1String(c.x), QLatin1String(c.y))
+                                                          .arg(DB_CurHier()));
+        EXPECT_EQ(w->view.ViewOriginX, c.originX);
+        EXPECT_EQ(w->view.ViewOriginY, c.originY);
+    }
     host.RouteCommand(QStringLiteral("O2KTHERM"),
                       QStringLiteral("O2KTHERM,FL,1000000,2000000,%1").arg(DB_CurHier()));
     EXPECT_EQ(w->view.ViewOriginX, 1000000);
@@ -919,10 +934,23 @@ TEST_F(ThermalWindowTest, TheActiveLayersDialogFillsItsPageAndKeepsItsMinimumSiz
             EXPECT_NEAR(set.top(), grid.bottom() + 1 + forms::twipsToPixels(75), 1) << when;
         };
         check("opened");
-        dlg.widget().resize(50, 50);
-        QApplication::processEvents();
-        EXPECT_NEAR(dlg.width(), 3900, 90);
-        EXPECT_NEAR(dlg.height(), 5000, 90);
+        // The window manager is told the smallest size, so a border drag stops there (it overrules the
+        // dialog's own snap back while it drags).
+        // (3900 x 5000 twips is the outer frame; the window system takes the size within it)
+        const QSize frame = dlg.frameGeometry().size() - dlg.geometry().size();
+        const QSize smallest = QSize(forms::twipsToPixels(3900), forms::twipsToPixels(5000)) - frame;
+        EXPECT_EQ(dlg.minimumSize(), smallest);
+        ASSERT_NE(dlg.windowHandle(), nullptr);
+        EXPECT_EQ(dlg.windowHandle()->minimumSize(), smallest) << "the window system is not told";
+        // Sizes asked of the window system, as border drags do, in twips: too narrow, too low, both, neither.
+        const struct { int width, height; } asked[] = {{3000, 6000}, {5000, 3000}, {6000, 7000}, {50, 50}};
+        for (const auto& a : asked) {
+            SCOPED_TRACE(std::to_string(a.width) + " x " + std::to_string(a.height));
+            dlg.windowHandle()->resize(forms::twipsToPixels(a.width), forms::twipsToPixels(a.height));
+            settle(10);
+            EXPECT_NEAR(dlg.width(), std::max(a.width, 3900), 90);
+            EXPECT_NEAR(dlg.height(), std::max(a.height, 5000), 90);
+        }
         check("at its smallest");
         QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
     });
@@ -2637,6 +2665,244 @@ TEST(ZoomFactorAnswer, TakesOnePointOneToTenAsThePromptSays) {
         EXPECT_EQ(shared::ApplyZoomFactorAnswer(QString::fromLatin1(c.answer), f), c.result) << c.answer;
         EXPECT_DOUBLE_EQ(f, c.factor) << c.answer;
     }
+}
+
+// The main program reads the thermal window's state from the state it publishes: a minimise, a maximise and
+// a restore through the window system are published at once. A minimise paints nothing, so the window read
+// as shown normally until it was shown again. During a pointer operation a minimised window comes back.
+TEST_F(ThermalWindowTest, AMinimiseThroughTheWindowSystemIsPublishedToTheMainProgram) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->windowHandle(), nullptr);
+    auto module = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+    shared::ModuleContext& ctx = dynamic_cast<clsOxltherm&>(*module).context();
+    const struct {
+        Qt::WindowState state;
+        int published;
+    } cases[] = {{Qt::WindowMinimized, 1},
+                 {Qt::WindowNoState, 0},
+                 {Qt::WindowMaximized, 2},
+                 {Qt::WindowMinimized, 1},
+                 {Qt::WindowNoState, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.published);
+        w->windowHandle()->setWindowState(c.state);
+        settle(20);
+        const shared::AppState s = shared::ReadAppState(ctx, QStringLiteral("O2KTHERM"));
+        EXPECT_EQ(s.windowState, c.published);
+        EXPECT_EQ(s.busy, 0);
+    }
+    // A box begun on the view: the window is not left minimised, and its state names the operation.
+    w->ViewPicture->setFocus();
+    testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_EQ(w->ActiveToolOperation, 99);
+    w->windowHandle()->setWindowState(Qt::WindowMinimized);
+    settle(20);
+    EXPECT_FALSE(w->isMinimized());
+    const shared::AppState s = shared::ReadAppState(ctx, QStringLiteral("O2KTHERM"));
+    EXPECT_EQ(s.windowState, 0);
+    EXPECT_EQ(s.busy, 99);
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+}
+
+// An error box's title names the function set chosen through its menu, in brackets, and nothing else: empty
+// brackets until one is chosen; running the analysis or choosing a tool never puts its own name there. The
+// title dropped the brackets at first and named the last tool used afterwards.
+TEST_F(ThermalWindowTest, TheErrorTitleNamesTheChosenFunctionSetAndNoTool) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    // The title of the box that refuses a zoom factor of 12.
+    auto refusalTitle = [&] {
+        QString title;
+        script.onModalForm(QStringLiteral("Oxlquery"), [](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            q.cboCombo->setEditText(QStringLiteral("12"));
+            q.cmdAccept_Click();
+        });
+        script
+            .onMessageBox({[&title](const ui::Shown& b) {
+                               title = b.title;
+                               return b.text.startsWith(QStringLiteral("Out of Range"));
+                           },
+                           QStringLiteral("the zoom factor's refusal")})
+            .answer(ui::Answer::OK);
+        bar.clickTool(*bar.findTool(QStringLiteral("M_ZoomFactor")));
+        settle(10);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+        return title;
+    };
+    const QString head = QStringLiteral("Oxlen 2000 - Thermal Analyzer");
+    const struct {
+        const char* tool;  // none: the start-up
+        const char* named;
+    } steps[] = {{nullptr, ""},
+                 {"FT_Run", ""},
+                 {"FunctionTool7", ""},
+                 {"M_FSI1", "Components"},
+                 {"FT_Run", "Components"},
+                 {"FunctionTool7", "Components"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.tool ? step.tool : "start-up");
+        if (step.tool && QLatin1String(step.tool) == u"FunctionTool7")
+            bar.clickTool(*bar.band(QStringLiteral("FunctionTools"))->toolAt(7));  // Run analysis
+        else if (step.tool)
+            bar.clickTool(*bar.findTool(QLatin1String(step.tool)));
+        settle(10);
+        EXPECT_EQ(refusalTitle(),
+                  head + QStringLiteral(" (") + QLatin1String(step.named) + QStringLiteral(")"));
+    }
+}
+
+// The arrow keys move the mouse pointer itself by one pixel over the view, never past its edges, and the
+// read-out follows. Only the read-out moved, so the next real pointer move jumped back, and a key that acts
+// at the pointer acted where the user no longer saw it.
+TEST_F(ThermalWindowTest, TheArrowKeysMoveTheMousePointerOverTheView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    QWidget* view = w->ViewPicture;
+    QCursor::setPos(view->mapToGlobal(QPoint(3, 3)));
+    if (QCursor::pos() != view->mapToGlobal(QPoint(3, 3)))
+        GTEST_SKIP() << "the platform does not move the pointer";
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    const int right = view->width() - 1, bottom = view->height() - 1;
+    const struct {
+        QPoint start;
+        Qt::Key key;
+        QPoint end;
+    } cases[] = {{{10, 10}, Qt::Key_Right, {11, 10}},
+                 {{10, 10}, Qt::Key_Down, {10, 11}},
+                 {{0, 5}, Qt::Key_Left, {0, 5}},
+                 {{right, 5}, Qt::Key_Right, {right, 5}},
+                 {{5, 0}, Qt::Key_Up, {5, 0}},
+                 {{5, bottom}, Qt::Key_Down, {5, bottom}},
+                 {{right, bottom}, Qt::Key_Left, {right - 1, bottom}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start.x()) + "," + std::to_string(c.start.y()) + " key " +
+                     std::to_string(c.key));
+        QCursor::setPos(view->mapToGlobal(c.start));
+        QTest::mouseMove(view, c.start);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(QCursor::pos(), view->mapToGlobal(c.end));
+        EXPECT_EQ(w->view.LastPixelX, c.end.x());
+        EXPECT_EQ(w->view.LastPixelY, c.end.y());
+    }
+}
+
+// Every legend label and the unit line stand centred in their cells, in a mirrored view too, in either unit.
+// The mirrored text was anchored where an upright one starts, so it ran out of its cell over the board.
+TEST_F(ThermalWindowTest, TheLegendLabelsStayCentredInTheirCellsInAMirroredView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    bar.clickTool(*bar.findTool(QStringLiteral("M_DBoard")));
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_ColoredBoardPal")));
+    ASSERT_TRUE(w->LegendShown);
+    const int32_t H = 5500000, h = int32_t(std::lround(H / 17.0 - 100000));
+    const int32_t x = 60 * kMm + 300000, y0 = 40 * kMm - H + 100000;
+    const struct {
+        bool mirrored;
+        const char* unitTool;
+    } cases[] = {
+        {false, "M_Centigrade"}, {true, "M_Centigrade"}, {true, "M_Fahrenheit"}, {false, "M_Fahrenheit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mirrored ? "mirrored " : "upright ") + c.unitTool);
+        bar.clickTool(*bar.findTool(QLatin1String(c.unitTool)));
+        if (bar.findTool(QStringLiteral("M_Mirror"))->checked() != c.mirrored)
+            bar.clickTool(*bar.findTool(QStringLiteral("M_Mirror")));
+        w->ZoomAll();
+        const QImage img = w->ViewPicture->composed();
+        img.save(QDir::tempPath() + QStringLiteral("/thermwin_legend_%1.png").arg(c.mirrored ? 1 : 0));
+        // The text in a cell (its pixels inside the cell's frame) stands clear of the cell's sides and
+        // centred between them.
+        auto expectCentred = [&](int32_t top, const std::function<bool(QRgb)>& ink, const std::string& what) {
+            SCOPED_TRACE(what);
+            const QPoint a = pixelOf(*w, x, top), b = pixelOf(*w, x + 2000000, top + h);
+            const int left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+            int minX = right, maxX = left;
+            for (int py = std::min(a.y(), b.y()) + 2; py <= std::max(a.y(), b.y()) - 2; ++py)
+                for (int px = left + 2; px <= right - 2; ++px)
+                    if (ink(img.pixel(px, py) & 0xFFFFFF)) {
+                        minX = std::min(minX, px);
+                        maxX = std::max(maxX, px);
+                    }
+            ASSERT_LT(minX, maxX) << "no text";
+            EXPECT_GT(minX, left + 3);
+            EXPECT_LT(maxX, right - 3);
+            EXPECT_NEAR((minX + maxX) / 2.0, (left + right) / 2.0, 3.0);
+        };
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t bgr = thm::PaletteColour(w->legendColourNumber(i));
+            const QRgb label =
+                labelColourOn(qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF))) &
+                0xFFFFFF;
+            expectCentred(
+                i * (h + 100000) + y0, [label](QRgb p) { return p == label; }, "cell " + std::to_string(i));
+        }
+        const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+        expectCentred(
+            16 * (h + 100000) + y0, [background](QRgb p) { return p != background; }, "unit line");
+    }
+}
+
+// A thermal dialog minimised through the window system while it is shown modal comes back at once and stays
+// the modal window, its Cancel still at hand: left minimised, it blocked the thermal window with nothing
+// left to click.
+TEST_F(ThermalWindowTest, AMinimisedThermalDialogComesBackAtOnce) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    script.setLiveModalForms(true);
+    const struct {
+        const char* form;
+        std::function<void()> open;
+    } cases[] = {
+        {"THMACTIV",
+         [&] { w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ActiveLayers"))); }},
+        {"frmTASettings", [&] { w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("3002"))); }},
+        {"frmCmpThmParams",
+         [&] {
+             w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("3001")));
+             double px = 0, py = 0;
+             w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
+             QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        bool shown = false, back = false, modal = false;
+        script.onModalForm(QLatin1String(c.form), [&](QWidget& d) {
+            shown = true;
+            ASSERT_NE(d.windowHandle(), nullptr);
+            d.windowHandle()->setWindowState(Qt::WindowMinimized);
+            settle(30);
+            back = d.isVisible() && !d.isMinimized();
+            modal = QApplication::activeModalWidget() == &d;
+            auto* cancel = d.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+            ASSERT_NE(cancel, nullptr);
+            testkit::click(cancel);
+        });
+        c.open();
+        settle(10);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(back);
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    }
+    script.setLiveModalForms(false);
 }
 
 }  // namespace

@@ -91,7 +91,11 @@ bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
 
 void THMMAIN::changeEvent(QEvent* event) {
     forms::MainForm::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && ActiveToolOperation != 0)
+    if (event->type() != QEvent::WindowStateChange || isLoading() || isUnloaded() || StartFailed) return;
+    // The main program reads the window's state from the module state: a minimise paints nothing that
+    // would publish it.
+    shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
+    if (isMinimized() && ActiveToolOperation != 0)
         QTimer::singleShot(0, this, [this] {
             if (isMinimized() && ActiveToolOperation != 0) setWindowState(forms::WindowState::Normal);
         });
@@ -358,8 +362,8 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
     } else if (verb == u"FL") {
         if (f.value(4).toDouble() != DB_CurHier()) return;
         fitPending_ = false;
-        view.CentreOn(int32_t(std::lround(f.value(2).toDouble())),
-                      int32_t(std::lround(f.value(3).toDouble())));
+        // Whole units, halves to the even one as the block command takes them.
+        view.CentreOn(compat::Nearest(f.value(2).toDouble()), compat::Nearest(f.value(3).toDouble()));
         RequestRedraw();
     } else if (verb == u"BL") {
         if (f.size() < 9 || f.value(8).toDouble() != DB_CurHier()) return;

@@ -466,7 +466,6 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_Print") {
         PrintThermalView();
     } else if (n == u"mnuRunThmAnalysis" || n == u"FT_Run") {
-        st_.CurrentFunctionName = tool->caption();
         if (RunThermalAnalysis(ctx_, st_, *this)) {
             hasResult_ = true;
             // The read-out takes the message line over from the progress texts.
@@ -703,7 +702,6 @@ void THMMAIN::SelectFunctionTool(int tool) {
     // Every tool but the select tool has a help topic.
     if (tool != 9) shared::ShowContextHelp(ctx_, 11, CurrentMenuRow, tool + 1, 0);
     ShowStatusMessage(Menus.SetOptionToolsMenu(tool, true));
-    st_.CurrentFunctionName = Menus.sets[size_t(CurrentMenuRow)].Tools[size_t(tool)].ToolName;
     if (tool >= 2 && tool <= 5) {
         ThermalSettingsCommand(ctx_, st_, *this, tool - 2, false);
         CheckFunctionTool(9);

@@ -431,9 +431,10 @@ void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
         }
     }
     if (KeyCode >= 37 && KeyCode <= 40) {
-        // The arrows move the pointer one pixel over the view; the pointer handler follows.
+        // The arrows move the pointer one pixel over the view (kept inside it); the pointer handler follows.
         const QPointF p = ArrowStep(KeyCode, lastX_, lastY_);
         KeyCode = 0;
+        if (ViewPicture->isVisible()) QCursor::setPos(ViewPicture->mapToGlobal(p.toPoint()));
         ViewMouseMove(0, Shift, float(p.x()), float(p.y()));
         return;
     }

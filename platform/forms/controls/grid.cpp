@@ -267,6 +267,7 @@ O2kGrid::O2kGrid(QWidget* parent) : QTableView(parent), model_(new detail::GridM
     setItemDelegate(new CellDelegate(this));
     QObject::connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
                      [this](const QModelIndex& now, const QModelIndex& before) {
+                         selEndRow_ = now.row();
                          emit currentCellChanged(now.row(), now.column(), before.row(), before.column());
                      });
     horizontalHeader()->hide();
@@ -1201,26 +1202,54 @@ void O2kGrid::mousePressEvent(QMouseEvent* e) {
     mouseCol_ = col;
     if (listCell_ && (std::get<1>(*listCell_) != col || std::get<2>(*listCell_) != row)) leaveListCell();
     setFocus(Qt::MouseFocusReason);
+    const bool left = e->button() == Qt::LeftButton, onCell = row >= 0 && col >= 0 && !isFixed(row, col);
+    // Shift extends the selection from the current cell, which stays; a plain press moves the current cell
+    // before the press is told, so a handler reads the pressed cell and a cell it chooses stays current.
+    const bool extend =
+        left && onCell && (e->modifiers() & Qt::ShiftModifier) && Row() >= fixedRows_ && Col() >= fixedCols_;
+    if (extend)
+        extendSelection(row, col);
+    else if (left && onCell && (row != Row() || col != Col()))
+        setCurrentCell(row, col);
+    dragging_ = left && onCell;
     emit MouseDown(mouseButtonOf(e->button()), os::shiftState(e->modifiers()),
                    static_cast<float>(pixelsToTwips(e->position().x())),
                    static_cast<float>(pixelsToTwips(e->position().y())));
-    if (e->button() != Qt::LeftButton || row < 0 || col < 0) return;
-    if (!isFixed(row, col) && (row != Row() || col != Col())) setCurrentCell(row, col);
+    if (!left || row < 0 || col < 0) return;
     emit CellClick();
+    if (extend) return;
     // A handler that moved the current cell elsewhere keeps the clicked cell from acting.
     if (!isFixed(row, col) && (row != Row() || col != Col())) return;
     activateCell(row, col, true);
+    if (editor_) dragging_ = false;  // the press opened the cell's editor: no rows to select
 }
 
 void O2kGrid::mouseMoveEvent(QMouseEvent* e) {
     mouseRow_ = rowAt(static_cast<int>(e->position().y()));
     mouseCol_ = columnAt(static_cast<int>(e->position().x()));
+    // A drag from the pressed cell selects the rows it crosses; the pressed cell stays current.
+    if (dragging_ && (e->buttons() & Qt::LeftButton) && mouseRow_ >= fixedRows_)
+        extendSelection(mouseRow_, mouseCol_ >= fixedCols_ ? mouseCol_ : Col());
     emit MouseMove(mouseButtonOf(e->buttons()), os::shiftState(e->modifiers()),
                    static_cast<float>(pixelsToTwips(e->position().x())),
                    static_cast<float>(pixelsToTwips(e->position().y())));
 }
 
-void O2kGrid::mouseReleaseEvent(QMouseEvent*) {}
+void O2kGrid::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void O2kGrid::extendSelection(int row, int col) {
+    const int r0 = Row(), c0 = Col();
+    if (r0 < 0 || c0 < 0 || rowCount() <= fixedRows_) return;
+    row = std::clamp(row, fixedRows_, rowCount() - 1);
+    col = std::clamp(col, std::min(fixedCols_, columnCount() - 1), columnCount() - 1);
+    selEndRow_ = row;
+    selectionModel()->select(QItemSelection(model_->index(std::min(r0, row), std::min(c0, col)),
+                                            model_->index(std::max(r0, row), std::max(c0, col))),
+                             QItemSelectionModel::ClearAndSelect);
+    scrollTo(model_->index(row, col));
+}
 
 void O2kGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     mousePressEvent(e);
@@ -1259,6 +1288,13 @@ void O2kGrid::keyPressEvent(QKeyEvent* e) {
                 c->lineEdit()->insert(QString(QChar(key)));
             return;
         }
+    }
+    // Shift with Up or Down moves the far end of the selected rows; the current cell stays.
+    if ((vk == os::vk::Up || vk == os::vk::Down) && (e->modifiers() & Qt::ShiftModifier) &&
+        row >= fixedRows_) {
+        const int end = selEndRow_ >= fixedRows_ && selEndRow_ < rowCount() ? selEndRow_ : row;
+        extendSelection(end + (vk == os::vk::Up ? -1 : 1), col);
+        return;
     }
     if (canEdit && kind == CellKind::Check && vk == os::vk::Space) {
         toggleCheck(row, col);

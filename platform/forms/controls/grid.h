@@ -206,6 +206,8 @@ private:
     void closeEditor();
     void toggleCheck(int row, int col);
     void leaveListCell();
+    // Selects the cells from the current cell to (row, col), clamped to the cells below the fixed rows.
+    void extendSelection(int row, int col);
     void shiftRows(int from, int by);
     void mergeCells(int row);  // the spans of a merged row, from its texts and kinds
     void dropCellKind(int row, int col);
@@ -222,6 +224,9 @@ private:
     bool editable_ = true, editPending_ = false;
     int rowHighlight_ = 1, focusRect_ = 1;
     int mouseRow_ = -1, mouseCol_ = -1;
+    // The far row of the selection that starts at the current cell; a left press on a cell, held.
+    int selEndRow_ = -1;
+    bool dragging_ = false;
     std::map<std::pair<int, int>, CellInfo> cells_;
     std::map<int, ColInfo> cols_;
     std::map<int, ListData> lists_;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/testkit/testkit.h"
 #include "platform/ui/scripted_interaction.h"
@@ -288,6 +289,47 @@ TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
     QTimer::singleShot(0, doomed, [doomed] { delete doomed; });
     ui.runModal(*doomed);  // returns when the form is destroyed
     EXPECT_EQ(ui.record().back().kind, Shown::Kind::ModalForm);
+}
+
+// A modal form minimised through the window system (a window manager that shows a minimise button on a
+// dialog despite its hints) comes back at once and stays the modal window: left minimised, it blocked every
+// other window of the program with nothing left to click.
+TEST(WidgetInteractionTest, AMinimisedModalFormComesBackAtOnce) {
+    // Sees the form minimised, as the window system tells it.
+    struct MinimiseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized())
+                seen = true;
+            return false;
+        }
+    };
+    WidgetInteraction ui;
+    for (bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "window");
+        QDialog asDialog;
+        QWidget asWindow;
+        QWidget& form = dialog ? static_cast<QWidget&>(asDialog) : asWindow;
+        MinimiseSeen minimised;
+        form.installEventFilter(&minimised);
+        bool back = false, stillModal = false;
+        QTimer::singleShot(0, &form, [&] {
+            ASSERT_NE(form.windowHandle(), nullptr);
+            form.windowHandle()->setWindowState(Qt::WindowMinimized);
+            QTimer::singleShot(20, &form, [&] {
+                back = form.isVisible() && !form.isMinimized();
+                stillModal = QApplication::activeModalWidget() == &form;
+                form.hide();
+            });
+        });
+        ui.runModal(form);
+        EXPECT_TRUE(minimised.seen);
+        EXPECT_TRUE(back);
+        EXPECT_TRUE(stillModal);
+        EXPECT_FALSE(form.isVisible());
+        form.removeEventFilter(&minimised);
+    }
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
 }
 
 TEST(WidgetInteractionTest, AFormHiddenAndShownAgainAtOnceStaysTheModalWindow) {

@@ -347,6 +347,92 @@ TEST_F(GridTest, AClickHandlerThatMovesTheCurrentCellKeepsTheClickedCellFromActi
     EXPECT_NE(grid.cellEditor(), nullptr);
 }
 
+// A press makes the pressed cell current before the press is told: a press handler reads the pressed cell,
+// and a cell it chooses instead stays current, so what the user types next goes there. The handler used to
+// run first and the grid then moved over its choice, so the typed value went into the pressed label cell.
+TEST_F(GridTest, APressHandlerReadsThePressedCellAndTheCellItChoosesStaysCurrent) {
+    QStringList seen;
+    bool toValue = false;
+    QObject::connect(&grid, &O2kGrid::MouseDown, &grid, [&](int, int, float, float) {
+        seen << QString("%1,%2").arg(grid.Row()).arg(grid.Col());
+        if (toValue) grid.setCol(1);  // edits always go to the value column
+    });
+    testkit::clickCell(grid, 3, 0);
+    testkit::clickCell(grid, 4, 2);
+    EXPECT_EQ(seen, (QStringList{"3,0", "4,2"}));
+    toValue = true;
+    testkit::clickCell(grid, 5, 0);  // the label beside edit cell (5, 1)
+    EXPECT_EQ(grid.Row(), 5);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.cellEditor(), nullptr) << "the label cell pressed acts on nothing";
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid.TextMatrix(5, 1), "42");
+    EXPECT_EQ(grid.TextMatrix(5, 0), "");
+}
+
+// Rows are selected as a person selects them: a drag with the button held, Shift with a click, or Shift
+// with Up and Down, each from the current cell, which stays where the selection began. The grid used to
+// keep one cell selected whatever the user did, so "the selected rows" were always one row.
+TEST_F(GridTest, ADragAShiftClickAndShiftArrowsSelectTheRowsFromTheCurrentCell) {
+    const auto drag = [this](int fromRow, int toRow) {
+        QWidget* port = grid.viewport();
+        const QPoint from = grid.cellRect(fromRow, 0).center(), to = grid.cellRect(toRow, 0).center();
+        QTest::mousePress(port, Qt::LeftButton, {}, from);
+        const int step = from.y() < to.y() ? 3 : -3;
+        for (int y = from.y(); step > 0 ? y <= to.y() : y >= to.y(); y += step) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to.x(), y), port->mapToGlobal(QPointF(to.x(), y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+    };
+    const auto shiftClick = [this](int fromRow, int toRow) {
+        testkit::clickCell(grid, fromRow, 0);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          grid.cellRect(toRow, 0).center());
+    };
+    const auto shiftArrows = [this](int fromRow, int toRow) {
+        testkit::clickCell(grid, fromRow, 0);
+        for (int r = fromRow; r != toRow; r += toRow > fromRow ? 1 : -1)
+            QTest::keyClick(QApplication::focusWidget(), toRow > fromRow ? Qt::Key_Down : Qt::Key_Up,
+                            Qt::ShiftModifier);
+    };
+    const struct {
+        const char* how;
+        std::function<void(int, int)> act;
+        int from, to;
+    } cases[] = {{"drag up", drag, 5, 2},
+                 {"drag down", drag, 1, 4},
+                 {"drag on one row", drag, 3, 3},
+                 {"shift click up", shiftClick, 5, 1},
+                 {"shift click down", shiftClick, 2, 4},
+                 {"shift up", shiftArrows, 5, 3},
+                 {"shift down", shiftArrows, 1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.act(c.from, c.to);
+        EXPECT_EQ(grid.Row(), c.from);
+        const QList<QTableWidgetSelectionRange> ranges = grid.selectedRanges();
+        ASSERT_EQ(ranges.size(), 1);
+        EXPECT_EQ(ranges[0].topRow(), std::min(c.from, c.to));
+        EXPECT_EQ(ranges[0].bottomRow(), std::max(c.from, c.to));
+    }
+    // Shift+Up stops below the heading row; a plain click selects its own cell only again.
+    testkit::clickCell(grid, 2, 0);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(grid.Row(), 2);
+    ASSERT_EQ(grid.selectedRanges().size(), 1);
+    EXPECT_EQ(grid.selectedRanges()[0].topRow(), 1);
+    testkit::clickCell(grid, 4, 0);
+    ASSERT_EQ(grid.selectedRanges().size(), 1);
+    EXPECT_EQ(grid.selectedRanges()[0].topRow(), 4);
+    EXPECT_EQ(grid.selectedRanges()[0].bottomRow(), 4);
+}
+
 TEST_F(GridTest, CellStateFollowsRowsAndColumnsAsTheyChange) {
     grid.setCellChecked(1, 3, true);
     grid.setCellBackColor(4, 2, qRgb(1, 2, 3));
