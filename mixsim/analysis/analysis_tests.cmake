@@ -3,6 +3,7 @@ oxl_add_test(mixsim_analysis_tests
   SOURCES
     tests/analysis_run_test.cpp
     tests/analysis_window_test.cpp
+    tests/analysis_between_whole_test.cpp
   LIBS O2Ksim oxl_testkit oxl_spicemodels)
 if(TARGET mixsim_analysis_tests)
   set_tests_properties(mixsim_analysis_tests PROPERTIES TIMEOUT 300)
