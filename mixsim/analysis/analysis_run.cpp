@@ -62,14 +62,19 @@ shr::WaveCurve curveOf(const mm::McrData& r) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(r.data.data());
         c.logic.assign(bytes, bytes + std::min(count, r.data.size()));
         c.logic.resize(count, 0);
-    } else if (reinterpret_cast<uintptr_t>(r.data.data()) % alignof(float) == 0) {
-        // The engine's span is its own float record: taken as floats without clearing the curve first.
-        const auto* values = reinterpret_cast<const float*>(r.data.data());
-        c.samples.assign(values, values + std::min(count, r.data.size()) / 4);
-        c.samples.resize(count / 4, 0.0f);
     } else {
-        c.samples.assign(count / 4, 0.0f);
-        std::memcpy(c.samples.data(), r.data.data(), std::min(c.samples.size() * 4, r.data.size()));
+        // A byte count between whole values gives the nearest count (halves to the even one); its bytes go
+        // in from the first value, as many as the values hold.
+        const size_t values = static_cast<size_t>(std::nearbyint(static_cast<double>(count) / 4));
+        const size_t bytes = std::min({count, values * 4, r.data.size()});
+        if (bytes == values * 4 && reinterpret_cast<uintptr_t>(r.data.data()) % alignof(float) == 0) {
+            // The engine's span is its own float record: taken as floats without clearing the curve first.
+            const auto* floats = reinterpret_cast<const float*>(r.data.data());
+            c.samples.assign(floats, floats + values);
+        } else {
+            c.samples.assign(values, 0.0f);
+            if (bytes > 0) std::memcpy(c.samples.data(), r.data.data(), bytes);
+        }
     }
     return shr::normalisedCurve(std::move(c));
 }
@@ -174,10 +179,9 @@ void SimAnalysisRun::RunAnalyses(int32_t RunMode) {
     if (accepted) {
         DB_SetCurHier(m.FlatHierId);
         mm::MM_SetHierarchy(m.FlatHierId, previous);
-        // A continue runs on from the engine's last transient: translating the flat circuit again would
-        // drop that state. The Continue pair is set only while the engine still holds it.
-        const bool continuing = RunMode == 1 && (r_.TDSim.status1 & r_.TDSim.status3) != 0;
-        if (!continuing) accepted = mm::MM_Preprocess(result, message, 0) != 0;
+        // Continue too: a circuit the engine no longer takes runs nothing. The engine keeps the last
+        // transient of the same circuit for the continue.
+        accepted = mm::MM_Preprocess(result, message, 0) != 0;
     }
     if (!accepted) {
         restore();

@@ -497,7 +497,6 @@ QString frmSimAnalysis::sweepUnit(bool temperature, const std::string& unit) con
 
 void frmSimAnalysis::ShowGeneralPage() {
     mm::MM_SimOption_GetValue(records.SimOption);
-    const mm::SimOption held = records.SimOption;
     const mm::SimOption& o = records.SimOption;
     heading(0, msg("Simulation Limits", "17307"));
     valueRow(1, "Ambient Temperature", "3912", FormatGridValue(o.ambientTemp, QStringLiteral("\u00B0C"), -1));
@@ -513,19 +512,9 @@ void frmSimAnalysis::ShowGeneralPage() {
     listRow(7, "Current", "17407", 3, unitList(false), o.minCurrUnit + 6);
     checkRow(8, "Display Iteration Errors", "17364", o.showIterErrors != 0);
     checkRow(9, "Display TP Values", "17365", o.showTpValues != 0);
-    // The record goes back to the engine only when the page changed it: showing the page alone leaves an
-    // unchanged project unchanged.
-    const auto same = [](const mm::SimOption& a, const mm::SimOption& b) {
-        return a.ambientTemp == b.ambientTemp && a.maxIterError == b.maxIterError &&
-               a.iterLimit == b.iterLimit && a.floatPrecision == b.floatPrecision &&
-               a.minVoltUnit == b.minVoltUnit && a.minCurrUnit == b.minCurrUnit &&
-               a.showIterErrors == b.showIterErrors && a.showTpValues == b.showTpValues &&
-               a.analysisMask == b.analysisMask;
-    };
-    if (!same(o, held)) {
-        mm::MM_SimOption_SetValue(records.SimOption);
-        markRecordsWritten();
-    }
+    // The record as shown goes back to the engine, and the project takes it as changed.
+    mm::MM_SimOption_SetValue(records.SimOption);
+    markRecordsWritten();
 }
 
 void frmSimAnalysis::ShowTransientPage() {
@@ -943,12 +932,12 @@ void frmSimAnalysis::checkFloat(int row, float& field, const QString& unit, int 
     ogrdAnalysis->setTextMatrix(row, 1, FormatGridValue(v, unit, flag));
 }
 
-// Integers stay exact: formatting with significant digits would change a count at the next edit.
+// Integers stay exact: formatting with significant digits would change a count at the next edit. The
+// correction looks at the number typed, before it is rounded: 0.6 harmonics is below 1 and becomes 9.
 void frmSimAnalysis::checkInt(int row, int32_t& field, int flag, double low, double high,
                               double belowLowBecomes) {
     (void)flag;
     double v = cellNumber(row, field);
-    v = std::nearbyint(v);
     if (v < low) v = belowLowBecomes;
     field = clampInt(v, std::numeric_limits<int32_t>::min(), high);
     ogrdAnalysis->setTextMatrix(row, 1, QString::number(field));
@@ -1318,10 +1307,7 @@ void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
             }
             break;
         case 7: {
-            if (!ticked) {
-                ReadAnalysisSelection();
-                break;
-            }
+            // Ticked or unticked alike: an analysis whose components are not chosen sends the user there.
             const mm::ParamAnalysis& p = r.ParamAnalysis;
             const mm::DCSim& d = r.DCSim;
             const mm::MonteCarlo& m = r.MonteCarlo;

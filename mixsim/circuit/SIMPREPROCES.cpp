@@ -1,7 +1,6 @@
 #include "mixsim/circuit/SIMPREPROCES.h"
 
 #include <QApplication>
-#include <QSet>
 
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
@@ -79,15 +78,13 @@ void SIMPREPROCES::Form_Load() {
     lblNoDigOutputs->setText(QString::number(r.digitalOutputs));
     lblNoComponents->setText(QString::number(r.components));
     lblNoPrimitives->setText(QString::number(r.primitives));
-    // The engine lists a net once per node of it: each net is shown once.
+    // Every net the engine lists that the kernel reads.
     const auto fillNets = [](QComboBox* box, int32_t count, int32_t (*netAt)(int32_t)) {
         box->clear();
-        QSet<int32_t> listed;
         for (int32_t i = 0; i < count; ++i) {
             const int32_t net = netAt(i);
             KNetRecord rec;
-            if (net == 0 || listed.contains(net) || N_ReadNet(net, rec) == 0) continue;
-            listed.insert(net);
+            if (net == 0 || N_ReadNet(net, rec) == 0) continue;
             box->addItem(rec.name ? compat::fromAnsi(rec.name) : QString());
         }
         if (box->count() > 0) box->setCurrentIndex(0);

@@ -15,6 +15,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/family/symbol_items.h"
 #include "shared/modal.h"
+#include "shared/modwin/modwin.h"
 #include "shared/modwin/scope_guards.h"
 #include "shared/services/help.h"
 #include "shared/services/placement.h"
@@ -465,7 +466,12 @@ void frmSimulation::Form_Load() {
     shared::LocaliseFormFonts(ctx_, *this);
     int top = 0, left = 0, width = 0, height = 0;
     PlacementRestored = shared::RestoreFormPlacement(ctx_, *this, top, left, width, height);
-    if (PlacementRestored) moveForm(left, top, width, height);
+    // The kept placement is the outer frame: the window manager's frame comes off before it frames the
+    // chooser, or each opening would grow it by that frame.
+    if (PlacementRestored)
+        shared::SetWindowFrame(ctx_, *this,
+                               QRect(forms::twipsToPixels(left), forms::twipsToPixels(top),
+                                     forms::twipsToPixels(width), forms::twipsToPixels(height)));
     tabSimulation->setTabText(0, ctx_.message(QStringLiteral("Simulation function"), QStringLiteral("5013")));
     chkAnalog->setChecked(analog_ != 0);
     chkDigital->setChecked(digital_ != 0);

@@ -3,8 +3,11 @@
 // stand-ins.
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -60,7 +63,28 @@ protected:
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
         emit f.ogrdAnalysis->EditEnd(1, row);
     }
+    // The set-up window opened from Simulation, Analysis... on the simulator of the RC circuit.
+    frmSimAnalysis* openSetUp(SIMMAIN& w) {
+        testkit::toolClick(*w.atvSchema, QStringLiteral("M_Sim"));
+        settle(10);
+        return FindAnalysisWindow(w);
+    }
+
+    // A left click on the tree node of that key, as the user chooses a page.
+    void clickNode(frmSimAnalysis& f, const char* key) {
+        QTreeWidget& tree = *f.tvwAnlys;
+        for (QTreeWidgetItem* item :
+             tree.findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+            if (item->data(0, Qt::UserRole).toString() == QLatin1String(key)) {
+                tree.scrollToItem(item);
+                QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+                return;
+            }
+        ADD_FAILURE() << "no node " << key;
+    }
+    // A box ticked or unticked as a click does it: one already so is left as it is.
     void tick(frmSimAnalysis& f, int row, bool on) {
+        if (f.ogrdAnalysis->CellChecked(1, row) == on) return;
         f.ogrdAnalysis->setCellChecked(1, row, on);
         emit f.ogrdAnalysis->CheckToggled(1, row, on);
     }
@@ -307,6 +331,99 @@ TEST_F(AnalysisProgramTest, AStartOfZeroShowsTheSwitchedOffModeCellMarked) {
     ASSERT_TRUE(g.viewport()->rect().contains(cell)) << "the mode cell is out of sight";
     const QImage shown = g.viewport()->grab(cell).toImage();
     EXPECT_EQ(shown.pixel(shown.width() * 3 / 4, 2) | 0xFF000000u, 0xFFFFFFEFu);
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// Showing the general page hands its record to the engine as it is shown and marks the project changed;
+// only when the page changed the record, an edit made there before the page came up was never marked.
+TEST_F(AnalysisProgramTest, TheGeneralPageHandsItsRecordBackAndMarksTheProjectChanged) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    frmSimAnalysis* f = openSetUp(*w);
+    ASSERT_NE(f, nullptr);
+    mm::SimOption engine;
+    mm::MM_SimOption_GetValue(engine);
+    engine.iterLimit = 321;
+    mm::MM_SimOption_SetValue(engine);
+    std::memset(E_SysTable(18), 0, 4);
+    clickNode(*f, "GENRAL");
+    settle(2);
+    ASSERT_EQ(f->CurrentPage, 0);
+    EXPECT_EQ(f->ogrdAnalysis->TextMatrix(3, 1), QStringLiteral("321"));
+    int32_t table = 0;
+    std::memcpy(&table, E_SysTable(18), 4);
+    EXPECT_EQ(table, 1);
+    mm::SimOption back;
+    mm::MM_SimOption_GetValue(back);
+    EXPECT_EQ(back.iterLimit, 321);
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// On the list of analyses a box whose analysis lacks its components sends the user to that analysis's
+// page, unticked as well as ticked: unticking once went by without a word.
+TEST_F(AnalysisProgramTest, AnAnalysisWithoutItsComponentsIsSaidWhenItsBoxIsUnticked) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    frmSimAnalysis* f = openSetUp(*w);
+    ASSERT_NE(f, nullptr);
+    const int32_t r1 = mm::testing::componentId("R1");
+    struct Case {
+        const char* what;
+        int row;
+        std::function<void(AnalysisRecords&, int32_t)> choose;  // the component chosen (0: none)
+        const char* title;
+        const char* text;
+        int page;
+    };
+    const Case cases[] = {
+        {"parameter", 2,
+         [](AnalysisRecords& r, int32_t id) {
+             r.ParamAnalysis.sweepVar = 0;
+             r.ParamAnalysis.comp = id;
+         },
+         "Simulation Error", "Component for Parameter Analysis not selected !", 2},
+        {"DC sweep", 4,
+         [](AnalysisRecords& r, int32_t id) {
+             r.DCSim.sweepVar1 = 0;
+             r.DCSim.useComp2 = 0;
+             r.DCSim.comp1 = id;
+         },
+         "DC Simulation Error", "Components for DC Analysis not selected !", 3},
+        {"Monte Carlo", 6,
+         [](AnalysisRecords& r, int32_t id) {
+             r.MonteCarlo.useComp2 = 0;
+             r.MonteCarlo.comp1 = id;
+         },
+         "Monte Carlo Simulation Error", "Component(s) for MonteCarlo Analysis not Selected !", 5},
+    };
+    forms::O2kGrid& g = *f->ogrdAnalysis;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clickNode(*f, "ANLYIS");
+        settle(2);
+        ASSERT_EQ(f->CurrentPage, 7);
+        // Ticked with its component chosen; the choice then gone while the box stays ticked.
+        c.choose(f->records, r1);
+        if (!g.CellChecked(1, c.row)) testkit::simulateCheck(g, c.row, 1);
+        ASSERT_TRUE(g.CellChecked(1, c.row));
+        ASSERT_EQ(f->CurrentPage, 7);
+        c.choose(f->records, 0);
+        const size_t said = script.record().size();
+        script.onMessageBox(ui::titled(QString::fromLatin1(c.title))).answer(ui::Answer::OK);
+        testkit::simulateCheck(g, c.row, 1);
+        settle(2);
+        ASSERT_EQ(script.record().size(), said + 1);
+        EXPECT_EQ(script.record().back().text, QString::fromLatin1(c.text));
+        EXPECT_EQ(f->CurrentPage, c.page);
+    }
     f->cmdCancel->click();
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);

@@ -134,6 +134,30 @@ TEST_F(AnalysisRun, ContinueRunsOnFromTheFinalState) {
     EXPECT_TRUE(window.module_.TransientDone);
 }
 
+// Continue preprocesses the flat circuit as Start does: a circuit the engine no longer takes runs nothing
+// (without that preprocess it ran on from a translation the engine no longer had tables for).
+TEST_F(AnalysisRun, ContinueChecksTheFlatCircuitAgain) {
+    build(rcCircuit());
+    probe(0x4080, "OUT");
+    run(BitTransient, [](AnalysisRecords& r) { transient(r, 10e-6f, 1e-3f); });
+    auto first = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(first);
+    records.loadFromEngine();
+    ASSERT_NE(records.TDSim.status1 & records.TDSim.status3, 0);
+    // The flat tables emptied, as a failed build leaves them.
+    mm::MM_PutFlatCompNetNumber(1, 1);
+    window.module_.TransientDone = false;
+    run(BitTransient, {}, 1);
+    EXPECT_EQ(window.statusLines.last(), QStringLiteral("Error in Circuit, Simulation Aborted ..."));
+    EXPECT_FALSE(window.module_.TransientDone);
+    auto after = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->dataSetName, first->dataSetName);
+    EXPECT_EQ(after->curves, first->curves);
+    EXPECT_TRUE(window.menuEnabled);
+    EXPECT_FALSE(window.module_.AnalysesRunning);
+}
+
 TEST_F(AnalysisRun, BusyViewerSkipsOnlyTheWaveformAnalyses) {
     build(rcCircuit());
     probe(0x4080, "OUT");

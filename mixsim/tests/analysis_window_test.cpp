@@ -43,7 +43,9 @@ protected:
         f.ogrdAnalysis->setTextMatrix(row, 1, text);
         emit f.ogrdAnalysis->EditEnd(1, row);
     }
+    // A box ticked or unticked as a click does it: one already so is left as it is.
     static void tick(frmSimAnalysis& f, int row, bool on) {
+        if (f.ogrdAnalysis->CellChecked(1, row) == on) return;
         f.ogrdAnalysis->setCellChecked(1, row, on);
         emit f.ogrdAnalysis->CheckToggled(1, row, on);
     }
@@ -606,9 +608,9 @@ TEST_F(AnalysisWindow, TheACSweepPageShowsTheEnginesRecordAndHandsItBack) {
     }
 }
 
-// The general page shows what the engine holds (an edit not handed over gives way) and, having changed
-// nothing, neither writes to the engine nor marks the project changed.
-TEST_F(AnalysisWindow, TheGeneralPageShowsTheEnginesRecordAndLeavesTheProjectUnchanged) {
+// The general page shows what the engine holds (an edit not handed over gives way) and hands it back as
+// shown: the project takes it as changed.
+TEST_F(AnalysisWindow, TheGeneralPageShowsTheEnginesRecordAndHandsItBack) {
     frmSimAnalysis& f = open();
     forms::O2kGrid& g = *f.ogrdAnalysis;
     mm::SimOption engine;
@@ -636,7 +638,7 @@ TEST_F(AnalysisWindow, TheGeneralPageShowsTheEnginesRecordAndLeavesTheProjectUnc
     EXPECT_EQ(back.iterLimit, 500);
     int32_t table = -1;
     std::memcpy(&table, E_SysTable(18), 4);
-    EXPECT_EQ(table, 0);
+    EXPECT_EQ(table, 1);
 }
 
 TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {

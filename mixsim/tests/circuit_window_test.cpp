@@ -20,6 +20,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 
@@ -220,6 +221,57 @@ TEST_F(CircuitWindowTest, TheEditorListsTheFunctionsOfTheLastRefresh) {
         f.F_Cancel->click();
     });
     clickOn(*w, "R1");
+}
+
+// The chooser keeps its size from one opening to the next: its saved placement is the outer frame, and
+// it used to come back as the inner size, growing by the window manager's frame at every opening.
+TEST_F(CircuitWindowTest, TheChooserKeepsItsSizeOverOpeningsClosedByTheCloseBox) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    chooseTool(*w, 0, 1);
+    std::vector<QSize> inner, outer;
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& form) {
+        auto& f = static_cast<SIMVSED&>(form);
+        for (int i = 0; i < 4; ++i) {
+            script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& w2) {
+                QCoreApplication::processEvents();
+                inner.push_back(w2.geometry().size());
+                outer.push_back(w2.frameGeometry().size());
+                w2.close();  // the close box
+            });
+            f.F_Asimc->click();
+        }
+        f.F_Cancel->click();
+    });
+    clickOn(*w, "R1");
+    ASSERT_EQ(inner.size(), 4u);
+    // The designed size at the first opening, the same at every one after it.
+    EXPECT_EQ(inner[0], QSize(forms::twipsToPixels(7200), forms::twipsToPixels(5400)));
+    for (size_t i = 1; i < inner.size(); ++i) {
+        EXPECT_EQ(inner[i], inner[0]) << "opening " << i + 1;
+        EXPECT_EQ(outer[i], outer[0]) << "opening " << i + 1;
+    }
+}
+
+// The preprocess window lists every net the engine lists for the shown circuit, and the engine lists each
+// net of it once: a net is not named once per pin.
+TEST_F(CircuitWindowTest, ThePreprocessWindowListsEachNetOnce) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    testkit::toolClick(*w->atvSchema, QStringLiteral("M_Preprocess"));
+    settle(5);
+    SIMPREPROCES* pre = w->context().forms().find<SIMPREPROCES>();
+    ASSERT_NE(pre, nullptr);
+    ASSERT_TRUE(pre->accepted());
+    QStringList analog;
+    for (int i = 0; i < pre->cboAnalog->count(); ++i) analog << pre->cboAnalog->itemText(i);
+    EXPECT_EQ(analog.size(), mm::MM_GetAngNetSize());
+    analog.sort();
+    EXPECT_EQ(analog, QStringList({"IN", "OUT", "SPL0"}));
 }
 
 }  // namespace

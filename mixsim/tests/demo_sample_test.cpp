@@ -330,7 +330,9 @@ protected:
             if (auto* m = dynamic_cast<mm::MultimeterWindow*>(x)) return m;
         return nullptr;
     }
+    // A box ticked or unticked as a click does it: one already so is left as it is.
     void tick(frmSimAnalysis& f, int row, bool on) {
+        if (f.ogrdAnalysis->CellChecked(1, row) == on) return;
         f.ogrdAnalysis->setCellChecked(1, row, on);
         emit f.ogrdAnalysis->CheckToggled(1, row, on);
     }

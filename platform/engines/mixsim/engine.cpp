@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
@@ -63,6 +64,14 @@ struct State {
     std::uint64_t translatedAtWrite = 0, workWrites = 0;
     std::map<int32_t, RecordSets> results;  // analysis kind → records
     std::optional<FinalState> tdFinal;      // where the last transient ended: a continue starts there
+    // What the last preprocess of the flat circuit translated; the last transient and its end, kept for a
+    // continue when the next preprocess finds the same circuit.
+    std::vector<std::string> preprocessedLines;
+    struct Continuation {
+        RecordSets transient;
+        FinalState end;
+    };
+    std::optional<Continuation> continuation;
     std::vector<TestPoint> testPoints;
     std::vector<std::string> recorded;
     std::filesystem::path recordFile;
@@ -826,6 +835,8 @@ int MM_Exit() {
     s.compInfo.clear();
     s.translation.reset();
     s.results.clear();
+    s.continuation.reset();
+    s.preprocessedLines.clear();
     s.testPoints.clear();
     s.recorded.clear();
     s.initialised = false;
@@ -877,6 +888,15 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         message = (s.outputProblem + s.translation->message()).substr(0, 1024);
         return 1;
     }
+    // The last transient goes on to the next preprocess: a continue of the same circuit starts from it.
+    std::optional<State::Continuation> carry;
+    if (s.tdFinal && s.td.status1 && s.results.count(6))
+        carry = State::Continuation{std::move(s.results[6]), std::move(*s.tdFinal)};
+    else if (s.continuation)
+        carry = std::move(s.continuation);
+    s.continuation.reset();
+    const std::vector<std::string> before = std::move(s.preprocessedLines);
+    s.preprocessedLines.clear();
     releaseLater(s);
     forgetValues(s);
     s.td.status1 = s.td.status3 = 0;
@@ -913,6 +933,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     }
     result = t.counts;
     message = (s.outputProblem + t.message()).substr(0, 1024);
+    if (carry && t.lines == before) s.continuation = std::move(carry);
+    s.preprocessedLines = t.lines;
     setTranslation(std::move(t), options);
     s.td.status2 = s.ac.status1 = s.dc.status1 = 1;
     (void)pass;
@@ -925,27 +947,25 @@ int MM_CreateMixSimNetMap() {
     s.digNets.clear();
     if (!s.translation) return 0;
     const int32_t h = s.shown ? s.shown : s.hierarchy;
-    // A net of the shown circuit joined only through sub-circuit ports is named by the rows behind them.
-    std::vector<int32_t> outer;
+    // The flat tables hold a row per node: each net of the shown circuit is listed once.
+    std::unordered_set<int32_t> ownNets, listed;
+    for (const FlatNetInfo& n : s.netInfo)
+        if (n.flatNet && n.hierarchy == h) ownNets.insert(n.net);
     for (const FlatNetInfo& n : s.netInfo) {
         if (!n.flatNet) continue;
         const bool own = n.hierarchy == h;
         if (!own && !(n.outerHierarchy == h && n.outerNet)) continue;
         const int32_t net = own ? n.net : n.outerNet;
-        if (!own) {
-            if (std::find(outer.begin(), outer.end(), net) != outer.end()) continue;
-            outer.push_back(net);
-            if (std::any_of(s.netInfo.begin(), s.netInfo.end(), [&](const FlatNetInfo& r) {
-                    return r.flatNet && r.hierarchy == h && r.net == net;
-                }))
-                continue;  // listed by its own rows
-        }
+        // A net of the shown circuit joined only through sub-circuit ports is named by the rows behind them;
+        // one with rows of its own is listed by those.
+        if ((!own && ownNets.count(net)) || listed.count(net)) continue;
         auto it = s.translation->nets.find(n.flatNet);
         if (it == s.translation->nets.end()) continue;
         if (!it->second.analog.empty())
             s.angNets.push_back(net);
         else if (!it->second.digital.empty())
             s.digNets.push_back(net);
+        listed.insert(net);
     }
     return 1;
 }
@@ -1112,14 +1132,23 @@ int MM_TDSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCall
     s.abortRequest = s.breakRequest = false;
     if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
     RecordSets previous;
-    const bool continued = mode == 1 && s.results.count(6) && s.td.status1 && s.tdFinal;
-    if (continued) previous = s.results[6];
+    std::optional<FinalState> from;
+    if (mode == 1 && s.results.count(6) && s.td.status1 && s.tdFinal) {
+        previous = s.results[6];
+        from = *s.tdFinal;
+    } else if (mode == 1 && s.continuation) {
+        // Kept over the preprocess of the same circuit that came before this continue.
+        previous = std::move(s.continuation->transient);
+        from = std::move(s.continuation->end);
+    }
+    s.continuation.reset();
+    const bool continued = from.has_value();
     if (!reload()) return 0;
     if (continued) {
         // The templates give every capacitor its start value as IC: the continue replaces them with the
         // values the last run ended with, or it would start over from them.
         std::string message;
-        if (loadDeck(continuedDeck(s.translation->lines, *s.tdFinal), message) != 0) return 0;
+        if (loadDeck(continuedDeck(s.translation->lines, *from), message) != 0) return 0;
     }
     std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
     if (s.td.initLC != 0 || continued) line += " uic";
@@ -1689,6 +1718,7 @@ int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, Diagram
     s.abortRequest = s.breakRequest = false;
     if (!s.translation || s.td.stepTime <= 0 || s.td.timeLimit <= 0) return 0;
     s.tdFinal.reset();  // the records are no longer the transient a continue would extend
+    s.continuation.reset();
     std::vector<double> values;
     if (s.pa.analysisType == 1)  // step through the listed values; a sweep ignores the list
         values.assign(s.steps.begin(), s.steps.end());
