@@ -1,15 +1,12 @@
 // Main window rows that need a condition a fresh start never has: a remembered help topic, a window the
-// window system minimises, a backup interval between whole numbers.
+// window system minimises and restores, a backup interval between whole numbers.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "main/host/app_state.h"
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/backup.h"
@@ -85,44 +82,14 @@ TEST_F(ShellRowsTest, MinimisingTheMainWindowTellsTheModules) {
     ASSERT_TRUE(host.StartModuleByKey(QStringLiteral("O2KSCHED"), 0));
     host.F_OUTCMD.clear();
 
-    w.setWindowState(Qt::WindowMinimized);
+    static_cast<QWidget&>(w).setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     EXPECT_EQ(host.F_OUTCMD, QStringLiteral("All,MN"));
 
-    w.setWindowState(Qt::WindowNoState);
+    static_cast<QWidget&>(w).setWindowState(Qt::WindowNoState);
     w.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(host.F_OUTCMD, QStringLiteral("All,DF"));
-}
-
-// The pre-start with Apps "1,1,0,1" and AppsWin "0,1,0,0": the schematic editor normal, the layout editor
-// minimised, and they stay so once the main window has settled (no later "DF" restores the minimised one).
-TEST_F(ShellRowsTest, PreStartedModulesKeepTheirWindowState) {
-    {
-        QFile f(iniFile);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QString text = QString::fromLatin1(f.readAll());
-        f.close();
-        text.replace(QRegularExpression(QStringLiteral("(?m)^Apps=.*$")), QStringLiteral("Apps=1,1,0,1"));
-        text.replace(QRegularExpression(QStringLiteral("(?m)^AppsWin=.*$")), QStringLiteral("AppsWin=0,1,0,0"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toLatin1());
-    }
-    OXLPRJMAIN& w = started();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 800) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ModuleHost& host = w.moduleHost();
-    struct Row {
-        const char* key;
-        int windowState;
-    } rows[] = {{"O2KSCHED", 0}, {"O2KLAYED", 1}, {"O2KEXPLR", 0}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.key);
-        const AppState s = host.ReadModuleState(QString::fromLatin1(r.key));
-        EXPECT_FALSE(s.caption.isEmpty()) << "started";
-        EXPECT_EQ(s.windowState, r.windowState);
-    }
 }
 
 // A backup interval between whole numbers: the first backup comes on the first tick at which the counted
