@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <cmath>
 #include <stdexcept>
@@ -51,6 +52,7 @@
 #include "shared/module_context.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
+#include "shared/services/placement.h"
 
 namespace oxl::main {
 
@@ -482,26 +484,36 @@ void OXLPRJMAIN::Form_Load() {
 }
 
 void OXLPRJMAIN::placeWindow() {
+    takeOverOldPlacement();
     const QRect wa = ctx_.platform().workAreaPixels();
     const double tp = forms::TwipsPerPixel;
-    auto& us = ctx_.platform().userSettings();
-    const QString app = QStringLiteral("Oxlen2000");
-    const QString sec = QStringLiteral("OXLPRJMAIN");
-    bool ok[4] = {};
-    Placement s;
-    const QString l = us.GetSetting(app, sec, QStringLiteral("Left"), {});
-    const QString t = us.GetSetting(app, sec, QStringLiteral("Top"), {});
-    const QString w = us.GetSetting(app, sec, QStringLiteral("Width"), {});
-    const QString h = us.GetSetting(app, sec, QStringLiteral("Height"), {});
-    s.left = l.toDouble(&ok[0]);
-    s.top = t.toDouble(&ok[1]);
-    s.width = w.toDouble(&ok[2]);
-    s.height = h.toDouble(&ok[3]);
-    const bool stored = ok[0] && ok[1] && ok[2] && ok[3];
+    // The window starts as high as the work area: a stored height missing or 0 keeps that height.
+    QWidget::resize(QWidget::width(), std::max(1, wa.height()));
+    int top = 0, left = 0, width = 0, height = 0;
+    const bool stored = shared::RestoreFormPlacement(ctx_, *this, top, left, width, height);
     const Placement p =
-        ClampPlacement(stored, s, wa.left() * tp, wa.top() * tp, wa.width() * tp, wa.height() * tp, width());
+        ClampPlacement(stored, Placement{double(left), double(top), double(width), double(height)},
+                       wa.left() * tp, wa.top() * tp, wa.width() * tp, wa.height() * tp, this->width());
     placed_ = p;
     moveForm(p.left, p.top, p.width, p.height);
+}
+
+void OXLPRJMAIN::takeOverOldPlacement() {
+    // Earlier versions kept the placement under keys of their own; a user's stored placement is taken over
+    // once into the keys every window of the suite uses.
+    auto& us = ctx_.platform().userSettings();
+    const QString app = QStringLiteral("Oxlen2000"), oldSection = QStringLiteral("OXLPRJMAIN");
+    static constexpr const char* kKeys[][2] = {
+        {"Top", "_TOP"}, {"Left", "_LEFT"}, {"Height", "_HEIGHT"}, {"Width", "_WIDTH"}};
+    for (const auto& k : kKeys) {
+        const QString oldKey = QString::fromLatin1(k[0]);
+        const QString value = us.GetSetting(app, oldSection, oldKey, {});
+        if (value.isEmpty()) continue;
+        const QString key = objectName() + QLatin1String(k[1]);
+        if (shared::ReadRegSetting(ctx_, app, ctx_.moduleKey(), key, {}).isEmpty())
+            shared::WriteRegSetting(ctx_, app, ctx_.moduleKey(), key, value);
+        us.DeleteSetting(app, oldSection, oldKey);
+    }
 }
 
 void OXLPRJMAIN::fitFrameIntoWorkArea() {
@@ -511,8 +523,12 @@ void OXLPRJMAIN::fitFrameIntoWorkArea() {
                        forms::twipsToPixels(placed_.width), forms::twipsToPixels(placed_.height));
     // moveForm takes the frame off the size once the frame is known.
     if (std::abs(frame.width() - target.width()) > 1 || std::abs(frame.height() - target.height()) > 1 ||
-        std::abs(frame.x() - target.x()) > 1 || std::abs(frame.y() - target.y()) > 1)
+        std::abs(frame.x() - target.x()) > 1 || std::abs(frame.y() - target.y()) > 1) {
+        // Framing the window is still its first placement, no resize of the user's: the modules keep the
+        // window states they were started with (one pre-started minimised stays so).
+        const QScopedValueRollback<bool> framing(framing_, true);
         moveForm(placed_.left, placed_.top, placed_.width, placed_.height);
+    }
 }
 
 void OXLPRJMAIN::StartConfiguredApps() {
@@ -834,10 +850,11 @@ void OXLPRJMAIN::runMenuCommand(const QString& n, forms::Tool& tool) {
         Act_ASCIILoadProj();
     } else if (n == u"MNUTASKLISTS") {
         TaskListShown = !TaskListShown;
-        shared::ShowContextHelp(ctx_, 11, 1, 0, 0);
+        // Without automatic help the remembered topic stays the one Ctrl+F1 is to show.
+        if (store_.AutoHelp != 0) shared::ShowContextHelp(ctx_, 11, 1, 0, 0);
     } else if (n == u"MNUTASKTOOLS") {
         TaskToolbarShown = !TaskToolbarShown;
-        shared::ShowContextHelp(ctx_, 11, 2, 0, 0);
+        if (store_.AutoHelp != 0) shared::ShowContextHelp(ctx_, 11, 2, 0, 0);
     } else if (n == u"MNUAUTOHELP") {
         tool.setChecked(!tool.checked());
         store_.AutoHelp = tool.checked() ? -1 : 0;
@@ -1027,6 +1044,7 @@ void OXLPRJMAIN::Form_Resize() {
     ResizeAll();
     host_->PublishModuleState(-1, 0);
     SetProjectCaption();
+    if (framing_) return;
     host_->NotifyAll(QStringLiteral("DF"));
     host_->SendIfLoaded(QStringLiteral("O2KCONVT"), QStringLiteral("DF"));
 }
@@ -1077,8 +1095,11 @@ void OXLPRJMAIN::Form_KeyPress(int& KeyAscii) {
 }
 
 void OXLPRJMAIN::Form_KeyUp(int& KeyCode, int& Shift) {
-    // F1 opens the help of the main window; Ctrl+F1 as well, as in every window of the suite.
-    if (KeyCode == 112 && (Shift == 2 || Shift == 0)) ctx_.platform().help().showContents(this, HelpFile);
+    // Ctrl+F1 opens the topic of the last menu or tool action; F1 alone opens the main window's help.
+    if (os::isCtrlF1(KeyCode, Shift))
+        shared::ShowHelpTopic(ctx_);
+    else if (KeyCode == os::vk::F1 && Shift == 0)
+        ctx_.platform().help().showContents(this, HelpFile);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1304,12 +1325,7 @@ void OXLPRJMAIN::Form_Unload(int&) {
             const QString app = QStringLiteral("Oxlen2000"), sec = QStringLiteral("OXLPRJMAIN");
             us.SaveSetting(app, sec, QStringLiteral("Splitter"),
                            QString::number(qRound(splitFraction_ * 1000)));
-            if (windowState() == forms::WindowState::Normal) {
-                us.SaveSetting(app, sec, QStringLiteral("Left"), QString::number(qRound(left())));
-                us.SaveSetting(app, sec, QStringLiteral("Top"), QString::number(qRound(top())));
-                us.SaveSetting(app, sec, QStringLiteral("Width"), QString::number(qRound(width())));
-                us.SaveSetting(app, sec, QStringLiteral("Height"), QString::number(qRound(height())));
-            }
+            shared::SaveFormPlacement(ctx_, *this);
         }
         host_->CloseAllModules();
         ctx_.platform().help().quit(this, HelpFile);

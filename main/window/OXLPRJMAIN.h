@@ -240,6 +240,7 @@ private:
     void BuildTree();
     void StartConfiguredApps();
     void placeWindow();
+    void takeOverOldPlacement();
     void setSmallestSize();  // the least size the window manager lets the user give the window
     void fitFrameIntoWorkArea();
     void runSelectedTask();
@@ -274,7 +275,8 @@ private:
     QString profileFailure_;  // why the explorer profile could not be read
     int32_t UniqueIdCounter = 0;
     double splitFraction_ = 0.5;
-    Placement placed_;  // where the start-up put the window, frame included (twips)
+    Placement placed_;      // where the start-up put the window, frame included (twips)
+    bool framing_ = false;  // fitFrameIntoWorkArea moves the window
     bool draggingSplitter_ = false;
     std::array<int32_t, 2> cursors_{};
     // What the start-up has done, so that an early end releases only that.

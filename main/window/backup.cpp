@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 
 #include "platform/compat/safefile.h"
 
@@ -54,8 +53,8 @@ bool WriteBackupAtomically(const QString& path, const SaveFunction& save, QStrin
 }
 
 void ProjectBackup::setInterval(float minutes) {
-    const long r = std::lround(minutes);
-    interval_ = r < 1 ? 1 : int(r);
+    // Rounded, 2.4 minutes would give a backup after 2; the counted minutes must reach the interval itself.
+    interval_ = minutes >= 1 ? minutes : 1;
 }
 
 bool ProjectBackup::tick() {
@@ -65,7 +64,7 @@ bool ProjectBackup::tick() {
     }
     minutes_ += 1;
     // Reached or passed: an interval lowered while the timer runs still gives the next backup at once.
-    if (minutes_ < float(interval_)) return false;
+    if (minutes_ < interval_) return false;
     if (hooks_.publishBusy) hooks_.publishBusy(true);
     const QString file = hooks_.fileName();
     if (hooks_.hourglass) hooks_.hourglass(true);

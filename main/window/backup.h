@@ -37,10 +37,10 @@ public:
     };
     explicit ProjectBackup(Hooks hooks) : hooks_(std::move(hooks)) {}
 
-    // The interval in minutes as the settings give it; a fractional one is rounded to whole minutes
-    // (at least 1).
+    // The interval in minutes as the settings give it (at least 1); a fractional one is kept as it is, so
+    // the backup waits until the counted minutes reach it.
     void setInterval(float minutes);
-    int interval() const { return interval_; }
+    float interval() const { return interval_; }
     float minutes() const { return minutes_; }
 
     // One minute. True when a backup was written.
@@ -48,7 +48,7 @@ public:
 
 private:
     Hooks hooks_;
-    int interval_ = 5;
+    float interval_ = 5;
     float minutes_ = 0;
 };
 

@@ -21,6 +21,7 @@ oxl_add_test(window_tests
     window/tests/profile_test.cpp
     window/tests/backup_test.cpp
     window/tests/window_test.cpp
+    window/tests/shell_rows_test.cpp
   LIBS oxlen_main oxlsim oxl_outside oxl_com oxl_testkit)
 if(TARGET window_tests)
   target_compile_definitions(window_tests PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QWindowStateChangeEvent>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/keys.h"
@@ -288,9 +289,21 @@ QWidget& MainForm::scaleArea() {
     return centralWidget() ? *centralWidget() : static_cast<QWidget&>(*this);
 }
 
+namespace {
+// The window system minimises and restores a window through its state alone, often without a new size: the
+// form must still hear it as a resize, as it does when the window is sized.
+bool MinimisedStateChanged(const QWidget& window, const QEvent* e) {
+    if (e->type() != QEvent::WindowStateChange) return false;
+    const Qt::WindowStates before = static_cast<const QWindowStateChangeEvent*>(e)->oldState();
+    return before.testFlag(Qt::WindowMinimized) != window.windowState().testFlag(Qt::WindowMinimized);
+}
+}  // namespace
+
 bool MainForm::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) handleActivate();
-    return QMainWindow::event(e);
+    const bool handled = QMainWindow::event(e);
+    if (MinimisedStateChanged(*this, e)) handleResize();
+    return handled;
 }
 void MainForm::closeEvent(QCloseEvent* e) {
     handleCloseEvent(e);

@@ -64,12 +64,14 @@ TEST(ProjectBackup, ABusyModuleRestartsTheCount) {
     EXPECT_EQ(at, (std::vector<int>{5, 9}));
 }
 
-TEST(ProjectBackup, FractionalIntervalIsRoundedAndALoweredIntervalStillFires) {
+// A fractional interval is never rounded down: 2.4 minutes give the backup on the third tick, not before the
+// interval has passed.
+TEST(ProjectBackup, FractionalIntervalWaitsUntilReachedAndALoweredIntervalStillFires) {
     struct Case {
         float interval;
         int first;
     };
-    for (const Case& c : {Case{2.5f, 3}, Case{2.4f, 2}, Case{0.2f, 1}, Case{7.6f, 8}}) {
+    for (const Case& c : {Case{2.5f, 3}, Case{2.4f, 3}, Case{0.2f, 1}, Case{7.6f, 8}}) {
         BackupRig r;
         r.backup.setInterval(c.interval);
         const auto at = r.run(c.first);
