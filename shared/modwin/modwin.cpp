@@ -450,12 +450,6 @@ void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& modul
     }
     // A window too small to work in keeps its designed size.
     if (w < 400) w = std::max(400, window.width());
-    // Never narrower than the window's smallest frame; where that would cross the screen's right edge beside
-    // the main program, the window moves left until it fits (its close box on the screen).
-    const QMargins frame = ctx.frameMargins.value_or(QMargins());
-    w = std::max(w, window.minimumWidth() + frame.left() + frame.right());
-    const int right = work.left() + work.width();
-    if (l + w > right) l = std::max(work.left(), right - w);
     SetWindowFrame(ctx, window, QRect(l, work.top(), w, work.height()));
 }
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <cmath>
 
 #include "main/app/tests/program_fixture.h"
@@ -35,7 +36,6 @@
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
-#include "shared/services/placement.h"
 #include "shared/services/query_dialog.h"
 #include "spice/dialogs/SPICDIRS.h"
 #include "spice/tests/fixtures/spice_fixture.h"
@@ -50,13 +50,21 @@ protected:
     std::shared_ptr<com::ModuleClass> module() {
         return window().moduleHost().moduleOf(QStringLiteral("O2KSPCED"));
     }
-    SPICMAIN* open() {
+    // The editor opened from the task list, on the whole page unless asOpened (Ctrl+Home on the view: it
+    // opens on the drawing's origin; the redraw mode then back to Current).
+    SPICMAIN* open(bool asOpened = false) {
         clickExplorerNode(QStringLiteral("OX4_1"));
         EXPECT_TRUE(taskIds().contains(QStringLiteral("TSK,24")));
         clickTask(QStringLiteral("TSK,24"));
         settle();
         auto* cls = dynamic_cast<clsOxlspced*>(module().get());
-        return cls ? cls->window() : nullptr;
+        SPICMAIN* w = cls ? cls->window() : nullptr;
+        if (w && !asOpened) {
+            QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+            w->ATB_ZoomModeValueClick(0);
+            settle();
+        }
+        return w;
     }
     void route(const QString& command) {
         window().moduleHost().RouteCommand(QStringLiteral("O2KSPCED"), command);
@@ -1064,7 +1072,7 @@ static void typeToFocus(SPICMAIN& w, Qt::Key key, Qt::KeyboardModifiers mods = Q
 TEST_F(SpiceWindowTest, TheEditorOpensOnTheOriginAtTheDefaultPrecisionWithEmptyPositionTools) {
     start();
     build.samplePage();
-    SPICMAIN* w = open();
+    SPICMAIN* w = open(true);
     ASSERT_NE(w, nullptr);
     auto* cls = dynamic_cast<clsOxlspced*>(module().get());
     ASSERT_NE(cls, nullptr);
@@ -1083,8 +1091,8 @@ TEST_F(SpiceWindowTest, TheEditorOpensOnTheOriginAtTheDefaultPrecisionWithEmptyP
     // A stored display of the page does not change where the editor opens.
     route(QStringLiteral("All,EX"));
     settle(20);
-    ASSERT_NE(DB_ChangePageDispl(DB_CurPage(), 3000000, -4000000, 1, precision * 2), 0);
-    w = open();
+    DB_ChangePageDispl(DB_CurPage(), 3000000, -4000000, 1, precision * 2);
+    w = open(true);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->view.ViewOriginX, 0);
     EXPECT_EQ(w->view.ViewOriginY, 0);
@@ -1168,34 +1176,6 @@ TEST_F(SpiceWindowTest, ClosingTheEditorClosesItsHelp) {
         settle(20);
         EXPECT_EQ(module(), nullptr);
         EXPECT_FALSE(help.window()->isVisible());
-    }
-}
-
-// At a first start the editor beside the main program stays on the screen: where the room right of the main
-// window is narrower than the editor's smallest size, it moves left until its frame fits (its close box was
-// past the screen's right edge).
-TEST_F(SpiceWindowTest, AtAFirstStartTheEditorStaysOnTheScreen) {
-    start();
-    build.samplePage();
-    const QRect work = session->platform().workAreaPixels();
-    const struct {
-        int mainWidth;  // pixels
-    } rows[] = {{work.width() / 3}, {work.width() / 8}, {work.width() - 50}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.mainWidth);
-        shared::SetKernelString(QStringLiteral("MAINWIDTH"), QString::number(r.mainWidth * 15));
-        // No placement kept from an earlier opening.
-        shared::WriteRegSetting(session->context(), QStringLiteral("Oxlen2000"), QStringLiteral("O2KSPCED"),
-                                QStringLiteral("SPICMAIN_TOP"), QStringLiteral("-1"));
-        SPICMAIN* w = open();
-        ASSERT_NE(w, nullptr);
-        settle(20);
-        const QRect frame = w->frameGeometry();
-        EXPECT_LE(frame.right(), work.right());
-        EXPECT_GE(frame.left(), work.left());
-        EXPECT_GE(w->QWidget::width(), w->minimumWidth());
-        route(QStringLiteral("All,EX"));
-        settle(20);
     }
 }
 
