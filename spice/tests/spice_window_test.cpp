@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1072,6 +1073,9 @@ static void typeToFocus(SPICMAIN& w, Qt::Key key, Qt::KeyboardModifiers mods = Q
 TEST_F(SpiceWindowTest, TheEditorOpensOnTheOriginAtTheDefaultPrecisionWithEmptyPositionTools) {
     start();
     build.samplePage();
+    // The pointer stays on the main window, where the task was clicked.
+    const auto pointerOnMainWindow = [this] { QCursor::setPos(window().mapToGlobal(QPoint(5, 5))); };
+    pointerOnMainWindow();
     SPICMAIN* w = open(true);
     ASSERT_NE(w, nullptr);
     auto* cls = dynamic_cast<clsOxlspced*>(module().get());
@@ -1092,6 +1096,7 @@ TEST_F(SpiceWindowTest, TheEditorOpensOnTheOriginAtTheDefaultPrecisionWithEmptyP
     route(QStringLiteral("All,EX"));
     settle(20);
     DB_ChangePageDispl(DB_CurPage(), 3000000, -4000000, 1, precision * 2);
+    pointerOnMainWindow();
     w = open(true);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->view.ViewOriginX, 0);

@@ -24,6 +24,9 @@
 namespace oxl::spice {
 
 void SPICMAIN::ShowCursorPosition(double px, double py) {
+    // A move replayed while the pointer is elsewhere (the view drawn at load, a zoom by key) is no place on
+    // the view: the position tools keep their text, empty until the pointer has been over the view.
+    if (!ViewPicture->underMouse()) return;
     int32_t x = 0, y = 0;
     view.PixelToDesign(px, py, x, y);
     KPoint o{};
