@@ -47,6 +47,9 @@ private:
 ModuleWindow::ModuleWindow(ModuleContext& ctx, const QString& formName, const QString& moduleKey)
     : forms::MainForm(ctx, formName), ctx_(ctx), moduleKey_(moduleKey) {
     qApp->installEventFilter(new KeyTargetWatch(*this));
+    // F10 stops a long redraw: the application's watch for it sees the key before any window takes it.
+    if (QObject* breakWatch = qApp->findChild<QObject*>(QStringLiteral("oxl_break_key_filter")))
+        qApp->installEventFilter(breakWatch);
 }
 
 ModuleWindow::~ModuleWindow() = default;
@@ -210,13 +213,14 @@ void ModuleWindow::Form_KeyDown(int& KeyCode, int& Shift) {
 void ModuleWindow::Form_KeyPress(int& KeyAscii) {
     if (isUnloaded() || !ViewPicture) return;
     const FlagGuard inKey(inKey_);
-    ViewKeyPress(KeyAscii);
+    // Characters typed into a box (a value, the shortcut box) stay the box's.
+    if (ViewHasFocus()) ViewKeyPress(KeyAscii);
 }
 
 void ModuleWindow::Form_KeyUp(int& KeyCode, int& Shift) {
     if (isUnloaded() || !ViewPicture) return;
     const FlagGuard inKey(inKey_);
-    ViewKeyUp(KeyCode, Shift);
+    if (ViewHasFocus()) ViewKeyUp(KeyCode, Shift);
 }
 
 bool ModuleWindow::OtherInstanceLoaded() const {

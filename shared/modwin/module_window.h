@@ -70,8 +70,8 @@ signals:
 protected:
     // The window sees every key before its controls (key preview): Esc goes to the view's key handler
     // whichever control has the focus, so that it cancels a pending operation from a tool bar's box too;
-    // the view's other key-downs only while the view has the focus. Characters and key releases go to the
-    // view's handlers from any control.
+    // the view's other keys only while the view has the focus (characters typed into a box stay the
+    // box's).
     void Form_KeyDown(int& KeyCode, int& Shift) override;
     void Form_KeyPress(int& KeyAscii) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
