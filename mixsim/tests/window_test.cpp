@@ -2718,5 +2718,56 @@ TEST_F(SimWindowTest, AddPageFromTheExplorerIsShownByTheOpenSimulatorAndItsNextS
     close();
 }
 
+// Esc belongs to the simulator's window: a box zoom being spanned ends whichever control has the focus, a
+// tool bar box clicked into included (the key went to the box only); the view's other keys stay the view's.
+TEST_F(SimWindowTest, EscFromAToolBarBoxCancelsAPointerOperation) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(1000, 700);
+    settle(20);
+    forms::Tool* grid = w->atvSchema->findTool(QStringLiteral("ATB_GridValue"));
+    ASSERT_TRUE(grid && grid->combo() && grid->combo()->lineEdit());
+    const QString gridText = grid->text();
+    auto focused = [&] {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return QApplication::focusWidget();
+    };
+    const struct {
+        bool inBox;  // the grid box clicked into after the box zoom started
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool pending;  // a box zoom is spanned
+        bool zoomsIn;  // the key zooms the view
+    } rows[] = {
+        {false, Qt::Key_Escape, Qt::NoModifier, true, false},
+        {true, Qt::Key_Escape, Qt::NoModifier, true, false},
+        {true, Qt::Key_U, Qt::ShiftModifier, false, false},
+        {false, Qt::Key_U, Qt::ShiftModifier, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.inBox) + " " + std::to_string(r.key));
+        if (r.pending) {
+            w->MenuClick(QStringLiteral("ATB_BlockZoom"));
+            QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(120, 100));
+            ASSERT_EQ(w->PointerOperation, 99);
+        } else {
+            QTest::mouseClick(w->ViewPicture, Qt::MiddleButton, {}, QPoint(200, 150));
+        }
+        if (r.inBox) QTest::mouseClick(grid->combo()->lineEdit(), Qt::LeftButton);
+        QWidget* focus = focused();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus == w->ViewPicture, !r.inBox);
+        const int32_t zoom = w->view.ViewZoom;
+        QTest::keyClick(focus, r.key, r.mods);
+        EXPECT_EQ(w->PointerOperation, 0);
+        EXPECT_EQ(w->view.ViewZoom < zoom, r.zoomsIn);
+        grid->setText(gridText);
+    }
+    close();
+}
+
 }  // namespace
 }  // namespace oxl::mixsim::testing

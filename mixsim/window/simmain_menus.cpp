@@ -220,12 +220,15 @@ void SIMMAIN::createControls() {
 }
 
 void SIMMAIN::Form_KeyDown(int& KeyCode, int& Shift) {
-    // Only Ctrl+key goes to the bar here: the option tools' function keys are the view's own choice.
-    if (Painting || KeyGuard || (Shift & 4) != 0 || (Shift & 2) == 0 || isUnloaded()) return;
-    if (atvSchema && atvSchema->handleKey(KeyCode, Shift)) {
+    // Ctrl+key goes to the bar first, from any control; the option tools' function keys are the view's own
+    // choice.
+    if (!Painting && !KeyGuard && (Shift & 4) == 0 && (Shift & 2) != 0 && !isUnloaded() && atvSchema &&
+        atvSchema->handleKey(KeyCode, Shift)) {
         KeyCode = 0;
         Shift = 0;
+        return;
     }
+    FamilyWindow::Form_KeyDown(KeyCode, Shift);
 }
 
 void SIMMAIN::SetToolTexts() {

@@ -71,9 +71,10 @@ void LoadZoomAndRulerSettings(shared::ModuleContext& ctx, const QString& key, Ed
     shr::SettingsService& s = ctx.settings();
     v.ZoomFactor = compat::StrToNumber(s.ReadSetting(QStringLiteral("ZOOM"), key, QStringLiteral("2")));
     if (!(v.ZoomFactor >= 1.1) || !std::isfinite(v.ZoomFactor)) v.ZoomFactor = 2;
-    v.RulerType = std::clamp(
-        nearest(compat::StrToNumber(s.ReadSetting(QStringLiteral("RULER_TYPE"), key, QStringLiteral("0")))),
-        0, 3);
+    // A negative type stands for its absolute value (so it is written back); one past Custom is Custom.
+    const int64_t type =
+        nearest(compat::StrToNumber(s.ReadSetting(QStringLiteral("RULER_TYPE"), key, QStringLiteral("0"))));
+    v.RulerType = int32_t(std::min<int64_t>(std::abs(type), 3));
     v.CustomRulerCalibration = compat::StrToNumber(
         s.ReadSetting(QStringLiteral("RULER_TYPE"), key + QStringLiteral("_CUSTOM"), QStringLiteral("2")));
 }

@@ -225,7 +225,7 @@ void FamilyWindow::ApplyToolbarValue(int kind, bool gridShown) {
 }
 
 void FamilyWindow::connectHandlers() {
-    ConnectViewAndBar(true);
+    ConnectViewAndBar();
 }
 
 QString FamilyWindow::ModuleCommandVerb(const QString& Cmd, shr::CommandTokenizer& t) const {
@@ -247,13 +247,15 @@ bool FamilyWindow::ViewCommand(const QString& verb) {
 bool FamilyWindow::SelectCommandPage(const shr::CommandTokenizer& t, int hierField, int pageField) {
     if (t.Count() < pageField) return false;
     if (t.TokenValue(hierField) != fam_.CurHierId) return false;
-    const int32_t page = compat::Nearest(t.TokenValue(pageField));
-    if (page == fam_.CurPageId) return true;
+    // The field as given is compared (2.4 is no page 2); only a page to select is rounded.
+    if (t.TokenValue(pageField) == fam_.CurPageId) return true;
     forms::Tool* pages = tool("ATB_PagesValue");
     if (pages && !pages->enabled()) {
         DB_SetCurPage(fam_.CurPageId);
         return false;
     }
+    const int32_t page = compat::Nearest(t.TokenValue(pageField));
+    if (page == fam_.CurPageId) return true;
     if (DB_SetCurPage(page) == 0 || !LoadPageDesign()) return false;
     GetBranchFrame(fam_);
     if (pages) pages->setText(fam_.CurPageName);

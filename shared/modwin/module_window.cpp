@@ -12,12 +12,12 @@
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/picture_box.h"
-#include "platform/forms/keys.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/scope_guards.h"
 #include "shared/modwin/tool_menus.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
@@ -27,8 +27,30 @@
 
 namespace oxl::shared {
 
+// Notes the control each key of the window goes to before the window's key preview takes the key (the filter
+// installed last sees an event first).
+class ModuleWindow::KeyTargetWatch : public QObject {
+public:
+    explicit KeyTargetWatch(ModuleWindow& window) : QObject(&window), window_(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_)
+            window_.keyTarget_ = static_cast<QWidget*>(watched);
+        return false;
+    }
+
+private:
+    ModuleWindow& window_;
+};
+
 ModuleWindow::ModuleWindow(ModuleContext& ctx, const QString& formName, const QString& moduleKey)
-    : forms::MainForm(ctx, formName), ctx_(ctx), moduleKey_(moduleKey) {}
+    : forms::MainForm(ctx, formName), ctx_(ctx), moduleKey_(moduleKey) {
+    qApp->installEventFilter(new KeyTargetWatch(*this));
+    // F10 stops a long redraw: the application's watch for it sees the key before any window takes it.
+    if (QObject* breakWatch = qApp->findChild<QObject*>(QStringLiteral("oxl_break_key_filter")))
+        qApp->installEventFilter(breakWatch);
+}
 
 ModuleWindow::~ModuleWindow() = default;
 
@@ -145,8 +167,11 @@ void ModuleWindow::StatusEscape() {
     ViewKeyDown(key, shift);
 }
 
-void ModuleWindow::ConnectViewAndBar(bool tabToView) {
-    connect(bar_, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) { ToolClick(t); });
+void ModuleWindow::ConnectViewAndBar() {
+    // A question's line only carries the question: choosing it answers nothing.
+    connect(bar_, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) {
+        if (!t || t->name() != u"M_Query") ToolClick(t);
+    });
     connect(bar_, &forms::CommandBar::ComboSelChange, this, [this](forms::Tool* t) { ComboChosen(t); });
     connect(bar_, &forms::CommandBar::ComboKeyDown, this,
             [this](forms::Tool* t, int& KeyCode, int Shift) { ComboKeyDown(t, KeyCode, Shift); });
@@ -166,19 +191,36 @@ void ModuleWindow::ConnectViewAndBar(bool tabToView) {
             [this](int Button, int Shift, float X, float Y) { ViewMouseDown(Button, Shift, X, Y); });
     connect(ViewPicture, &forms::PictureBox::MouseUp, this,
             [this](int Button, int Shift, float X, float Y) { ViewMouseUp(Button, Shift, X, Y); });
-    connect(ViewPicture, &forms::PictureBox::KeyDown, this,
-            [this](int& KeyCode, int& Shift) { ViewKeyDown(KeyCode, Shift); });
-    connect(ViewPicture, &forms::PictureBox::KeyPress, this,
-            [this](int& KeyAscii) { ViewKeyPress(KeyAscii); });
-    connect(ViewPicture, &forms::PictureBox::KeyUp, this,
-            [this](int& KeyCode, int& Shift) { ViewKeyUp(KeyCode, Shift); });
-    if (tabToView) {
-        // Tab would move the focus before the view saw it: it exchanges the kept view instead.
-        forms::ControlKeys::of(ViewPicture).KeyDown = [this](int& KeyCode, int& Shift) {
-            if (KeyCode == os::vk::Tab && (Shift & (os::shift::Ctrl | os::shift::Alt)) == 0)
-                ViewKeyDown(KeyCode, Shift);
-        };
-    }
+    // Ahead of the control that has the focus, Tab on the view included (it exchanges the kept view there
+    // instead of moving the focus).
+    KeyPreview = true;
+}
+
+bool ModuleWindow::ViewHasFocus() const {
+    // In a key's handling the control the key goes to; else the window's own focus control (also while
+    // another window is active).
+    if (!ViewPicture) return false;
+    if (inKey_ && keyTarget_) return keyTarget_ == ViewPicture;
+    return focusWidget() == ViewPicture;
+}
+
+void ModuleWindow::Form_KeyDown(int& KeyCode, int& Shift) {
+    if (isUnloaded() || !ViewPicture) return;
+    const FlagGuard inKey(inKey_);
+    if (KeyCode == os::vk::Escape || ViewHasFocus()) ViewKeyDown(KeyCode, Shift);
+}
+
+void ModuleWindow::Form_KeyPress(int& KeyAscii) {
+    if (isUnloaded() || !ViewPicture) return;
+    const FlagGuard inKey(inKey_);
+    // Characters typed into a box (a value, the shortcut box) stay the box's.
+    if (ViewHasFocus()) ViewKeyPress(KeyAscii);
+}
+
+void ModuleWindow::Form_KeyUp(int& KeyCode, int& Shift) {
+    if (isUnloaded() || !ViewPicture) return;
+    const FlagGuard inKey(inKey_);
+    if (ViewHasFocus()) ViewKeyUp(KeyCode, Shift);
 }
 
 bool ModuleWindow::OtherInstanceLoaded() const {

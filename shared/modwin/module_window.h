@@ -5,6 +5,7 @@
 // and the unload's common steps, the redraw mode picture and the tool menu profile.
 #include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QRgb>
 #include <QString>
 #include <cstdint>
@@ -67,6 +68,16 @@ signals:
     void NotifyClass(const QString& Aname, const QString& sCommand);
 
 protected:
+    // The window sees every key before its controls (key preview): Esc goes to the view's key handler
+    // whichever control has the focus, so that it cancels a pending operation from a tool bar's box too;
+    // the view's other keys only while the view has the focus (characters typed into a box stay the
+    // box's).
+    void Form_KeyDown(int& KeyCode, int& Shift) override;
+    void Form_KeyPress(int& KeyAscii) override;
+    void Form_KeyUp(int& KeyCode, int& Shift) override;
+    // The view picture has the keyboard focus.
+    bool ViewHasFocus() const;
+
     // The window's handlers of the command bar and the view, called through ConnectViewAndBar.
     virtual void ToolClick(forms::Tool* tool) = 0;
     virtual void ComboChosen(forms::Tool* tool) = 0;
@@ -116,10 +127,9 @@ protected:
     private:
         ModuleWindow& window_;
     };
-    // The bar's clicks, combo choices and menu descriptions and the view's paint, mouse and keys to the
-    // handlers. tabToView: Tab (without Ctrl or Alt) goes to the view's key handler instead of moving the
-    // focus.
-    void ConnectViewAndBar(bool tabToView);
+    // The bar's clicks, combo choices and menu descriptions and the view's paint and mouse to the handlers;
+    // the keys come through the window's key preview.
+    void ConnectViewAndBar();
 
     // Start-up.
     // Another window of this form is loaded: this one does not start.
@@ -173,7 +183,11 @@ protected:
     const QString moduleKey_;
 
 private:
+    class KeyTargetWatch;
     forms::CommandBar* bar_ = nullptr;
+    // The control the key being handled goes to (the window's active control for a key its user types).
+    QPointer<QWidget> keyTarget_;
+    bool inKey_ = false;
     QPixmap busyPicture_, normalPicture_;
     int minWidth_ = 0, minHeight_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <cmath>
 
 #include "main/app/tests/program_fixture.h"
@@ -25,11 +27,13 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/paths.h"
+#include "platform/os/help.h"
 #include "platform/os/keys.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/planted.h"
+#include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
@@ -47,13 +51,21 @@ protected:
     std::shared_ptr<com::ModuleClass> module() {
         return window().moduleHost().moduleOf(QStringLiteral("O2KSPCED"));
     }
-    SPICMAIN* open() {
+    // The editor opened from the task list, on the whole page unless asOpened (Ctrl+Home on the view: it
+    // opens on the drawing's origin; the redraw mode then back to Current).
+    SPICMAIN* open(bool asOpened = false) {
         clickExplorerNode(QStringLiteral("OX4_1"));
         EXPECT_TRUE(taskIds().contains(QStringLiteral("TSK,24")));
         clickTask(QStringLiteral("TSK,24"));
         settle();
         auto* cls = dynamic_cast<clsOxlspced*>(module().get());
-        return cls ? cls->window() : nullptr;
+        SPICMAIN* w = cls ? cls->window() : nullptr;
+        if (w && !asOpened) {
+            QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+            w->ATB_ZoomModeValueClick(0);
+            settle();
+        }
+        return w;
     }
     void route(const QString& command) {
         window().moduleHost().RouteCommand(QStringLiteral("O2KSPCED"), command);
@@ -1044,6 +1056,174 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileAfterALanguageChangeKeepsTheSessionsS
     EXPECT_TRUE(w->isUnloaded());
     EXPECT_EQ(settingOf("UNIT", "SPICE"), QStringLiteral("1"));
     shared::SetKernelPath(QStringLiteral("LANGUAGEPATH"), language);
+}
+
+// A key the editor's user types goes to the control that has the focus: the view after a click on it.
+static void typeToFocus(SPICMAIN& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w.activateWindow();
+    QTest::qWaitForWindowActive(&w);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, mods);
+}
+
+// The editor opens on the drawing's origin at the precision table's default precision, with nothing in the
+// position tools until the pointer is over the view (a first view moved to the pointer's place (0, 0) would
+// write the view's corner there); Ctrl+Home then shows the whole page.
+TEST_F(SpiceWindowTest, TheEditorOpensOnTheOriginAtTheDefaultPrecisionWithEmptyPositionTools) {
+    start();
+    build.samplePage();
+    // The pointer stays on the main window, where the task was clicked.
+    const auto pointerOnMainWindow = [this] { QCursor::setPos(window().mapToGlobal(QPoint(5, 5))); };
+    pointerOnMainWindow();
+    SPICMAIN* w = open(true);
+    ASSERT_NE(w, nullptr);
+    auto* cls = dynamic_cast<clsOxlspced*>(module().get());
+    ASSERT_NE(cls, nullptr);
+    const int32_t precision = cls->state().tables.Precision;
+    ASSERT_GT(precision, 0);
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    EXPECT_EQ(w->view.ViewOriginY, 0);
+    EXPECT_EQ(w->view.ViewZoom, precision);
+    EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("ATB_ZoomValue"))->text(),
+              shared::ZoomValueText(precision, w->view.DisplayUnit));
+    forms::Tool* x = w->atvOXLSpice->findTool(QStringLiteral("ATB_XPos"));
+    forms::Tool* y = w->atvOXLSpice->findTool(QStringLiteral("ATB_YPos"));
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->caption(), QString());
+    EXPECT_EQ(y->caption(), QString());
+    // A stored display of the page does not change where the editor opens.
+    route(QStringLiteral("All,EX"));
+    settle(20);
+    DB_ChangePageDispl(DB_CurPage(), 3000000, -4000000, 1, precision * 2);
+    pointerOnMainWindow();
+    w = open(true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    EXPECT_EQ(w->view.ViewOriginY, 0);
+    EXPECT_EQ(w->view.ViewZoom, precision);
+    EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("ATB_XPos"))->caption(), QString());
+    // The pointer over the view fills them.
+    QTest::mouseMove(w->ViewPicture, QPoint(w->ViewPicture->width() / 2, w->ViewPicture->height() / 2));
+    settle();
+    EXPECT_TRUE(w->atvOXLSpice->findTool(QStringLiteral("ATB_XPos"))->caption().startsWith(u"X= "));
+    // Ctrl+Home shows the whole page, which the first view (Tab) is not.
+    typeToFocus(*w, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_NE(w->view.ViewZoom, precision);
+    typeToFocus(*w, Qt::Key_Tab);
+    EXPECT_EQ(w->view.ViewZoom, precision);
+    EXPECT_EQ(w->view.ViewOriginX, 0);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// A ruler type kept negative in the settings file is the type of its absolute value and is written back so
+// (it was read as Auto and written back 0); a fraction is rounded; the editor closed by its close box.
+TEST_F(SpiceWindowTest, ANegativeRulerTypeIsWrittenBackAsItsAbsoluteValue) {
+    start();
+    build.samplePage();
+    const struct {
+        const char* stored;
+        int checked;
+        const char* written;
+    } rows[] = {{"-2", 2, "2"}, {"-3", 3, "3"}, {"3", 3, "3"}, {"2.6", 3, "3"}, {"-1", 1, "1"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        {
+            shr::SettingsService s;
+            s.SetFileName(settingsFile());
+            s.WriteSetting(QStringLiteral("RULER_TYPE"), QStringLiteral("SPICE"),
+                           QString::fromLatin1(r.stored));
+        }
+        SPICMAIN* w = open();
+        ASSERT_NE(w, nullptr);
+        for (int i = 0; i <= 3; ++i)
+            EXPECT_EQ(w->atvOXLSpice->findTool(QStringLiteral("mnuCalRulerType%1").arg(i))->checked(),
+                      i == r.checked)
+                << i;
+        ASSERT_TRUE(testkit::closeBox(w));
+        settle(20);
+        EXPECT_EQ(module(), nullptr);
+        EXPECT_EQ(settingOf("RULER_TYPE", "SPICE"), QString::fromLatin1(r.written));
+    }
+}
+
+// The editor's help goes with the editor, closed by its close box or by "EX", shown at start-up by the
+// automatic help or asked for in its Help menu (it stayed open over the main window).
+TEST_F(SpiceWindowTest, ClosingTheEditorClosesItsHelp) {
+    start();
+    build.samplePage();
+    auto& help = dynamic_cast<os::HtmlHelpService&>(session->platform().help());
+    const struct {
+        bool autoHelp;
+        bool byCloseBox;
+    } rows[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(QStringLiteral("auto help %1, %2")
+                         .arg(r.autoHelp)
+                         .arg(r.byCloseBox ? QStringLiteral("close box") : QStringLiteral("EX"))
+                         .toStdString());
+        if (r.autoHelp) clickTool(QStringLiteral("mnuAutoHelp"));
+        SPICMAIN* w = open();
+        ASSERT_NE(w, nullptr);
+        if (r.autoHelp) clickTool(QStringLiteral("mnuAutoHelp"));
+        if (!r.autoHelp) w->atvOXLSpice->clickTool(*w->atvOXLSpice->findTool(QStringLiteral("M_Help")));
+        settle(10);
+        ASSERT_NE(help.window(), nullptr);
+        ASSERT_TRUE(help.window()->isVisible());
+        EXPECT_TRUE(help.shownFile().endsWith(QLatin1String("O2Kspced.HLP"), Qt::CaseInsensitive))
+            << help.shownFile().toStdString();
+        if (r.byCloseBox) {
+            ASSERT_TRUE(testkit::closeBox(w));
+        } else {
+            route(QStringLiteral("All,EX"));
+        }
+        settle(20);
+        EXPECT_EQ(module(), nullptr);
+        EXPECT_FALSE(help.window()->isVisible());
+    }
+}
+
+// "FS" compares its page field as given: while the page list is off (an operation runs on the view) a page
+// between whole numbers is no page of the window (nothing moves); the page itself moves the view; another
+// page keeps the window's own page current.
+TEST_F(SpiceWindowTest, FsTakesThePageFieldAsGivenBeforeRoundingIt) {
+    start();
+    build.samplePage();
+    const int32_t page = DB_CurPage();
+    build.page("PAGE2");
+    const int32_t other = DB_CurPage();
+    DB_SetCurPage(page);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t hier = DB_CurHier();
+    // A ground tag follows the pointer: the page list is off until it is placed.
+    typeToFocus(*w, Qt::Key_Home, Qt::ControlModifier);
+    w->MenuClick(QStringLiteral("3003"));
+    double px = 0, py = 0;
+    w->view.DesignToPixel(140 * kMm, 60 * kMm, px, py);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    ASSERT_EQ(w->pickState(), 6);
+    ASSERT_FALSE(w->atvOXLSpice->findTool(QStringLiteral("ATB_PagesValue"))->enabled());
+    const struct {
+        QString field;
+        bool moves;
+    } rows[] = {{QString::number(page), true},
+                {QString::number(page) + QStringLiteral(".4"), false},
+                {QString::number(other), false}};
+    int32_t x = 1000;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.field.toStdString());
+        const int32_t before = w->view.ViewOriginX;
+        route(QStringLiteral("O2KSPCED,FS,%1,2000,%2,%3").arg(x).arg(hier).arg(r.field));
+        EXPECT_EQ(w->view.ViewOriginX, r.moves ? x : before);
+        EXPECT_EQ(DB_CurPage(), page);
+        x += 1000;
+    }
+    typeToFocus(*w, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+    route(QStringLiteral("All,EX"));
+    settle(20);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // program started through its own start-up, the editor opened from the task list with the shipped SPICE
 // profiles, clicks and keys on the drawing, questions answered by the script.
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/os/keys.h"
 #include "platform/outside/text_viewer.h"
@@ -1831,6 +1834,190 @@ TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) 
     range.end();
     EXPECT_EQ(statuses(), marked);
     EXPECT_FALSE(range.begin(0));
+}
+
+// The key a person types goes to the control that has the focus in the active window.
+QWidget* focusedControl(SPICMAIN& w) {
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    return QApplication::focusWidget();
+}
+
+// Esc belongs to the window: with a ground tag following the pointer it cancels the placement whichever
+// control of the editor has the focus, a tool bar box clicked into included (it went to the box only and
+// the tag kept following the pointer). The view's other keys stay the view's, and Esc with nothing pending
+// leaves a box as it is.
+TEST_F(ToolsTagsTest, EscCancelsAPendingPlacementWhicheverControlHasTheFocus) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(focusedControl(*w), Qt::Key_Home, Qt::ControlModifier);
+    const int32_t n1 = build.nets["N1"];
+    const struct {
+        const char* focus;  // "view" or the tool bar box clicked before the key
+        bool pending;       // a ground tag on N1 follows the pointer
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool referencePoint;  // set by the key
+    } rows[] = {
+        {"view", true, Qt::Key_Escape, Qt::NoModifier, false},
+        {"ATB_SnapValue", true, Qt::Key_Escape, Qt::NoModifier, false},
+        {"ATB_GridValue", true, Qt::Key_Escape, Qt::NoModifier, false},
+        {"ATB_GridValue", false, Qt::Key_Escape, Qt::NoModifier, false},
+        {"ATB_SnapValue", false, Qt::Key_P, Qt::ShiftModifier, false},
+        {"view", false, Qt::Key_P, Qt::ShiftModifier, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.focus) + (r.pending ? " pending " : " idle ") + std::to_string(r.key));
+        const int32_t ground = spicedata::GroundNet();
+        if (r.pending) {
+            selectTool(*w, 3);
+            options(*w, {});
+            click(*w, 95 * kMm, 60 * kMm);  // the N1 wire
+            ASSERT_EQ(w->pickState(), 6);
+        } else {
+            // The middle button only centres the view; the view takes the focus.
+            viewShown(*w);
+            QTest::mouseClick(w->ViewPicture, Qt::MiddleButton, {}, pixel(*w, 100 * kMm, 75 * kMm));
+            ASSERT_EQ(w->pickState(), 0);
+        }
+        forms::Tool* box = nullptr;
+        QString boxText;
+        if (QString::fromLatin1(r.focus) != u"view") {
+            box = w->atvOXLSpice->findTool(QString::fromLatin1(r.focus));
+            ASSERT_TRUE(box && box->combo());
+            boxText = box->text();
+            QWidget* field = box->combo()->lineEdit() ? static_cast<QWidget*>(box->combo()->lineEdit())
+                                                      : static_cast<QWidget*>(box->combo());
+            QTest::mouseClick(field, Qt::LeftButton);
+        }
+        QWidget* focus = focusedControl(*w);
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus == w->ViewPicture, box == nullptr);
+        QTest::keyClick(focus, r.key, r.mods);
+        move(*w, 100 * kMm, 120 * kMm);
+        EXPECT_EQ(w->pickState(), 0);
+        EXPECT_EQ(spicedata::GroundNet(), ground);
+        EXPECT_NE(spicedata::GroundNet(), r.pending ? n1 : -1);
+        EXPECT_EQ(w->referencePointSet(), r.referencePoint);
+        if (box && r.key == Qt::Key_Escape) {
+            EXPECT_EQ(box->text(), boxText);
+        }
+        // Back as it was for the next row.
+        if (box) box->setText(boxText);
+        if (w->referencePointSet()) {
+            QTest::keyClick(focusedControl(*w), Qt::Key_P, Qt::ShiftModifier);
+            ASSERT_FALSE(w->referencePointSet());
+        }
+    }
+}
+
+// Choosing the question's own line of the yes/no pop-up answers nothing: no "not yet available" on the status
+// line and the ground stays; Yes deletes it, leaving the menu keeps it.
+TEST_F(ToolsTagsTest, TheQuestionLineOfTheYesNoPopUpIsNoCommand) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(focusedControl(*w), Qt::Key_Home, Qt::ControlModifier);
+    const int32_t gnd = build.nets["GND"];
+    if (spicedata::GroundNet() != gnd) {
+        selectTool(*w, 3);
+        options(*w, {});
+        click(*w, 140 * kMm, 60 * kMm);
+        ASSERT_EQ(w->pickState(), 6);
+        click(*w, 140 * kMm, 62 * kMm);
+    }
+    ASSERT_EQ(spicedata::GroundNet(), gnd);
+    const struct {
+        const char* choice;  // the pop-up's line chosen, none: the menu left
+        int32_t ground;      // the ground afterwards
+    } rows[] = {{"M_Query", gnd}, {nullptr, gnd}, {"M_Yes", 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.choice ? r.choice : "left");
+        selectTool(*w, 3);
+        w->menus.SetOSTValue(0, true);
+        w->lastStatus.clear();
+        auto& step = script.onPopup(ui::containing("Delete GND Node setting?"));
+        if (r.choice)
+            step.choose(QString::fromLatin1(r.choice));
+        else
+            step.cancel();
+        click(*w, 100 * kMm, 100 * kMm);
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+        EXPECT_EQ(spicedata::GroundNet(), r.ground);
+        const QString status = w->staMessage->panel(QStringLiteral("MSG"))->Text();
+        EXPECT_FALSE(status.contains(QStringLiteral("not yet available"))) << status.toStdString();
+        EXPECT_FALSE(w->lastStatus.contains(QStringLiteral("not yet available")))
+            << w->lastStatus.toStdString();
+    }
+}
+
+// A net information ended by a click is followed by that click; once it has run nothing waits any more:
+// shortcuts and the close box work. Ended by End, no click follows and nothing waits either (the window
+// refused to close, silently, until another operation ended).
+TEST_F(ToolsTagsTest, TheNetInformationsFollowUpEndsWithItsClick) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(focusedControl(*w), Qt::Key_Home, Qt::ControlModifier);
+    const struct {
+        const char* how;
+        bool byClick;
+    } rows[] = {{"click", true}, {"End", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.how);
+        selectTool(*w, 9);
+        click(*w, 140 * kMm, 60 * kMm);
+        ASSERT_EQ(w->pickState(), 90);
+        if (r.byClick) {
+            // The release that ends it clicks anew, on nothing: the user is asked for a net and names none.
+            answerQuery(QString());
+            click(*w, 10 * kMm, 140 * kMm);
+            EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+        } else {
+            QTest::keyClick(focusedControl(*w), Qt::Key_End);
+        }
+        EXPECT_EQ(w->pickState(), 0);
+        EXPECT_FALSE(w->FollowUp);
+        // "*G " chooses the GND node tool.
+        QWidget* focus = focusedControl(*w);
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, '*');
+        QTest::keyClick(focus, 'G');
+        QTest::keyClick(focus, ' ');
+        EXPECT_EQ(w->menus.sets[1].ActiveTool, 3);
+    }
+    ASSERT_TRUE(testkit::closeBox(w));
+    settle(20);
+    EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")), nullptr);
+}
+
+// The node lines of a net's information name the component by its 15-character field, cut as the node
+// record holds it; shorter names stand whole.
+TEST_F(ToolsTagsTest, NetInformationLinesCutComponentNamesToFifteenCharacters) {
+    start();
+    build.samplePage();
+    const int32_t longer = build.component("AMPLIFIER_STAGE_1", "R1K", "RES", 40 * kMm, 30 * kMm);
+    const int32_t exact = build.component("FIFTEEN_LETTERS", "R1K", "RES", 80 * kMm, 30 * kMm);
+    const int32_t gnd = build.nets["GND"];
+    ASSERT_NE(N_CreateNode(gnd, 0, longer, 2, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(gnd, 0, exact, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(gnd, 0, build.components["C1"], 2, 0, 0), 0);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(focusedControl(*w), Qt::Key_Home, Qt::ControlModifier);
+    selectTool(*w, 9);
+    click(*w, 140 * kMm, 60 * kMm);
+    ASSERT_EQ(w->pickState(), 90);
+    const QString net = w->LastInfoText;
+    const struct {
+        const char* line;
+        bool shown;
+    } rows[] = {{"\r\nAMPLIFIER_STAGE, 2", true},
+                {"AMPLIFIER_STAGE_1", false},
+                {"\r\nFIFTEEN_LETTERS, 1", true},
+                {"\r\nC1, 2", true}};
+    for (const auto& r : rows)
+        EXPECT_EQ(net.contains(QLatin1String(r.line)), r.shown) << r.line << "\n" << net.toStdString();
+    QTest::keyClick(focusedControl(*w), Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
 }
 
 }  // namespace

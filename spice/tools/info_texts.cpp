@@ -44,6 +44,11 @@ QString nodeDefinition(const std::vector<spicedata::NodeDefinition>& nodes, int3
     return {};
 }
 
+// A name of the node record: a field of 15 characters, read trimmed (a longer name is cut).
+QString nodeField(const char* s) {
+    return QString::fromLatin1(s ? s : "").left(15).trimmed();
+}
+
 struct NodeInfo {
     int32_t comp = 0, entry = 0, number = 0, layComp = 0, pad = 0;
     QString compName, pinName, layName;
@@ -54,18 +59,18 @@ NodeInfo readNodeInfo(const KNodeRecord& node) {
     KComponentRecord c;
     if (node.schComp && C_ReadComponent(node.schComp, c)) {
         info.comp = node.schComp;
-        info.compName = text(c.name);
+        info.compName = nodeField(c.name);
         KEntryRecord e;
         if (S_ReadEntry(c.symbolId, node.schEntry, e)) {
             info.entry = node.schEntry;
-            info.pinName = text(e.attrText);
+            info.pinName = nodeField(e.attrText);
             info.number = e.attrValue;
         }
     }
     KLayoutCompRecord l;
     if (node.layComp && L_ReadComponent(node.layComp, l)) {
         info.layComp = node.layComp;
-        info.layName = text(l.name);
+        info.layName = nodeField(l.name);
         info.pad = node.layEntry;
     }
     return info;

@@ -171,20 +171,9 @@ void SPICMAIN::Form_Load() {
         show();
         RestoreCursors();
         ViewPicture->setEnabled(true);
-        // The first view shows the page's stored display, else the whole page.
-        KPageRecord page{};
-        if (DB_ReadPage(m_.CurPageId, page) != 0 && page.displayFlag != 0 && page.scale > 0) {
-            view.ViewZoom = std::clamp(page.scale, shared::kViewMinZoom, shared::kViewMaxZoom);
-            view.ViewOriginX = page.centreX;
-            view.ViewOriginY = page.centreY;
-            view.SetScrollPositions(view.ViewOriginX, view.ViewOriginY);
-            view.UpdateZoomValueText();
-            int32_t none = 0;
-            ATB_RedrawButtonClick(0, none);
-        } else {
-            int32_t none = 0;
-            ATB_RedrawButtonClick(2, none);
-        }
+        // Drawn without a pointer move: the position tools stay empty until the pointer is over the view.
+        if (firstResize_) ShowFirstView();
+        RequestRedraw();
         // The first view is the one Tab comes back to.
         keptView_ = view.shownView();
         ViewPicture->setFocus();
@@ -336,10 +325,17 @@ void SPICMAIN::Form_Resize() {
     KeepMinimumSize();
     ViewHScroll->setVisible(ScrollBarsShown);
     ViewVScroll->setVisible(ScrollBarsShown);
-    if (firstResize_ && view.ViewKernelDC != 0) {
-        firstResize_ = false;
-    }
+    if (firstResize_ && view.ViewKernelDC != 0 && isVisible()) ShowFirstView();
     InvalidateView();
+}
+
+void SPICMAIN::ShowFirstView() {
+    // The drawing's origin at the precision table's default precision.
+    firstResize_ = false;
+    view.ViewOriginX = view.ViewOriginY = 0;
+    view.SetScrollPositions(0, 0);
+    view.ViewZoom = m_.tables.Precision > 0 ? m_.tables.Precision : 25400;
+    view.UpdateZoomValueText();
 }
 
 void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
@@ -397,6 +393,7 @@ void SPICMAIN::Form_Unload(int& Cancel) {
         shared::SetViewCursor(ctx_, ViewPicture, -1);
         oxspice::ShutdownEngine();  // the editor's circuit and results leave the engine with it
         shared::PublishModuleState(ctx_, 0, 0);
+        shared::CloseHelp(ctx_, this, ctx_.helpFile);
     }
     FreeCursors();
     ctx_.forms().unloadAllBut(*this);

@@ -108,7 +108,6 @@ public:
     // point is taken as it is, once, and only remembered.
     void SnapPointToGrid(int32_t& unchanged, int32_t& x, int32_t& y);
     bool SnapRestart = false;     // set on entering a pick state
-    bool ClickAgain = false;      // the release that ended a pick state also clicks
     bool PickDragActive = false;  // the pick state shows a dragged item or box
     bool EndPickPending = false;  // the next move ends the pick state
     int32_t ClickPointX = 0, ClickPointY = 0;
@@ -180,6 +179,8 @@ public:
     bool LoadFailed = false;
     bool ExitAnyWay = false;
     int OperationState = 0;
+    // Set when a net information ends by a click of its own (not by Esc or End): that release also clicks.
+    // Till its click runs (or the next operation ends) a close and a shortcut wait.
     bool FollowUp = false;
     bool SnapOff = false;  // Shift+O or the Snap button: points are taken as pointed, not snapped
     void ToggleSnap();
@@ -287,6 +288,8 @@ private:
     void ApplyGridSnapAngleValue(int kind);
     bool gridSnapEdited_ = false;  // a key was typed into the grid, snap or angular snap box
     bool firstResize_ = true;
+    // The view of the first resize after loading.
+    void ShowFirstView();
 };
 
 }  // namespace oxl::spice

@@ -211,7 +211,7 @@ void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
 void SPICMAIN::EndPickState(bool cancel) {
     const int state = m_.PickState;
     const bool endAsked = EndPickPending;
-    ClickAgain = false;
+    FollowUp = false;
     m_.PickState = 0;
     EndPickPending = false;
     PickDragActive = false;
@@ -237,7 +237,7 @@ void SPICMAIN::EndPickState(bool cancel) {
             break;
         case 90:
             // The click that ends the net information is a click of its own.
-            ClickAgain = !cancel && !endAsked;
+            FollowUp = !cancel && !endAsked;
             break;
         case 6:
             SetGndNode(gndPlacement, cancel ? 2 : 1, 0, 0);

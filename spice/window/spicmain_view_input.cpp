@@ -24,6 +24,9 @@
 namespace oxl::spice {
 
 void SPICMAIN::ShowCursorPosition(double px, double py) {
+    // A move replayed while the pointer is elsewhere (the view drawn at load, a zoom by key) is no place on
+    // the view: the position tools keep their text, empty until the pointer has been over the view.
+    if (!ViewPicture->underMouse()) return;
     int32_t x = 0, y = 0;
     view.PixelToDesign(px, py, x, y);
     KPoint o{};
@@ -172,7 +175,7 @@ void SPICMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
                 DragPickState(Shift, ClickPointX, ClickPointY);
                 if (m_.PickState > 0) EndPickState(false);
                 ViewPicture->setEnabled(true);
-                if (ClickAgain) ClickOnDrawing(ClickPointX, ClickPointY);
+                if (FollowUp) ClickOnDrawing(ClickPointX, ClickPointY);
             } else {
                 ClickOnDrawing(ClickPointX, ClickPointY);
             }
@@ -191,7 +194,7 @@ void SPICMAIN::ClickOnDrawing(int32_t x, int32_t y) {
     // Another module busy has said so; the click does nothing more.
     if (!NoModuleBusy() || view.DrawingBusy || m_.Busy) return;
     SetClickMenusEnabled(false);
-    ClickAgain = false;
+    FollowUp = false;
     // A box armed wins over the function tool.
     const bool copy = !blockZoomArmed_ && BoxCopyArmed;
     if (AnchorArmedBox(blockZoomArmed_, BoxCopyArmed, x, y)) {
@@ -224,9 +227,8 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
     if (KeyAscii == '+' || KeyAscii == '-') {
         view.LastPointX = view.ViewOriginX;
         view.LastPointY = -view.ViewOriginY;
-        const bool in = KeyAscii == '+';
-        KeyAscii = 0;
-        ZoomInOut(in ? 0 : 1);
+        // The character goes on to a box that has the focus.
+        ZoomInOut(KeyAscii == '+' ? 0 : 1);
         return;
     }
     // An operation on the view ends a shortcut being typed; the character is left alone.
@@ -314,9 +316,10 @@ void SPICMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     }
     // While a shortcut is typed only Esc and the arrows act.
     if (shortcutEntry_) return;
-    // End finishes a drag where the item stands, as a click would.
+    // End finishes a drag where the item stands; no click follows it.
     if (KeyCode == vk::End && m_.PickState != 0) {
         KeyCode = 0;
+        EndPickPending = true;
         EndPickState(false);
         ToolbarUpdating = false;
         return;

@@ -28,6 +28,7 @@
 #include <string>
 #include <tuple>
 
+#include <QComboBox>
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
 #include "oxlkrn/draw.h"
@@ -2903,6 +2904,54 @@ TEST_F(ThermalWindowTest, AMinimisedThermalDialogComesBackAtOnce) {
         EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
     }
     script.setLiveModalForms(false);
+}
+
+// Esc belongs to the thermal window: a box zoom being spanned ends whichever control has the focus, a tool
+// bar box clicked into included (the key went to the box only); the view's other keys stay the view's.
+TEST_F(ThermalWindowTest, EscFromAToolBarBoxCancelsAPointerOperation) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::Tool* grid = w->atvTherm->findTool(QStringLiteral("ATB_GridValue"));
+    ASSERT_TRUE(grid && grid->combo() && grid->combo()->lineEdit());
+    const QString gridText = grid->text();
+    auto focused = [&] {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return QApplication::focusWidget();
+    };
+    const struct {
+        bool inBox;  // the grid box clicked into after the box zoom started
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool pending;  // a box zoom is spanned
+        bool zoomsIn;  // the key zooms the view
+    } rows[] = {
+        {false, Qt::Key_Escape, Qt::NoModifier, true, false},
+        {true, Qt::Key_Escape, Qt::NoModifier, true, false},
+        {true, Qt::Key_U, Qt::ShiftModifier, false, false},
+        {false, Qt::Key_U, Qt::ShiftModifier, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.inBox) + " " + std::to_string(r.key));
+        if (r.pending) {
+            testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
+            QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(40, 40));
+            ASSERT_EQ(w->ActiveToolOperation, 99);
+        } else {
+            QTest::mouseClick(w->ViewPicture, Qt::MiddleButton, {}, QPoint(60, 50));
+        }
+        if (r.inBox) QTest::mouseClick(grid->combo()->lineEdit(), Qt::LeftButton);
+        QWidget* focus = focused();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus == w->ViewPicture, !r.inBox);
+        const int32_t zoom = w->view.ViewZoom;
+        QTest::keyClick(focus, r.key, r.mods);
+        EXPECT_EQ(w->ActiveToolOperation, 0);
+        EXPECT_EQ(w->view.ViewZoom < zoom, r.zoomsIn);
+        grid->setText(gridText);
+    }
 }
 
 }  // namespace

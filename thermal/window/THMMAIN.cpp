@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -46,8 +45,7 @@ THMMAIN::THMMAIN(shared::ModuleContext& ctx, ThermalModuleState& st)
 THMMAIN::~THMMAIN() = default;
 
 void THMMAIN::connectHandlers() {
-    // Tab reaches the view through the event filter.
-    ConnectViewAndBar(false);
+    ConnectViewAndBar();
     connect(atvTherm, &forms::CommandBar::ComboLostFocus, this, &THMMAIN::ComboLeft);
     connect(F_Short, &QLineEdit::textChanged, this, [this] { F_Short_Change(); });
     // A band the user closes takes its menu check with it.
@@ -69,15 +67,6 @@ void THMMAIN::connectHandlers() {
 bool THMMAIN::eventFilter(QObject* watched, QEvent* event) {
     // A new size loses the picture: the next paint draws it all again, fitted while the user has not
     // zoomed or scrolled.
-    // Tab belongs to the view (it swaps the views), not to the focus chain.
-    if (watched == ViewPicture && event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            int code = 9, shift = (k->modifiers() & Qt::ShiftModifier) ? 1 : 0;
-            ViewKeyDown(code, shift);
-            return true;
-        }
-    }
     if (watched == ViewPicture && event->type() == QEvent::Resize) {
         FullRepaint = true;
         IgnorePointer = true;

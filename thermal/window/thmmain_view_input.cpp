@@ -414,8 +414,10 @@ bool THMMAIN::ShiftKeyCommand(int keyCode) {
 }
 
 void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
-    // Key codes are virtual-key codes.
-    suppressToolbarEvents_ = true;
+    // Key codes are virtual-key codes. Esc comes here from any control of the window, the other keys only
+    // from the view; a tool bar box keeps its own events.
+    const bool onView = ViewHasFocus();
+    if (onView) suppressToolbarEvents_ = true;
     if (keyCommandRunning_ || (Shift & 4) != 0) return;
     if (KeyCode == 27) {
         if (ActiveToolOperation != 0) {
@@ -430,6 +432,7 @@ void THMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
             ShowStatusMessage(QString());
         }
     }
+    if (!onView) return;
     if (KeyCode >= 37 && KeyCode <= 40) {
         // The arrows move the pointer one pixel over the view (kept inside it); the pointer handler follows.
         const QPointF p = ArrowStep(KeyCode, lastX_, lastY_);
