@@ -1776,5 +1776,114 @@ TEST_F(SpiceDialogs, ThreeSymbolsSavedWithOneOverwriteQuestion) {
     EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
 }
 
+
+// The repeat count and the polynomial dimension are whole numbers taken from the number typed: nearest,
+// halves to the even one, as every other count of the module.
+TEST_F(SpiceDialogs, RepeatCountAndDimensionRoundHalvesToEven) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
+    const struct {
+        const char* typed;
+        const char* shown;
+    } repeats[] = {{"2.5", "2"}, {"3.5", "4"}, {"4.5", "4"}, {"2.4", "2"}, {"2.6", "3"},
+                   {"1999.5", "2000"}, {"2000.4", "2000"}, {"0.6", "1"}};
+    ElementEdit e;
+    editFunction(v1, e, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+        for (const auto& row : repeats) {
+            SCOPED_TRACE(row.typed);
+            testkit::typeInto(f.F_Repeats, QString::fromLatin1(row.typed));
+            testkit::pressKey(f.F_Repeats, 13);
+            EXPECT_EQ(f.F_Repeats->text(), QString::fromLatin1(row.shown));
+        }
+        testkit::click(f.F_Cancel);
+    });
+
+    const int32_t esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t e1 = comp("E1", esym, {N_CreateNet(0, 5, "OUT"), ground});
+    const struct {
+        const char* typed;
+        size_t dimension;
+    } dimensions[] = {{"2.5", 2}, {"1.5", 2}, {"3.5", 4}, {"2.4", 2}, {"0.5", 0}, {"16.4", 16}};
+    ElementEdit ep;
+    edit(e1, ep, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            for (const auto& row : dimensions) {
+                SCOPED_TRACE(row.typed);
+                testkit::typeInto(p.F_Dim, QString::fromLatin1(row.typed));
+                testkit::pressKey(p.F_Dim, 13);
+                EXPECT_EQ(p.controls.size(), row.dimension);
+            }
+            testkit::click(p.F_Cancel);
+        });
+        testkit::clickCell(g, gridRow(g, QStringLiteral("Dimension")), 1);
+        testkit::click(f.F_Cancel);
+    });
+}
+
+// A value typed into a cell and taken back with Escape ends the edit: Accept and Cancel are usable again.
+TEST_F(SpiceDialogs, EscapeInAValueCellGivesBackAcceptAndCancel) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    const struct {
+        const char* typed;  // before Escape
+        bool enterFirst;    // an edit ended by Enter on the same cell before
+    } cases[] = {{"25", false}, {"", false}, {"3k", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ElementEdit e;
+        bool acceptEnabled = false, cancelEnabled = false;
+        edit(r1, e, [&](SPICIPED& f) {
+            forms::O2kGrid& g = *f.F_Params;
+            const int row = gridRow(g, QStringLiteral("Resistance"));
+            if (c.enterFirst) testkit::simulateEdit(g, row, 1, QStringLiteral("1k"));
+            testkit::clickCell(g, row, 1);
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_NE(focus, nullptr);
+            if (focus && *c.typed) QTest::keyClicks(focus, QString::fromLatin1(c.typed));
+            if (focus) testkit::pressKey(QApplication::focusWidget(), 27);
+            QApplication::processEvents();
+            acceptEnabled = f.F_Accept->isEnabled();
+            cancelEnabled = f.F_Cancel->isEnabled();
+            // Out through the window system, whatever the buttons show.
+            testkit::closeBox(&f);
+        });
+        EXPECT_TRUE(acceptEnabled);
+        EXPECT_TRUE(cancelEnabled);
+    }
+}
+
+
+// A press of another button than the left one raises no cell click here: the left click after it is the user's
+// and takes effect.
+TEST_F(SpiceDialogs, ALeftClickAfterARightClickIsNotLost) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    const struct {
+        std::vector<Qt::MouseButton> presses;
+        const char* shown;  // the "Off" value after the presses
+    } cases[] = {{{Qt::LeftButton}, "Yes "},
+                 {{Qt::RightButton, Qt::LeftButton}, "Yes "},
+                 {{Qt::MiddleButton, Qt::LeftButton}, "Yes "},
+                 {{Qt::RightButton, Qt::RightButton, Qt::LeftButton}, "Yes "},
+                 {{Qt::LeftButton, Qt::LeftButton}, "No "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presses.size());
+        ElementEdit e;
+        QString shown;
+        edit(d1, e, [&](SPICIPED& f) {
+            forms::O2kGrid& g = *f.F_Params;
+            const int row = gridRow(g, QStringLiteral("Off"));
+            for (Qt::MouseButton b : c.presses)
+                QTest::mouseClick(g.viewport(), b, Qt::NoModifier, g.cellRect(row, 1).center());
+            shown = g.TextMatrix(row, 1);
+            testkit::click(f.F_Cancel);
+        });
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    }
+}
+
 }  // namespace
 }  // namespace oxl::spice::testing
