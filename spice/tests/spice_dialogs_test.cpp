@@ -1776,7 +1776,6 @@ TEST_F(SpiceDialogs, ThreeSymbolsSavedWithOneOverwriteQuestion) {
     EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
 }
 
-
 // The repeat count and the polynomial dimension are whole numbers taken from the number typed: nearest,
 // halves to the even one, as every other count of the module.
 TEST_F(SpiceDialogs, RepeatCountAndDimensionRoundHalvesToEven) {
@@ -1785,8 +1784,8 @@ TEST_F(SpiceDialogs, RepeatCountAndDimensionRoundHalvesToEven) {
     const struct {
         const char* typed;
         const char* shown;
-    } repeats[] = {{"2.5", "2"}, {"3.5", "4"}, {"4.5", "4"}, {"2.4", "2"}, {"2.6", "3"},
-                   {"1999.5", "2000"}, {"2000.4", "2000"}, {"0.6", "1"}};
+    } repeats[] = {{"2.5", "2"}, {"3.5", "4"},       {"4.5", "4"},       {"2.4", "2"},
+                   {"2.6", "3"}, {"1999.5", "2000"}, {"2000.4", "2000"}, {"0.6", "1"}};
     ElementEdit e;
     editFunction(v1, e, [&](SPICFPED& f) {
         f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
@@ -1855,9 +1854,8 @@ TEST_F(SpiceDialogs, EscapeInAValueCellGivesBackAcceptAndCancel) {
     }
 }
 
-
-// A press of another button than the left one raises no cell click here: the left click after it is the user's
-// and takes effect.
+// A press of another button than the left one raises no cell click here: the left click after it is the
+// user's and takes effect.
 TEST_F(SpiceDialogs, ALeftClickAfterARightClickIsNotLost) {
     const int32_t dsym = symbol("DIODE", "D,D,", 2);
     const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
@@ -1883,6 +1881,94 @@ TEST_F(SpiceDialogs, ALeftClickAfterARightClickIsNotLost) {
         });
         EXPECT_EQ(shown, QString::fromLatin1(c.shown));
     }
+}
+
+// The model dialog holds Accept, Cancel, Load and Save back while a value is typed: a value taken back with
+// Escape gives them back, and the typing taken back is not committed into the next cell that is left.
+TEST_F(SpiceDialogs, EscapeInAModelValueCellGivesBackTheButtonsAndCommitsNothing) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit ed;
+    ASSERT_TRUE(LoadElementData(d1, ed));
+    const std::vector<sm::ParamValueRow> before = ed.ModelParamRows;
+    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+        auto& mp = dynamic_cast<SPICMPED&>(w);
+        QApplication::processEvents();
+        forms::O2kGrid& g = *mp.F_Params;
+        const int rs = gridRow(g, QStringLiteral("Ohmic resistance"));
+        const QString shown = g.TextMatrix(rs, 1);
+        testkit::clickCell(g, rs, 1);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_FALSE(mp.F_Accept->isEnabled());  // held back while the value is typed
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        testkit::pressKey(QApplication::focusWidget(), 27);
+        EXPECT_EQ(g.TextMatrix(rs, 1), shown);
+        for (QPushButton* b : {mp.F_Accept.data(), mp.F_Cancel.data(), mp.F_Load.data(), mp.F_Save.data()})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        // Another value cell opened and left with Enter, nothing typed: nothing is taken into it.
+        const int n = gridRow(g, QStringLiteral("Emission coefficient"));
+        testkit::clickCell(g, n, 1);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        testkit::pressKey(QApplication::focusWidget(), 13);
+        testkit::click(mp.F_Accept);
+    });
+    ASSERT_TRUE(EditModelParameters(ctx, m, ed));
+    ASSERT_EQ(ed.ModelParamRows.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].Name.toStdString());
+        EXPECT_EQ(ed.ModelParamRows[i].Value, before[i].Value);
+        EXPECT_EQ(ed.ModelParamRows[i].Mark, before[i].Mark);
+    }
+}
+
+// A vector parameter's size typed between whole numbers is checked as typed: 32.5 is past the largest size
+// (32) and leaves the vector as it is, never cut to 32 first.
+TEST_F(SpiceDialogs, AVectorSizePastTheLargestLeavesTheVectorAsItIs) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit ed;
+    ASSERT_TRUE(LoadElementData(d1, ed));
+    // A model kind with one vector parameter of at least two elements (no shipped profile has one).
+    sm::Profiles& tables = sd::ProfileTables();
+    sm::ModelParamRec levels;
+    levels.Number = 1;
+    levels.Type = 1;
+    levels.Name = QStringLiteral("levels");
+    levels.Keyword = QStringLiteral("levels=");
+    levels.Int9 = 2;    // the least size
+    levels.Int10 = -1;  // a vector whose size the user sets
+    tables.ModelParamDefs.push_back(levels);
+    const size_t added = tables.ModelParamDefs.size();
+    ed.ModelKind.FirstParam = static_cast<int32_t>(added);
+    ed.ModelKind.ParamCount = 1;
+    ed.ModelParamRows = sm::BuildModelRows(tables, ed.ModelKind);
+    ASSERT_EQ(ed.ModelParamRows.size(), 3u);  // the size and two elements
+    const struct {
+        const char* typed;
+        int size;
+    } cases[] = {{"32.5", 2}, {"32.9", 2}, {"33", 2},    {"1.9", 2},
+                 {"-3", 3},   {"32", 32},  {"32.5", 32}, {"2.5", 2}};
+    std::vector<int> sizes;
+    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+        auto& mp = dynamic_cast<SPICMPED&>(w);
+        QApplication::processEvents();
+        forms::O2kGrid& g = *mp.F_Params;
+        for (const auto& c : cases) {
+            testkit::clickCell(g, gridRow(g, QStringLiteral("levels:")), 1);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClicks(focus, QString::fromLatin1(c.typed));
+            testkit::pressKey(QApplication::focusWidget(), 13);
+            int elements = 0;
+            for (const sm::ParamValueRow& r : mp.rows) elements += r.Type != sm::kVectorCountRow ? 1 : 0;
+            sizes.push_back(elements);
+        }
+        testkit::click(mp.F_Cancel);
+    });
+    EditModelParameters(ctx, m, ed);
+    tables.ModelParamDefs.resize(added - 1);
+    ASSERT_EQ(sizes.size(), std::size(cases));
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], cases[i].size) << cases[i].typed;
 }
 
 }  // namespace
