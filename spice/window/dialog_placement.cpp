@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/os/platform.h"
 #include "shared/modwin/modwin.h"
 
 namespace oxl::spice {
