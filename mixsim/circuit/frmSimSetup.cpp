@@ -223,6 +223,12 @@ void frmSimSetup::connectHandlers() {
     connect(ogrdSpicelist, &forms::O2kGrid::EditEnd, this, [this](int col, int row) {
         if (col == 1 && row == 4) ogrdSpicelist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
     });
+    // A path typed and taken back with Escape: the cell is a button again, the label shows the path kept.
+    connect(ogrdSpicelist, &forms::O2kGrid::EditCancel, this, [this](int col, int row) {
+        if (col != 1 || row != 4) return;
+        ogrdSpicelist->setCellKind(4, 1, forms::O2kGrid::CellKind::Button);
+        lblLibrary->setText(ogrdSpicelist->TextMatrix(4, 1));
+    });
     ogrdSpicelist->installEventFilter(this);
     connect(filModelparams, &QListWidget::currentRowChanged, this, [this] {
         if (!filling_) filModelparams_Click();

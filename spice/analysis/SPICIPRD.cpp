@@ -75,6 +75,8 @@ void SPICIPRD::connectHandlers() {
         // A cell emptied with Delete or pasted into raises no key press: its changed text counts as typed.
         if (typed_ || tranTextChanged(row)) commitMeasureTranValue(row);
     });
+    // Escape took the typing back: a later edit is taken only when it is typed or changed again.
+    connect(F_ANParams, &forms::O2kGrid::EditCancel, this, [this](int, int) { typed_ = false; });
     connect(F_ANParams, &forms::O2kGrid::CheckToggled, this, [this](int, int row, bool ticked) {
         if (row == 5) TranRecord.Head.TempAsSetup = ticked ? 1 : 0;
         if (row == 6) TranRecord.Fourier = ticked ? 1 : 0;

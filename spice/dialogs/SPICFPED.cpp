@@ -177,7 +177,6 @@ void SPICFPED::Form_Load() {
     if (chosen) FillFunctionGrid();
     FillCopyList(*F_Copy, *F_CopyPan, CopySources(e_, "!SFN"));
     DialogLoading = false;
-    grid.ignoreClick = false;
 }
 
 void SPICFPED::showCurrent(bool on) {
@@ -272,10 +271,6 @@ void SPICFPED::F_Attach_Click() {
     head.SetupFlag = F_Attach->isChecked() ? 1 : 0;
 }
 
-void SPICFPED::F_Params_MouseDown(int Button, int, float, float) {
-    grid.mouseDown(Button);
-}
-
 void SPICFPED::F_Params_CellClick() {
     if (grid.clickedValueCell(*F_Params)) F_Note->clear();
 }
@@ -286,6 +281,11 @@ void SPICFPED::F_Params_CellKeyPress(int& key, int, int) {
 
 void SPICFPED::F_Params_EditEnd(int col, int row) {
     if (grid.editToTake(*F_Params, row, col)) CommitFunctionCell(row, F_Params->TextMatrix(row, col));
+}
+
+// Escape took the typing back: the next edit that ends is taken only when it is typed again.
+void SPICFPED::F_Params_EditCancel(int, int) {
+    grid.editCancelled();
 }
 
 void SPICFPED::CommitFunctionCell(int gridRow, const QString& text) {
@@ -315,7 +315,7 @@ void SPICFPED::CommitRepeats() {
     if (r < 1) r = 1;
     // More than the limit is refused: the old count comes back.
     if (r <= kMaxFunctionRepeats) {
-        head.Repeat = static_cast<int32_t>(std::lround(r));
+        head.Repeat = compat::Nearest(r);
         rows.resize(static_cast<size_t>(head.Repeat * std::max(0, head.ParamCount)));
         FillFunctionGrid();
     }

@@ -68,10 +68,10 @@ public:
     void F_Unselect_Click();
     void F_Accept_Click();
     void F_Cancel_Click();
-    void F_Params_MouseDown(int Button, int Shift, float X, float Y);
     void F_Params_CellClick();
     void F_Params_CellKeyPress(int& key, int col, int row);
     void F_Params_EditEnd(int col, int row);
+    void F_Params_EditCancel(int col, int row);
     void CommitRepeats();
     // Reads the pairs of a values file into the working rows; false (and a message) when none was read.
     bool LoadValuesFile(const QString& path);

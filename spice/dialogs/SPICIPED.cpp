@@ -137,7 +137,6 @@ void SPICIPED::Form_Load() {
     FillParamGrid();
     FillCopyList(*F_Copy, *F_CopyPan, CopySources(e_, "!SEP"));
     DialogLoading = false;
-    grid.ignoreClick = false;
 }
 
 void SPICIPED::FillNetList() {
@@ -281,10 +280,6 @@ void SPICIPED::F_Copy_Click() {
     FillParamGrid();
 }
 
-void SPICIPED::F_Params_MouseDown(int Button, int, float, float) {
-    grid.mouseDown(Button);
-}
-
 void SPICIPED::refuse(const QString& reason) {
     ctx_.ui().beep();
     F_Note->setText(reason);
@@ -401,6 +396,12 @@ void SPICIPED::F_Params_CellKeyPress(int& key, int, int) {
 void SPICIPED::F_Params_EditEnd(int col, int row) {
     enableButtons(true);
     if (grid.editToTake(*F_Params, row, col)) CommitCellText(row, F_Params->TextMatrix(row, col));
+}
+
+// An edit taken back with Escape ends as any other does, with the value as it was.
+void SPICIPED::F_Params_EditCancel(int, int) {
+    grid.editCancelled();
+    enableButtons(true);
 }
 
 void SPICIPED::CommitCellText(int gridRow, const QString& text) {

@@ -41,10 +41,10 @@ public:
     void F_Cancel_Click();
     void F_Copy_Click();
     void F_NodeSetup_Click();
-    void F_Params_MouseDown(int Button, int Shift, float X, float Y);
     void F_Params_CellClick();
     void F_Params_CellKeyPress(int& key, int col, int row);
     void F_Params_EditEnd(int col, int row);
+    void F_Params_EditCancel(int col, int row);
     void F_Params_ListItemPick(int list, int col, int row);
     void CommitExpression();
 

@@ -122,7 +122,6 @@ void SPICMPED::Form_Load() {
     FillCopyList(*F_Copy, *F_CopyPan, CopySources(e_, "!SMP"));
     FillModelGrid();
     DialogLoading = false;
-    grid.ignoreClick = false;
 }
 
 QString SPICMPED::nameText(int i) const {
@@ -230,10 +229,6 @@ void SPICMPED::ShowModelRowValue(int i, int gridRow) {
     F_Params->setTextMatrix(gridRow, kParamValueCol, RowValueText(i) + u' ');
 }
 
-void SPICMPED::F_Params_MouseDown(int Button, int, float, float) {
-    grid.mouseDown(Button);
-}
-
 void SPICMPED::F_Params_CellClick() {
     forms::O2kGrid& g = *F_Params;
     const int p = grid.clickedValueCell(g);
@@ -332,6 +327,12 @@ void SPICMPED::F_Params_EditEnd(int col, int row) {
     if (grid.editToTake(*F_Params, row, col)) CommitModelCellText(row, F_Params->TextMatrix(row, col));
 }
 
+// An edit taken back with Escape ends as any other does, with the value as it was.
+void SPICMPED::F_Params_EditCancel(int, int) {
+    grid.editCancelled();
+    enableButtons(true);
+}
+
 void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
     const auto it = grid.rowToParam.find(gridRow);
     if (it != grid.rowToParam.end()) {
@@ -356,10 +357,12 @@ void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
                 ShowModelRowValue(p, gridRow);
             }
         } else if (w.Type == spicemodels::kVectorCountRow) {
-            const int n = static_cast<int>(std::abs(compat::Val(CommaToPoint(text))));
+            // The bounds hold for the number typed: 32.5 is past the largest size, not 32.
+            const double typedSize = std::abs(compat::Val(CommaToPoint(text)));
             const int least = d ? d->Int9 : 0;
             const int current = static_cast<int>(w.Value);
-            if (n <= kMaxVector && n >= least && n != current) {
+            const int n = typedSize <= kMaxVector ? static_cast<int>(typedSize) : current;
+            if (typedSize <= kMaxVector && typedSize >= least && n != current) {
                 const auto at = rows.begin() + p;  // the first element row
                 if (n > current) {
                     std::vector<ParamValueRow> added;

@@ -55,10 +55,10 @@ public:
     void F_Copy_Click();
     void F_Load_Click();
     void F_Save_Click();
-    void F_Params_MouseDown(int Button, int Shift, float X, float Y);
     void F_Params_CellClick();
     void F_Params_CellKeyPress(int& key, int col, int row);
     void F_Params_EditEnd(int col, int row);
+    void F_Params_EditCancel(int col, int row);
 
     QString RowValueText(int i) const;
     void FillModelGrid();

@@ -234,7 +234,7 @@ bool SPICPOLY::CommitDimension() {
     }
     double d = std::fabs(typed.value);
     if (d > kMaxPolyDimension) d = kMaxPolyDimension;
-    const int n = static_cast<int>(std::lround(d));
+    const int n = compat::Nearest(d);
     controls.resize(static_cast<size_t>(n));
     head.ControlCount = n;
     ShowPolynomial();

@@ -30,10 +30,6 @@ void SetUpParamGrid(forms::O2kGrid& g, const QString& nameHeader, const QString&
 }
 
 int ParamGridState::clickedValueCell(const forms::O2kGrid& g) {
-    if (ignoreClick) {
-        ignoreClick = false;
-        return 0;
-    }
     if (g.Row() < 1 || g.Col() != kParamValueCol) return 0;
     clickedRow = g.Row();
     clickedText = g.TextMatrix(clickedRow, kParamValueCol);

@@ -36,16 +36,16 @@ struct ParamGridState {
     std::map<int, int> rowToParam;  // grid row -> parameter (from 1)
     int clickedRow = 0, clickedParam = 0;
     QString clickedText;  // the value cell's text when it was clicked
-    bool editing = false, ignoreClick = false;
+    // The grid raises a cell click for the left button only: a press of another button leaves the next
+    // click to take effect, so there is no click to ignore.
+    bool editing = false;
 
-    // A click of another button than the left one is not a cell click.
-    void mouseDown(int button) {
-        if (button != 1) ignoreClick = true;
-    }
     // Enter ends the edit: the grid then raises EditEnd, which commits the text.
     void keyPress(int key) {
         if (key != 13) editing = true;
     }
+    // Escape took the edit back: what was typed is gone, and nothing is left to commit.
+    void editCancelled() { editing = false; }
     // The parameter of the value cell just clicked, 0 when the click does not pick one. Sets clickedRow and
     // clickedParam.
     int clickedValueCell(const forms::O2kGrid& g);
@@ -60,12 +60,11 @@ struct ParamGridState {
 template <class Dialog>
 void ConnectParamGridHandlers(Dialog& d) {
     forms::O2kGrid* g = d.F_Params;
-    QObject::connect(g, &forms::O2kGrid::MouseDown, &d,
-                     [&d](int b, int s, float x, float y) { d.F_Params_MouseDown(b, s, x, y); });
     QObject::connect(g, &forms::O2kGrid::CellClick, &d, [&d] { d.F_Params_CellClick(); });
     QObject::connect(g, &forms::O2kGrid::CellKeyPress, &d,
                      [&d](int& k, int c, int r) { d.F_Params_CellKeyPress(k, c, r); });
     QObject::connect(g, &forms::O2kGrid::EditEnd, &d, [&d](int c, int r) { d.F_Params_EditEnd(c, r); });
+    QObject::connect(g, &forms::O2kGrid::EditCancel, &d, [&d](int c, int r) { d.F_Params_EditCancel(c, r); });
 }
 
 // A value typed into a value cell or box, read by shared::ReadValueText (suffixes such as "k", a unit after

@@ -1776,5 +1776,200 @@ TEST_F(SpiceDialogs, ThreeSymbolsSavedWithOneOverwriteQuestion) {
     EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
 }
 
+// The repeat count and the polynomial dimension are whole numbers taken from the number typed: nearest,
+// halves to the even one, as every other count of the module.
+TEST_F(SpiceDialogs, RepeatCountAndDimensionRoundHalvesToEven) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
+    const struct {
+        const char* typed;
+        const char* shown;
+    } repeats[] = {{"2.5", "2"}, {"3.5", "4"},       {"4.5", "4"},       {"2.4", "2"},
+                   {"2.6", "3"}, {"1999.5", "2000"}, {"2000.4", "2000"}, {"0.6", "1"}};
+    ElementEdit e;
+    editFunction(v1, e, [&](SPICFPED& f) {
+        f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PWL")));
+        for (const auto& row : repeats) {
+            SCOPED_TRACE(row.typed);
+            testkit::typeInto(f.F_Repeats, QString::fromLatin1(row.typed));
+            testkit::pressKey(f.F_Repeats, 13);
+            EXPECT_EQ(f.F_Repeats->text(), QString::fromLatin1(row.shown));
+        }
+        testkit::click(f.F_Cancel);
+    });
+
+    const int32_t esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t e1 = comp("E1", esym, {N_CreateNet(0, 5, "OUT"), ground});
+    const struct {
+        const char* typed;
+        size_t dimension;
+    } dimensions[] = {{"2.5", 2}, {"1.5", 2}, {"3.5", 4}, {"2.4", 2}, {"0.5", 0}, {"16.4", 16}};
+    ElementEdit ep;
+    edit(e1, ep, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            for (const auto& row : dimensions) {
+                SCOPED_TRACE(row.typed);
+                testkit::typeInto(p.F_Dim, QString::fromLatin1(row.typed));
+                testkit::pressKey(p.F_Dim, 13);
+                EXPECT_EQ(p.controls.size(), row.dimension);
+            }
+            testkit::click(p.F_Cancel);
+        });
+        testkit::clickCell(g, gridRow(g, QStringLiteral("Dimension")), 1);
+        testkit::click(f.F_Cancel);
+    });
+}
+
+// A value typed into a cell and taken back with Escape ends the edit: Accept and Cancel are usable again.
+TEST_F(SpiceDialogs, EscapeInAValueCellGivesBackAcceptAndCancel) {
+    const int32_t rsym = symbol("RES", "R,,", 2);
+    const int32_t r1 = comp("R1", rsym, {N_CreateNet(0, 5, "A"), ground});
+    const struct {
+        const char* typed;  // before Escape
+        bool enterFirst;    // an edit ended by Enter on the same cell before
+    } cases[] = {{"25", false}, {"", false}, {"3k", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ElementEdit e;
+        bool acceptEnabled = false, cancelEnabled = false;
+        edit(r1, e, [&](SPICIPED& f) {
+            forms::O2kGrid& g = *f.F_Params;
+            const int row = gridRow(g, QStringLiteral("Resistance"));
+            if (c.enterFirst) testkit::simulateEdit(g, row, 1, QStringLiteral("1k"));
+            testkit::clickCell(g, row, 1);
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_NE(focus, nullptr);
+            if (focus && *c.typed) QTest::keyClicks(focus, QString::fromLatin1(c.typed));
+            if (focus) testkit::pressKey(QApplication::focusWidget(), 27);
+            QApplication::processEvents();
+            acceptEnabled = f.F_Accept->isEnabled();
+            cancelEnabled = f.F_Cancel->isEnabled();
+            // Out through the window system, whatever the buttons show.
+            testkit::closeBox(&f);
+        });
+        EXPECT_TRUE(acceptEnabled);
+        EXPECT_TRUE(cancelEnabled);
+    }
+}
+
+// A press of another button than the left one raises no cell click here: the left click after it is the
+// user's and takes effect.
+TEST_F(SpiceDialogs, ALeftClickAfterARightClickIsNotLost) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    const struct {
+        std::vector<Qt::MouseButton> presses;
+        const char* shown;  // the "Off" value after the presses
+    } cases[] = {{{Qt::LeftButton}, "Yes "},
+                 {{Qt::RightButton, Qt::LeftButton}, "Yes "},
+                 {{Qt::MiddleButton, Qt::LeftButton}, "Yes "},
+                 {{Qt::RightButton, Qt::RightButton, Qt::LeftButton}, "Yes "},
+                 {{Qt::LeftButton, Qt::LeftButton}, "No "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presses.size());
+        ElementEdit e;
+        QString shown;
+        edit(d1, e, [&](SPICIPED& f) {
+            forms::O2kGrid& g = *f.F_Params;
+            const int row = gridRow(g, QStringLiteral("Off"));
+            for (Qt::MouseButton b : c.presses)
+                QTest::mouseClick(g.viewport(), b, Qt::NoModifier, g.cellRect(row, 1).center());
+            shown = g.TextMatrix(row, 1);
+            testkit::click(f.F_Cancel);
+        });
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    }
+}
+
+// The model dialog holds Accept, Cancel, Load and Save back while a value is typed: a value taken back with
+// Escape gives them back, and the typing taken back is not committed into the next cell that is left.
+TEST_F(SpiceDialogs, EscapeInAModelValueCellGivesBackTheButtonsAndCommitsNothing) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit ed;
+    ASSERT_TRUE(LoadElementData(d1, ed));
+    const std::vector<sm::ParamValueRow> before = ed.ModelParamRows;
+    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+        auto& mp = dynamic_cast<SPICMPED&>(w);
+        QApplication::processEvents();
+        forms::O2kGrid& g = *mp.F_Params;
+        const int rs = gridRow(g, QStringLiteral("Ohmic resistance"));
+        const QString shown = g.TextMatrix(rs, 1);
+        testkit::clickCell(g, rs, 1);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_FALSE(mp.F_Accept->isEnabled());  // held back while the value is typed
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        testkit::pressKey(QApplication::focusWidget(), 27);
+        EXPECT_EQ(g.TextMatrix(rs, 1), shown);
+        for (QPushButton* b : {mp.F_Accept.data(), mp.F_Cancel.data(), mp.F_Load.data(), mp.F_Save.data()})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        // Another value cell opened and left with Enter, nothing typed: nothing is taken into it.
+        const int n = gridRow(g, QStringLiteral("Emission coefficient"));
+        testkit::clickCell(g, n, 1);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        testkit::pressKey(QApplication::focusWidget(), 13);
+        testkit::click(mp.F_Accept);
+    });
+    ASSERT_TRUE(EditModelParameters(ctx, m, ed));
+    ASSERT_EQ(ed.ModelParamRows.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].Name.toStdString());
+        EXPECT_EQ(ed.ModelParamRows[i].Value, before[i].Value);
+        EXPECT_EQ(ed.ModelParamRows[i].Mark, before[i].Mark);
+    }
+}
+
+// A vector parameter's size typed between whole numbers is checked as typed: 32.5 is past the largest size
+// (32) and leaves the vector as it is, never cut to 32 first.
+TEST_F(SpiceDialogs, AVectorSizePastTheLargestLeavesTheVectorAsItIs) {
+    const int32_t dsym = symbol("DIODE", "D,D,", 2);
+    const int32_t d1 = comp("D1", dsym, {N_CreateNet(0, 5, "A"), ground});
+    ElementEdit ed;
+    ASSERT_TRUE(LoadElementData(d1, ed));
+    // A model kind with one vector parameter of at least two elements (no shipped profile has one).
+    sm::Profiles& tables = sd::ProfileTables();
+    sm::ModelParamRec levels;
+    levels.Number = 1;
+    levels.Type = 1;
+    levels.Name = QStringLiteral("levels");
+    levels.Keyword = QStringLiteral("levels=");
+    levels.Int9 = 2;    // the least size
+    levels.Int10 = -1;  // a vector whose size the user sets
+    tables.ModelParamDefs.push_back(levels);
+    const size_t added = tables.ModelParamDefs.size();
+    ed.ModelKind.FirstParam = static_cast<int32_t>(added);
+    ed.ModelKind.ParamCount = 1;
+    ed.ModelParamRows = sm::BuildModelRows(tables, ed.ModelKind);
+    ASSERT_EQ(ed.ModelParamRows.size(), 3u);  // the size and two elements
+    const struct {
+        const char* typed;
+        int size;
+    } cases[] = {{"32.5", 2}, {"32.9", 2}, {"33", 2},    {"1.9", 2},
+                 {"-3", 3},   {"32", 32},  {"32.5", 32}, {"2.5", 2}};
+    std::vector<int> sizes;
+    script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+        auto& mp = dynamic_cast<SPICMPED&>(w);
+        QApplication::processEvents();
+        forms::O2kGrid& g = *mp.F_Params;
+        for (const auto& c : cases) {
+            testkit::clickCell(g, gridRow(g, QStringLiteral("levels:")), 1);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClicks(focus, QString::fromLatin1(c.typed));
+            testkit::pressKey(QApplication::focusWidget(), 13);
+            int elements = 0;
+            for (const sm::ParamValueRow& r : mp.rows) elements += r.Type != sm::kVectorCountRow ? 1 : 0;
+            sizes.push_back(elements);
+        }
+        testkit::click(mp.F_Cancel);
+    });
+    EditModelParameters(ctx, m, ed);
+    tables.ModelParamDefs.resize(added - 1);
+    ASSERT_EQ(sizes.size(), std::size(cases));
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], cases[i].size) << cases[i].typed;
+}
+
 }  // namespace
 }  // namespace oxl::spice::testing

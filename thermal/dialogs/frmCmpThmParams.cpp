@@ -122,6 +122,8 @@ void frmCmpThmParams::connectHandlers() {
     connect(g, &forms::O2kGrid::CellKeyPress, this,
             [this](int& k, int c, int r) { ogrdCmpThmParams_CellKeyPress(k, c, r); });
     connect(g, &forms::O2kGrid::EditEnd, this, [this](int c, int r) { ogrdCmpThmParams_EditEnd(c, r); });
+    // Escape took the typing back: the next edit that ends is taken only when it is typed again.
+    connect(g, &forms::O2kGrid::EditCancel, this, [this](int, int) { editFlag = false; });
     connect(g, &forms::O2kGrid::CheckToggled, this,
             [this](int c, int r, bool t) { ogrdCmpThmParams_CheckToggled(c, r, t); });
     connect(g, &forms::O2kGrid::ListItemPick, this,

@@ -1326,6 +1326,8 @@ bool O2kGrid::handleEditorKey(QKeyEvent* e) {
     }
     if (vk == os::vk::Escape) {
         cancelEdit();
+        // The edit is over even though nothing is taken: what a dialog holds back while it runs comes back.
+        emit EditCancel(col, row);
         return true;
     }
     if (vk == os::vk::Return) {

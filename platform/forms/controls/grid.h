@@ -154,6 +154,8 @@ signals:
     void CellKeyPress(int& key, int col, int row);  // key 0 swallows; 13 commits
     void CellLeave(int col, int row);               // a number or edit cell was left
     void EditEnd(int col, int row);                 // the edit of a cell ended (validate)
+    // Escape took the edit back: the cell keeps its text, there is nothing to validate.
+    void EditCancel(int col, int row);
     void CheckToggled(int col, int row, bool ticked);
     void ListItemPick(int list, int col, int row);
     void ListCellLeave(int list, int col, int row);

@@ -45,6 +45,8 @@ protected:
                          [rec](int c, int r) { rec(QString("CellLeave %1,%2").arg(c).arg(r)); });
         QObject::connect(&grid, &O2kGrid::EditEnd,
                          [rec](int c, int r) { rec(QString("EditEnd %1,%2").arg(c).arg(r)); });
+        QObject::connect(&grid, &O2kGrid::EditCancel,
+                         [rec](int c, int r) { rec(QString("EditCancel %1,%2").arg(c).arg(r)); });
         QObject::connect(&grid, &O2kGrid::CheckToggled, [rec](int c, int r, bool t) {
             rec(QString("CheckToggled %1,%2 %3").arg(c).arg(r).arg(t));
         });
@@ -105,12 +107,14 @@ TEST_F(GridTest, SwallowedEnterKeepsTheEditOpenUntilTheCellIsLeft) {
     testkit::clickCell(grid, 5, 1);  // clicking elsewhere commits first
     EXPECT_EQ(events.mid(0, 4), (QStringList{"CellLeave 1,1", "EditEnd 1,1", "MouseDown 1", "CellClick"}));
     EXPECT_EQ(grid.TextMatrix(1, 1), "5");
-    // Escape drops an edit without events.
+    // Escape drops an edit: nothing is committed or validated, and EditCancel alone says the edit is over
+    // (a dialog that held its buttons back while the editor was open would stay stuck without it).
     events.clear();
     QTest::keyClicks(grid.cellEditor(), "zz");
     QTest::keyClick(grid.cellEditor(), Qt::Key_Escape);
     EXPECT_EQ(grid.TextMatrix(5, 1), "");
-    EXPECT_FALSE(events.join(";").contains("EditEnd"));
+    EXPECT_EQ(grid.cellEditor(), nullptr);
+    EXPECT_EQ(events, (QStringList{"CellKeyPress 122 1,5", "CellKeyPress 122 1,5", "EditCancel 1,5"}));
 }
 
 TEST_F(GridTest, ListPickThenLeavingTheCellArmsTheList) {
