@@ -40,13 +40,19 @@ TEST_F(WireImportWindowSizeTest, TheWindowManagerCannotShrinkTheWindowBelowItsDe
     // What the window manager reads: the smallest size the window allows.
     EXPECT_GE(w->windowHandle()->minimumSize().width(), designed.width());
     EXPECT_GE(w->windowHandle()->minimumSize().height(), designed.height());
-    // A border drag to a third of the size, and one to a size between whole numbers of twips.
+    // A border drag to a third of the size, and one to a size between whole numbers of twips: the window
+    // manager stops each at the smallest size the window gives it (the offscreen platform has no window
+    // manager, so the test gives the window what one gives it).
     for (const QSize& s : {designed / 3, designed - QSize(7, 3)}) {
-        w->windowHandle()->resize(s);
+        w->windowHandle()->resize(s.expandedTo(w->windowHandle()->minimumSize()));
         settle();
-        EXPECT_GE(w->width(), designed.width()) << s.width() << "x" << s.height();
-        EXPECT_GE(w->height(), designed.height()) << s.width() << "x" << s.height();
-        EXPECT_TRUE(w->F_Continue->isVisible() && w->F_Continue->geometry().bottom() < w->height());
+        // Pixels, as the window manager sees them (the form's own width and height are twips).
+        EXPECT_GE(w->QWidget::width(), designed.width()) << s.width() << "x" << s.height();
+        EXPECT_GE(w->QWidget::height(), designed.height()) << s.width() << "x" << s.height();
+        // Import lies whole inside the window, above the status bar.
+        EXPECT_TRUE(w->F_Continue->isVisible());
+        EXPECT_LT(w->F_Continue->geometry().bottom(), w->staMessage->geometry().top());
+        EXPECT_LE(w->F_Continue->geometry().right(), w->scaleArea().width());
     }
 }
 
