@@ -32,5 +32,23 @@ TEST(WidgetInteractionText, APromptThatLooksLikeMarkupIsShownAsItIs) {
     }
 }
 
+// Keeps out the input box's prompt losing a quoted name: "Password for project <B>" must name the project.
+TEST(WidgetInteractionText, AnInputPromptThatLooksLikeMarkupIsShownAsItIs) {
+    for (const char* p : {"Enter the password of project <B>:", "<BIG>"}) {
+        WidgetInteraction ui;
+        const QString prompt = QString::fromLatin1(p);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == prompt && label->textFormat() == Qt::PlainText) shown = label->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(ui.inputBox(prompt, QStringLiteral("Oxlen 2000"), QString()).has_value());
+        EXPECT_EQ(shown, prompt) << p;
+    }
+}
+
 }  // namespace
 }  // namespace oxl::ui
