@@ -255,7 +255,7 @@ void frmSimulation::lvwSimulation_MouseMove(int Index, float X, float Y) {
     forms::ListView& list = *lvwSimulation[Index];
     const QPoint at(forms::twipsToPixels(X), forms::twipsToPixels(Y));
     forms::ListView::Item* row = list.itemAt(at);
-    list.setToolTip(row ? row->SubItems(kDescriptionColumn[Index]) : QString());
+    forms::setPlainToolTip(&list, row ? row->SubItems(kDescriptionColumn[Index]) : QString());
 }
 
 frmSimulation& SimulationPicker(BrowserState& state) {

@@ -176,7 +176,7 @@ void frmO32_LibBrowser::SearchResults_OLECompleteDrag(int, int&) {
 void frmO32_LibBrowser::SearchOptions_MouseMove(int kind, int row, int col) {
     forms::O2kGrid* grid = optionGrid(kind);
     if (!grid || row < 0 || col < 0 || row >= grid->Rows() || col >= grid->Cols()) return;
-    grid->setToolTip(grid->TextMatrix(row, col));
+    grid->setToolTipText(grid->TextMatrix(row, col));
 }
 
 }  // namespace oxl::browser

@@ -21,6 +21,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
+#include "shared/modwin/modwin.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
@@ -151,7 +152,12 @@ void LDCMAIN::createControls() {
 void LDCMAIN::setFormHeight(double twips) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    moveForm(left(), top(), width(), twips);
+    // The height is the outer one. Before the window manager has framed the window, its frame is reckoned
+    // as the one it drew before: the window opens as tall as it is after a panel change.
+    const QRect frame = frameGeometry();
+    shared::SetWindowFrame(ctx_, *this,
+                           QRect(frame.topLeft(), QSize(frame.width(), forms::twipsToPixels(twips))),
+                           shared::FrameHold::SizeOnly);
     setFixedSize(QWidget::size());
 }
 

@@ -44,7 +44,7 @@ void AsciiRunForm::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void AsciiRunForm::ShowDialogStatus(const QString& text) {
     staMessage->setText(text);
-    staMessage->setToolTip(text);
+    forms::setPlainToolTip(staMessage, text);
     staMessage->repaint();
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
+#include <QTextDocument>
 #include <QVariant>
 
 namespace oxl::forms {
@@ -49,9 +50,24 @@ bool setCaptionOf(QObject* control, const QString& caption) {
     return p && control->setProperty(p, caption);
 }
 
+void setPlainToolTip(QWidget* control, const QString& text) {
+    if (!control) return;
+    control->setToolTip(Qt::mightBeRichText(text) ? QStringLiteral("<p style='white-space:pre-wrap'>") +
+                                                        text.toHtmlEscaped() + QStringLiteral("</p>")
+                                                  : text);
+}
+
+void copyTextFormat(const QWidget* from, QWidget* to) {
+    const auto* a = qobject_cast<const QLabel*>(from);
+    auto* b = qobject_cast<QLabel*>(to);
+    if (a && b) b->setTextFormat(a->textFormat());
+}
+
 void placeControl(FormBase&, QWidget* control, const char* name, const TwipRect& r, const QString& caption,
                   const char* tag) {
     control->setObjectName(QString::fromLatin1(name));
+    // A label shows its text as it is: a path, a name or a prompt quoting "<name>" is never markup.
+    if (auto* label = qobject_cast<QLabel*>(control)) label->setTextFormat(Qt::PlainText);
     setControlRect(control, r);
     if (!caption.isNull()) setCaptionOf(control, caption);
     if (tag) setTag(control, QString::fromLatin1(tag));

@@ -21,6 +21,12 @@ OXL_FORMS_EXPORT bool hasCaption(const QObject* control);
 OXL_FORMS_EXPORT QString captionOf(const QObject* control);
 OXL_FORMS_EXPORT bool setCaptionOf(QObject* control, const QString& caption);
 
+// A tool tip shown as the text it is: one that would be taken for markup (a name like "<B>") is escaped.
+OXL_FORMS_EXPORT void setPlainToolTip(QWidget* control, const QString& text);
+
+// A label's text format, from the member a control array loads another from.
+OXL_FORMS_EXPORT void copyTextFormat(const QWidget* from, QWidget* to);
+
 // Names, places and captions a new control (the non-template part of makeControl).
 OXL_FORMS_EXPORT void placeControl(FormBase& form, QWidget* control, const char* name, const TwipRect& r,
                                    const QString& caption, const char* tag);
@@ -63,6 +69,7 @@ public:
         w->setEnabled(templ->isEnabled());
         w->setToolTip(templ->toolTip());
         setTag(w, tagOf(templ));
+        copyTextFormat(templ, w);
         if (hasCaption(templ)) setCaptionOf(w, captionOf(templ));
         w->setVisible(false);
         return add(index, w);

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -140,6 +141,8 @@ int messageBoxTitleRoom(const QString& title, const QFont& font) {
 Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString& title) {
     remember({Shown::Kind::MessageBox, title, prompt, {}, style, {}});
     QMessageBox box(iconOf(style), title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
+    // A prompt quotes names as "<name>": never read as markup, which would drop a name like <B> or <BIG>.
+    box.setTextFormat(Qt::PlainText);
     for (Answer a : buttonsOf(style)) box.addButton(standardButton(a));
     box.setDefaultButton(standardButton(defaultAnswerOf(style)));
     if ((style & 7) != mb::AbortRetryIgnore)
@@ -162,11 +165,14 @@ Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString
 std::optional<QString> WidgetInteraction::inputBox(const QString& prompt, const QString& title,
                                                    const QString& defaultText) {
     remember({Shown::Kind::InputBox, title, prompt, {}, 0, {}});
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
-                                               defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // The prompt is shown as the text it is (see msgBox).
+    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 std::optional<QString> WidgetInteraction::fileDialog(const FileDialogRequest& r) {

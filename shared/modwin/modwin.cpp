@@ -397,7 +397,10 @@ private:
         if (outer != wanted_) {
             const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
-            window_.setGeometry(wanted_.marginsRemoved(m));
+            const QRect inside = wanted_.marginsRemoved(m);
+            // A window of fixed size stays fixed, at the size the frame leaves it.
+            if (window_.minimumSize() == window_.maximumSize()) window_.setFixedSize(inside.size());
+            window_.setGeometry(inside);
         }
         window_.removeEventFilter(this);
         if (window_.windowHandle()) window_.windowHandle()->removeEventFilter(this);

@@ -106,6 +106,8 @@ void WIMPMAIN::createControls() {
     staMessage->setProperty("AlignBottom", true);
     staMessage->addPanel(QStringLiteral("MSG")).setSpring(true);
     moveForm(0, 0, 7200, 4095);
+    // A border drag stops at the designed size: smaller, the buttons and the status bar would overlap.
+    setMinimumDesignSize();
 }
 
 void WIMPMAIN::connectHandlers() {
@@ -310,7 +312,7 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
 void WIMPMAIN::showPath(int index, const QString& path) {
     // A long path keeps its start and its file name: elided in the middle, whole in the tool tip.
     QLabel* label = F_InpFileName[index];
-    label->setToolTip(path);
+    forms::setPlainToolTip(label, path);
     label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->contentsRect().width()));
 }
 

@@ -113,6 +113,10 @@ void StatusBar::Panel::setWidth(int twips) {
     if (!spring_) label_->setMaximumWidth(twipsToPixels(twips));
 }
 
+void StatusBar::Panel::setToolTipText(const QString& t) {
+    setPlainToolTip(label_, t);
+}
+
 void StatusBar::Panel::setSpring(bool on) {
     spring_ = on;
     label_->setMaximumWidth(on ? QWIDGETSIZE_MAX : std::max(label_->minimumWidth(), 1));
@@ -125,6 +129,8 @@ StatusBar::StatusBar(QWidget* parent)
     layout_->setContentsMargins(1, 1, 1, 1);
     layout_->setSpacing(2);
     layout_->addWidget(simple_);
+    // Status texts quote names and paths: shown as they are, never as markup.
+    simple_->setTextFormat(Qt::PlainText);
     simple_->hide();
     resize(width(), 20);
 }
@@ -132,7 +138,9 @@ StatusBar::StatusBar(QWidget* parent)
 StatusBar::~StatusBar() = default;
 
 StatusBar::Panel& StatusBar::addPanel(const QString& key, const QString& text) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(key);
     layout_->addWidget(label);
     panels_.push_back(std::make_unique<Panel>(label));

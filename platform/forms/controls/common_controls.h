@@ -83,7 +83,7 @@ public:
         void setPicture(const QPixmap& p);
         QPixmap Picture() const { return picture_; }
         void setBevel(int b);  // 0 none, 1 inset, 2 raised
-        void setToolTipText(const QString& t) { label_->setToolTip(t); }
+        void setToolTipText(const QString& t);
         int Width() const;  // twips
         void setWidth(int twips);
         void setSpring(bool on);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <map>
 
 #include "platform/forms/common_dialog.h"
@@ -65,6 +66,7 @@ public:
     Ctl<QCheckBox> chkUpper;
     Ctl<QPushButton> F_Accept, F_Cancel;
     ControlArray<QPushButton> cmdCmd;
+    ControlArray<QLabel> lblMore;
     Timer* tmrBlink = nullptr;
 
     // what the handlers saw
@@ -131,6 +133,7 @@ private:
                                             QStringLiteral("Cancel"), "99178");
         cmdCmd.add(0, makeControl<QPushButton>(*this, nullptr, "cmdCmd", {2790, 2400, 1215, 375},
                                                QStringLiteral("More"), "99179"));
+        lblMore.add(0, makeControl<QLabel>(*this, Frame3D1, "lblMore", {120, 720, 1200, 285}));
         QFont bold = F_Accept->font();
         bold.setBold(true);
         F_Accept->setFont(bold);
@@ -193,6 +196,23 @@ TEST_F(FormsTest, DemoFormLoadsWithItsDesignValuesAndLocalisedCaptions) {
     EXPECT_EQ(f.Frame3D1->width(), twipsToPixels(f.scaleWidth() - 240));
     f.resize(600, 300);
     EXPECT_EQ(f.Frame3D1->width(), 600 - 16);
+}
+
+// Keeps out a label dropping a name it shows when the name looks like a tag: "<B>" would show nothing.
+TEST_F(FormsTest, ALabelShowsANameThatLooksLikeMarkupAsItIs) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    for (const char* t : {"<B>", "Project: <BIG> has changed.", "<h1>x</h1>"}) {
+        f.lblName->setText(QString::fromLatin1(t));
+        const bool rich = f.lblName->textFormat() == Qt::RichText ||
+                          (f.lblName->textFormat() == Qt::AutoText && Qt::mightBeRichText(f.lblName->text()));
+        EXPECT_FALSE(rich) << t;
+    }
+    // A member loaded at run time reads its text alike.
+    QLabel* more = f.lblMore.load(1);
+    ASSERT_NE(more, nullptr);
+    more->setText(QStringLiteral("<B>"));
+    EXPECT_EQ(more->textFormat(), Qt::PlainText);
+    host.forms().unload(f);
 }
 
 class Owned : public WindowForm {

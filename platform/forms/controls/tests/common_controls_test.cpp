@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QUrl>
 #include <memory>
 #include <stdexcept>
@@ -211,6 +212,26 @@ TEST(StatusBarTest, PanelsByKeyAndIndex) {
     QObject::connect(&bar, &StatusBar::PanelClick, [&](int i) { clicked = i; });
     QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.panel(2)->label()->geometry().center());
     EXPECT_EQ(clicked, 2);
+}
+
+// The text a label or tool tip puts on the screen: markup read as Qt reads it.
+QString shownText(const QString& text, Qt::TextFormat format) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text))) return text;
+    QTextDocument doc;
+    doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+// Keeps out status texts and their tool tips dropping a quoted name that looks like a tag ("<B>").
+TEST(StatusBarTest, StatusTextsAndTheirTipsShowNamesThatLookLikeMarkup) {
+    StatusBar bar;
+    for (const char* t : {"Project: <BIG> has changed.", "<B>", "<h1>x</h1>", "a < b > c"}) {
+        const QString text = QString::fromLatin1(t);
+        StatusBar::Panel& p = bar.addPanel(QStringLiteral("MSG%1").arg(bar.panelCount()), text);
+        EXPECT_EQ(shownText(p.label()->text(), p.label()->textFormat()), text);
+        p.setToolTipText(text);
+        EXPECT_EQ(shownText(p.label()->toolTip(), Qt::AutoText).trimmed(), text);
+    }
 }
 
 TEST(ImageListTest, PicturesAreScaledAndMasked) {
