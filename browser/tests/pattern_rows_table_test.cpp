@@ -12,13 +12,13 @@ TEST(PatternRows, EachPatternCharacter) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"", "*", true},          {"", "?", false},        {"", "", true},          {"A", "", false},
-        {"a", "A", false},        {"b", "[A-C]", false},   {"B", "[a-c]", false},   {"7", "#", true},
-        {"X", "#", false},        {"74", "##", true},      {"7A", "##", false},     {"A-", "A[-]", true},
-        {"[", "[", true},         {"A[B", "A[B", true},    {"AC", "A[!B]", true},   {"AB", "A[!B]", false},
-        {"A", "A*", true},        {"ABC", "*B*", true},    {"ABC", "*D*", false},   {"A*B", "A[*]B", true},
-        {"AXB", "A[*]B", false},  {"A?B", "A[?]B", true},  {"A#B", "A[#]B", true},  {"ABB", "A?B", true},
-        {"AB", "A?B", false},     {"10.4", "10?4", true},  {" 74", "74*", false},   {"74 ", "74", false},
+        {"", "*", true},         {"", "?", false},       {"", "", true},         {"A", "", false},
+        {"a", "A", false},       {"b", "[A-C]", false},  {"B", "[a-c]", false},  {"7", "#", true},
+        {"X", "#", false},       {"74", "##", true},     {"7A", "##", false},    {"A-", "A[-]", true},
+        {"[", "[", true},        {"A[B", "A[B", true},   {"AC", "A[!B]", true},  {"AB", "A[!B]", false},
+        {"A", "A*", true},       {"ABC", "*B*", true},   {"ABC", "*D*", false},  {"A*B", "A[*]B", true},
+        {"AXB", "A[*]B", false}, {"A?B", "A[?]B", true}, {"A#B", "A[#]B", true}, {"ABB", "A?B", true},
+        {"AB", "A?B", false},    {"10.4", "10?4", true}, {" 74", "74*", false},  {"74 ", "74", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PatternMatch(QString::fromLatin1(c.text), QString::fromLatin1(c.pattern)), c.match)
@@ -31,11 +31,16 @@ TEST(MultiTypeRows, PairsAgainstElements) {
         const char* lookUp;
         bool pass;
     } cases[] = {
-        {"DIGITAL,TTL", "", true},       {"", "", true},
-        {"", "TTL", false},              {" DIGITAL , TTL ", "TTL", true},
-        {"DIGITAL,TTL", " TTL ", true},  {"AND,NAND", "*AND", true},
-        {"AND,NAND", "*AND,OR", true},   {"AND", "AND,AND", true},
-        {"AND,AND", "AND,OR", true},     {"TTL", "ttl", false},
+        {"DIGITAL,TTL", "", true},
+        {"", "", true},
+        {"", "TTL", false},
+        {" DIGITAL , TTL ", "TTL", true},
+        {"DIGITAL,TTL", " TTL ", true},
+        {"AND,NAND", "*AND", true},
+        {"AND,NAND", "*AND,OR", true},
+        {"AND", "AND,AND", true},
+        {"AND,AND", "AND,OR", true},
+        {"TTL", "ttl", false},
     };
     for (const auto& c : cases) {
         bool s0 = false;
