@@ -361,16 +361,11 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
     G_Rectangle(dc, x2 + 200000, y2 - H, 2200000, H, 0);
     const int32_t h = int32_t(std::lround(H / 17.0 - 100000));
     const int32_t x = x2 + 300000, y0 = y2 - H + 100000;
-    // A mirrored text runs from its anchor towards smaller x: its anchor is then the other end.
-    const bool mirrored = (viewOptionBits_ & 1) != 0;
-    auto centredIn = [&](int32_t w) {
-        return x + int32_t(std::lround((2000000 + (mirrored ? w : -w)) / 2.0));
-    };
     auto text = [&](int32_t tx, int32_t ty, const QString& s) {
         G_SetStyle(dc, 0);
         G_SetWidth(dc, 12700);
         G_SetTextMode(dc, 0, size[0], size[1]);
-        G_SetTextMirror(dc, mirrored);
+        G_SetTextMirror(dc, (viewOptionBits_ & 1) != 0);
         G_Text(dc, tx, ty, compat::toAnsi(s).constData());
     };
     auto extent = [&](const QString& s) {
@@ -395,12 +390,13 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         LegendLabels << label;
         const auto [w, th] = extent(label);
         G_SetRgbColor(dc, labelColourOn(fill));
-        text(centredIn(w), y + int32_t(std::lround((h - th) / 2.0)), label);
+        text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
     }
     const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
     const auto [w, th] = extent(unit);
     frameColour();
-    text(centredIn(w), 16 * (h + 100000) + y0 + int32_t(std::lround((h - th) / 2.0 - 50000)), unit);
+    text(int32_t(std::lround((2000000 - w) / 2.0)) + x,
+         16 * (h + 100000) + y0 + int32_t(std::lround((h - th) / 2.0 - 50000)), unit);
 }
 
 QRgb THMMAIN::screenColour(int index) const {
