@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/os/platform.h"
 #include "shared/modwin/modwin.h"
 
 namespace oxl::spice {
