@@ -434,12 +434,6 @@ void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame, Fra
                        std::max(1, r.height() - extraHeight));
 }
 
-QSize FramedSize(const ModuleContext& ctx, const QWidget& window) {
-    if (window.isVisible() && window.frameGeometry() != window.geometry())
-        return window.frameGeometry().size();
-    return window.size().grownBy(ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0)));
-}
-
 void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {
     Q_UNUSED(moduleKey);
     int top = 0, left = 0, width = 0, height = 0;

@@ -158,9 +158,6 @@ enum class FrameHold { WholeFrame, SizeOnly };
 // window manager has framed the window, room for a title bar is kept above its client area.
 OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame,
                                      FrameHold hold = FrameHold::WholeFrame);
-// The window's outer size with the window manager's frame: the frame it has, or before it is framed the one
-// SetWindowFrame assumes for it.
-OXLSHARED_EXPORT QSize FramedSize(const ModuleContext& ctx, const QWidget& window);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.

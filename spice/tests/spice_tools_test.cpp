@@ -23,20 +23,6 @@ protected:
     void connectHandlers() override {}
 };
 
-// A dialog of a given size.
-class SizedDialog : public forms::DialogForm {
-public:
-    SizedDialog(forms::FormHost& host, QSize size)
-        : forms::DialogForm(host, QStringLiteral("SPICSIZED")), size_(size) {}
-
-protected:
-    void createControls() override { resize(size_); }
-    void connectHandlers() override {}
-
-private:
-    QSize size_;
-};
-
 class SpiceToolsTest : public SpiceProgramTest {
 protected:
     // A GND tag as an earlier session left it: a branch text of mask 16 and link 0.
@@ -180,56 +166,6 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
     EXPECT_TRUE(shown);
     EXPECT_EQ(w->context().forms().count(), formsBefore);
     w->Dialogs.remove(QStringLiteral("SPICTEST"));
-}
-
-// The editor's dialogs open whole on the screen with the window manager's title bar and borders counted: they
-// are placed before the frame is drawn, and a dialog placed by its bare size had its bottom edge below the
-// screen by the frame's height (or its title bar above the top).
-TEST_F(SpiceToolsTest, ADialogOpensWholeOnTheScreenWithItsFrame) {
-    SPICMAIN* w = openSamplePage();
-    ASSERT_NE(w, nullptr);
-    const QRect area = w->context().platform().workAreaPixels();
-    // The frame the window manager drew around the windows before: a title bar, thin sides, a bottom edge.
-    const QMargins frame(1, 20, 1, 4);
-    w->context().frameMargins = frame;
-    w->setGeometry(area.left() + 2, area.top() + area.height() / 3, area.width() - 4,
-                   area.height() * 2 / 3 - 2);
-    QApplication::processEvents();
-    const struct {
-        const char* what;
-        QSize size;
-        bool atEditorCorner;  // else held at the top of the screen
-    } cases[] = {
-        {"a small dialog at the editor's lower right", {300, 200}, true},
-        {"a dialog taller than the room above the editor's bottom", {300, area.height() - 40}, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QSize size = c.size;
-        w->Dialogs.add(QStringLiteral("SPICSIZED"), [size](SPICMAIN& editor) -> forms::FormBase* {
-            return &editor.context().forms().loadNew<SizedDialog>(editor.context(), size);
-        });
-        bool shown = false;
-        script.onModalForm(QStringLiteral("SPICSIZED"), [&](QWidget& d) {
-            shown = true;
-            // Framed here or not (offscreen draws none), the frame meant for the dialog.
-            const QRect outer =
-                d.frameGeometry() != d.geometry() ? d.frameGeometry() : d.geometry().marginsAdded(frame);
-            EXPECT_TRUE(area.contains(outer))
-                << outer.top() << ".." << outer.bottom() << " on " << area.top() << ".." << area.bottom();
-            EXPECT_EQ(d.size(), size);
-            const QRect editor = w->frameGeometry();
-            if (c.atEditorCorner) {
-                EXPECT_EQ(outer.bottom(), editor.bottom() - 25);
-                EXPECT_EQ(outer.right(), editor.right() - 5);
-            } else {
-                EXPECT_EQ(outer.top(), area.top());
-            }
-            d.hide();
-        });
-        EXPECT_TRUE(w->ShowDialogAtMain(QStringLiteral("SPICSIZED")));
-        EXPECT_TRUE(shown);
-        w->Dialogs.remove(QStringLiteral("SPICSIZED"));
-    }
 }
 
 TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {

@@ -1,9 +1,9 @@
 #include "spice/window/dialog_placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
-
-#include "shared/modwin/modwin.h"
 
 namespace oxl::spice {
 
@@ -16,12 +16,10 @@ QRect DialogFrameAtMain(const QRect& editor, const QSize& dialog, const QRect& w
     return QRect(QPoint(left, top), dialog);
 }
 
-void PlaceDialogAtMain(shared::ModuleContext& ctx, QWidget& dialog, const QWidget& editor) {
-    // The dialog is placed before the window manager frames it: its title bar and borders are counted, or
-    // its bottom edge would go below the screen by their height.
-    const QRect frame = DialogFrameAtMain(editor.frameGeometry(), shared::FramedSize(ctx, dialog),
-                                          ctx.platform().workAreaPixels());
-    shared::SetWindowFrame(ctx, dialog, frame);
+void PlaceDialogAtMain(QWidget& dialog, const QWidget& editor) {
+    const QScreen* screen = editor.screen() ? editor.screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    dialog.move(DialogFrameAtMain(editor.frameGeometry(), dialog.frameGeometry().size(), work).topLeft());
 }
 
 }  // namespace oxl::spice
