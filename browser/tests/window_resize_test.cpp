@@ -29,14 +29,6 @@ TEST_F(BrowserTest, TheOptionGridsFitTheirValuesColumnToEachNewWindowSize) {
                 << "tab " << k << " at " << s.width() << "x" << s.height();
         }
     }
-    // The grids of the other tabs were hidden during the resize: each fits when its tab is chosen.
-    for (int k = 0; k < 4; ++k) {
-        w->tabBrowser->setTab(k);
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        forms::O2kGrid* grid = w->optionGrid(k);
-        ASSERT_TRUE(grid->isVisible()) << k;
-        EXPECT_NEAR(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width(), 1) << "tab " << k;
-    }
 }
 
 }  // namespace

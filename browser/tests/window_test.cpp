@@ -1,6 +1,5 @@
 // The browser window through the main program's module host: start from the task, closing protocol,
 // command dispatcher, start-up failures and the typed-value histories.
-#include <QApplication>
 #include <QFile>
 
 #include "browser/tests/browser_fixture.h"
@@ -80,17 +79,6 @@ TEST_F(BrowserTest, WithoutAProjectTheBrowserDoesNotStart) {
         .answer(ui::Answer::OK);
     EXPECT_FALSE(host->InitializeApp(QStringLiteral("O2KBRWSR"), 0));
     EXPECT_EQ(host->moduleOf(QStringLiteral("O2KBRWSR")), nullptr);  // its "SHUTDOWN" released it
-}
-
-// Keeps out a second copy of the program opening a browser of its own over the same settings.
-TEST_F(BrowserTest, WhileAnotherCopyOfTheProgramRunsTheBrowserDoesNotStart) {
-    platform.anotherInstance = true;
-    EXPECT_FALSE(startFromTask());
-    EXPECT_EQ(host->moduleOf(QStringLiteral("O2KBRWSR")), nullptr);  // its "SHUTDOWN" released it
-    for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->isVisible() && dynamic_cast<frmO32_LibBrowser*>(top)) << "a browser window shows";
-    platform.anotherInstance = false;  // the other copy ended: the task starts it
-    EXPECT_TRUE(startFromTask());
 }
 
 TEST_F(BrowserTest, SearchHistoriesAreKeptAcrossRunsAndShrinkWithoutLeftovers) {

@@ -359,13 +359,6 @@ void frmO32_LibBrowser::Form_Load() {
         compat::Nearest(compat::StrToNumber(shared::KernelString(QStringLiteral("MAINWIDTH"))));
     if (workWidth / 2 < mainWidth) mainWidth = 0;
     moveForm(workLeft + mainWidth, workTop, kDesignWidth, kDesignHeight);
-    if (ctx.platform().previousInstanceRunning()) {
-        // Another copy of the program runs: this one does not start.
-        forms::ScreenPointer::set(forms::ScreenPointer::Default);
-        s_.ModuleClosing = true;
-        ctx.forms().unload(*this);
-        return;
-    }
 
     shared::InitAppMessaging(ctx);
     s_.ModuleClosing = false;
@@ -507,8 +500,6 @@ void frmO32_LibBrowser::Form_Resize() {
     // The grids re-fit to their panels: the labels as wide as they need, the values the rest.
     for (int k = 0; k < 4; ++k) {
         forms::O2kGrid* grid = optionGrid(k);
-        // Its panel is hidden: without this the grid would fit the size it had before.
-        grid->relayout();
         grid->fitColumn(0);
         const int values = grid->viewport()->width() - grid->columnWidth(0);
         grid->setColumnWidth(1, std::max(values, forms::twipsToPixels(1200)));

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forms/controls.h"
 #include "platform/forms/controls/picture_box.h"
 #include "platform/forms/geometry.h"
 #include "platform/os/keys.h"
@@ -579,17 +578,6 @@ void O2kGrid::fitColumns(int narrowByTwips) {
 
 void O2kGrid::fitColumn(int col) {
     resizeColumnToContents(col);
-}
-
-void O2kGrid::setToolTipText(const QString& text) {
-    setPlainToolTip(this, text);
-}
-
-void O2kGrid::relayout() {
-    if (!testAttribute(Qt::WA_PendingResizeEvent)) return;
-    setAttribute(Qt::WA_PendingResizeEvent, false);
-    QResizeEvent e(size(), QSize());
-    QCoreApplication::sendEvent(this, &e);
 }
 
 // --- look ---------------------------------------------------------------------------------------------

@@ -72,9 +72,6 @@ public:
     void setRowHeight(int row, int twips);  // 0 hides the row
     void fitColumns(int narrowByTwips = 0);
     void fitColumn(int col);
-    // Lays the cells and scroll bars out for the grid's size now, also while it is hidden (a hidden widget
-    // gets its resize only when shown).
-    void relayout();
     // look
     void setColAlignment(int col, int code);  // 0 icon, 1 text, 4 heading, 8 value, 9 hidden
     void setCellAlignment(int row, int col, int code);
@@ -91,7 +88,7 @@ public:
     int FocusRect() const { return focusRect_; }
     void setFocusRect(int mode);
     Q_INVOKABLE void setUiFont(const QFont& font);
-    void setToolTipText(const QString& text);
+    void setToolTipText(const QString& text) { setToolTip(text); }
     // The cell under the mouse pointer (-1 outside the cells).
     int MouseRow() const { return mouseRow_; }
     int MouseCol() const { return mouseCol_; }
