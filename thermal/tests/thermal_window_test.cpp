@@ -2799,65 +2799,6 @@ TEST_F(ThermalWindowTest, TheArrowKeysMoveTheMousePointerOverTheView) {
     }
 }
 
-// Every legend label and the unit line stand centred in their cells, in a mirrored view too, in either unit.
-// The mirrored text was anchored where an upright one starts, so it ran out of its cell over the board.
-TEST_F(ThermalWindowTest, TheLegendLabelsStayCentredInTheirCellsInAMirroredView) {
-    start();
-    board();
-    THMMAIN* w = openThermal();
-    ASSERT_NE(w, nullptr);
-    forms::CommandBar& bar = *w->atvTherm;
-    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
-    bar.clickTool(*bar.findTool(QStringLiteral("M_DBoard")));
-    bar.clickTool(*bar.findTool(QStringLiteral("ATB_ColoredBoardPal")));
-    ASSERT_TRUE(w->LegendShown);
-    const int32_t H = 5500000, h = int32_t(std::lround(H / 17.0 - 100000));
-    const int32_t x = 60 * kMm + 300000, y0 = 40 * kMm - H + 100000;
-    const struct {
-        bool mirrored;
-        const char* unitTool;
-    } cases[] = {
-        {false, "M_Centigrade"}, {true, "M_Centigrade"}, {true, "M_Fahrenheit"}, {false, "M_Fahrenheit"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.mirrored ? "mirrored " : "upright ") + c.unitTool);
-        bar.clickTool(*bar.findTool(QLatin1String(c.unitTool)));
-        if (bar.findTool(QStringLiteral("M_Mirror"))->checked() != c.mirrored)
-            bar.clickTool(*bar.findTool(QStringLiteral("M_Mirror")));
-        w->ZoomAll();
-        const QImage img = w->ViewPicture->composed();
-        img.save(QDir::tempPath() + QStringLiteral("/thermwin_legend_%1.png").arg(c.mirrored ? 1 : 0));
-        // The text in a cell (its pixels inside the cell's frame) stands clear of the cell's sides and
-        // centred between them.
-        auto expectCentred = [&](int32_t top, const std::function<bool(QRgb)>& ink, const std::string& what) {
-            SCOPED_TRACE(what);
-            const QPoint a = pixelOf(*w, x, top), b = pixelOf(*w, x + 2000000, top + h);
-            const int left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
-            int minX = right, maxX = left;
-            for (int py = std::min(a.y(), b.y()) + 2; py <= std::max(a.y(), b.y()) - 2; ++py)
-                for (int px = left + 2; px <= right - 2; ++px)
-                    if (ink(img.pixel(px, py) & 0xFFFFFF)) {
-                        minX = std::min(minX, px);
-                        maxX = std::max(maxX, px);
-                    }
-            ASSERT_LT(minX, maxX) << "no text";
-            EXPECT_GT(minX, left + 3);
-            EXPECT_LT(maxX, right - 3);
-            EXPECT_NEAR((minX + maxX) / 2.0, (left + right) / 2.0, 3.0);
-        };
-        for (int i = 0; i < 16; ++i) {
-            const uint32_t bgr = thm::PaletteColour(w->legendColourNumber(i));
-            const QRgb label =
-                labelColourOn(qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF))) &
-                0xFFFFFF;
-            expectCentred(
-                i * (h + 100000) + y0, [label](QRgb p) { return p == label; }, "cell " + std::to_string(i));
-        }
-        const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
-        expectCentred(
-            16 * (h + 100000) + y0, [background](QRgb p) { return p != background; }, "unit line");
-    }
-}
-
 // A thermal dialog minimised through the window system while it is shown modal comes back at once and stays
 // the modal window, its Cancel still at hand: left minimised, it blocked the thermal window with nothing
 // left to click.

@@ -1,4 +1,5 @@
 #include "platform/forms/controls/grid.h"
+#include "platform/forms/controls.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -315,6 +316,10 @@ O2kGrid::O2kGrid(QWidget* parent) : QTableView(parent), model_(new detail::GridM
 }
 
 // Only the fixed rows are seen in the frozen view: it needs their heights, not those of every row.
+void O2kGrid::setToolTipText(const QString& text) {
+    setPlainToolTip(this, text);
+}
+
 void O2kGrid::placeFrozen() {
     if (!frozen_) return;
     int h = 0;

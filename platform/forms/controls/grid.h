@@ -88,7 +88,7 @@ public:
     int FocusRect() const { return focusRect_; }
     void setFocusRect(int mode);
     Q_INVOKABLE void setUiFont(const QFont& font);
-    void setToolTipText(const QString& text) { setToolTip(text); }
+    void setToolTipText(const QString& text);
     // The cell under the mouse pointer (-1 outside the cells).
     int MouseRow() const { return mouseRow_; }
     int MouseCol() const { return mouseCol_; }
