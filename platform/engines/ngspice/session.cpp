@@ -119,6 +119,7 @@ struct Session::Impl {
 
     bool inBackground = false;
     bool stopRequested = false;
+    bool blockOpen = false;  // a typed block (repeat ... end) spans the commands until its end
     std::uint64_t changes = 0;
     std::function<void(std::string_view)> statusHook;  // the running window's status line
     std::string lastStatus;
@@ -352,7 +353,15 @@ struct Session::Impl {
         errorSeen = false;
         const int rc = fnCommand(text.data());
         drain();
+        forgetCommands();
         return (rc != 0 || errorSeen) ? 1 : 0;
+    }
+
+    // The engine keeps the parsed form of every command it was given for as long as it lives (some 200
+    // bytes each); a null command frees them. Only between blocks and never while its thread runs one.
+    void forgetCommands() {
+        if (blockOpen || inBackground || (fnRunning && fnRunning())) return;
+        fnCommand(nullptr);
     }
 
     bool loadCodeModel(const std::filesystem::path& file) {
@@ -502,6 +511,7 @@ RunEnd Session::runInBackground(std::string_view line) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     d->inBackground = false;
     d->drain();
+    d->forgetCommands();
     if (d->stopRequested) return RunEnd::Stopped;
     return d->errorSeen ? RunEnd::Failed : RunEnd::Done;
 }
@@ -530,6 +540,7 @@ int Session::loadCircuit(const std::vector<std::string>& lines) {
     d->errorSeen = false;
     const int rc = d->fnCirc(array.data());
     d->drain();
+    d->forgetCommands();
     return (rc != 0 || d->errorSeen) ? 1 : 0;
 }
 
@@ -542,6 +553,10 @@ void Session::setCodeModelInputPath(const std::filesystem::path& folder) {
 bool Session::loadCodeModel(const std::filesystem::path& file) {
     if (!available() || d->inBackground) return false;
     return d->loadCodeModel(file);
+}
+
+void Session::setBlockOpen(bool open) {
+    d->blockOpen = open;
 }
 
 std::uint64_t Session::changeCount() const {

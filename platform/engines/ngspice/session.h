@@ -74,6 +74,9 @@ public:
     // ngSpice_Circ; the lines must end with ".end". 0 when the engine loaded the circuit without error.
     int loadCircuit(const std::vector<std::string>& lines);
     void setCodeModelInputPath(const std::filesystem::path& folder);
+    // A block typed line by line (if, while, repeat, foreach ... end) is open: the engine must keep the
+    // commands it has been given until the block ends.
+    void setBlockOpen(bool open);
     // Counts every command, run and load handed to the engine: equal counts mean the loaded circuit and the
     // plots are as they were.
     std::uint64_t changeCount() const;

@@ -645,6 +645,7 @@ int engineLine(State& s, ngs::Session& session, std::string_view raw, const Comm
         return session.loadCodeModel(toPath(path)) ? 0 : 1;
     }
     rememberAssignments(s, c);
+    session.setBlockOpen(s.variables.openBlocks > 0);
     return session.command(raw);
 }
 

@@ -850,6 +850,22 @@ TEST_F(SpiceEngine, TypedLinesAnswerAsNgspiceAloneAfterEveryAnalysis) {
     EXPECT_EQ(written, readText(alone + "/tran.txt"));
 }
 
+// After each command the engine is told to free the commands it keeps; a block typed line by line must still
+// run whole, and the lines after it as usual.
+TEST_F(SpiceEngine, ABlockTypedLineByLineRunsWholeWhileCommandsAreFreed) {
+    writeDeck(kConsoleDeck, "Console Deck.CIR");
+    SetConsoleFolder(work_.toStdString());
+    ASSERT_EQ(type("source console deck.cir"), 0) << messages_.all();
+    for (const char* line : {"let n = 0", "repeat 3", "let n = n + 1", "echo turn $&n", "end", "print n"})
+        EXPECT_EQ(type(line), 0) << line << "\n" << messages_.all();
+    for (const char* said : {"turn 1", "turn 2", "turn 3", "n = 3.000000e+00"})
+        EXPECT_TRUE(messages_.has(said)) << said << "\n" << messages_.all();
+    // And the engine answers as before after it.
+    messages_.lines.clear();
+    for (const char* line : {"op", "print v(2)"}) EXPECT_EQ(type(line), 0) << line << "\n" << messages_.all();
+    EXPECT_TRUE(messages_.has("v(2) = 7.500000e+00")) << messages_.all();
+}
+
 // Typed analyses keep their plots until the user lets them go ("destroy", "remcirc", another "source"); a
 // run's analyses still free theirs once they are in the run's files.
 TEST_F(SpiceEngine, TypedPlotsStayUntilDestroyedWhileARunsPlotsGo) {
