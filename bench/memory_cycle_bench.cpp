@@ -132,14 +132,19 @@ protected:
         type(0, QStringLiteral("10u"));
         type(1, QStringLiteral("1m"));
         f->SelectNode(QStringLiteral("ANLYIS"));
+        // As clicks toggle them: only the boxes that change (an unticked analysis without its components
+        // would send the user to its page).
         for (int row = 0; row < 8; ++row) {
+            if (f->ogrdAnalysis->CellChecked(1, row) == (row <= 1)) continue;
             f->ogrdAnalysis->setCellChecked(1, row, row <= 1);
             emit f->ogrdAnalysis->CheckToggled(1, row, row <= 1);
         }
         ASSERT_TRUE(f->cmdStart->isEnabled());
         f->cmdStart->click();
         settle(50);
-        ASSERT_TRUE(w->module().TransientDone);
+        QString said;
+        for (const auto& r : script.record()) said += r.title + ": " + r.text + "\n";
+        ASSERT_TRUE(w->module().TransientDone) << said.toStdString();
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         settle(20);
     }
