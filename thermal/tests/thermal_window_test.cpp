@@ -2799,6 +2799,96 @@ TEST_F(ThermalWindowTest, TheArrowKeysMoveTheMousePointerOverTheView) {
     }
 }
 
+// Every legend label and the unit line stand centred in their cells, in either unit, in a mirrored view too.
+// Mirrored, the text was anchored where an upright line starts, so it ran out of its cell, out of the legend
+// and over the board.
+TEST_F(ThermalWindowTest, TheLegendLabelsStayCentredInTheirCellsInAMirroredView) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto click = [&](const char* tool) { bar.clickTool(*bar.findTool(QLatin1String(tool))); };
+    click("FT_Run");
+    click("M_DBoard");
+    click("ATB_ColoredBoardPal");
+    ASSERT_TRUE(w->LegendShown);
+    const int32_t H = 5500000, h = int32_t(std::lround(H / 17.0 - 100000));
+    const int32_t x = 60 * kMm + 300000, y0 = 40 * kMm - H + 100000;
+    const struct {
+        bool mirrored;
+        const char* unitTool;
+    } cases[] = {
+        {false, "M_Centigrade"}, {true, "M_Centigrade"}, {true, "M_Fahrenheit"}, {false, "M_Fahrenheit"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mirrored ? "mirrored " : "upright ") + c.unitTool);
+        click(c.unitTool);
+        if (bar.findTool(QStringLiteral("M_Mirror"))->checked() != c.mirrored) click("M_Mirror");
+        ASSERT_EQ(bar.findTool(QStringLiteral("M_Mirror"))->checked(), c.mirrored);
+        // Zoomed out once from the whole board: the legend stands clear of the rulers.
+        click("M_ZoomAll");
+        click("M_ZoomOut");
+        settle();
+        const QImage shown = w->ViewPicture->composed();
+        shown.save(QDir::tempPath() + QStringLiteral("/thermwin_legend_%1_%2.png")
+                                          .arg(c.mirrored ? 1 : 0)
+                                          .arg(QLatin1String(c.unitTool)));
+        // The same view without the legend tells which pixels the legend drew.
+        click("ATB_ColoredBoardPal");
+        ASSERT_FALSE(w->LegendShown);
+        const QImage bare = w->ViewPicture->composed();
+        click("ATB_ColoredBoardPal");
+        ASSERT_TRUE(w->LegendShown);
+        ASSERT_EQ(shown.size(), bare.size());
+        // The vertical lines of the cells and of the legend's frame.
+        std::vector<int> frameColumns;
+        for (int32_t fx : {x, x + 2000000, x - 100000, x + 2100000})
+            frameColumns.push_back(pixelOf(*w, fx, y0).x());
+        auto onFrame = [&](int px) {
+            return std::any_of(frameColumns.begin(), frameColumns.end(),
+                               [px](int f) { return std::abs(px - f) <= 1; });
+        };
+        // The text the legend wrote in the rows of one cell: all of it inside the cell and centred in it.
+        auto expectCentred = [&](int32_t bottom, const std::function<bool(QRgb, QRgb, bool)>& ink,
+                                 const std::string& what) {
+            SCOPED_TRACE(what);
+            const QPoint a = pixelOf(*w, x, bottom), b = pixelOf(*w, x + 2000000, bottom + h);
+            const int left = std::min(a.x(), b.x()), right = std::max(a.x(), b.x());
+            int minX = shown.width(), maxX = -1, outside = 0;
+            for (int py = std::min(a.y(), b.y()) + 2; py <= std::max(a.y(), b.y()) - 2; ++py)
+                for (int px = 0; px < shown.width(); ++px) {
+                    const bool inside = px > left && px < right;
+                    if (onFrame(px) ||
+                        !ink(shown.pixel(px, py) & 0xFFFFFF, bare.pixel(px, py) & 0xFFFFFF, inside))
+                        continue;
+                    if (!inside) {
+                        ++outside;
+                        continue;
+                    }
+                    minX = std::min(minX, px);
+                    maxX = std::max(maxX, px);
+                }
+            ASSERT_LT(minX, maxX) << "no text in the cell";
+            EXPECT_EQ(outside, 0) << "text outside the cell " << left << ".." << right;
+            EXPECT_NEAR((minX + maxX) / 2.0, (left + right) / 2.0, 2.0)
+                << "text " << minX << ".." << maxX << " in the cell " << left << ".." << right;
+        };
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t bgr = thm::PaletteColour(w->legendColourNumber(i));
+            const QRgb label =
+                labelColourOn(qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF))) &
+                0xFFFFFF;
+            // A cell's fill is never its label's colour; beside the cell only what the legend drew counts.
+            expectCentred(
+                i * (h + 100000) + y0,
+                [label](QRgb p, QRgb under, bool inside) { return p == label && (inside || p != under); },
+                "cell " + std::to_string(i));
+        }
+        expectCentred(
+            16 * (h + 100000) + y0 - 50000, [](QRgb p, QRgb under, bool) { return p != under; }, "unit line");
+    }
+}
+
 // A thermal dialog minimised through the window system while it is shown modal comes back at once and stays
 // the modal window, its Cancel still at hand: left minimised, it blocked the thermal window with nothing
 // left to click.

@@ -361,17 +361,27 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
     G_Rectangle(dc, x2 + 200000, y2 - H, 2200000, H, 0);
     const int32_t h = int32_t(std::lround(H / 17.0 - 100000));
     const int32_t x = x2 + 300000, y0 = y2 - H + 100000;
-    auto text = [&](int32_t tx, int32_t ty, const QString& s) {
+    const bool mirrored = (viewOptionBits_ & 1) != 0;
+    // Writes s centred across the cell's width with its baseline at ty. Each character takes six widths of
+    // its cell but is drawn in the first four, so the written strokes end two widths before the measured
+    // extent. The text mirror writes from the anchor towards smaller x, which the mirrored view turns back
+    // into reading order: there the anchor is the right-hand end of the strokes in design units.
+    auto text = [&](int32_t ty, const QString& s) {
+        int32_t e[2] = {0, 0};
+        G_GetTextSize(size[0], size[1], int32_t(s.size()), e);
+        const double strokes = s.isEmpty() ? 0.0 : double(e[0]) - 2.0 * size[0];
+        const int32_t tx = x + int32_t(std::lround((2000000 + (mirrored ? strokes : -strokes)) / 2.0));
         G_SetStyle(dc, 0);
         G_SetWidth(dc, 12700);
         G_SetTextMode(dc, 0, size[0], size[1]);
-        G_SetTextMirror(dc, (viewOptionBits_ & 1) != 0);
+        G_SetTextMirror(dc, mirrored);
         G_Text(dc, tx, ty, compat::toAnsi(s).constData());
     };
-    auto extent = [&](const QString& s) {
+    // Height of a line of capitals.
+    auto height = [&](const QString& s) {
         int32_t e[2] = {0, 0};
         G_GetTextSize(size[0], size[1], int32_t(s.size()), e);
-        return std::pair<int32_t, int32_t>(e[0], e[1]);
+        return e[1];
     };
     LegendLabels.clear();
     for (int i = 0; i < 16; ++i) {
@@ -388,15 +398,12 @@ void THMMAIN::DrawTemperatureLegend(int32_t dc) {
         t += step;
         const QString label = bandText(value);
         LegendLabels << label;
-        const auto [w, th] = extent(label);
         G_SetRgbColor(dc, labelColourOn(fill));
-        text(int32_t(std::lround((2000000 - w) / 2.0)) + x, y + int32_t(std::lround((h - th) / 2.0)), label);
+        text(y + int32_t(std::lround((h - height(label)) / 2.0)), label);
     }
     const QString unit = QStringLiteral("Unit: \u00B0") + (st_.TemperatureUnit != 0 ? u'C' : u'F');
-    const auto [w, th] = extent(unit);
     frameColour();
-    text(int32_t(std::lround((2000000 - w) / 2.0)) + x,
-         16 * (h + 100000) + y0 + int32_t(std::lround((h - th) / 2.0 - 50000)), unit);
+    text(16 * (h + 100000) + y0 + int32_t(std::lround((h - height(unit)) / 2.0 - 50000)), unit);
 }
 
 QRgb THMMAIN::screenColour(int index) const {
