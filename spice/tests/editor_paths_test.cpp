@@ -68,8 +68,8 @@ TEST_F(EditorPathsTest, ElementToolOpensTheDialogOfTheComponentPressed) {
 
 // The element dialog opens whole on the screen, the window manager's frame counted, wherever the editor
 // stands. The dialog is placed before the window manager frames it: placed by its bare size, its frame's
-// bottom edge went below the screen under an editor standing low, its right edge beyond the screen under one
-// standing right, and its title bar above the screen under one crossing the top edge.
+// bottom edge went below the screen under an editor standing low and its right edge beyond the screen under
+// one standing right; under one crossing the top edge its title bar stays on the screen.
 TEST_F(EditorPathsTest, TheElementDialogOpensWholeOnTheScreenWithItsFrame) {
     SPICMAIN* w = openDemo("MAINHIER");
     ASSERT_NE(w, nullptr);
