@@ -360,8 +360,8 @@ namespace {
 // framed window.
 class FrameKeeper : public QObject {
 public:
-    FrameKeeper(ModuleContext& ctx, QWidget& window, const QRect& wanted)
-        : QObject(&window), ctx_(ctx), window_(window), wanted_(wanted) {
+    FrameKeeper(ModuleContext& ctx, QWidget& window, const QRect& wanted, bool keepSize = false)
+        : QObject(&window), ctx_(ctx), window_(window), wanted_(wanted), keepSize_(keepSize) {
         setObjectName(name());
         window.installEventFilter(this);
     }
@@ -397,11 +397,24 @@ private:
         if (outer != wanted_) {
             const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+            if (keepSize_) {
+                // The frame as drawn, where the one assumed was meant to be, and still whole on the work
+                // area.
+                const QRect placed = ClampFrameToWorkArea(QRect(wanted_.topLeft(), outer.size()),
+                                                          ctx_.platform().workAreaPixels());
+                window_.move(placed.topLeft());
+                finish();
+                return;
+            }
             const QRect inside = wanted_.marginsRemoved(m);
             // A window of fixed size stays fixed, at the size the frame leaves it.
             if (window_.minimumSize() == window_.maximumSize()) window_.setFixedSize(inside.size());
             window_.setGeometry(inside);
         }
+        finish();
+    }
+
+    void finish() {
         window_.removeEventFilter(this);
         if (window_.windowHandle()) window_.windowHandle()->removeEventFilter(this);
         deleteLater();
@@ -410,17 +423,46 @@ private:
     ModuleContext& ctx_;
     QWidget& window_;
     QRect wanted_;
+    bool keepSize_ = false;
     bool watching_ = false, done_ = false;
 };
+
+void DropFrameKeepers(QWidget& window) {
+    // The latest placement is the one meant.
+    for (QObject* k : window.findChildren<QObject*>(FrameKeeper::name(), Qt::FindDirectChildrenOnly))
+        delete k;
+}
+
+bool IsFramed(const QWidget& window) {
+    return window.isVisible() && window.frameGeometry() != window.geometry();
+}
+
+QMargins FrameOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
 }  // namespace
+
+QMargins ExpectedFrameMargins(const ModuleContext& ctx, const QWidget& window, const QWidget& framedWindow) {
+    if (IsFramed(window)) return FrameOf(window);
+    if (IsFramed(framedWindow)) return FrameOf(framedWindow);
+    return ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
+}
+
+void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QPoint& frameTopLeft,
+                      const QMargins& frame) {
+    DropFrameKeepers(window);
+    if (!IsFramed(window))
+        new FrameKeeper(ctx, window, QRect(frameTopLeft, window.size().grownBy(frame)), true);
+    window.setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), window.size()));
+}
 
 void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame, FrameHold hold) {
     const QRect held = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
     const QRect r = hold == FrameHold::WholeFrame ? held : QRect(frame.topLeft(), held.size());
     const bool framedNow = window.isVisible() && window.frameGeometry() != window.geometry();
-    // The latest placement is the one meant.
-    for (QObject* k : window.findChildren<QObject*>(FrameKeeper::name(), Qt::FindDirectChildrenOnly))
-        delete k;
+    DropFrameKeepers(window);
     if (!framedNow) new FrameKeeper(ctx, window, r);
     const QRect outer = window.frameGeometry(), inner = window.geometry();
     const bool framed = window.isVisible() && outer != inner;

@@ -158,6 +158,16 @@ enum class FrameHold { WholeFrame, SizeOnly };
 // window manager has framed the window, room for a title bar is kept above its client area.
 OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame,
                                      FrameHold hold = FrameHold::WholeFrame);
+// The frame the window manager puts (or will put) round the window: its own once it is framed, else that of
+// a framed window of the program beside it (the window it opens over), else the frame last seen on one of
+// the deliverable's windows, else a title bar's room. A window not yet mapped has no frame Qt knows of.
+OXLSHARED_EXPORT QMargins ExpectedFrameMargins(const ModuleContext& ctx, const QWidget& window,
+                                               const QWidget& framedWindow);
+// Moves the window, keeping its size, so that its outer frame (the frame given, until the window manager
+// has framed it) has its top left corner at the point; once framed otherwise, the frame as drawn is put
+// there, held on the platform's work area.
+OXLSHARED_EXPORT void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QPoint& frameTopLeft,
+                                       const QMargins& frame);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.

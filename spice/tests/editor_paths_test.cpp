@@ -18,6 +18,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/os/platform.h"
 #include "platform/shr/localisation.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/ngspice_alone.h"
@@ -63,6 +64,71 @@ TEST_F(EditorPathsTest, ElementToolOpensTheDialogOfTheComponentPressed) {
     const QString text = netlistText();
     EXPECT_TRUE(text.contains(QStringLiteral("R%1 ").arg(r1))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" 2.2K"))) << text.toStdString();
+}
+
+// The element dialog opens whole on the screen, the window manager's frame counted, wherever the editor
+// stands. The dialog is placed before the window manager frames it: placed by its bare size, its frame's
+// bottom edge went below the screen under an editor standing low and its right edge beyond the screen under
+// one standing right; under one crossing the top edge its title bar stays on the screen.
+TEST_F(EditorPathsTest, TheElementDialogOpensWholeOnTheScreenWithItsFrame) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    selectTool(*w, 0);
+    options(*w, {});
+    const QRect area = w->context().platform().workAreaPixels();
+    // The editor keeps its size (no less than its designed one); only where it stands changes.
+    const QSize size = w->frameGeometry().size();
+    const int middleLeft = area.left() + std::max(0, (area.width() - size.width()) / 2);
+    const int middleTop = area.top() + std::max(0, (area.height() - size.height()) / 2);
+    enum Edge { Corner, Bottom, Right, Top };
+    const struct {
+        const char* what;
+        QPoint editor;  // the editor's outer frame's top left corner
+        Edge held;  // which edge of the screen holds the dialog (Corner: none, the editor's corner places it)
+    } cases[] = {
+        {"an editor inside the screen", {middleLeft, middleTop}, Corner},
+        {"an editor crossing the bottom edge", {middleLeft, area.top() + area.height() / 2}, Bottom},
+        {"an editor crossing the right edge", {area.left() + area.width() / 2, middleTop}, Right},
+        {"an editor crossing the top edge", {middleLeft, area.top() - size.height() / 2}, Top},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Moved through the window system, the page shown whole again.
+        w->move(c.editor);
+        settle();
+        QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+        settle();
+        const QRect editor = w->frameGeometry();
+        ASSERT_EQ(editor.size(), size);
+        ASSERT_EQ(area.contains(editor), c.held == Corner) << "the editor crosses the screen's edge or not";
+        bool shown = false;
+        script.onModalForm(QStringLiteral("SPICIPED"), [&](QWidget& d) {
+            shown = true;
+            QApplication::processEvents();
+            const QRect outer = d.frameGeometry();
+            EXPECT_NE(outer, d.geometry()) << "the dialog is framed";
+            EXPECT_TRUE(area.contains(outer))
+                << "frame " << outer.left() << "," << outer.top() << " .. " << outer.right() << ","
+                << outer.bottom() << " on screen " << area.right() << "," << area.bottom();
+            if (c.held == Right) {
+                EXPECT_EQ(outer.right(), area.right());
+            } else {
+                EXPECT_EQ(outer.right(), editor.right() - 5);
+            }
+            if (c.held == Bottom) {
+                EXPECT_EQ(outer.bottom(), area.bottom());
+            } else if (c.held == Top) {
+                EXPECT_EQ(outer.top(), area.top());
+            } else {
+                EXPECT_EQ(outer.bottom(), editor.bottom() - 25);
+            }
+            testkit::click(dynamic_cast<SPICIPED&>(d).F_Cancel);
+        });
+        press(*w, componentAt(r1));
+        EXPECT_TRUE(shown);
+    }
 }
 
 // A value typed for R1 that is no number, beyond the range of a number or emptied is refused in the cell with

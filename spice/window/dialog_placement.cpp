@@ -1,9 +1,10 @@
 #include "spice/window/dialog_placement.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <algorithm>
+
+#include "platform/os/platform.h"
+#include "shared/modwin/modwin.h"
 
 namespace oxl::spice {
 
@@ -16,10 +17,13 @@ QRect DialogFrameAtMain(const QRect& editor, const QSize& dialog, const QRect& w
     return QRect(QPoint(left, top), dialog);
 }
 
-void PlaceDialogAtMain(QWidget& dialog, const QWidget& editor) {
-    const QScreen* screen = editor.screen() ? editor.screen() : QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    dialog.move(DialogFrameAtMain(editor.frameGeometry(), dialog.frameGeometry().size(), work).topLeft());
+void PlaceDialogAtMain(shared::ModuleContext& ctx, QWidget& dialog, const QWidget& editor) {
+    // The dialog is placed before the window manager frames it, when Qt knows no frame for it: it will be
+    // framed as the editor is, and a bare size would leave its title bar and borders below the screen.
+    const QMargins frame = shared::ExpectedFrameMargins(ctx, dialog, editor);
+    const QRect outer = DialogFrameAtMain(editor.frameGeometry(), dialog.size().grownBy(frame),
+                                          ctx.platform().workAreaPixels());
+    shared::PlaceWindowFrame(ctx, dialog, outer.topLeft(), frame);
 }
 
 }  // namespace oxl::spice

@@ -7,11 +7,16 @@
 
 class QWidget;
 
+namespace oxl::shared {
+class ModuleContext;
+}
+
 namespace oxl::spice {
 
 // The dialog's frame for an editor frame on a work area (all in pixels).
 O2KSPCED_EXPORT QRect DialogFrameAtMain(const QRect& editor, const QSize& dialog, const QRect& workArea);
-// Moves the dialog there (the editor's screen's work area).
-O2KSPCED_EXPORT void PlaceDialogAtMain(QWidget& dialog, const QWidget& editor);
+// Moves the dialog there, its outer frame (the window manager's title bar and borders counted) on the work
+// area.
+O2KSPCED_EXPORT void PlaceDialogAtMain(shared::ModuleContext& ctx, QWidget& dialog, const QWidget& editor);
 
 }  // namespace oxl::spice

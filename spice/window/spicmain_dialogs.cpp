@@ -50,7 +50,7 @@ bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
     // The information box would cover the dialog's work: it goes while a dialog opens.
     HideInfoBox();
     m_.DialogOpening = true;
-    PlaceDialogAtMain(dialog.widget(), *this);
+    PlaceDialogAtMain(ctx_, dialog.widget(), *this);
     ++m_.OpenDialogCount;
     shared::PublishModuleState(ctx_, -1, 1);
     // Modal through the interaction service, which scripted tests answer.
