@@ -1037,6 +1037,68 @@ TEST_F(BrowserProgramTest, AtItsOpeningSizeEveryOptionGridShowsItsLabelsAndValue
     }
 }
 
+// Keeps out option grids laid out for the window's size before the last resize: blank space right of the
+// values after a wider drag, a horizontal scroll bar after a narrower one, on the tab shown and on the tabs
+// chosen afterwards; and a values column that leaves out the vertical scroll bar where one shows.
+TEST_F(BrowserProgramTest, AfterEveryResizeEveryOptionGridFillsItsWidthWithoutAScrollBarAcross) {
+    start();
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    settle();
+    // The values column ends at the right edge of the space the grid really shows its cells in.
+    auto expectFitted = [&](int kind, const char* when) {
+        SCOPED_TRACE(testing::Message() << "tab " << kind << ", " << when);
+        forms::O2kGrid& grid = *b->optionGrid(kind);
+        ASSERT_TRUE(grid.isVisible());
+        ASSERT_EQ(grid.size(), grid.parentWidget()->size());  // the grid fills its panel
+        const QScrollBar& bar = *grid.verticalScrollBar();
+        EXPECT_EQ(grid.viewport()->width(),
+                  grid.contentsRect().width() - (bar.isVisible() ? bar.width() : 0));
+        EXPECT_NEAR(grid.columnWidth(0) + grid.columnWidth(1), grid.viewport()->width(), 1);
+        EXPECT_EQ(grid.horizontalScrollBar()->maximum(), 0);
+        EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+    };
+    auto pressTab = [&](int tab) {
+        QTabBar* bar = b->tabBrowser->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        settle();
+        ASSERT_EQ(b->tabBrowser->Tab(), tab);
+    };
+    for (int kind : {0, 1, 2, 3}) {
+        pressTab(kind);
+        expectFitted(kind, "at the opening size");
+        // The part grid's rows need its vertical scroll bar; the padstack grid's fit without it.
+        if (kind == 0) EXPECT_TRUE(b->optionGrid(kind)->verticalScrollBar()->isVisible());
+        if (kind == 3) EXPECT_FALSE(b->optionGrid(kind)->verticalScrollBar()->isVisible());
+    }
+
+    const QSize designed = b->size();
+    struct Case {
+        const char* what;
+        QSize size;
+        int tab;  // shown while the window is resized
+    };
+    const Case cases[] = {
+        {"wider and higher", designed + QSize(400, 300), 0},
+        {"wider still, less high", designed + QSize(700, 200), 3},
+        {"back to the designed size", designed, 1},
+        {"between whole numbers of twips", designed + QSize(151, 77), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pressTab(c.tab);
+        b->windowHandle()->resize(c.size);  // as the window manager does at the end of a border drag
+        settle(200);
+        ASSERT_EQ(b->size(), c.size);
+        expectFitted(c.tab, "shown during the resize");
+        for (int kind : {0, 1, 2, 3}) {
+            if (kind == c.tab) continue;
+            pressTab(kind);
+            expectFitted(kind, "chosen after the resize");
+        }
+    }
+}
+
 // The mouse moved over a search-option grid shows the text of the cell under it as the grid's tool tip:
 // the label over the label column, the value over the value column, on every tab.
 TEST_F(BrowserProgramTest, TheOptionGridsToolTipFollowsTheMouse) {

@@ -1,5 +1,6 @@
 // The browser window through the main program's module host: start from the task, closing protocol,
 // command dispatcher, start-up failures and the typed-value histories.
+#include <QApplication>
 #include <QFile>
 
 #include "browser/tests/browser_fixture.h"
@@ -79,6 +80,19 @@ TEST_F(BrowserTest, WithoutAProjectTheBrowserDoesNotStart) {
         .answer(ui::Answer::OK);
     EXPECT_FALSE(host->InitializeApp(QStringLiteral("O2KBRWSR"), 0));
     EXPECT_EQ(host->moduleOf(QStringLiteral("O2KBRWSR")), nullptr);  // its "SHUTDOWN" released it
+}
+
+// Keeps out a browser opened by a second copy of the program beside the first one's, over the same settings
+// and search histories: the module ends without a word and shows no window.
+TEST_F(BrowserTest, WhileAnotherCopyOfTheProgramRunsTheBrowserDoesNotStart) {
+    platform.anotherInstance = true;
+    EXPECT_FALSE(startFromTask());
+    EXPECT_EQ(host->moduleOf(QStringLiteral("O2KBRWSR")), nullptr);  // its "SHUTDOWN" released it
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && qobject_cast<frmO32_LibBrowser*>(top)) << "a browser window shows";
+    // The other copy ended: the task starts the browser.
+    platform.anotherInstance = false;
+    EXPECT_TRUE(startFromTask());
 }
 
 TEST_F(BrowserTest, SearchHistoriesAreKeptAcrossRunsAndShrinkWithoutLeftovers) {

@@ -359,6 +359,13 @@ void frmO32_LibBrowser::Form_Load() {
         compat::Nearest(compat::StrToNumber(shared::KernelString(QStringLiteral("MAINWIDTH"))));
     if (workWidth / 2 < mainWidth) mainWidth = 0;
     moveForm(workLeft + mainWidth, workTop, kDesignWidth, kDesignHeight);
+    if (ctx.platform().previousInstanceRunning()) {
+        // Another copy of the program runs: its browser owns the settings and histories, this one ends.
+        forms::ScreenPointer::set(forms::ScreenPointer::Default);
+        s_.ModuleClosing = true;
+        ctx.forms().unload(*this);
+        return;
+    }
 
     shared::InitAppMessaging(ctx);
     s_.ModuleClosing = false;
@@ -497,12 +504,13 @@ void frmO32_LibBrowser::Form_Resize() {
     double listHeight = std::round(H - statusHeight - tabBottom);
     if (listHeight < 1) listHeight = 60;
     for (int k = 0; k < 4; ++k) moveCtl(resultList(k), 0, tabBottom, W, listHeight);
-    // The grids re-fit to their panels: the labels as wide as they need, the values the rest.
+    // The grids re-fit to their panels: the labels as wide as they need, the values the rest. A grid on a
+    // hidden tab, and one whose scroll bar comes or goes with the new height, learns its width only later:
+    // the grid fits its values column again then.
     for (int k = 0; k < 4; ++k) {
         forms::O2kGrid* grid = optionGrid(k);
         grid->fitColumn(0);
-        const int values = grid->viewport()->width() - grid->columnWidth(0);
-        grid->setColumnWidth(1, std::max(values, forms::twipsToPixels(1200)));
+        grid->setFillColumn(1, 1200);
     }
     ShowResultList(tabBrowser->Tab());
     picSearchCommands->show();

@@ -299,6 +299,7 @@ O2kGrid::O2kGrid(QWidget* parent) : QTableView(parent), model_(new detail::GridM
     frozen_->viewport()->installEventFilter(this);
     QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int w) {
         frozen_->setColumnWidth(c, w);
+        if (c != fillCol_) fitFillColumn();
         placeFrozen();
     });
     QObject::connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int h) {
@@ -363,7 +364,9 @@ void O2kGrid::mouseOnFrozen(QMouseEvent* e, bool press) {
 }
 
 void O2kGrid::resizeEvent(QResizeEvent* e) {
+    // Reached by the grid's own resize and by its viewport's, which a scroll bar showing or going makes.
     QTableView::resizeEvent(e);
+    fitFillColumn();
     placeFrozen();
 }
 
@@ -583,6 +586,21 @@ void O2kGrid::fitColumns(int narrowByTwips) {
 
 void O2kGrid::fitColumn(int col) {
     resizeColumnToContents(col);
+}
+
+void O2kGrid::setFillColumn(int col, int minTwips) {
+    fillCol_ = col;
+    fillMinTwips_ = minTwips;
+    fitFillColumn();
+}
+
+void O2kGrid::fitFillColumn() {
+    if (fillCol_ < 0 || fillCol_ >= columnCount() || isColumnHidden(fillCol_)) return;
+    int others = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        if (c != fillCol_ && !isColumnHidden(c)) others += columnWidth(c);
+    const int width = std::max(viewport()->width() - others, twipsToPixels(fillMinTwips_));
+    if (columnWidth(fillCol_) != width) setColumnWidth(fillCol_, width);
 }
 
 // --- look ---------------------------------------------------------------------------------------------

@@ -72,6 +72,10 @@ public:
     void setRowHeight(int row, int twips);  // 0 hides the row
     void fitColumns(int narrowByTwips = 0);
     void fitColumn(int col);
+    // Column `col` takes the width the viewport leaves beside the other columns, never less than minTwips,
+    // and keeps it: at every later size of the grid (a hidden grid gets its size only when shown), of its
+    // viewport (a scroll bar showing or going) and of the other columns. -1 ends it.
+    void setFillColumn(int col, int minTwips);
     // look
     void setColAlignment(int col, int code);  // 0 icon, 1 text, 4 heading, 8 value, 9 hidden
     void setCellAlignment(int row, int col, int code);
@@ -219,10 +223,12 @@ private:
     void mouseOnFrozen(QMouseEvent* e, bool press);
     int fixedHeight() const;  // of the fixed rows shown over the top of the cells
     int shownFixedRows() const;
+    void fitFillColumn();
     QTableView* frozen_ = nullptr;
     detail::GridModel* model_ = nullptr;
 
     int fixedRows_ = 1, fixedCols_ = 0;
+    int fillCol_ = -1, fillMinTwips_ = 0;
     bool editable_ = true, editPending_ = false;
     int rowHighlight_ = 1, focusRect_ = 1;
     int mouseRow_ = -1, mouseCol_ = -1;
