@@ -497,11 +497,31 @@ TEST_F(RunAnalysisTest, ConsoleExportsAChosenRawFileOnlyWhenItReadsWhole) {
 TEST_F(RunAnalysisTest, WhileTheConsoleExportsALongRawFileRunsExportsAndItsCloseAreRefused) {
     saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
     setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0};
-    stopOnceStepping(nullptr, 2000);  // some hundred thousand points: the reading spans several pulses
+    stopOnceStepping();
     ASSERT_EQ(run(9), RunOutcome::Failed);
     const QString raw = tmp.path() + QStringLiteral("/RAWSPICE.RAW");
+    // The exported file is long whatever the machine's speed (a stopped run's length follows it): a million
+    // points of a transient, so the reading spans many pulses.
     const QString kept = tmp.path() + QStringLiteral("/KEPT.RAW");
-    ASSERT_TRUE(QFile::copy(raw, kept));
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        constexpr int points = 1000000;
+        QByteArray text =
+            "Title: kept\nDate: today\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 3\n"
+            "No. Points: " +
+            QByteArray::number(points) +
+            "\nVariables:\n\t0\ttime\ttime\n\t1\tv(1)\tvoltage\n\t2\tv(2)\tvoltage\nValues:\n";
+        for (int p = 0; p < points; ++p) {
+            text += QByteArray::number(p) + '\t' + QByteArray::number(p * 1e-6, 'e', 15) + "\n\t" +
+                    QByteArray::number(p % 7, 'e', 15) + "\n\t" + QByteArray::number(p % 5, 'e', 15) + "\n\n";
+            if (text.size() > (1 << 20)) {
+                ASSERT_EQ(f.write(text), text.size());
+                text.clear();
+            }
+        }
+        ASSERT_EQ(f.write(text), text.size());
+    }
     const QFileInfo before(raw);
     published.clear();
     console->viewer = services.viewer;
