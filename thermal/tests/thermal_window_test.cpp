@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -2690,12 +2691,21 @@ TEST_F(ThermalWindowTest, AMinimiseThroughTheWindowSystemIsPublishedToTheMainPro
     for (const auto& c : cases) {
         SCOPED_TRACE(c.published);
         w->windowHandle()->setWindowState(c.state);
-        settle(20);
+        // The window system's answer comes when it comes: a loaded machine is given up to five seconds.
+        QElapsedTimer waited;
+        waited.start();
+        do settle(20);
+        while (shared::ReadAppState(ctx, QStringLiteral("O2KTHERM")).windowState != c.published &&
+               waited.elapsed() < 5000);
         const shared::AppState s = shared::ReadAppState(ctx, QStringLiteral("O2KTHERM"));
         EXPECT_EQ(s.windowState, c.published);
         EXPECT_EQ(s.busy, 0);
     }
-    // A box begun on the view: the window is not left minimised, and its state names the operation.
+    // A box begun on the view: the window is not left minimised, and its state names the operation. The
+    // user begins it once the view is drawn again for its size (until then the pointer counts for nothing).
+    QElapsedTimer drawn;
+    drawn.start();
+    while (w->IgnorePointer && drawn.elapsed() < 5000) settle(20);
     w->ViewPicture->setFocus();
     testkit::pressKey(w->ViewPicture, 'B', os::shift::Shift);
     QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(40, 40));
