@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +67,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
         module = window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get();
         ASSERT_TRUE(module);
+    }
+    // The module goes once the run has returned, through the event loop: a loaded machine is given time.
+    static void settleUntilGone(const QPointer<QObject>& module) {
+        QElapsedTimer waited;
+        waited.start();
+        while (module && waited.elapsed() < 10000) settle(20);
     }
     // Runs the armed transient, stops it once the console shows 6 % of its steps (millions of points to hand
     // over) and calls duringHandOver once while the editor reads the stopped run's raw file back for the
@@ -1098,6 +1105,7 @@ TEST_F(EditorStepsTest, AModuleReleasedDuringTheHandOverGoesOnceTheRunHasReturne
     });
     ASSERT_TRUE(acted) << "the hand-over of the stopped run was never seen";
     EXPECT_TRUE(released);
+    settleUntilGone(module);
     EXPECT_TRUE(module.isNull());
     EXPECT_FALSE(goneWhileClaimed);
     EXPECT_FALSE(shared::IsDiagramBusy(mainContext));
@@ -1114,7 +1122,8 @@ TEST_F(EditorStepsTest, AnExitDuringTheHandOverKeepsTheDesignUntilTheRunHasRetur
     ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog, module));
     int32_t designAfterExit = 0, designWhenModuleWent = -1;
     bool unloaded = false;
-    QObject::connect(module, &QObject::destroyed, [&] { designWhenModuleWent = DB_DataBase(); });
+    QObject watching;  // the watch ends with the test, whenever the module goes
+    QObject::connect(module, &QObject::destroyed, &watching, [&] { designWhenModuleWent = DB_DataBase(); });
     script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ")))
         .answer(ui::Answer::OK);
     script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::Yes);
@@ -1126,6 +1135,7 @@ TEST_F(EditorStepsTest, AnExitDuringTheHandOverKeepsTheDesignUntilTheRunHasRetur
     ASSERT_TRUE(acted) << "the hand-over of the stopped run was never seen";
     EXPECT_TRUE(unloaded);
     EXPECT_NE(designAfterExit, 0);
+    settleUntilGone(module);
     EXPECT_TRUE(module.isNull());
     EXPECT_NE(designWhenModuleWent, -1);
 }
