@@ -24,7 +24,6 @@ struct SpiceModule : shared::FamilyModule {
     // the circuit at the top of the hierarchy stack, which runs simulate (0: the current circuit, also when
     // the stack does not hold; set by the preprocessing report)
     int32_t NominalHier = 0;
-    int OpenDialogCount = 0;
     bool DialogOpening = false;
     int TextSizeIndex = 1;
     int32_t PickState = 0;

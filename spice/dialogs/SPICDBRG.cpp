@@ -230,7 +230,7 @@ bool EditDefaultBridges(shared::ModuleContext& ctx, SpiceModule& m) {
     spicedata::ReadInsertedBridges(status, bridges);
     const spicedata::InsertedBridges before = bridges;
     SPICDBRG& f = LoadFreshDialog<SPICDBRG>(ctx, ctx, m, bridges);
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
     return bridges.AdcBridge != before.AdcBridge || bridges.DacBridge != before.DacBridge;
 }
 

@@ -192,7 +192,7 @@ bool ShowSpiceFolders(shared::ModuleContext& ctx, SpiceModule& m) {
     SPICDIRS& f = LoadFreshDialog<SPICDIRS>(ctx, ctx, m);
     bool changed = false;
     f.changedFlag = &changed;
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
     return changed;
 }
 

@@ -343,7 +343,7 @@ void SPICMLAD::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void ShowModelLibrary(shared::ModuleContext& ctx, SpiceModule& m, ModelExchange& x) {
     SPICMLAD& f = LoadFreshDialog<SPICMLAD>(ctx, ctx, m, x);
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
 }
 
 }  // namespace oxl::spice

@@ -187,7 +187,7 @@ void SPICMSVE::Form_KeyUp(int& KeyCode, int& Shift) {
 
 void SaveModelToLibrary(shared::ModuleContext& ctx, SpiceModule& m, const ModelExchange& x) {
     SPICMSVE& f = LoadFreshDialog<SPICMSVE>(ctx, ctx, m, x);
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
 }
 
 }  // namespace oxl::spice

@@ -150,7 +150,7 @@ bool SaveNetlistAs(shared::ModuleContext& ctx, SpiceModule& m, int32_t kind) {
     }
     save.SaveFilePath = *chosen;
     SPICSAVE& f = LoadFreshDialog<SPICSAVE>(ctx, ctx, save);
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
     if (!save.DialogAccepted) return false;
 
     ShowStatusMessage(

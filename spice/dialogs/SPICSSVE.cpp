@@ -290,7 +290,7 @@ void SaveSchematicSymbols(shared::ModuleContext& ctx, SpiceModule& m) {
         ctx.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString());
     const QString folder = compat::paths::resolvePathNoCase(compat::paths::fromStored(stored));
     SPICSSVE& f = LoadFreshDialog<SPICSSVE>(ctx, ctx, m, folder);
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
 }
 
 }  // namespace oxl::spice

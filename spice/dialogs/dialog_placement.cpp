@@ -1,4 +1,4 @@
-#include "spice/window/dialog_placement.h"
+#include "spice/dialogs/dialog_placement.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -11,24 +11,25 @@ namespace oxl::spice {
 // F1 with Ctrl shows the help topic.
 void HelpKeyUp(shared::ModuleContext& ctx, int keyCode, int shift);
 
-// Loads a fresh F (an open one is unloaded first), for a modal show by ShowOverMainWindow.
+// Loads a fresh F (an open one is unloaded first), for a modal show by ShowDialogAtEditor.
 template <class F, class... Args>
 F& LoadFreshDialog(shared::ModuleContext& ctx, Args&&... args) {
     if (F* old = ctx.forms().find<F>()) ctx.forms().unload(*old);
     return ctx.forms().load<F>(std::forward<Args>(args)...);
 }
 
-// Shows the form modally over the main window; back when it is closed.
-O2KSPCED_EXPORT void ShowOverMainWindow(shared::ModuleContext& ctx, forms::FormBase& form);
+// Shows the form modally at the editor window's lower-right corner, counted among the module's open dialogs;
+// back when it is closed.
+O2KSPCED_EXPORT void ShowDialogAtEditor(shared::ModuleContext& ctx, forms::FormBase& form);
 
-// Shows a fresh F modally over the main window; true when the dialog was accepted (its Accept sets
+// Shows a fresh F modally at the editor's corner; true when the dialog was accepted (its Accept sets
 // *acceptedFlag).
 template <class F, class... Args>
 bool ShowForAccept(shared::ModuleContext& ctx, Args&&... args) {
     F& f = LoadFreshDialog<F>(ctx, std::forward<Args>(args)...);
     bool accepted = false;
     f.acceptedFlag = &accepted;
-    ShowOverMainWindow(ctx, f);
+    ShowDialogAtEditor(ctx, f);
     return accepted;
 }
 

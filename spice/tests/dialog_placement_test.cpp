@@ -1,7 +1,7 @@
 // Where the editor's dialogs open.
 #include <gtest/gtest.h>
 
-#include "spice/window/dialog_placement.h"
+#include "spice/dialogs/dialog_placement.h"
 
 namespace oxl::spice {
 namespace {

@@ -28,6 +28,7 @@
 #include "shared/spicedata/result_marks.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICEXES.h"
+#include "spice/dialogs/SPICECOD.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICESUB.h"
 #include "spice/dialogs/SPICIPED.h"
@@ -129,6 +130,71 @@ TEST_F(EditorPathsTest, TheElementDialogOpensWholeOnTheScreenWithItsFrame) {
         press(*w, componentAt(r1));
         EXPECT_TRUE(shown);
     }
+}
+
+// Every dialog of the editor opens at the editor's lower-right corner and is counted in the module's
+// published state while it is up, a nested one twice, a repaint of the view meanwhile included: the
+// subcircuit pick, the assignment dialog and the element-kind pick it opens. The pickers opened centred over
+// the editor, and the editor's own count was never published, so the module read as idle behind an open
+// dialog.
+TEST_F(EditorPathsTest, EveryDialogOpensAtTheEditorsCornerAndCountsInItsState) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    const int32_t r1 = componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    const QRect area = w->context().platform().workAreaPixels();
+    const QSize size = w->frameGeometry().size();
+    w->move(area.left() + std::max(0, (area.width() - size.width()) / 2),
+            area.top() + std::max(0, (area.height() - size.height()) / 2));
+    settle();
+    QTest::keyClick(w->ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+    settle();
+    const QRect editor = w->frameGeometry();
+    selectTool(*w, 0);
+    options(*w, {0});
+    struct Seen {
+        QString form;
+        int dialogs = 0;
+        bool busy = false;
+        QRect frame;
+    };
+    std::vector<Seen> seen;
+    auto note = [&](QWidget& d) {
+        QApplication::processEvents();
+        w->ViewPicture->repaint();  // the view's paint publishes the state again
+        const shared::AppState s = shared::ReadAppState(w->context(), QStringLiteral("O2KSPCED"));
+        seen.push_back({d.objectName(), s.dialogs, s.anyBusy(), d.frameGeometry()});
+    };
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& d) {
+        note(d);
+        auto& f = dynamic_cast<SPICELEDT&>(d);
+        script.onModalForm(QStringLiteral("SPICECOD"), [&](QWidget& c) {
+            note(c);
+            testkit::click(dynamic_cast<SPICECOD&>(c).F_Cancel);
+        });
+        testkit::click(f.F_Asimc);
+        testkit::click(f.F_EXIT);
+    });
+    press(*w, componentAt(r1));
+    ASSERT_EQ(seen.size(), 2u);
+    const struct {
+        const char* form;
+        int dialogs;
+    } expected[] = {{"SPICELEDT", 1}, {"SPICECOD", 2}};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(expected[i].form);
+        EXPECT_EQ(seen[i].form, QLatin1String(expected[i].form));
+        EXPECT_EQ(seen[i].dialogs, expected[i].dialogs);
+        EXPECT_TRUE(seen[i].busy);
+        EXPECT_TRUE(area.contains(seen[i].frame));
+        if (area.contains(editor)) {
+            EXPECT_EQ(seen[i].frame.right(), editor.right() - 5);
+            EXPECT_EQ(seen[i].frame.bottom(), editor.bottom() - 25);
+        }
+    }
+    const shared::AppState after = shared::ReadAppState(w->context(), QStringLiteral("O2KSPCED"));
+    EXPECT_EQ(after.dialogs, 0);
+    EXPECT_FALSE(after.anyBusy());
 }
 
 // A value typed for R1 that is no number, beyond the range of a number or emptied is refused in the cell with

@@ -9,8 +9,8 @@
 #include "platform/ui/interaction.h"
 #include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
+#include "spice/dialogs/dialog_show.h"
 #include "spice/tools/dialog_launcher.h"
-#include "spice/window/dialog_placement.h"
 
 namespace oxl::spice {
 
@@ -50,16 +50,9 @@ bool SPICMAIN::ShowDialogAtMain(forms::FormBase& dialog) {
     // The information box would cover the dialog's work: it goes while a dialog opens.
     HideInfoBox();
     m_.DialogOpening = true;
-    PlaceDialogAtMain(ctx_, dialog.widget(), *this);
-    ++m_.OpenDialogCount;
-    shared::PublishModuleState(ctx_, -1, 1);
-    // Modal through the interaction service, which scripted tests answer.
-    ctx_.ui().runModal(dialog.widget());
-    --m_.OpenDialogCount;
+    // Modal through the interaction service, which scripted tests answer; counted in the published state.
+    ShowDialogAtEditor(ctx_, dialog);
     RequestRedraw();  // what the dialog covered
-    shared::PublishModuleState(ctx_, -1, 1);
-    if (ctx_.forms().isLoaded(dialog)) ctx_.forms().unload(dialog);
-    shared::PublishModuleState(ctx_, -1, 0);
     return true;
 }
 
