@@ -360,8 +360,14 @@ namespace {
 // framed window.
 class FrameKeeper : public QObject {
 public:
-    FrameKeeper(ModuleContext& ctx, QWidget& window, const QRect& wanted, bool keepSize = false)
-        : QObject(&window), ctx_(ctx), window_(window), wanted_(wanted), keepSize_(keepSize) {
+    FrameKeeper(ModuleContext& ctx, QWidget& window, const QRect& wanted, bool keepSize = false,
+                Qt::Corner anchor = Qt::TopLeftCorner)
+        : QObject(&window),
+          ctx_(ctx),
+          window_(window),
+          wanted_(wanted),
+          keepSize_(keepSize),
+          anchor_(anchor) {
         setObjectName(name());
         window.installEventFilter(this);
     }
@@ -398,10 +404,14 @@ private:
             const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(),
                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
             if (keepSize_) {
-                // The frame as drawn, where the one assumed was meant to be, and still whole on the work
-                // area.
-                const QRect placed = ClampFrameToWorkArea(QRect(wanted_.topLeft(), outer.size()),
-                                                          ctx_.platform().workAreaPixels());
+                // The frame as drawn, its anchor corner where the one assumed had it, and still whole on
+                // the work area (a fixed dialog often gets thinner borders than the window it opens over).
+                QRect drawn(wanted_.topLeft(), outer.size());
+                if (anchor_ == Qt::TopRightCorner || anchor_ == Qt::BottomRightCorner)
+                    drawn.moveRight(wanted_.right());
+                if (anchor_ == Qt::BottomLeftCorner || anchor_ == Qt::BottomRightCorner)
+                    drawn.moveBottom(wanted_.bottom());
+                const QRect placed = ClampFrameToWorkArea(drawn, ctx_.platform().workAreaPixels());
                 window_.move(placed.topLeft());
                 finish();
                 return;
@@ -424,6 +434,7 @@ private:
     QWidget& window_;
     QRect wanted_;
     bool keepSize_ = false;
+    Qt::Corner anchor_ = Qt::TopLeftCorner;
     bool watching_ = false, done_ = false;
 };
 
@@ -450,12 +461,11 @@ QMargins ExpectedFrameMargins(const ModuleContext& ctx, const QWidget& window, c
     return ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
 }
 
-void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QPoint& frameTopLeft,
-                      const QMargins& frame) {
+void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& outer, const QMargins& frame,
+                      Qt::Corner anchor) {
     DropFrameKeepers(window);
-    if (!IsFramed(window))
-        new FrameKeeper(ctx, window, QRect(frameTopLeft, window.size().grownBy(frame)), true);
-    window.setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), window.size()));
+    if (!IsFramed(window)) new FrameKeeper(ctx, window, outer, true, anchor);
+    window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window.size()));
 }
 
 void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame, FrameHold hold) {

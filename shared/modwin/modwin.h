@@ -164,10 +164,10 @@ OXLSHARED_EXPORT void SetWindowFrame(ModuleContext& ctx, QWidget& window, const 
 OXLSHARED_EXPORT QMargins ExpectedFrameMargins(const ModuleContext& ctx, const QWidget& window,
                                                const QWidget& framedWindow);
 // Moves the window, keeping its size, so that its outer frame (the frame given, until the window manager
-// has framed it) has its top left corner at the point; once framed otherwise, the frame as drawn is put
-// there, held on the platform's work area.
-OXLSHARED_EXPORT void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QPoint& frameTopLeft,
-                                       const QMargins& frame);
+// has framed it) lies at the rectangle; once framed otherwise, the frame as drawn is put with the anchor
+// corner where the rectangle has it, held on the platform's work area.
+OXLSHARED_EXPORT void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& outer,
+                                       const QMargins& frame, Qt::Corner anchor = Qt::TopLeftCorner);
 
 // The saved placement of the window (per user, application "Oxlen2000"), or else the work area right of
 // the main program's window (kernel string "MAINWIDTH", twips), full height; held on the work area.

@@ -23,7 +23,8 @@ void PlaceDialogAtMain(shared::ModuleContext& ctx, QWidget& dialog, const QWidge
     const QMargins frame = shared::ExpectedFrameMargins(ctx, dialog, editor);
     const QRect outer = DialogFrameAtMain(editor.frameGeometry(), dialog.size().grownBy(frame),
                                           ctx.platform().workAreaPixels());
-    shared::PlaceWindowFrame(ctx, dialog, outer.topLeft(), frame);
+    // The corner rule places the lower-right corner: a frame drawn otherwise keeps that corner.
+    shared::PlaceWindowFrame(ctx, dialog, outer, frame, Qt::BottomRightCorner);
 }
 
 }  // namespace oxl::spice

@@ -94,6 +94,33 @@ TEST_F(FrameMarginsTest, ASavedFrameComesBackWhereItWasSaved) {
     }
 }
 
+// A window placed by a frame assumed before the window manager framed it keeps the corner its placement is
+// about once it is framed otherwise, at its own size: a dialog placed by its lower-right corner keeps that
+// corner when its real frame is thinner than the one assumed (its bottom came up by the difference).
+TEST_F(FrameMarginsTest, AFrameDrawnOtherwiseKeepsTheAnchorCorner) {
+    platform.workArea = QRect(0, 0, 1280, 1024);
+    const QMargins assumed(1, 20, 1, 9);  // other than the offscreen platform's own border
+    const QSize client(300, 200);
+    const QRect outer(QPoint(500, 400), client.grownBy(assumed));
+    for (const Qt::Corner anchor : {Qt::TopLeftCorner, Qt::BottomRightCorner}) {
+        SCOPED_TRACE(anchor);
+        QWidget w;
+        w.setFixedSize(client);
+        PlaceWindowFrame(sim, w, outer, assumed, anchor);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(20);
+        const QRect frame = w.frameGeometry();
+        ASSERT_NE(frame, w.geometry()) << "the platform frames the window";
+        ASSERT_NE(frame.size(), outer.size()) << "the frame drawn differs from the one assumed";
+        EXPECT_EQ(w.size(), client);
+        if (anchor == Qt::TopLeftCorner)
+            EXPECT_EQ(frame.topLeft(), outer.topLeft());
+        else
+            EXPECT_EQ(frame.bottomRight(), outer.bottomRight());
+    }
+}
+
 // A small tool window (the multimeter) opens beside its owner, level with the owner's working area, so that
 // it covers neither the owner's menu bar nor its view; where no side has room it sits in the working area's
 // top right corner, below the menus.
