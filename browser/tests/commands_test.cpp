@@ -211,10 +211,15 @@ TEST_F(BrowserTest, AProjectPartKeptByTheUserKeepsItsRow) {
     findNow(0, QStringLiteral("7400"), QStringLiteral("[PROJECT LIBRARY]"));
     ASSERT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
     selectRows(w->resultList(0), {1});
+    w->SearchResults_MouseUp(0, 1, 0, 0, 0);  // the press that selected it
+    ASSERT_EQ(status(w), QStringLiteral(" 1 Part(s) Selected"));
     script.onMessageBox(containing(QStringLiteral("Permanently Delete"))).answer(ui::Answer::Yes);
     script.onMessageBox(containing(QStringLiteral("Delete anyway"))).answer(ui::Answer::No);
     w->RunBrowserTool(QStringLiteral("ATB_PartDelete"));
     EXPECT_EQ(listedNames(0), QStringList{QStringLiteral("7400")});
+    // Kept, the row is no longer selected, and the status line does not say it is.
+    EXPECT_EQ(w->resultList(0)->selectedCount(), 0);
+    EXPECT_EQ(status(w), QStringLiteral(" 0 Part(s) Selected"));
     EXPECT_EQ(OM_GetCount(DB_DeviceMap()), 1);
 }
 

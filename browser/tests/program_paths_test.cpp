@@ -32,12 +32,14 @@
 #include "browser/window/frmO32_LibBrowser.h"
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
+#include "main/options/OPTMAIN.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/list_view.h"
 #include "platform/forms/controls/tree_view.h"
+#include "platform/forms/registry.h"
 #include "platform/os/help.h"
 #include "platform/os/platform.h"
 #include "platform/outside/outside_module.h"
@@ -796,6 +798,9 @@ TEST_F(BrowserProgramTest, ALibraryRowStaysListedWhenItsDeleteFailsOrIsDeclined)
     EXPECT_EQ(list.ItemAt(1)->Text(), part);
     EXPECT_EQ(fileBytes(library), bytes);
     EXPECT_TRUE(list.isEnabled());
+    // The row stays, no longer selected: the status line says so, not the count of the press before.
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_EQ(b->staMessage->panel(QStringLiteral("MSG1"))->Text(), QStringLiteral(" 0 Part(s) Selected"));
 
     // Shift+Delete from the keyboard, declined.
     clickRow(list, 1, Qt::LeftButton);
@@ -943,6 +948,116 @@ TEST_F(BrowserProgramTest, TheBrowserCannotBeShrunkBelowItsSmallestSize) {
     EXPECT_FALSE(commands.intersects(tabs)) << "commands over the tabs";
     const QRect results = placed(b->resultList(0));
     EXPECT_GE(results.top(), tabs.bottom());
+}
+
+// The splash box and its progress texts, as the window system shows them.
+struct SplashWatch : QObject {
+    int shows = 0;
+    QStringList texts;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == u"frmSplash") ++shows;
+        auto* label = qobject_cast<QLabel*>(o);
+        if (e->type() == QEvent::Paint && label && label->objectName() == u"lblMsg" &&
+            label->window()->objectName() == u"frmSplash") {
+            const QString t = label->text();
+            if (texts.isEmpty() || texts.back() != t) texts << t;
+        }
+        return false;
+    }
+    static bool shown() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == u"frmSplash" && top->isVisible()) return true;
+        return false;
+    }
+};
+
+// The browser's data are read again from every caller as at the start: the splash shows the progress and
+// goes, and no progress text stays in the status line. Callers: the start, the browser's own Change Lib
+// Path, and a new library folder accepted in the system options (which sends "RF"). Each folder chooser
+// opens in the library folder of the moment.
+TEST_F(BrowserProgramTest, EveryRefreshShowsTheSplashAsTheStartDoesAndLeavesNoProgressInTheStatusLine) {
+    start();
+    script.setLiveModalForms(true);
+    SplashWatch watch;
+    qApp->installEventFilter(&watch);
+    frmO32_LibBrowser* b = openBrowser();
+    ASSERT_NE(b, nullptr);
+    const QString mixedMode = QStringLiteral("Building Mixed Mode Simulator References ...");
+    auto status = [b] { return b->staMessage->panel(QStringLiteral("MSG1"))->Text(); };
+    auto checkRun = [&](const char* caller) {
+        SCOPED_TRACE(caller);
+        EXPECT_EQ(watch.shows, 1);
+        ASSERT_FALSE(watch.texts.isEmpty());
+        const qsizetype parsing =
+            watch.texts.indexOf(QStringLiteral("Parsing Spice Circuit Element Profiles ..."));
+        EXPECT_GE(parsing, 0) << watch.texts.join(u'|').toStdString();
+        EXPECT_EQ(watch.texts.back(), mixedMode);
+        EXPECT_LT(parsing, watch.texts.size() - 1);
+        EXPECT_FALSE(SplashWatch::shown());
+        EXPECT_FALSE(status().contains(QLatin1String("References"))) << status().toStdString();
+        EXPECT_FALSE(status().contains(QLatin1String("..."))) << status().toStdString();
+        watch.shows = 0;
+        watch.texts.clear();
+    };
+    checkRun("start");
+    const QString first = b->state().LibDir;
+
+    auto acceptSequence = [](QWidget& w) {
+        testkit::pressThroughWindow(w.findChild<QPushButton*>(QStringLiteral("cmdOK")));
+    };
+    // The browser's own menu: a new folder.
+    const QString second = dataFolder() + QStringLiteral("/LIB-2");
+    ASSERT_TRUE(QDir().mkpath(second));
+    script.onFolderDialog(ui::containing(QStringLiteral("Select Location of Library files"))).answer(second);
+    script.onModalForm(QStringLiteral("frmSearchSeq"), acceptSequence);
+    ASSERT_TRUE(
+        testkit::chooseMenu(*b->menuBar(), {QStringLiteral("Library"), QStringLiteral("Change Lib Path")}));
+    settle();
+    ASSERT_EQ(b->state().LibDir, second);
+    const ui::Shown* chooser = nullptr;
+    for (const ui::Shown& shown : script.record())
+        if (shown.kind == ui::Shown::Kind::FolderDialog) chooser = &shown;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->text, first) << "the chooser opens in the library folder";
+    checkRun("Change Lib Path");
+    EXPECT_EQ(status(), QStringLiteral("Enter Search Options"));
+
+    // The system options: the library folder's chooser opens in the folder of the moment; Accept has the
+    // running browser read its data again.
+    const QString third = dataFolder() + QStringLiteral("/LIB-3");
+    ASSERT_TRUE(QDir().mkpath(third));
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,1"));
+    main::OPTMAIN* options = window().context().forms().find<main::OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Fil~1"));
+    ASSERT_NE(page, nullptr);
+    options->treOpt->scrollTo(page->index());
+    testkit::pressThroughWindow(options->treOpt->viewport(),
+                                options->treOpt->visualRect(page->index()).center());
+    settle();
+    ASSERT_EQ(options->ogrdOpt->TextMatrix(1, 1), second);
+    script.onFolderDialog(ui::containing(QStringLiteral("Select Library Files path"))).answer(third);
+    pressCell(*options->ogrdOpt, 1, 1);
+    settle();
+    chooser = nullptr;
+    for (const ui::Shown& shown : script.record())
+        if (shown.kind == ui::Shown::Kind::FolderDialog) chooser = &shown;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->title.contains(QLatin1String("Library Files")));
+    EXPECT_EQ(chooser->text, second) << "the chooser opens in the library folder";
+    ASSERT_EQ(options->ogrdOpt->TextMatrix(1, 1), third);
+    script.onModalForm(QStringLiteral("frmSearchSeq"), acceptSequence);
+    script.setLenient(true);  // whatever else the Accept asks is answered by its default
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(window().context().forms().find<main::OPTMAIN>(), nullptr);
+    EXPECT_EQ(b->state().LibDir, third);
+    EXPECT_TRUE(b->windowTitle().contains(third));
+    checkRun("system options");
+    EXPECT_EQ(status(), QString());
 }
 
 // Help > Help Topics shows the browser's own help page, not the main program's nor an empty window.

@@ -398,9 +398,12 @@ void frmO32_LibBrowser::FormUpdate() {
     QImage splashPicture(
         compat::paths::join(s_.ProgramFolder, QStringLiteral("pictures/frmSplash-O2KBRWSR.png")));
     shared::frmSplash* shown = nullptr;
-    if (!splashPicture.isNull() && !isVisible()) {
+    // A refresh of the running window ("RF", a new library folder) shows it as the start does.
+    if (!splashPicture.isNull()) {
         shown = &ctx.forms().loadNew<shared::frmSplash>(ctx, splashPicture);
         shown->ShowAsSplash(true);
+        // The reading below keeps the event loop waiting: the picture must reach the screen first.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     s_.CurrentHierarchy = DB_CurHier();
     ReadBrowserFolders(s_);
@@ -449,6 +452,8 @@ void frmO32_LibBrowser::FormUpdate() {
     ResetSimulationFilters(s_, nullptr, SimFilters);
     InitSimulationPicker();
     if (shown) ctx.forms().unload(*shown);
+    // The progress texts end with the work: none of them stays behind in the status line.
+    ShowBrowserMessage(QString());
     setWindowTitle(QStringLiteral("Library Browser : ( ") + s_.LibDir + QStringLiteral(" )"));
 }
 

@@ -195,6 +195,8 @@ private:
     void buildImages();
     QRgb rowColour(int kind) const;
     void enableTool(const char* name, bool on);
+    // The selection flags and the status line's count of a kind's selected rows.
+    void ShowSelectedCount(int kind);
     void setupGrid(int kind);
     template <class Result, class Build, class Match>
     void scanLibraries(int kind, std::vector<Result>& results, Build build, Match match);

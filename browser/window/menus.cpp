@@ -5,6 +5,7 @@
 #include "browser/data/maintenance.h"
 #include "browser/dialogs/browser_dialogs.h"
 #include "browser/window/frmO32_LibBrowser.h"
+#include "platform/compat/paths.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
 #include "platform/os/keys.h"
@@ -160,7 +161,7 @@ void frmO32_LibBrowser::ChangeLibraryPath() {
     forms::ScreenPointer::set(forms::ScreenPointer::Hourglass);
     const std::optional<QString> chosen = s_.ctx.ui().browseForFolder(
         s_.ctx.message(QStringLiteral("Select Location of Library files"), QStringLiteral("5037")),
-        s_.LibDir);
+        compat::paths::fromStored(s_.LibDir));
     const QString folder = chosen ? compat::Trim(*chosen) : QString();
     if (!folder.isEmpty() && folder != s_.LibDir && QDir(folder).exists()) {
         s_.LibDir = folder;

@@ -312,7 +312,11 @@ void frmO32_LibBrowser::DeleteFromLib(forms::ListView* oList, int Mode) {
         }
         row->setSelected(status == 0);
     }
+    const int before = s_.resultCount(Mode);
     DeleteFromList(oList, Mode);
+    // Every row stayed (failed or kept by the user) and is no longer selected: the status line and the
+    // selection flags say so rather than the count of the press that started the delete.
+    if (s_.resultCount(Mode) == before) ShowSelectedCount(Mode);
 }
 
 }  // namespace oxl::browser

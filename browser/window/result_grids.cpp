@@ -63,17 +63,22 @@ void frmO32_LibBrowser::enableTool(const char* name, bool on) {
     if (forms::Tool* t = atvBrowser->findTool(QString::fromLatin1(name))) t->setEnabled(on);
 }
 
-void frmO32_LibBrowser::SearchResults_MouseUp(int kind, int Button, int, float, float) {
-    if (kind < 0 || kind > 3 || IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) return;
-    forms::ListView* list = resultList(kind);
+void frmO32_LibBrowser::ShowSelectedCount(int kind) {
     const KindTools& tools = toolsOf(kind);
-    const int count = list->selectedCount();
+    const int count = resultList(kind)->selectedCount();
     MultiSelected[kind] = count > 1;
     AnySelected[kind] = count > 0;
     const QString text = tools.countNumber ? s_.ctx.message(QString::fromLatin1(tools.countText),
                                                             QString::fromLatin1(tools.countNumber))
                                            : QString::fromLatin1(tools.countText);
     ShowBrowserMessage(u' ' + QString::number(count) + u' ' + text);
+}
+
+void frmO32_LibBrowser::SearchResults_MouseUp(int kind, int Button, int, float, float) {
+    if (kind < 0 || kind > 3 || IsModuleBusy(s_, QString::fromLatin1(BrowserKey))) return;
+    forms::ListView* list = resultList(kind);
+    const KindTools& tools = toolsOf(kind);
+    ShowSelectedCount(kind);
     if (Button != 2) return;
     for (const char* t : tools.oneRow) enableTool(t, !MultiSelected[kind]);
     if (kind == 0) {

@@ -592,7 +592,9 @@ void OPTMAIN::ogrdOpt_ButtonPress(int col, int row) {
                                  {"Select System Files path :", "4882"},
                                  {"Select Tarvex3 Files path :", "4883"}};
     const QString prompt = col == 1 ? shared::Msg(ctx_, prompts[row - 1][0], prompts[row - 1][1]) : QString();
-    QString folder = BrowseForFolder(host_, prompt);
+    // A folder row's chooser opens in the folder the row holds now.
+    const QString start = col == 1 ? compat::paths::fromStored(ogrdOpt->TextMatrix(row, col)) : QString();
+    QString folder = BrowseForFolder(host_, prompt, start);
     if (!folder.isEmpty()) {
         // One trailing separator goes; the root folder stays whole.
         if (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\'))) folder.chop(1);

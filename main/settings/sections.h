@@ -64,7 +64,9 @@ OXLEN_MAIN_EXPORT void LoadNameDictionary(SettingsStore& s, const SettingsServic
 // Unit tables, folder picker and the yes/no/cancel question
 OXLEN_MAIN_EXPORT void InitUnitTables(SettingsStore& s, SettingsService& svc);
 // The chosen folder, or "" when the picker was cancelled.
-OXLEN_MAIN_EXPORT QString BrowseForFolder(SettingsHost& host, const QString& title);
+// start: the folder the chooser opens in (none: the system's default).
+OXLEN_MAIN_EXPORT QString BrowseForFolder(SettingsHost& host, const QString& title,
+                                          const QString& start = {});
 // answer: 6 Yes, 7 No, 2 Cancel; title: the current operation's title.
 OXLEN_MAIN_EXPORT void AskYesNoCancel(SettingsHost& host, int32_t& answer, const QString& prompt,
                                       const QString& title);

@@ -18,8 +18,8 @@ void InitUnitTables(SettingsStore& s, SettingsService& svc) {
     svc.SetUnitScale(100000);
 }
 
-QString BrowseForFolder(SettingsHost& host, const QString& title) {
-    return host.ui().browseForFolder(title, QString()).value_or(QString());
+QString BrowseForFolder(SettingsHost& host, const QString& title, const QString& start) {
+    return host.ui().browseForFolder(title, start).value_or(QString());
 }
 
 void AskYesNoCancel(SettingsHost& host, int32_t& answer, const QString& prompt, const QString& title) {
