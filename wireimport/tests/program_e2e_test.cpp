@@ -760,6 +760,12 @@ TEST_F(WireImportProgramTest, FormatMenuHelpAndAnImportWithoutAFile) {
     EXPECT_TRUE(help.window()->source().toLocalFile().endsWith(QLatin1String("O2Kwrimp.help/index.html")))
         << help.window()->source().toString().toStdString();
     EXPECT_EQ(help.window()->documentTitle(), QStringLiteral("Wirelist Import"));
+    // The page names the status texts the window shows, and no disk error the import never reports.
+    const QString page = help.window()->toPlainText();
+    for (const char* said : {"Wirelist imported O.K", "Wirelist Import cancelled",
+                             "Wirelist Import failed - ", "Can't read file: "})
+        EXPECT_TRUE(page.contains(QLatin1String(said))) << said;
+    EXPECT_FALSE(page.contains(QLatin1String("Disk/Data Error")));
 
     // A dictionary that cannot be read is said so and dropped; its label shows the start folder again.
     const QString gone = dataFolder() + QStringLiteral("/SYS/GONE.OXD");
