@@ -1,8 +1,13 @@
 // The whole library on kernel layouts: loading from the kernel, placing and writing the positions back,
-// through the exports as an outside editor calls them.
+// through the exports as an outside editor calls them. Layouts of 1,000 and 4,000 components in alternating
+// rounds; the growth line is the fastest large round over the fastest small one (goal 4.4x for four times the
+// components, the allowance of the placer's own bench).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
+
+#include "bench/bench_run.h"
 
 #include "oxlkrn/kernel.h"
 #include "placer/plcdll.h"
@@ -103,13 +108,21 @@ void BM_PlaceThroughLibrary(benchmark::State& state) {
     state.counters["per_component_us"] = benchmark::Counter(
         double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlaceThroughLibrary)
-    ->Arg(250)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5);
-
 }  // namespace
+
+int main(int argc, char** argv) {
+    using namespace oxl::bench;
+    // Five rounds, the two sizes alternating which goes first.
+    for (int r = 0; r < 5; ++r)
+        for (const int n : r % 2 == 0 ? std::vector<int>{1000, 4000} : std::vector<int>{4000, 1000})
+            benchmark::RegisterBenchmark("BM_PlaceThroughLibrary", BM_PlaceThroughLibrary)
+                ->Arg(n)
+                ->MinTime(0.2)
+                ->Unit(benchmark::kMillisecond);
+    TimesReporter reporter;
+    run(argc, argv, &reporter);
+    growthOfRounds("place through the library 4,000 / 1,000 components",
+                   reporter.runsOf("BM_PlaceThroughLibrary/1000"),
+                   reporter.runsOf("BM_PlaceThroughLibrary/4000"), 4.4);
+    return 0;
+}
