@@ -402,8 +402,6 @@ void frmO32_LibBrowser::FormUpdate() {
     if (!splashPicture.isNull()) {
         shown = &ctx.forms().loadNew<shared::frmSplash>(ctx, splashPicture);
         shown->ShowAsSplash(true);
-        // The reading below keeps the event loop waiting: the picture must reach the screen first.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     s_.CurrentHierarchy = DB_CurHier();
     ReadBrowserFolders(s_);

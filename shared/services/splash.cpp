@@ -1,6 +1,9 @@
 #include "shared/services/splash.h"
 
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/forms/controls.h"
 #include "platform/forms/geometry.h"
@@ -51,10 +54,40 @@ void frmSplash::Form_Resize() {
     stretchPicture();
 }
 
+namespace {
+
+// Ends a local loop once the window system has shown the window.
+class ExposedWatch : public QObject {
+public:
+    ExposedWatch(QWindow& handle, QEventLoop& loop) : handle_(handle), loop_(loop) {
+        handle_.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose && handle_.isExposed()) loop_.quit();
+        return false;
+    }
+
+private:
+    QWindow& handle_;
+    QEventLoop& loop_;
+};
+
+}  // namespace
+
 void frmSplash::ShowAsSplash(bool lblVisible) {
     lblMsg->setVisible(lblVisible);
     cmdOk->hide();
     show();
+    // The host's work that follows keeps the event loop waiting, and a window manager maps the window only
+    // once it has answered: the picture is on the screen before this returns (half a second at most).
+    QWindow* handle = windowHandle();
+    if (handle && !handle->isExposed()) {
+        QEventLoop loop;
+        ExposedWatch watch(*handle, loop);
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    repaint();
 }
 
 void frmSplash::ShowAsAbout(bool lblVisible) {

@@ -21,7 +21,8 @@ public:
     forms::Ctl<QLabel> lblMsg;
     forms::Ctl<QPushButton> cmdOk;
 
-    // Without waiting; no button, Escape does nothing. The host unloads the window when it is done.
+    // Waits only until the window is on the screen; no button, Escape does nothing. The host unloads the
+    // window when it is done.
     void ShowAsSplash(bool lblVisible = false);
     // Modal, with Ok; returns when the user has closed it (the window is unloaded then).
     void ShowAsAbout(bool lblVisible = false);
