@@ -2,6 +2,7 @@
 // command dispatcher, start-up failures and the typed-value histories.
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 
 #include "browser/tests/browser_fixture.h"
 #include "oxlkrn/kernel.h"
@@ -80,6 +81,19 @@ TEST_F(BrowserTest, WithoutAProjectTheBrowserDoesNotStart) {
         .answer(ui::Answer::OK);
     EXPECT_FALSE(host->InitializeApp(QStringLiteral("O2KBRWSR"), 0));
     EXPECT_EQ(host->moduleOf(QStringLiteral("O2KBRWSR")), nullptr);  // its "SHUTDOWN" released it
+}
+
+// A refresh ("RF") that finds no project says so, as the start does, and the window closes.
+TEST_F(BrowserTest, ARefreshWithoutAProjectSaysSoAndClosesTheWindow) {
+    ASSERT_TRUE(startFromTask());
+    QPointer<frmO32_LibBrowser> w = window();
+    DB_DiscardDataBase();
+    script.onMessageBox(containing(QStringLiteral("Start Main Oxlen 2000 Application")))
+        .answer(ui::Answer::OK);
+    host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,RF"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(script.pending().isEmpty()) << "no message";
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
 }
 
 // Keeps out a browser opened by a second copy of the program beside the first one's, over the same settings

@@ -403,6 +403,14 @@ void frmO32_LibBrowser::FormUpdate() {
         shown = &ctx.forms().loadNew<shared::frmSplash>(ctx, splashPicture);
         shown->ShowAsSplash(true);
     }
+    if (!DB_DataBase()) {
+        // A refresh that finds no project says so and closes the window; the data are read all the same.
+        ctx.ui().msgBox(
+            ctx.message(QStringLiteral("Start Main Oxlen 2000 Application"), QStringLiteral("991254")),
+            ui::mb::Critical,
+            ctx.message(QStringLiteral("Oxlen 2000 - Library Search Engine"), QStringLiteral("3328")));
+        ShutDown();
+    }
     s_.CurrentHierarchy = DB_CurHier();
     ReadBrowserFolders(s_);
     ReadBrowserLibraryLists(s_);
