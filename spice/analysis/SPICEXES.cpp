@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/compat/text_encoding.h"
+#include "platform/engines/ngspice/running_window.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
 #include "platform/forms/registry.h"
@@ -111,9 +112,10 @@ void SPICEXES::connectHandlers() {
     connect(cmdRuncommand, &QPushButton::clicked, this, [this] { cmdRuncommand_Click(); });
     connect(CmdViewRawfile, &QPushButton::clicked, this, [this] { CmdViewRawfile_Click(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
-    // F12 reaches the console wherever the focus is while the engine runs.
+    // F12 in the console; in the "Simulation running" window its own F12 stops the run. (Both ready in every
+    // window, the two would make the key ambiguous and neither would stop.)
     auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
-    f12->setContext(Qt::ApplicationShortcut);
+    f12->setContext(Qt::WindowShortcut);
     connect(f12, &QShortcut::activated, this, [this] { cmdStop_Click(); });
 }
 
@@ -205,6 +207,9 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
     F_SimStatus->clear();
     F_SimMessage->clear();
     failed_ = stopped_ = false;
+    // Stop and F12 of the console stop the run as the "Simulation running" window's do: the console keeps
+    // its input while that window holds the others'.
+    const ngs::StopWindowScope stopHere(*this);
     ListSink statusSink(*F_SimStatus, statusScrollPending_, &status),
         messageSink(*F_SimMessage, messageScrollPending_, &messages);
     QString echo;

@@ -135,6 +135,10 @@ SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx, SpiceModule& m) {
     shared::ModuleContext* c = &ctx;
     console.setDiagramBusy = [c](bool claim) { return shared::SetDiagramBusy(*c, claim ? 1 : 0); };
     console.workFolder = spicedata::Folders().Work;
+    // A minimised console comes back as it was before (a maximised one maximised).
+    QWidget& window = console;
+    if (window.windowState() & Qt::WindowMinimized)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     console.show();
     console.raise();
     return console;
