@@ -264,6 +264,16 @@ void SPICEXES::cmdRuncommand_Click() {
     EngineCommands = (all + u'\n').split(u'\n');
     EngineCommands.removeLast();  // the piece after the appended line end
     CommandsTyped = true;
+    // Typed lines run in the editor's engine as its own analyses do: the editor is held the same way.
+    struct Hold {
+        const std::function<void(bool)>& hold;
+        explicit Hold(const std::function<void(bool)>& h) : hold(h) {
+            if (hold) hold(true);
+        }
+        ~Hold() {
+            if (hold) hold(false);
+        }
+    } editorHeld(holdEditor);
     triggerExeSim();
 }
 

@@ -168,7 +168,10 @@ TEST_F(AnalysisWindowTest, TheConsolesStopAndF12EndATypedRun) {
             QWidget* box = testkit::shownWindow(QStringLiteral("SimulationRunning"));
             const int lines = console->F_SimStatus->count();
             const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
-            if (!box || !last.startsWith(u"tran") || !last.endsWith(u'%')) return;
+            // Acted on once the running window has come to the front, as a person sees it.
+            if (!box || QApplication::activeWindow() != box || !last.startsWith(u"tran") ||
+                !last.endsWith(u'%'))
+                return;
             look.stop();
             seen.acted = true;
             switch (how) {
@@ -209,6 +212,62 @@ TEST_F(AnalysisWindowTest, TheConsolesStopAndF12EndATypedRun) {
         ASSERT_EQ(values.size(), 1) << messages.join(u'\n').toStdString();
         EXPECT_GT(values.front().mid(2).toDouble(), 2) << values.front().toStdString();
     }
+}
+
+// A typed run is the editor's run: closed by the window system meanwhile, the editor stays and says so in the
+// main window's box naming it, and the main window's close names it and asks "Exit Anyway" (No keeps all).
+// The editor's close took the running console with it, and the program fell over at the run's next report.
+TEST_F(AnalysisWindowTest, ClosingTheEditorDuringATypedRunSaysItIsBusy) {
+    SPICMAIN* w = nullptr;
+    SPICEXES* console = openConsole(w);
+    ASSERT_NE(console, nullptr);
+    {
+        QFile deck(console->workFolder + QStringLiteral("/Long RC.cir"));
+        ASSERT_TRUE(deck.open(QIODevice::WriteOnly));
+        deck.write("Long transient\nV1 1 0 SIN(0 1 1k)\nR1 1 2 1k\nC1 2 0 1u\n.end\n");
+    }
+    struct Seen {
+        bool acted = false, editorClosed = true, editorAsked = false, mainClosed = true, mainAsked = false;
+    } seen;
+    QWidget& main = window().widget();
+    QObject scope;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, &scope, [&] {
+        const int lines = console->F_SimStatus->count();
+        const QString last = lines ? console->F_SimStatus->item(lines - 1)->text() : QString();
+        QWidget* box = testkit::shownWindow(QStringLiteral("SimulationRunning"));
+        if (!box || QApplication::activeWindow() != box || !last.startsWith(u"tran") || !last.endsWith(u'%'))
+            return;
+        look.stop();
+        seen.acted = true;
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
+        seen.editorClosed = testkit::closeBox(&w->widget());
+        seen.editorAsked = script.pending().isEmpty();
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
+        script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
+        seen.mainClosed = testkit::closeBox(&main);
+        seen.mainAsked = script.pending().isEmpty();
+        testkit::pressThroughWindow(console->cmdStop);
+    });
+    look.start();
+    QTimer::singleShot(30000, &scope, [] { ngs::Session::instance().stop(); });
+    typeAndRun(*console, {QStringLiteral("source Long RC.cir"), QStringLiteral("tran 1u 10 0 1u")});
+    settle();
+    ASSERT_TRUE(seen.acted) << "the typed run never showed its progress";
+    EXPECT_FALSE(seen.editorClosed);
+    EXPECT_TRUE(seen.editorAsked) << script.pending().join(u' ').toStdString();
+    EXPECT_FALSE(seen.mainClosed);
+    EXPECT_TRUE(seen.mainAsked) << script.pending().join(u' ').toStdString();
+    EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
+    // The editor is there and free again, and the console answers the next line.
+    EXPECT_TRUE(w->widget().isVisible());
+    EXPECT_TRUE(w->widget().isEnabled());
+    EXPECT_FALSE(w->RunBusy);
+    const QStringList messages = typeAndRun(*console, {QStringLiteral("print length(time)")});
+    EXPECT_EQ(testkit::NamedValues(messages.join(u'\n')).size(), 1) << messages.join(u'\n').toStdString();
 }
 
 // A deck written in Windows-1252 (as Save as Circuit writes "pr\u00fcfung") shows its title in the console

@@ -507,7 +507,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
         ShowAnalysisDialog(*this, ctx_, m_);
     } else if (n == u"M_Sim") {
         // Asked for, the console takes the keyboard as well.
-        ShowSpiceConsole(ctx_, m_).activateWindow();
+        ShowSpiceConsole(*this, ctx_, m_).activateWindow();
     } else if (n == u"M_Temps") {
         ShowTemperatureDialog(*this, ctx_, m_);
     } else if (n == u"M_SaveSchSymbols") {
