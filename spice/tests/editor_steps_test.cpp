@@ -1015,9 +1015,9 @@ TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
 
 // While a stopped long run's partial curve is handed over (the raw file read back, the viewer claimed), the
 // windows take the user's input: a menu of the main window opens and Esc closes it again, while what would
-// close or change what is handed over is refused or waits: the editor's and the console's close boxes, the
-// console's Run Command(s), the viewer's close box, and the "EX" of a main window that exits anyway, which
-// shuts the editor only once the curve has reached the viewer.
+// close or change what is handed over is refused or waits: the editor's (with the busy box) and the console's
+// close boxes, the console's Run Command(s), the viewer's close box, and the "EX" of a main window that exits
+// anyway, which shuts the editor only once the curve has reached the viewer.
 TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
@@ -1052,6 +1052,9 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
         if (menu) QTest::keyClick(menu, Qt::Key_Escape);
         seen.menuClosedByEsc = seen.menuOpened && !menu->isVisible();
 
+        // The editor's close box is answered as the main window answers it while the editor runs.
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
         script.onMessageBox(ui::containing(QStringLiteral("Results are being written")))
             .answer(ui::Answer::OK);
         seen.editorClosed = w->widget().close();
