@@ -83,6 +83,7 @@ TEST_F(AnalysisWindowTest, TypedFileNamesKeepTheirCaseAsNgspiceAloneWritesThem) 
     const QString folder = console->workFolder;
     const QString results = QStringLiteral("Ergebnisse-\u00fc");
     ASSERT_TRUE(QDir().mkpath(folder + u'/' + results));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Mit Leer-\u00dc")));
     {
         QFile deck(folder + u'/' + results + QStringLiteral("/RC-Deck.CIR"));
         ASSERT_TRUE(deck.open(QIODevice::WriteOnly));
@@ -94,7 +95,7 @@ TEST_F(AnalysisWindowTest, TypedFileNamesKeepTheirCaseAsNgspiceAloneWritesThem) 
     // "set" and "option" lines, which "setcs" is there to avoid; typed at its prompt they keep the case), and
     // the file it writes.
     struct Row {
-        QString typed, alone, written;
+        QString typed, alone, written, aloneWritten;
     };
     const Row rows[] = {
         {"op", {}, {}},
@@ -110,6 +111,10 @@ TEST_F(AnalysisWindowTest, TypedFileNamesKeepTheirCaseAsNgspiceAloneWritesThem) 
         {"setcs rawfile=%R/Raw-Setcs.raw", {}, {}},
         {"write", {}, "%R/Raw-Setcs.raw"},
         {"wrdata %A/%R/Out-Absolute.txt v(2)", {}, "%R/Out-Absolute.txt"},
+        // A name with a blank, quoted as the engine's command line takes it (its batch reader would keep
+        // the quotes: ngspice alone writes the same data under a plain name).
+        {"wrdata 'Mit Leer-\u00dc/Out C.txt' v(2)", "wrdata %R/Out-Quoted.txt v(2)",
+         "Mit Leer-\u00dc/Out C.txt", "%R/Out-Quoted.txt"},
         {"destroy all", {}, {}},
         {"load %R/RC-Tran.raw", {}, {}},
         {"print v(2)[5]", {}, {}},
@@ -130,10 +135,11 @@ TEST_F(AnalysisWindowTest, TypedFileNamesKeepTheirCaseAsNgspiceAloneWritesThem) 
     for (const Row& r : rows) {
         if (r.written.isEmpty()) continue;
         const QString name = spelt(r.written, {});
+        const QString aloneName = spelt(r.aloneWritten.isEmpty() ? r.written : r.aloneWritten, {});
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(QFileInfo(alone + u'/' + name).isFile()) << output.toStdString();
+        ASSERT_TRUE(QFileInfo(alone + u'/' + aloneName).isFile()) << output.toStdString();
         EXPECT_TRUE(QFileInfo(folder + u'/' + name).isFile()) << messages.join(u'\n').toStdString();
-        EXPECT_EQ(undated(folder + u'/' + name), undated(alone + u'/' + name));
+        EXPECT_EQ(undated(folder + u'/' + name), undated(alone + u'/' + aloneName));
     }
     EXPECT_FALSE(QFileInfo::exists(folder + u'/' + results.toLower()));
     // What "load" read back answers as in ngspice alone.
