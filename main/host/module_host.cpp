@@ -15,6 +15,7 @@
 #include "platform/shr/command_channel.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/services/module_state.h"
 
 namespace oxl::main {
 
@@ -301,9 +302,8 @@ void ModuleHost::CheckModulesBusy(int& flag, QString& name) {
         flag = 1;
         name = state.caption;
         if (!quiet)
-            platform_.interaction().msgBox(Msg("Finish current operation for: ", "99688") + state.caption,
-                                           ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
-                                           QStringLiteral("Oxlen 2000"));
+            shared::ShowModuleBusy(platform_.interaction(), Msg("Finish current operation for: ", "99688"),
+                                   state.caption);
         return;
     }
 }

@@ -176,10 +176,15 @@ void CheckAppsBusy(ModuleContext& ctx, int& flag, QString& caption) {
         if (!s.anyBusy()) continue;
         flag = 1;
         caption = s.caption;
-        if (!quiet) showStop(ctx, "Finish current operation for: ", "99688", s.caption);
+        if (!quiet) ShowModuleBusy(ctx.ui(), Msg(ctx, "Finish current operation for: ", "99688"), s.caption);
         return;
     }
     flag = 0;
+}
+
+void ShowModuleBusy(ui::Interaction& ui, const QString& finishOperationFor, const QString& caption) {
+    ui.msgBox(finishOperationFor + caption, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+              QStringLiteral("Oxlen 2000"));
 }
 
 void ActivateOrStartApp(ModuleContext& ctx, const QString& name, int16_t windowState) {

@@ -57,6 +57,11 @@ OXLSHARED_EXPORT bool IsModuleLoaded(ModuleContext& ctx, const QString& name);
 // flag in: non-zero suppresses the message box; out: 1 when another application is busy (caption names
 // it), 0 otherwise.
 OXLSHARED_EXPORT void CheckAppsBusy(ModuleContext& ctx, int& flag, QString& caption);
+// The box a close or an exit gets while a module's operation holds it, from the main window and from the
+// module's own windows alike: "Finish current operation for: " (the text in the user's language) and the
+// busy module's caption.
+OXLSHARED_EXPORT void ShowModuleBusy(ui::Interaction& ui, const QString& finishOperationFor,
+                                     const QString& caption);
 // Brings a running application to the front by its published caption, or asks the main program to start
 // it through the main window's AP_Shell.
 OXLSHARED_EXPORT void ActivateOrStartApp(ModuleContext& ctx, const QString& name, int16_t windowState);

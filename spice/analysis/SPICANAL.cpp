@@ -1377,7 +1377,9 @@ void ShowAnalysisDialog(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModul
     SPICMAIN* e = &editor;
     editor.Dialogs.add(QStringLiteral("SPICANAL"), [c, mod, e](SPICMAIN&) -> forms::FormBase* {
         SPICANAL& d = c->forms().load<SPICANAL>(*c, *mod);
-        d.runServices = [c, mod, e] { return EditorRunServices(*e, *c, *mod, ShowSpiceConsole(*c, *mod)); };
+        d.runServices = [c, mod, e] {
+            return EditorRunServices(*e, *c, *mod, ShowSpiceConsole(*e, *c, *mod));
+        };
         d.closed = [e] {
             for (const char* menu : {"M_Edit", "M_File", "M_Preprocess", "M_Sim"})
                 if (forms::Tool* t = e->atvOXLSpice->findTool(QString::fromLatin1(menu))) t->setEnabled(true);

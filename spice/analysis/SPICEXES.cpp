@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/compat/text_encoding.h"
+#include "platform/engines/ngspice/running_window.h"
 #include "platform/engines/ngspice/session.h"
 #include "platform/engines/spice/spcomm.h"
 #include "platform/forms/registry.h"
@@ -18,7 +20,6 @@
 #include "shared/modwin/modwin.h"
 #include "shared/services/placement.h"
 #include "shared/spicedata/rawfile.h"
-#include "shared/spicedata/spice_numbers.h"
 
 namespace oxl::spice {
 
@@ -32,10 +33,15 @@ constexpr double kDesignWidth = 6600, kDesignHeight = 7200;
 // would take time growing with the square of their number.
 class ListSink : public oxspice::LineSink {
 public:
+    // The engine's lines carry a deck's title and comments in the deck's own bytes: Windows-1252 as the
+    // suite writes them, or UTF-8 (a typed path, a deck written elsewhere).
+    static QString text(std::string_view line) {
+        return compat::decodeText(QByteArrayView(line.data(), qsizetype(line.size())));
+    }
     ListSink(QListWidget& list, bool& scrollPending, spicedata::RunLineSink* forward)
         : list_(list), scrollPending_(scrollPending), forward_(forward) {}
     void appendLine(std::string_view line) override {
-        const QString t = QString::fromStdString(std::string(line));
+        const QString t = text(line);
         list_.addItem(t);
         if (!scrollPending_) {
             scrollPending_ = true;
@@ -47,7 +53,7 @@ public:
         if (forward_) forward_->appendLine(t);
     }
     void replaceLastLine(std::string_view line) override {
-        const QString t = QString::fromStdString(std::string(line));
+        const QString t = text(line);
         // A progress text replaces the one before it of the same analysis.
         const QString word = t.section(u':', 0, 0);
         if (list_.count() > 0 && list_.item(list_.count() - 1)->text().section(u':', 0, 0) == word &&
@@ -106,9 +112,10 @@ void SPICEXES::connectHandlers() {
     connect(cmdRuncommand, &QPushButton::clicked, this, [this] { cmdRuncommand_Click(); });
     connect(CmdViewRawfile, &QPushButton::clicked, this, [this] { CmdViewRawfile_Click(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
-    // F12 reaches the console wherever the focus is while the engine runs.
+    // F12 in the console; in the "Simulation running" window its own F12 stops the run. (Both ready in every
+    // window, the two would make the key ambiguous and neither would stop.)
     auto* f12 = new QShortcut(QKeySequence(Qt::Key_F12), this);
-    f12->setContext(Qt::ApplicationShortcut);
+    f12->setContext(Qt::WindowShortcut);
     connect(f12, &QShortcut::activated, this, [this] { cmdStop_Click(); });
 }
 
@@ -200,6 +207,9 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
     F_SimStatus->clear();
     F_SimMessage->clear();
     failed_ = stopped_ = false;
+    // Stop and F12 of the console stop the run as the "Simulation running" window's do: the console keeps
+    // its input while that window holds the others'.
+    const ngs::StopWindowScope stopHere(*this);
     ListSink statusSink(*F_SimStatus, statusScrollPending_, &status),
         messageSink(*F_SimMessage, messageScrollPending_, &messages);
     QString echo;
@@ -214,9 +224,10 @@ void SPICEXES::runLines(const QStringList& lines, spicedata::RunLineSink& status
             echo += stored + QStringLiteral("\r\n");
             F_Commands->setPlainText(echo);
         }
-        const QString line = NormalizeSpiceValue(stored).trimmed().toLower();
+        // The layer reads the line once: the words it and the engine compare in lower case, the file names
+        // as typed.
         const int countBefore = F_SimStatus->count();
-        last = oxspice::SPcomm(line.toStdString(), statusSink, messageSink, origin);
+        last = oxspice::SPcomm(stored.toStdString(), statusSink, messageSink, origin);
         if (last != 0) failed_ = true;
         for (int i = countBefore; i < F_SimStatus->count(); ++i)
             if (F_SimStatus->item(i)->text().endsWith(QStringLiteral(" stopped"))) stopped_ = true;
@@ -253,6 +264,16 @@ void SPICEXES::cmdRuncommand_Click() {
     EngineCommands = (all + u'\n').split(u'\n');
     EngineCommands.removeLast();  // the piece after the appended line end
     CommandsTyped = true;
+    // Typed lines run in the editor's engine as its own analyses do: the editor is held the same way.
+    struct Hold {
+        const std::function<void(bool)>& hold;
+        explicit Hold(const std::function<void(bool)>& h) : hold(h) {
+            if (hold) hold(true);
+        }
+        ~Hold() {
+            if (hold) hold(false);
+        }
+    } editorHeld(holdEditor);
     triggerExeSim();
 }
 

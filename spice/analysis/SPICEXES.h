@@ -39,6 +39,8 @@ public:
     QString workFolder;
     // The editor's run state: typed lines leave the circuit to be sourced again.
     AnalysisRunState* runState = nullptr;
+    // Holds the editor while typed lines run (true) and lets it go after (false), as its own runs do.
+    std::function<void(bool hold)> holdEditor;
 
     // The run trigger: sends EngineCommands; returns when every line has been dealt with.
     void triggerExeSim();

@@ -363,7 +363,7 @@ void RegisterAnalysisDialogs(SPICMAIN& editor, shared::ModuleContext& ctx, Spice
         SPICIPRD& d = c->forms().load<SPICIPRD>(*c, *mod, e.PickedComponent);
         SPICMAIN* editor = &e;
         d.runServices = [c, mod, editor] {
-            return EditorRunServices(*editor, *c, *mod, ShowSpiceConsole(*c, *mod));
+            return EditorRunServices(*editor, *c, *mod, ShowSpiceConsole(*editor, *c, *mod));
         };
         d.transientRequested = [editor] { editor->MeasureRunRequested = true; };
         return &d;
@@ -372,7 +372,7 @@ void RegisterAnalysisDialogs(SPICMAIN& editor, shared::ModuleContext& ctx, Spice
 
 void RunMeasuredTransientOfEditor(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m) {
     editor.MeasureRunRequested = false;
-    RunMeasuredTransient(RunState(m), EditorRunServices(editor, ctx, m, ShowSpiceConsole(ctx, m)));
+    RunMeasuredTransient(RunState(m), EditorRunServices(editor, ctx, m, ShowSpiceConsole(editor, ctx, m)));
 }
 
 }  // namespace oxl::spice

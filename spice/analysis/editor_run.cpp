@@ -128,13 +128,45 @@ void InstallAnalysisLookups(SpiceModule& m) {
     spicedata::SetDesignLookups(std::move(lookups));
 }
 
-SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx, SpiceModule& m) {
+void SetEditorEnabledForRun(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m, SPICEXES& console,
+                            bool on) {
+    // While the engine runs and its results are handed over (the windows' events served on the way), a
+    // close of the editor or the console is refused with the reason, another run is refused, and the
+    // published busy value lets the main window and the other modules see the run.
+    editor.RunBusy = !on;
+    m.Busy = !on;
+    console.holdForRun(!on);
+    shared::PublishModuleState(ctx, -1, on ? 0 : -1);
+    editor.setEnabled(on);
+    if (on)
+        QApplication::restoreOverrideCursor();
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (on) editor.RunEnded();
+}
+
+SPICEXES& ShowSpiceConsole(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m) {
     SPICEXES& console = ctx.forms().load<SPICEXES>(ctx);
+    {
+        SPICMAIN* e = &editor;
+        shared::ModuleContext* c = &ctx;
+        SpiceModule* mod = &m;
+        SPICEXES* con = &console;
+        // Lines typed into the console run in the editor's engine and module as its own analyses do: a
+        // close of the editor meanwhile would take the running console with it.
+        console.holdEditor = [e, c, mod, con](bool hold) {
+            SetEditorEnabledForRun(*e, *c, *mod, *con, !hold);
+        };
+    }
     console.runState = &RunState(m);
     console.viewer = EditorViewerPort(ctx);
     shared::ModuleContext* c = &ctx;
     console.setDiagramBusy = [c](bool claim) { return shared::SetDiagramBusy(*c, claim ? 1 : 0); };
     console.workFolder = spicedata::Folders().Work;
+    // A minimised console comes back as it was before (a maximised one maximised).
+    QWidget& window = console;
+    if (window.windowState() & Qt::WindowMinimized)
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     console.show();
     console.raise();
     return console;
@@ -155,21 +187,7 @@ AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& c
     s.messageBox = [c](const QString& t) {
         c->ui().msgBox(t, ui::mb::Exclamation | ui::mb::SystemModal, QStringLiteral("Oxlen 2000"));
     };
-    s.setEditorEnabled = [e, mod, c, con](bool on) {
-        // While the engine runs and its results are handed over (the windows' events served on the way),
-        // a close of the editor or the console is refused with the reason, another run is refused, and the
-        // published busy value lets the main window and the other modules see the run.
-        e->RunBusy = !on;
-        mod->Busy = !on;
-        con->holdForRun(!on);
-        shared::PublishModuleState(*c, -1, on ? 0 : -1);
-        e->setEnabled(on);
-        if (on)
-            QApplication::restoreOverrideCursor();
-        else
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (on) e->RunEnded();
-    };
+    s.setEditorEnabled = [e, mod, c, con](bool on) { SetEditorEnabledForRun(*e, *c, *mod, *con, on); };
     s.beep = [] { QApplication::beep(); };
     s.setDiagramBusy = [c](bool claim) { return shared::SetDiagramBusy(*c, claim ? 1 : 0); };
     s.viewer = EditorViewerPort(ctx);

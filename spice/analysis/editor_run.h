@@ -22,8 +22,12 @@ O2KSPCED_EXPORT void InstallAnalysisLookups(SpiceModule& m);
 // of a descended subcircuit becomes the net its instance connects in the parent, up the stack as far as it
 // goes; a subcircuit's ground becomes node 0; the path holds the instances still above the net.
 O2KSPCED_EXPORT void ResolveNetBelowStack(const SpiceModule& m, int32_t net, QString& path, int32_t& number);
-// Loads the console once and shows it modeless; starts nothing.
-O2KSPCED_EXPORT SPICEXES& ShowSpiceConsole(shared::ModuleContext& ctx, SpiceModule& m);
+// Loads the console once and shows it modeless, a minimised one restored, in front; starts nothing.
+O2KSPCED_EXPORT SPICEXES& ShowSpiceConsole(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m);
+// The editor held for a run (on false) or let go after it (on true): busy, published busy, disabled, a
+// close refused with the reason; an exit asked for meanwhile follows once the run is over.
+O2KSPCED_EXPORT void SetEditorEnabledForRun(SPICMAIN& editor, shared::ModuleContext& ctx, SpiceModule& m,
+                                            SPICEXES& console, bool on);
 // The services of a run from the editor: status line, message boxes, the editor disabled while the engine
 // runs, the marks redrawn after an operating point.
 O2KSPCED_EXPORT AnalysisRunServices EditorRunServices(SPICMAIN& editor, shared::ModuleContext& ctx,

@@ -893,16 +893,17 @@ TEST_F(EditorStepsTest, HelpEntriesOpenTheirOwnTopics) {
 
 // While a transient of the editor runs, the editor is published busy: closing the main window by the window
 // manager (title-bar button, Alt+F4) while the run box is up names it and asks "Exit Anyway", and No keeps
-// the program; the editor's own close is refused with the reason in its status line. Once the run has been
-// stopped the editor is idle again for the main window's check. Keeps out a run box that lets the toolkit
-// drop those closes unanswered.
+// the program; the editor's own close is refused and answered by the main window's box naming the editor
+// (it was answered only in the editor's disabled status line), the reason in that line too. Once the run has
+// been stopped the editor is idle again for the main window's check. Keeps out a run box that lets the
+// toolkit drop those closes unanswered.
 TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
     ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
 
     struct Seen {
-        bool stepping = false, mainClosed = true, editorClosed = true, asked = false;
+        bool stepping = false, mainClosed = true, editorClosed = true, asked = false, editorAsked = false;
         int published = 0;
         QString editorStatus;
     } seen;
@@ -924,7 +925,10 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
         script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
         seen.mainClosed = testkit::closeBox(&main);
         seen.asked = script.pending().isEmpty();
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
         seen.editorClosed = testkit::closeBox(&w->widget());
+        seen.editorAsked = script.pending().isEmpty();
         seen.editorStatus = statusText(*w);
         console->cmdStop_Click();
     });
@@ -936,6 +940,7 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
     EXPECT_FALSE(seen.mainClosed);
     EXPECT_TRUE(seen.asked) << script.pending().join(u' ').toStdString();
     EXPECT_FALSE(seen.editorClosed);
+    EXPECT_TRUE(seen.editorAsked) << script.pending().join(u' ').toStdString();
     EXPECT_EQ(seen.editorStatus,
               QStringLiteral("Finish current operation for: OxSpice Simulation in progress ..."));
     EXPECT_TRUE(main.isVisible());
@@ -1010,9 +1015,9 @@ TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
 
 // While a stopped long run's partial curve is handed over (the raw file read back, the viewer claimed), the
 // windows take the user's input: a menu of the main window opens and Esc closes it again, while what would
-// close or change what is handed over is refused or waits: the editor's and the console's close boxes, the
-// console's Run Command(s), the viewer's close box, and the "EX" of a main window that exits anyway, which
-// shuts the editor only once the curve has reached the viewer.
+// close or change what is handed over is refused or waits: the editor's (with the busy box) and the console's
+// close boxes, the console's Run Command(s), the viewer's close box, and the "EX" of a main window that exits
+// anyway, which shuts the editor only once the curve has reached the viewer.
 TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
@@ -1047,6 +1052,9 @@ TEST_F(EditorStepsTest, InputDuringTheHandOverOfAStoppedRunIsServedOrRefused) {
         if (menu) QTest::keyClick(menu, Qt::Key_Escape);
         seen.menuClosedByEsc = seen.menuOpened && !menu->isVisible();
 
+        // The editor's close box is answered as the main window answers it while the editor runs.
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
         script.onMessageBox(ui::containing(QStringLiteral("Results are being written")))
             .answer(ui::Answer::OK);
         seen.editorClosed = w->widget().close();

@@ -339,13 +339,18 @@ void SPICMAIN::ShowFirstView() {
 }
 
 void SPICMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
-    Q_UNUSED(mode);
     // A close during an operation is refused; "EX" clears both first.
     if (OperationState != 0 || FollowUp || view.DrawingBusy || m_.Busy || RunBusy) Cancel = 1;
-    if (RunBusy)
+    if (RunBusy) {
         ShowStatusMessage(shared::Msg(ctx_, "Finish current operation for: ", "99688") +
                               shared::Msg(ctx_, "OxSpice Simulation in progress ...", "9849"),
                           true);
+        // The window system's close is answered as the main window answers it while the editor runs: the
+        // status line lies in the disabled window, where nobody looks for it.
+        if (mode == forms::UnloadMode::ControlMenu)
+            shared::ShowModuleBusy(ctx_.ui(), shared::Msg(ctx_, "Finish current operation for: ", "99688"),
+                                   caption());
+    }
 }
 
 void SPICMAIN::RunEnded() {

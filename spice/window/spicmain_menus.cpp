@@ -506,7 +506,8 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n == u"M_Analysis") {
         ShowAnalysisDialog(*this, ctx_, m_);
     } else if (n == u"M_Sim") {
-        ShowSpiceConsole(ctx_, m_);
+        // Asked for, the console takes the keyboard as well.
+        ShowSpiceConsole(*this, ctx_, m_).activateWindow();
     } else if (n == u"M_Temps") {
         ShowTemperatureDialog(*this, ctx_, m_);
     } else if (n == u"M_SaveSchSymbols") {

@@ -23,7 +23,23 @@ const QWindow* windowOf(const QObject* receiver) {
     return QGuiApplication::focusWindow();
 }
 
+// The windows whose own Stop ends the run (StopWindowScope).
+std::vector<QObject*>& stopWindows() {
+    static std::vector<QObject*> windows;
+    return windows;
+}
+
 }  // namespace
+
+StopWindowScope::StopWindowScope(QObject& window) : window_(&window) {
+    stopWindows().push_back(window_);
+}
+
+StopWindowScope::~StopWindowScope() {
+    auto& windows = stopWindows();
+    if (const auto it = std::find(windows.begin(), windows.end(), window_); it != windows.end())
+        windows.erase(it);
+}
 
 InputHold::InputHold(std::vector<QPointer<QWindow>> held) : held_(std::move(held)) {
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
@@ -103,8 +119,10 @@ void RunningWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (hold_) return;
     std::vector<QPointer<QWindow>> held;
+    const auto& own = stopWindows();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->windowHandle()) held.emplace_back(w->windowHandle());
+        if (w != this && w->windowHandle() && std::find(own.begin(), own.end(), w) == own.end())
+            held.emplace_back(w->windowHandle());
     hold_ = std::make_unique<InputHold>(std::move(held));
 }
 

@@ -8,9 +8,24 @@
 #include <string_view>
 #include <vector>
 
+#include "oxl_ngspice_export.h"
+
 class QLabel;
 
 namespace oxl::ngs {
+
+// A window with a Stop of its own for the runs it starts (the SPICE console) keeps its clicks and keys while
+// the running window holds the other windows' input, for as long as the scope lasts.
+class OXL_NGSPICE_EXPORT StopWindowScope {
+public:
+    explicit StopWindowScope(QObject& window);
+    ~StopWindowScope();
+    StopWindowScope(const StopWindowScope&) = delete;
+    StopWindowScope& operator=(const StopWindowScope&) = delete;
+
+private:
+    QObject* window_;
+};
 
 // Holds the mouse, key, wheel, touch, drop and shortcut input of the windows it was given; their close
 // requests and paint go on. A modal window would hold input too, but the toolkit then drops the close
@@ -46,7 +61,7 @@ protected:
 private:
     QLabel* status_ = nullptr;
     // The windows up when the box came hold their input until it goes; the ones opened since (an answer
-    // to a close request) take theirs.
+    // to a close request) and a window with its own Stop (StopWindowScope) take theirs.
     std::unique_ptr<InputHold> hold_;
 };
 

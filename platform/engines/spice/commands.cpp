@@ -5,6 +5,8 @@
 #include <charconv>
 #include <iterator>
 
+#include <QString>
+
 namespace oxl::oxspice {
 
 namespace {
@@ -144,40 +146,58 @@ bool refusedAfterUnquoting(std::string_view lowered) {
 // The words of a line as the engine's lexer makes them. Blanks part words; a backslash is dropped and the
 // character after it read as any other; text in single quotes joins the word without its quotes, text in
 // double quotes or backquotes with them; ";", "<", ">" and "&" stand alone ("$<", "$&", "<=" and ">=" do
-// not part), ";" only outside parentheses; a comma outside parentheses ends a word.
-std::vector<std::string> engineWords(std::string_view s) {
-    std::vector<std::string> words;
+// not part), ";" only outside parentheses; a comma outside parentheses ends a word. Each word with the part
+// of the line it was made of.
+struct LexWord {
+    std::string text;
+    std::size_t begin = 0, end = 0;
+};
+
+std::vector<LexWord> lexWords(std::string_view s) {
+    std::vector<LexWord> words;
     std::string w;
+    std::size_t begin = 0;
+    bool open = false;
     int paren = 0;
-    auto part = [&] {
-        if (!w.empty()) words.push_back(w);
+    auto part = [&](std::size_t end) {
+        if (!w.empty()) words.push_back({w, begin, end});
         w.clear();
+        open = false;
     };
-    auto plain = [&](char c) {
-        const bool alone = c == '<' || c == '>' || c == ';' || c == '&';
-        const bool dollarLess = c == '<' && !w.empty() && w.back() == '$';
-        if (alone && !dollarLess) part();
-        w += c;
-        if (alone && !dollarLess) part();
+    auto start = [&](std::size_t at) {
+        if (open) return;
+        begin = at;
+        open = true;
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::size_t at = i;
         char c = s[i];
         if (c == '\\') {
             if (i + 1 >= s.size()) break;
             c = s[++i];
         }
+        auto plain = [&] {
+            const bool alone = c == '<' || c == '>' || c == ';' || c == '&';
+            const bool dollarLess = c == '<' && !w.empty() && w.back() == '$';
+            if (alone && !dollarLess) part(at);
+            start(at);
+            w += c;
+            if (alone && !dollarLess) part(i + 1);
+        };
         if (c == '(' || c == '[') ++paren;
         if (c == ')' || c == ']') --paren;
         switch (c) {
             case ' ':
             case '\t':
-                part();
+                part(at);
                 break;
             case '\'':
+                start(at);
                 while (++i < s.size() && s[i] != '\'') w += s[i];
                 break;
             case '"':
             case '`':
+                start(at);
                 w += c;
                 while (++i < s.size() && s[i] != c) {
                     if (s[i] == '\\' && i + 1 < s.size()) ++i;
@@ -186,36 +206,49 @@ std::vector<std::string> engineWords(std::string_view s) {
                 if (i < s.size()) w += c;
                 break;
             case ',':
-                if (paren < 1 && !w.empty())
-                    part();
-                else
+                if (paren < 1 && !w.empty()) {
+                    part(at);
+                } else {
+                    start(at);
                     w += c;
+                }
                 break;
             case ';':
-                if (paren > 0)
+                if (paren > 0) {
+                    start(at);
                     w += c;
-                else
-                    plain(c);
+                } else {
+                    plain();
+                }
                 break;
             case '&':
                 if (w == "$")
                     w += c;
                 else
-                    plain(c);
+                    plain();
                 break;
             case '<':
             case '>':
-                if (w.empty() && i + 1 < s.size() && s[i + 1] == '=')
+                if (w.empty() && i + 1 < s.size() && s[i + 1] == '=') {
+                    start(at);
                     w += c;
-                else
-                    plain(c);
+                } else {
+                    plain();
+                }
                 break;
             default:
+                start(at);
                 w += c;
         }
     }
-    part();
+    part(s.size());
     return words;
+}
+
+std::vector<std::string> engineWords(std::string_view s) {
+    std::vector<std::string> out;
+    for (LexWord& w : lexWords(s)) out.push_back(std::move(w.text));
+    return out;
 }
 
 // The end of a variable reference's name starting at t: letters, digits and "$-_<#?@.()[]&%", a bracket or
@@ -454,6 +487,135 @@ std::string translateToken(const std::string& token, const std::string& function
     return engineNode(token);
 }
 
+// The words of a command that name the files it opens (by their index), and whether it writes each: the
+// file arguments of the engine's file commands and the targets of "<" and ">" redirections.
+std::vector<std::pair<std::size_t, bool>> fileArguments(const std::vector<std::string>& words) {
+    std::vector<std::pair<std::size_t, bool>> out;
+    if (words.empty()) return out;
+    // How many leading arguments name files (0: all of them), and from which of them on it writes.
+    constexpr std::size_t kAll = 0, kReads = std::size_t(-1);
+    struct FileCommand {
+        std::string_view word;
+        std::size_t files;
+        std::size_t firstWritten;
+    };
+    static constexpr FileCommand kCommands[] = {
+        {"load", kAll, kReads}, {"osdi", kAll, kReads}, {"snload", 2, kReads}, {"edit", 1, kReads},
+        {"rspice", 1, kReads},  {"aspice", 2, 1},       {"write", 1, 0},       {"wrdata", 1, 0},
+        {"wrs2p", 1, 0},        {"snsave", 1, 0},       {"mdump", 1, 0},       {"mrdump", 1, 0},
+        {"wrnodev", 1, 0},      {"run", 1, 0},          {"hardcopy", 1, 0},    {"gnuplot", 1, 0}};
+    // A redirection, anywhere in a command: "> file", ">> file", ">& file", "< file".
+    std::vector<std::size_t> arguments;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == ">" || words[i] == "<") {
+            const bool writes = words[i] == ">";
+            std::size_t j = i + 1;
+            while (j < words.size() && (words[j] == ">" || words[j] == "&")) ++j;
+            if (j < words.size()) out.push_back({j, writes});
+            i = j;
+            continue;
+        }
+        arguments.push_back(i);
+    }
+    const std::string word = lower(words.front());
+    for (const FileCommand& f : kCommands) {
+        if (word != f.word) continue;
+        const std::size_t n = f.files == kAll ? arguments.size() : std::min(f.files, arguments.size());
+        for (std::size_t i = 0; i < n; ++i) out.push_back({arguments[i], i >= f.firstWritten});
+    }
+    return out;
+}
+
+using Span = std::pair<std::size_t, std::size_t>;
+
+// Where a "set", "setcs" or "option" line gives "rawfile" its value ("rawfile=f", "rawfile = f",
+// "rawfile= f", "rawfile =f"): the file name's part of the line.
+void rawfileValues(const std::vector<LexWord>& words, std::string_view line, std::vector<Span>& kept) {
+    if (words.empty()) return;
+    const std::string command = lower(words.front().text);
+    if (command != "set" && command != "setcs" && command != "option" && command != "options") return;
+    // The part of a word's text after its first "=".
+    auto afterEquals = [&](const LexWord& w) {
+        const std::size_t equals = line.find('=', w.begin);
+        if (equals != std::string_view::npos && equals + 1 < w.end) kept.push_back({equals + 1, w.end});
+    };
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string name = lower(words[i].text);
+        if (name.rfind("rawfile", 0) != 0) continue;
+        const std::string rest = name.substr(7);
+        const bool next = i + 1 < words.size();
+        if (rest.empty() && next && words[i + 1].text == "=") {
+            if (i + 2 < words.size()) kept.push_back({words[i + 2].begin, words[i + 2].end});
+        } else if (rest.empty() && next && words[i + 1].text.front() == '=') {
+            afterEquals(words[i + 1]);
+        } else if (rest == "=" && next) {
+            kept.push_back({words[i + 1].begin, words[i + 1].end});
+        } else if (rest.size() > 1 && rest.front() == '=') {
+            afterEquals(words[i]);
+        }
+    }
+}
+
+// A part of a line that holds no file name, as the engine is given it.
+std::string engineCase(std::string_view text) {
+    QString t = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    t.replace(QChar(0xB5), u'u').replace(QChar(0x3BC), u'u');
+    const QByteArray lowered = t.toLower().toUtf8();
+    std::string out;
+    out.reserve(std::size_t(lowered.size()));
+    for (const char c : lowered)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+// The line as the engine is given it (see CommandLine::engineLine).
+std::string forEngine(std::string_view line) {
+    const std::vector<LexWord> words = lexWords(line);
+    std::vector<std::string> texts;
+    texts.reserve(words.size());
+    for (const LexWord& w : words) texts.push_back(w.text);
+    std::vector<Span> kept;
+    if (!texts.empty()) {
+        // "lo{a}d" is "load" to the engine.
+        std::string& command = texts.front();
+        if (command.find(',') == std::string::npos)
+            command.erase(
+                std::remove_if(command.begin(), command.end(), [](char c) { return c == '{' || c == '}'; }),
+                command.end());
+        // "setcs" is the engine's set that keeps the case of what it is given: all of it stays as typed.
+        if (lower(command) == "setcs" && words.size() > 1) kept.push_back({words[1].begin, line.size()});
+    }
+    for (const auto& [index, writes] : fileArguments(texts))
+        kept.push_back({words[index].begin, words[index].end});
+    rawfileValues(words, line, kept);
+    std::sort(kept.begin(), kept.end());
+    std::string out;
+    std::size_t at = 0;
+    for (auto [begin, end] : kept) {
+        if (end <= at) continue;  // within a part kept already
+        begin = std::max(begin, at);
+        out += engineCase(line.substr(at, begin - at));
+        out += line.substr(begin, end - begin);
+        at = end;
+    }
+    return out + engineCase(line.substr(at));
+}
+
+// Control characters are no part of a command line (a pasted tab or form feed).
+std::string withoutControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 32 && c != 127) out += c;
+    return out;
+}
+
+std::string firstWordLower(std::string_view l, std::size_t& end) {
+    end = 0;
+    while (end < l.size() && !std::isspace(static_cast<unsigned char>(l[end])) && l[end] != '(') ++end;
+    return lower(l.substr(0, end));
+}
+
 }  // namespace
 
 std::optional<std::vector<std::vector<std::string>>> expandLine(std::string_view line,
@@ -506,7 +668,8 @@ std::optional<std::vector<std::vector<std::string>>> expandLine(std::string_view
 }
 
 CommandLine classifyLine(std::string_view raw, const VariableValues& values) {
-    const std::string_view line = trim(raw);
+    const std::string typed = withoutControls(trim(raw));
+    const std::string_view line = trim(typed);
     CommandLine c;
     if (line.empty()) return c;
     const std::string l = lower(line);
@@ -521,10 +684,13 @@ CommandLine classifyLine(std::string_view raw, const VariableValues& values) {
         }
     }
     std::size_t end = 0;
-    while (end < l.size() && !std::isspace(static_cast<unsigned char>(l[end])) && l[end] != '(') ++end;
-    c.word = l.substr(0, end);
+    c.word = firstWordLower(line, end);
     c.argument = std::string(trim(line.substr(end)));
-    auto spellings = expandLine(line, values);
+    c.engineLine = forEngine(line);
+    std::size_t engineEnd = 0;
+    firstWordLower(c.engineLine, engineEnd);
+    c.engineArgument = std::string(trim(std::string_view(c.engineLine).substr(engineEnd)));
+    auto spellings = expandLine(c.engineLine, values);
     bool expandedRefused = !spellings;
     if (spellings) {
         for (const auto& words : *spellings)
@@ -550,43 +716,38 @@ CommandLine classifyLine(std::string_view raw, const VariableValues& values) {
         c.kind = LineKind::Refused;
     else
         c.kind = LineKind::Engine;
+    if (c.kind == LineKind::Refused) return c;
+
+    // What the engine will open and set, read once from the spellings.
+    std::optional<std::vector<std::vector<std::string>>> rawfile;
+    for (const auto& words : c.spellings) {
+        std::vector<FileTarget> files = fileTargets(words);
+        c.files.insert(c.files.end(), files.begin(), files.end());
+        if (writesRawfileVariable(words)) {
+            // Whatever "set", "setcs" or "option" gave "rawfile", or the engine's own default name.
+            c.files.push_back({"rawspice.raw", true, "write"});
+            if (!rawfile) rawfile = values ? values("rawfile") : std::vector<std::vector<std::string>>{};
+            for (const auto& value : *rawfile)
+                for (const std::string& word : value) c.files.push_back({word, true, "write"});
+        }
+        for (auto& assigned : assignedVariables(words)) c.assigned.push_back(std::move(assigned));
+    }
+    if (!c.spellings.empty() && !c.spellings.front().empty()) {
+        const std::string first = lower(c.spellings.front().front());
+        if (first == "if" || first == "while" || first == "dowhile" || first == "repeat" ||
+            first == "foreach")
+            c.blockChange = 1;
+        else if (first == "end")
+            c.blockChange = -1;
+    }
     return c;
 }
 
 std::vector<FileTarget> fileTargets(const std::vector<std::string>& words) {
     std::vector<FileTarget> out;
     if (words.empty()) return out;
-    // How many leading arguments name files (0: all of them), and from which of them on it writes.
-    constexpr std::size_t kAll = 0, kReads = std::size_t(-1);
-    struct FileCommand {
-        std::string_view word;
-        std::size_t files;
-        std::size_t firstWritten;
-    };
-    static constexpr FileCommand kCommands[] = {
-        {"load", kAll, kReads}, {"osdi", kAll, kReads}, {"snload", 2, kReads}, {"edit", 1, kReads},
-        {"rspice", 1, kReads},  {"aspice", 2, 1},       {"write", 1, 0},       {"wrdata", 1, 0},
-        {"wrs2p", 1, 0},        {"snsave", 1, 0},       {"mdump", 1, 0},       {"mrdump", 1, 0},
-        {"wrnodev", 1, 0},      {"run", 1, 0},          {"hardcopy", 1, 0},    {"gnuplot", 1, 0}};
-    // A redirection, anywhere in a command: "> file", ">> file", ">& file", "< file".
-    std::vector<std::string> arguments;
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        if (words[i] == ">" || words[i] == "<") {
-            const bool writes = words[i] == ">";
-            std::size_t j = i + 1;
-            while (j < words.size() && (words[j] == ">" || words[j] == "&")) ++j;
-            if (j < words.size()) out.push_back({words[j], writes});
-            i = j;
-            continue;
-        }
-        arguments.push_back(words[i]);
-    }
-    const std::string word = lower(words.front());
-    for (const FileCommand& f : kCommands) {
-        if (word != f.word) continue;
-        const std::size_t n = f.files == kAll ? arguments.size() : std::min(f.files, arguments.size());
-        for (std::size_t i = 0; i < n; ++i) out.push_back({arguments[i], i >= f.firstWritten});
-    }
+    const std::string command = lower(words.front());
+    for (const auto& [index, writes] : fileArguments(words)) out.push_back({words[index], writes, command});
     return out;
 }
 

@@ -27,13 +27,33 @@ enum class LineKind {
     Engine,         // anything else: passed to the engine
 };
 
+// A file a command of the engine opens.
+struct FileTarget {
+    std::string path;
+    bool writes = false;
+    std::string command;  // the command that opens it, lower case ("write", "print" of "print x > f")
+};
+
+// A line read once, for every later step: the words compared, the file names as typed.
 struct CommandLine {
     LineKind kind = LineKind::Empty;
     std::string word;      // the first word, lower case ("tran", "path", "shell")
-    std::string argument;  // the rest of the line, blanks kept
-    // The words the engine makes of the line after its own unquoting and its variable and brace expansion:
-    // one list per spelling the variables may give (only for lines that reach the engine).
+    std::string argument;  // the rest of the line as typed, blanks kept
+    // The line as the engine is given it: lower case, with the micro sign as "u", single blanks and no
+    // control characters, but the file names of its file commands, redirections and "rawfile"
+    // assignments exactly as typed.
+    std::string engineLine;
+    std::string engineArgument;  // engineLine after the first word
+    // The words the engine makes of engineLine after its own unquoting and its variable and brace
+    // expansion: one list per spelling the variables may give (only for lines that reach the engine).
     std::vector<std::vector<std::string>> spellings;
+    // What the spellings open: the files of their file commands and redirections, and for a "write"
+    // without a file the "rawfile" the engine's variables may name ("rawspice.raw" when none).
+    std::vector<FileTarget> files;
+    // The variables the spellings give values to, with the values.
+    std::vector<std::pair<std::string, std::vector<std::string>>> assigned;
+    // 1 when the line opens a loop or branch the engine keeps for later, -1 when it ends one.
+    int blockChange = 0;
 };
 
 // What the engine's variables may hold when a typed line runs: each value as the words it expands to (a
@@ -55,10 +75,6 @@ OXSPICE2000_EXPORT std::optional<std::vector<std::vector<std::string>>> expandLi
 // The files a command of the engine opens, in the words of one spelling: the file arguments of its file
 // commands ("load", "write", "wrdata", ...) and the targets of "<" and ">" redirections. ("source" and
 // "codemodel" are the layer's own: it takes the rest of the line as the file.)
-struct FileTarget {
-    std::string path;
-    bool writes = false;
-};
 OXSPICE2000_EXPORT std::vector<FileTarget> fileTargets(const std::vector<std::string>& words);
 
 // True when the words are a "write" that names no file: the engine then writes the file its "rawfile"

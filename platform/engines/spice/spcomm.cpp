@@ -394,7 +394,7 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
 
 int save(State& s, ngs::Session& session, const CommandLine& c) {
     std::vector<std::string> analog;
-    for (const auto& item : engineItems(c.argument)) {
+    for (const auto& item : engineItems(c.engineArgument)) {
         const std::string node = voltageNode(item);
         if (!node.empty() && std::find(s.eventNodes.begin(), s.eventNodes.end(), node) != s.eventNodes.end())
             s.requestedEvents.push_back(node);
@@ -463,7 +463,7 @@ int analysis(State& s, ngs::Session& session, const CommandLine& c, RunListener&
         listener.appendStatus(c.word + " failed");
         return 1;
     }
-    const std::string line = engineText(c.word + (c.argument.empty() ? "" : " " + c.argument));
+    const std::string line = engineText(c.engineLine);
     std::vector<std::string> temps = typed ? std::vector<std::string>() : s.temperatures;
     if (temps.empty()) temps.push_back({});
     int result = 0;
@@ -581,29 +581,19 @@ std::vector<std::string> pathSpellings(const std::string& word) {
 // Why a file of an engine command is refused before the engine opens it: a FIFO would hold the engine,
 // and the window with it, until another program opens its other end, and a device may never end. Empty
 // when every file is a regular one (or not there yet).
-std::string refusedFile(const State& s, const CommandLine& c, const VariableValues& values) {
-    for (const auto& words : c.spellings) {
-        std::vector<FileTarget> targets = fileTargets(words);
-        if (writesRawfileVariable(words)) {
-            // Whatever "set", "setcs" or "option" gave "rawfile", or the engine's own default name.
-            targets.push_back({"rawspice.raw", true});
-            for (const auto& value : values("rawfile"))
-                for (const std::string& word : value) targets.push_back({word, true});
-        }
-        for (const FileTarget& target : targets) {
-            const std::string word = lower(words.front());
-            for (const std::string& path : pathSpellings(target.path)) {
-                if (path.find(kUnknownValue) != std::string::npos)
-                    return "Command not available in this program: " + word;
-                QString file = QFile::decodeName(QByteArray::fromStdString(path));
-                if (QDir::isRelativePath(file) && !s.nameFolder().empty())
-                    file = compat::paths::join(QFile::decodeName(s.nameFolder().c_str()), file);
-                // The engine writes through a final link as through any other name: a link is refused too.
-                const QString kind =
-                    target.writes ? compat::NonRegularKind(file) : compat::ReadRefusalReason(file, {});
-                if (!kind.isEmpty())
-                    return word + ": " + path + " is " + kind.toStdString() + ", not a regular file";
-            }
+std::string refusedFile(const State& s, const CommandLine& c) {
+    for (const FileTarget& target : c.files) {
+        for (const std::string& path : pathSpellings(target.path)) {
+            if (path.find(kUnknownValue) != std::string::npos)
+                return "Command not available in this program: " + target.command;
+            QString file = QFile::decodeName(QByteArray::fromStdString(path));
+            if (QDir::isRelativePath(file) && !s.nameFolder().empty())
+                file = compat::paths::join(QFile::decodeName(s.nameFolder().c_str()), file);
+            // The engine writes through a final link as through any other name: a link is refused too.
+            const QString kind =
+                target.writes ? compat::NonRegularKind(file) : compat::ReadRefusalReason(file, {});
+            if (!kind.isEmpty())
+                return target.command + ": " + path + " is " + kind.toStdString() + ", not a regular file";
         }
     }
     return {};
@@ -611,21 +601,17 @@ std::string refusedFile(const State& s, const CommandLine& c, const VariableValu
 
 // Remembers the values a line sent to the engine gives its variables, and the blocks it opens and ends.
 void rememberAssignments(State& s, const CommandLine& c) {
-    for (const auto& words : c.spellings)
-        for (auto& [name, value] : assignedVariables(words)) {
-            auto& kept = s.variables.typed[name];
-            if (std::find(kept.begin(), kept.end(), value) == kept.end()) kept.push_back(std::move(value));
-        }
-    if (c.spellings.empty() || c.spellings.front().empty()) return;
-    const std::string word = lower(c.spellings.front().front());
-    if (word == "if" || word == "while" || word == "dowhile" || word == "repeat" || word == "foreach")
+    for (const auto& [name, value] : c.assigned) {
+        auto& kept = s.variables.typed[name];
+        if (std::find(kept.begin(), kept.end(), value) == kept.end()) kept.push_back(value);
+    }
+    if (c.blockChange > 0)
         ++s.variables.openBlocks;
-    else if (word == "end" && s.variables.openBlocks > 0)
+    else if (c.blockChange < 0 && s.variables.openBlocks > 0)
         --s.variables.openBlocks;
 }
 
-int engineLine(State& s, ngs::Session& session, std::string_view raw, const CommandLine& c,
-               RunListener& listener) {
+int engineLine(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
     if (c.word == "codemodel") {
         // Code is loaded only from the run's code-model folders.
         const QString file = resolveFile(s, c.argument);
@@ -646,7 +632,7 @@ int engineLine(State& s, ngs::Session& session, std::string_view raw, const Comm
     }
     rememberAssignments(s, c);
     session.setBlockOpen(s.variables.openBlocks > 0);
-    return session.command(raw);
+    return session.command(c.engineLine);
 }
 
 }  // namespace
@@ -698,7 +684,7 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList, L
     // Files the engine itself would open are looked at first, where the engine will open them.
     if (c.kind == LineKind::Engine || c.kind == LineKind::Analysis || c.kind == LineKind::Save ||
         c.kind == LineKind::Fourier) {
-        if (const std::string refusal = refusedFile(s, c, values); !refusal.empty()) {
+        if (const std::string refusal = refusedFile(s, c); !refusal.empty()) {
             listener.message(refusal);
             return 1;
         }
@@ -733,7 +719,7 @@ int SPcomm(std::string_view line, LineSink& statusList, LineSink& messageList, L
             listener.message("Command not available in this program: " + c.word);
             return 1;
         case LineKind::Engine:
-            return engineLine(s, session, line, c, listener);
+            return engineLine(s, session, c, listener);
         case LineKind::Empty:
         case LineKind::Path:
             break;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "platform/engines/spice/commands.h"
 
@@ -79,6 +80,58 @@ TEST(SpiceCommands, ClassifiesEveryLineKind) {
         EXPECT_EQ(parsed.word, c.word) << c.line;
         EXPECT_EQ(parsed.argument, c.argument) << c.line;
     }
+}
+
+// A line is read once: the engine is given it in lower case, as the console always sent it, save the file
+// names of its file commands, redirections and "rawfile" assignments, which stay exactly as typed (they were
+// lower-cased with the rest, so "wrdata Ergebnisse/out.txt" wrote nowhere).
+TEST(SpiceCommands, TheEngineGetsTheLineInLowerCaseButItsFileNamesAsTyped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"WRDATA Ergebnisse-\u00fc/Out-C.txt V(OUT)", "wrdata Ergebnisse-\u00fc/Out-C.txt v(out)"},
+        {"write /Abs/\u00c4rger/RC.Raw V(2)", "write /Abs/\u00c4rger/RC.Raw v(2)"},
+        {"write 'Mit Leer/Out C.raw' V(2)", "write 'Mit Leer/Out C.raw' v(2)"},
+        {"Load A.raw B/C.RAW", "load A.raw B/C.RAW"},
+        {"lo{a}d Ergebnisse/X.raw", "lo{a}d Ergebnisse/X.raw"},
+        {"snload Deck.CIR Snap.SNAP", "snload Deck.CIR Snap.SNAP"},
+        {"snsave Snap.SNAP", "snsave Snap.SNAP"},
+        {"Print V(2) > Out/Printed.TXT", "print v(2) > Out/Printed.TXT"},
+        {"print V(2) >> Out/P.TXT", "print v(2) >> Out/P.TXT"},
+        {"Echo X >& Log/E.TXT", "echo x >& Log/E.TXT"},
+        {"Echo X < In/E.TXT", "echo x < In/E.TXT"},
+        {"set RawFile=Ergebnisse/RF.raw", "set rawfile=Ergebnisse/RF.raw"},
+        {"set rawfile = Ergebnisse/RF.raw", "set rawfile = Ergebnisse/RF.raw"},
+        {"set rawfile =Ergebnisse/RF.raw", "set rawfile =Ergebnisse/RF.raw"},
+        {"OPTION RAWFILE= Ergebnisse/RF.raw", "option rawfile= Ergebnisse/RF.raw"},
+        {"setcs rawfile=Ergebnisse/RF.raw", "setcs rawfile=Ergebnisse/RF.raw"},
+        // "setcs" is the engine's own way to keep a value's case.
+        {"setcs Name = Ergebnisse/X", "setcs Name = Ergebnisse/X"},
+        // Everything else in lower case, as the engine compares it: the micro sign is "u", one blank.
+        {"SET Folder = Ergebnisse", "set folder = ergebnisse"},
+        {"Echo Pr\u00dcfung", "echo pr\u00fcfung"},
+        {"TRAN  1\u00b5 10\u03bc", "tran 1u 10u"},
+    };
+    for (const auto& [typed, engine] : cases) {
+        const CommandLine c = classifyLine(typed);
+        EXPECT_EQ(c.engineLine, engine) << typed;
+    }
+    // The files the layer looks at before the engine opens them are the ones the engine will open.
+    const CommandLine c = classifyLine("WRDATA Ergebnisse/Out.TXT V(1) > Log/Said.TXT");
+    std::vector<std::tuple<std::string, bool, std::string>> files;
+    for (const FileTarget& f : c.files) files.emplace_back(f.path, f.writes, f.command);
+    EXPECT_EQ(files, (std::vector<std::tuple<std::string, bool, std::string>>{
+                         {"Log/Said.TXT", true, "wrdata"}, {"Ergebnisse/Out.TXT", true, "wrdata"}}));
+    // The layer's own file commands take the rest of the line as typed.
+    EXPECT_EQ(classifyLine("SOURCE Decks-\u00dc/My RC.Cir").argument, "Decks-\u00dc/My RC.Cir");
+    EXPECT_EQ(classifyLine("Source x.cir").kind, LineKind::Source);
+    // A bare "write" opens whatever the engine's "rawfile" holds, as the engine keeps it.
+    const CommandLine bare = classifyLine("write", [](const std::string& name) {
+        return name == "rawfile" ? std::vector<std::vector<std::string>>{{"Ergebnisse/RF.raw"}}
+                                 : std::vector<std::vector<std::string>>{};
+    });
+    files.clear();
+    for (const FileTarget& f : bare.files) files.emplace_back(f.path, f.writes, f.command);
+    EXPECT_EQ(files, (std::vector<std::tuple<std::string, bool, std::string>>{
+                         {"rawspice.raw", true, "write"}, {"Ergebnisse/RF.raw", true, "write"}}));
 }
 
 // The engine's variables as the layer would know them; every other name is unset.
