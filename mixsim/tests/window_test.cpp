@@ -336,10 +336,9 @@ TEST_F(SimWindowTest, ALanguageReloadRelabelsTheToolsAndBands) {
     close();
 }
 
-// View, Calibrate Ruler, Custom...: the step is asked for with the current step and a list of steps; a
-// number above 0 and below 10.1 is taken, 0 or less (or no number) says "Out of Range", 10.1 and above is
-// passed over without a word.
-TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne) {
+// View, Calibrate Ruler, Custom...: the step is asked for with the current step and a list of steps; 1 to 10
+// is taken, as the prompt says; anything else (0.5, 12, 0, no number) says "Out of Range" and keeps the step.
+TEST_F(SimWindowTest, TheCustomRulerStepTakesOneToTenAsItsPromptSays) {
     start();
     design();
     SIMMAIN* w = open();
@@ -349,9 +348,9 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne
         double step;
         bool refused;
     };
-    const Case cases[] = {{"4", 4, false},     {"11", 4, false},    {"0.5", 0.5, false}, {"", 0.5, false},
-                          {"ten", 0.5, true},  {"0", 0.5, true},    {"-3", 0.5, true},   {"10", 10, false},
-                          {"10.1", 10, false}, {"2,5", 2.5, false}, {"1", 1, false}};
+    const Case cases[] = {{"4", 4, false},    {"12", 4, true},     {"0.5", 4, true},    {"", 4, false},
+                          {"ten", 4, true},   {"0", 4, true},      {"-3", 4, true},     {"10", 10, false},
+                          {"10.1", 10, true}, {"2,5", 2.5, false}, {"0.99", 2.5, true}, {"1", 1, false}};
     for (const Case& c : cases) {
         const double before = w->module().view.CustomRulerCalibration;
         script.onModalForm(QStringLiteral("Oxlquery"), [&c, before](QWidget& d) {
@@ -2384,6 +2383,84 @@ TEST_F(SimWindowTest, TheStartUpShowsTheWindowsOwnHelpTopic) {
         << help.shownFile().toStdString();
     EXPECT_EQ(w->context().helpContext, own);
     help.quit(w, help.shownFile());
+    close();
+}
+
+// Each of the five boxes of the bar (zoom, grid, snap, angular snap, pages): a value typed after a click into
+// it and not entered is taken when the box is left, by a click on the view or by Tab, as Enter takes it; a
+// page that does not exist is named on leaving too. Keys go to whatever has the focus (the box itself).
+TEST_F(SimWindowTest, EachOfTheFiveBoxesTakesATypedValueWhenItIsLeft) {
+    start();
+    design();
+    ASSERT_GT(DB_CreatePage(2, "PAGE2"), 0);
+    DB_SetCurPage(1);
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    ASSERT_EQ(w->view.DisplayUnit, 0);  // inches
+    SimModule& m = w->module();
+    const auto box = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        return t ? t->combo() : nullptr;
+    };
+    enum class Leave { ToView, Tab };
+    struct Row {
+        const char* box;
+        QString typed;
+        Leave leave;
+        std::function<bool()> taken;
+        const char* refusal;  // the message box leaving the box brings, if any
+    };
+    const Row rows[] = {
+        {"ATB_ZoomValue", QStringLiteral("0.05"), Leave::ToView, [&] { return w->view.ViewZoom == 127000; },
+         nullptr},
+        {"ATB_ZoomValue", QStringLiteral("0.02"), Leave::Tab, [&] { return w->view.ViewZoom == 50800; },
+         nullptr},
+        {"ATB_GridValue", QStringLiteral("0.04"), Leave::Tab, [&] { return m.tables.GridSpacing == 101600; },
+         nullptr},
+        {"ATB_SnapValue", QStringLiteral("0.02"), Leave::ToView,
+         [&] { return m.tables.SnapSpacing == 50800; }, nullptr},
+        {"ATB_AngularSnapValue", QStringLiteral("30"), Leave::Tab,
+         [&] { return m.tables.AngleSnap == 30000; }, nullptr},
+        {"ATB_PagesValue", QStringLiteral("PAGE2"), Leave::ToView, [&] { return DB_CurPage() == 2; },
+         nullptr},
+        {"ATB_PagesValue", QStringLiteral("NOPAGE"), Leave::Tab,
+         [&] { return DB_CurPage() == 2 && box("ATB_PagesValue")->currentText() == u"PAGE2"; },
+         "Missing page: NOPAGE"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.box) + " " + r.typed.toStdString());
+        QComboBox* c = box(r.box);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->isEnabled());
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(8, c->height() / 2));
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), r.typed);
+        settle();
+        EXPECT_FALSE(r.taken()) << "taken before the box was left";
+        if (r.refusal) script.onMessageBox(ui::containing(r.refusal)).answer(ui::Answer::OK);
+        if (r.leave == Leave::Tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            // The focus a click on the view gives it (the click itself would start the function tool).
+            w->ViewPicture->setFocus(Qt::MouseFocusReason);
+        }
+        settle(20);
+        EXPECT_NE(QApplication::focusWidget(), c);
+        EXPECT_TRUE(r.taken());
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    }
+    // Left once more without typing: nothing is taken again (the refused page is not named twice).
+    QComboBox* pages = box("ATB_PagesValue");
+    QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, QPoint(8, pages->height() / 2));
+    settle();
+    w->ViewPicture->setFocus();
+    settle();
+    EXPECT_EQ(DB_CurPage(), 2);
     close();
 }
 
