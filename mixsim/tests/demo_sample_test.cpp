@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -762,8 +763,24 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
         bool statusLine;
         QString text;
         bool bandShown, engineReported;
+        int barFilled;       // the filled pixels of the bar the band shows
+        QString sampleText;  // what the band's name tool shows
     };
     std::vector<Paint> paints;
+    forms::Tool* bar = w->atvSchema->findTool(QStringLiteral("ATB_Progress"));
+    ASSERT_NE(bar, nullptr);
+    auto* barLabel = qobject_cast<QLabel*>(band->toolBar()->widgetForAction(bar->action()));
+    ASSERT_NE(barLabel, nullptr);
+    // The bar as its label shows it: the highlight's pixels along the middle row.
+    const auto filled = [&] {
+        const QImage shown = barLabel->pixmap().toImage();
+        if (shown.isNull()) return -1;
+        int n = 0;
+        for (int x = 0; x < shown.width(); ++x)
+            n += (shown.pixel(x, shown.height() / 2) & 0xFFFFFF) != 0xFFFFFF &&
+                 qAlpha(shown.pixel(x, shown.height() / 2)) != 0;
+        return n;
+    };
     struct Watch : QObject {
         std::function<void(QObject*)> seen;
         bool eventFilter(QObject* o, QEvent* e) override {
@@ -772,8 +789,8 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
         }
     } watch;
     watch.seen = [&](QObject* o) {
-        paints.push_back(
-            {o == w->staMessage, w->statusText(), band->toolBar()->isVisible(), !name->caption().isEmpty()});
+        paints.push_back({o == w->staMessage, w->statusText(), band->toolBar()->isVisible(),
+                          !name->caption().isEmpty(), filled(), name->caption()});
     };
     w->staMessage->installEventFilter(&watch);
     band->toolBar()->installEventFilter(&watch);
@@ -810,6 +827,21 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
     EXPECT_TRUE(std::any_of(paints.begin(), paints.end(), [&](const Paint& p) {
         return !p.statusLine && p.engineReported && p.bandShown && p.text == word;
     })) << "the band was not painted as the engine reported";
+    // The bar the band shows fills as the samples go (5 samples: a fifth each), with the count beside it.
+    std::vector<int> fills;
+    QStringList counts;
+    for (const Paint& p : paints)
+        if (!p.statusLine && p.engineReported && p.bandShown) {
+            if (fills.empty() || fills.back() != p.barFilled) fills.push_back(p.barFilled);
+            if (counts.isEmpty() || counts.back() != p.sampleText) counts << p.sampleText;
+        }
+    ASSERT_GE(fills.size(), 4u) << "the bar shown did not advance";
+    EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
+    EXPECT_GT(fills.front(), 0);
+    EXPECT_EQ(fills.back(), w->picProgress.width());
+    EXPECT_EQ(
+        counts.join(u';'),
+        QStringLiteral("Monte Carlo 1/5;Monte Carlo 2/5;Monte Carlo 3/5;Monte Carlo 4/5;Monte Carlo 5/5"));
     EXPECT_FALSE(band->toolBar()->isVisible());
     closeSimulator();
 }

@@ -2386,6 +2386,42 @@ TEST_F(SimWindowTest, TheStartUpShowsTheWindowsOwnHelpTopic) {
     close();
 }
 
+// A test point's placement started by a press on the view publishes the simulator busy at once (before the
+// pointer moves), and keeps it so through moves and repaints: the main program's New Project waits with
+// "Finish current operation for:" naming the simulator. Esc ends it and the simulator is idle again.
+TEST_F(SimWindowTest, APlacementPublishesTheSimulatorBusyFromItsStart) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    const auto busy = [&] { return shared::ReadAppState(w->context(), QStringLiteral("O2KSIM")).busy; };
+    ASSERT_EQ(busy(), 0);
+    chooseTool(*w, 2, {0});
+    double px = 0, py = 0;
+    w->view.DesignToPixel(pin("R2", 1).first, pin("R2", 1).second, px, py);
+    const QPoint at(int(std::lround(px)), int(std::lround(py)));
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(w->PointerOperation, 20);
+    EXPECT_EQ(busy(), 20);
+    QTest::mouseMove(w->ViewPicture, at + QPoint(30, 20));
+    w->RedrawView();
+    settle(20);
+    EXPECT_EQ(w->PointerOperation, 20);
+    EXPECT_EQ(busy(), 20);
+    script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+        .answer(ui::Answer::OK);
+    clickTool(QStringLiteral("mnuNewdb"));
+    settle();
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    EXPECT_EQ(w->PointerOperation, 20);
+    w->ViewPicture->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(busy(), 0);
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+    close();
+}
+
 // Each of the five boxes of the bar (zoom, grid, snap, angular snap, pages): a value typed after a click into
 // it and not entered is taken when the box is left, by a click on the view or by Tab, as Enter takes it; a
 // page that does not exist is named on leaving too. Keys go to whatever has the focus (the box itself).
