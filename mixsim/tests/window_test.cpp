@@ -1013,9 +1013,27 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     chooseTool(*w, 2, {0});
     w->ExecFunctionTool(pin("R2", 1).first, pin("R2", 1).second);
     ASSERT_EQ(w->PointerOperation, 20);
+    // The label readied at the pick: the text's extent and a small margin, its corner 0.1016 mm below and
+    // left of the pick; while it follows the pointer its frame takes the placed labels' wider margin.
+    {
+        const TestPoint& sc = w->tps.scratch;
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(sc.textWidth, sc.textHeight, int32_t(sc.label.size()), extent);
+        EXPECT_EQ(sc.boxWidth, extent[0] + 20320);
+        EXPECT_EQ(sc.boxHeight, extent[1] + 12700);
+        EXPECT_EQ(sc.boxX, pin("R2", 1).first - 10160);
+        EXPECT_EQ(sc.boxY, pin("R2", 1).second - 10160);
+    }
     const QImage before = w->ViewPicture->composed();
     TrackPointerOperation(*w, 20 * kStep, 15 * kStep);
     EXPECT_NE(w->ViewPicture->composed(), before);
+    {
+        const TestPoint& sc = w->tps.scratch;
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(sc.textWidth, sc.textHeight, int32_t(sc.label.size()), extent);
+        EXPECT_EQ(sc.boxWidth, extent[0] + 81280);
+        EXPECT_EQ(sc.boxHeight, extent[1] + 81280);
+    }
     TrackPointerOperation(*w, 22 * kStep, 12 * kStep);
     CancelPointerOperation(*w);
     EXPECT_EQ(w->PointerOperation, 0);
@@ -2383,6 +2401,26 @@ TEST_F(SimWindowTest, TheStartUpShowsTheWindowsOwnHelpTopic) {
         << help.shownFile().toStdString();
     EXPECT_EQ(w->context().helpContext, own);
     help.quit(w, help.shownFile());
+    close();
+}
+
+// The edit tools of the properties pop-up do nothing on the read-only view: no "not yet available", no
+// change of the status line or of the design.
+TEST_F(SimWindowTest, ThePropertiesPopupsEditToolsDoNothing) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    w->EditMsgLine(QStringLiteral("before"));
+    for (const char* name :
+         {"ATB_Cut", "ATB_Copy", "ATB_Paste", "ATB_Delete", "ATB_SelectAll", "ATB_Properties"}) {
+        SCOPED_TRACE(name);
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        ASSERT_NE(t, nullptr);
+        w->atvSchema->clickTool(*t);
+        settle();
+        EXPECT_EQ(status(*w), QStringLiteral("before"));
+        EXPECT_EQ(w->PointerOperation, 0);
+    }
+    EXPECT_TRUE(script.pending().isEmpty());
     close();
 }
 

@@ -448,6 +448,9 @@ void SIMMAIN::MenuClick(const QString& n) {
         mm::MM_Break();
     } else if (n == u"ATB_Abort") {
         mm::MM_Abort();
+    } else if (n == u"ATB_Cut" || n == u"ATB_Copy" || n == u"ATB_Paste" || n == u"ATB_Delete" ||
+               n == u"ATB_SelectAll" || n == u"ATB_Properties") {
+        // The read-only view's edit tools do nothing.
     } else if (forms::Tool* t = tool(qPrintable(n))) {
         if (t->kind() != ToolKind::DropDown && t->kind() != ToolKind::Combo)
             ShowNotYetAvailable(t->caption());
