@@ -578,7 +578,9 @@ TEST_F(SampleCircuitTest, TheMainCaptionNamesTheUsersCircuitOnEveryWayOutOfARun)
             poll->deleteLater();
             activateMain();
             // The close is refused on the simulator's status line.
-            if (what == During::CloseSimulator) EXPECT_FALSE(testkit::closeBox(w));
+            if (what == During::CloseSimulator) {
+                EXPECT_FALSE(testkit::closeBox(w));
+            }
             ngs::Session::instance().stop();
         });
         poll->start(20);
