@@ -222,11 +222,15 @@ void ProjectModel::SetProjectCaption() {
         state_.ProjectName = state_.ProjectTitle;
         O_Rename(state_.DatabaseId, Ansi(state_.ProjectName).constData());
     }
-    state_.CurHierId = DB_CurHier();
-    state_.CurHierName = ObjectName(OM_Object(DB_HierarchyMap(), state_.CurHierId));
-    state_.CurPageId = DB_CurPage();
-    state_.CurPageName = ObjectName(DB_Page(state_.CurPageId));
-    state_.PageOutlineBranch = -100 - state_.CurPageId;
+    // A circuit below 1 is a module's own while it works (the simulator's flat circuit during a run): the
+    // caption keeps naming the user's circuit.
+    if (DB_CurHier() >= 1 || state_.CurHierId < 1) {
+        state_.CurHierId = DB_CurHier();
+        state_.CurHierName = ObjectName(OM_Object(DB_HierarchyMap(), state_.CurHierId));
+        state_.CurPageId = DB_CurPage();
+        state_.CurPageName = ObjectName(DB_Page(state_.CurPageId));
+        state_.PageOutlineBranch = -100 - state_.CurPageId;
+    }
     const int32_t value = 25400;
     if (uint8_t* t16 = E_SysTable(16)) E_MemCopy(t16, &value, 4);
     state_.MainCaption = QStringLiteral("Oxlen 2000 - ") + state_.ProjectName +

@@ -1267,20 +1267,21 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
 
 void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
     if (GridFilling || col != 1) return;
+    // The pages without a row test read every box of theirs back from the grid, whichever was toggled.
+    const auto box = [this](int r) { return ogrdAnalysis->CellChecked(1, r); };
     const int32_t v = ticked ? 1 : 0;
-    // The general and transient switches are stored as the engine's true (-1).
-    const int32_t truth = ticked ? -1 : 0;
     AnalysisRecords& r = records;
     switch (CurrentPage) {
         case 0:
-            if (row == 8) r.SimOption.showIterErrors = truth;
-            if (row == 9) r.SimOption.showTpValues = truth;
+            // The general switches are stored as the engine's true (-1).
+            r.SimOption.showIterErrors = box(8) ? -1 : 0;
+            r.SimOption.showTpValues = box(9) ? -1 : 0;
             break;
         case 1:
-            if (row == 3) r.TDSim.showWaveform = truth;
+            r.TDSim.showWaveform = box(3) ? -1 : 0;
             break;
         case 2:
-            if (row == 9) r.ParamAnalysis.showWaveform = v;
+            r.ParamAnalysis.showWaveform = box(9) ? 1 : 0;
             break;
         case 3:
             if (row == 17) r.DCSim.showWaveform = v;
@@ -1293,18 +1294,18 @@ void frmSimAnalysis::ogrdAnalysis_CheckToggled(int col, int row, bool ticked) {
                     ShowDCSweepRows2();
             }
             break;
-        case 4:
-            if (row >= 8 && row <= 12) {
-                const int32_t bit = 1 << (row - 8);
-                r.ACSim.outputMask = ticked ? (r.ACSim.outputMask | bit) : (r.ACSim.outputMask & ~bit);
-            }
-            if (row == 13) r.ACSim.showWaveform = v;
+        case 4: {
+            // The five outputs are written whole from their boxes, not only the one toggled.
+            int32_t mask = 0;
+            for (int out = 0; out < 5; ++out)
+                if (box(8 + out)) mask |= 1 << out;
+            r.ACSim.outputMask = mask;
+            r.ACSim.showWaveform = box(13) ? 1 : 0;
             break;
+        }
         case 5:
-            if (row == 6) {
-                r.MonteCarlo.useComp2 = v;
-                ShowMonteCarloRows2();
-            }
+            r.MonteCarlo.useComp2 = box(6) ? 1 : 0;
+            ShowMonteCarloRows2();
             break;
         case 7: {
             // Ticked or unticked alike: an analysis whose components are not chosen sends the user there.

@@ -646,6 +646,25 @@ TEST_F(AnalysisWindow, ListsAndBoxesStoreIntoTheRecords) {
     f.SelectNode(QStringLiteral("ACSWEP"));
     for (int row = 8; row <= 12; ++row) tick(f, row, row == 8 || row == 12);
     EXPECT_EQ(f.records.ACSim.outputMask, 17);
+    // Any toggle writes both fields whole from the six boxes, not only the bit of the box toggled: with
+    // Magnitude and Phase ticked and the rest not, the outputs are 12, whatever the record held before.
+    for (int row = 8; row <= 12; ++row) tick(f, row, row == 10 || row == 11);
+    f.records.ACSim.outputMask = 31 | 64;
+    f.records.ACSim.showWaveform = 0;
+    ASSERT_TRUE(f.ogrdAnalysis->CellChecked(1, 13));
+    tick(f, 10, false);
+    tick(f, 10, true);
+    EXPECT_EQ(f.records.ACSim.outputMask, 12);
+    EXPECT_EQ(f.records.ACSim.showWaveform, 1);
+    // The general page reads both of its switches at every toggle.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    tick(f, 8, false);
+    f.records.SimOption.showTpValues = 5;
+    tick(f, 8, true);
+    EXPECT_EQ(f.records.SimOption.showTpValues, f.ogrdAnalysis->CellChecked(1, 9) ? -1 : 0);
+    f.SelectNode(QStringLiteral("ACSWEP"));
+    for (int row = 8; row <= 12; ++row) tick(f, row, row == 8 || row == 12);
+    EXPECT_EQ(f.records.ACSim.outputMask, 17);
     // The general and transient switches store -1 when ticked, the waveform switch of the parameter
     // analysis 1.
     f.SelectNode(QStringLiteral("GENRAL"));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -538,6 +539,125 @@ TEST_F(SampleCircuitTest, ClosingWindowsDuringARunNamesTheBusySimulator) {
     closeSimulator();
 }
 
+// The main window's caption names the user's circuit on every way out of a run, and during it, although the
+// run holds the flat circuit current: the main window is activated whenever the simulator's status line is
+// painted with the flat circuit current (every run writes its word there), when a refusal's box stands, and
+// during a transient that is stopped or whose simulator is closed meanwhile.
+TEST_F(SampleCircuitTest, TheMainCaptionNamesTheUsersCircuitOnEveryWayOutOfARun) {
+    SIMMAIN* w = startOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    const QString caption = QStringLiteral("Oxlen 2000 - SPICEDEMO (Circuit: SUBTEST)");
+    ASSERT_EQ(window().caption(), caption);
+    QWidget& main = window().widget();
+    QStringList seenDuring;
+    int activatedWithFlat = 0;
+    const auto activateMain = [&] {
+        if (DB_CurHier() == w->module().FlatHierId) ++activatedWithFlat;
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&main, &activate);
+        seenDuring << window().caption();
+    };
+    struct Watch : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && seen) seen();
+            return false;
+        }
+    } watch;
+    watch.seen = [&] {
+        if (DB_CurHier() == w->module().FlatHierId) activateMain();
+    };
+    w->staMessage->installEventFilter(&watch);
+    // A transient that runs until the poll acts on it: Stop, or a close of the simulator (refused).
+    enum class During { Nothing, Stop, CloseSimulator };
+    const auto pollTransient = [&](During what) {
+        auto* poll = new QTimer(&main);
+        QObject::connect(poll, &QTimer::timeout, &main, [&, poll, what] {
+            if (!ngs::Session::instance().running()) return;
+            poll->stop();
+            poll->deleteLater();
+            activateMain();
+            // The close is refused on the simulator's status line.
+            if (what == During::CloseSimulator) {
+                EXPECT_FALSE(testkit::closeBox(w));
+            }
+            ngs::Session::instance().stop();
+        });
+        poll->start(20);
+    };
+    KComponentRecord v1{};
+    ASSERT_GT(C_ReadComponent(OM_FindName(DB_SchCompMap(), "V1"), v1), 0);
+    const std::function<void(frmSimAnalysis&)> monteCarlo = [&](frmSimAnalysis& f) {
+        transientTimes(f, "10u", "1m");
+        f.atvAnlBar->clickTool(*f.atvAnlBar->findTool(QStringLiteral("ATB_Mntclo")));
+        chooseTool(*w, 0, {});
+        press(*w, {v1.x, v1.y});
+        type(f, 5, QStringLiteral("3"));
+    };
+    const struct Way {
+        const char* name;
+        std::vector<int> rows;
+        std::function<void(frmSimAnalysis&)> setUp;
+        During during;
+        const char* refusal;
+    } ways[] = {
+        {"bias point", {0}, nullptr, During::Nothing, nullptr},
+        {"transient",
+         {1},
+         [&](frmSimAnalysis& f) { transientTimes(f, "10u", "1m"); },
+         During::Nothing,
+         nullptr},
+        {"transient stopped",
+         {1},
+         [&](frmSimAnalysis& f) { transientTimes(f, "1n", "50m"); },
+         During::Stop,
+         nullptr},
+        {"simulator closed during the run",
+         {1},
+         [&](frmSimAnalysis& f) { transientTimes(f, "1n", "50m"); },
+         During::CloseSimulator,
+         nullptr},
+        // The waveform viewer busy: the transient is refused with the flat circuit current.
+        {"transient refused",
+         {1},
+         [&](frmSimAnalysis& f) {
+             transientTimes(f, "10u", "1m");
+             shared::SetKernelString(QStringLiteral("O2KDIAGR_BUSY"), QStringLiteral("1"));
+         },
+         During::Nothing,
+         "Transient Analysis not executed"},
+        {"Monte Carlo", {6}, monteCarlo, During::Nothing, nullptr},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        seenDuring.clear();
+        activatedWithFlat = 0;
+        if (way.refusal)
+            script
+                .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                              if (!shown.text.contains(QLatin1String(way.refusal)))
+                                                  return false;
+                                              activateMain();
+                                              return true;
+                                          },
+                                          QStringLiteral("the refusal")})
+                .answer(ui::Answer::OK);
+        if (way.during != During::Nothing) pollTransient(way.during);
+        ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, way.rows, way.setUp));
+        shared::SetKernelString(QStringLiteral("O2KDIAGR_BUSY"), QStringLiteral("0"));
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+        EXPECT_GT(activatedWithFlat, 0) << "the main window was never activated during the run";
+        for (const QString& c : seenDuring) EXPECT_EQ(c.toStdString(), caption.toStdString());
+        EXPECT_EQ(DB_CurHier(), w->module().CurHierId);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&main, &activate);
+        EXPECT_EQ(window().caption().toStdString(), caption.toStdString());
+    }
+    w->staMessage->removeEventFilter(&watch);
+    closeSimulator();
+    EXPECT_EQ(window().caption(), caption);
+}
+
 // The parameter tool's press on R1 opens its parameter window: Save writes the entry into the library folder
 // whatever folder its dialog was in, and choosing that library on the Load tab shows the saved entry.
 TEST_F(SampleCircuitTest, TheParameterWindowSavesWhereChosenInsideTheLibraryFolderOnly) {
@@ -762,8 +882,24 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
         bool statusLine;
         QString text;
         bool bandShown, engineReported;
+        int barFilled;       // the filled pixels of the bar the band shows
+        QString sampleText;  // what the band's name tool shows
     };
     std::vector<Paint> paints;
+    forms::Tool* bar = w->atvSchema->findTool(QStringLiteral("ATB_Progress"));
+    ASSERT_NE(bar, nullptr);
+    auto* barLabel = qobject_cast<QLabel*>(band->toolBar()->widgetForAction(bar->action()));
+    ASSERT_NE(barLabel, nullptr);
+    // The bar as its label shows it: the highlight's pixels along the middle row.
+    const auto filled = [&] {
+        const QImage shown = barLabel->pixmap().toImage();
+        if (shown.isNull()) return -1;
+        int n = 0;
+        for (int x = 0; x < shown.width(); ++x)
+            n += (shown.pixel(x, shown.height() / 2) & 0xFFFFFF) != 0xFFFFFF &&
+                 qAlpha(shown.pixel(x, shown.height() / 2)) != 0;
+        return n;
+    };
     struct Watch : QObject {
         std::function<void(QObject*)> seen;
         bool eventFilter(QObject* o, QEvent* e) override {
@@ -772,8 +908,8 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
         }
     } watch;
     watch.seen = [&](QObject* o) {
-        paints.push_back(
-            {o == w->staMessage, w->statusText(), band->toolBar()->isVisible(), !name->caption().isEmpty()});
+        paints.push_back({o == w->staMessage, w->statusText(), band->toolBar()->isVisible(),
+                          !name->caption().isEmpty(), filled(), name->caption()});
     };
     w->staMessage->installEventFilter(&watch);
     band->toolBar()->installEventFilter(&watch);
@@ -810,6 +946,21 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
     EXPECT_TRUE(std::any_of(paints.begin(), paints.end(), [&](const Paint& p) {
         return !p.statusLine && p.engineReported && p.bandShown && p.text == word;
     })) << "the band was not painted as the engine reported";
+    // The bar the band shows fills as the samples go (5 samples: a fifth each), with the count beside it.
+    std::vector<int> fills;
+    QStringList counts;
+    for (const Paint& p : paints)
+        if (!p.statusLine && p.engineReported && p.bandShown) {
+            if (fills.empty() || fills.back() != p.barFilled) fills.push_back(p.barFilled);
+            if (counts.isEmpty() || counts.back() != p.sampleText) counts << p.sampleText;
+        }
+    ASSERT_GE(fills.size(), 4u) << "the bar shown did not advance";
+    EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
+    EXPECT_GT(fills.front(), 0);
+    EXPECT_EQ(fills.back(), w->picProgress.width());
+    EXPECT_EQ(
+        counts.join(u';'),
+        QStringLiteral("Monte Carlo 1/5;Monte Carlo 2/5;Monte Carlo 3/5;Monte Carlo 4/5;Monte Carlo 5/5"));
     EXPECT_FALSE(band->toolBar()->isVisible());
     closeSimulator();
 }

@@ -336,10 +336,9 @@ TEST_F(SimWindowTest, ALanguageReloadRelabelsTheToolsAndBands) {
     close();
 }
 
-// View, Calibrate Ruler, Custom...: the step is asked for with the current step and a list of steps; a
-// number above 0 and below 10.1 is taken, 0 or less (or no number) says "Out of Range", 10.1 and above is
-// passed over without a word.
-TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne) {
+// View, Calibrate Ruler, Custom...: the step is asked for with the current step and a list of steps; 1 to 10
+// is taken, as the prompt says; anything else (0.5, 12, 0, no number) says "Out of Range" and keeps the step.
+TEST_F(SimWindowTest, TheCustomRulerStepTakesOneToTenAsItsPromptSays) {
     start();
     design();
     SIMMAIN* w = open();
@@ -349,9 +348,9 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesNumbersAboveZeroAndBelowTenPointOne
         double step;
         bool refused;
     };
-    const Case cases[] = {{"4", 4, false},     {"11", 4, false},    {"0.5", 0.5, false}, {"", 0.5, false},
-                          {"ten", 0.5, true},  {"0", 0.5, true},    {"-3", 0.5, true},   {"10", 10, false},
-                          {"10.1", 10, false}, {"2,5", 2.5, false}, {"1", 1, false}};
+    const Case cases[] = {{"4", 4, false},    {"12", 4, true},     {"0.5", 4, true},    {"", 4, false},
+                          {"ten", 4, true},   {"0", 4, true},      {"-3", 4, true},     {"10", 10, false},
+                          {"10.1", 10, true}, {"2,5", 2.5, false}, {"0.99", 2.5, true}, {"1", 1, false}};
     for (const Case& c : cases) {
         const double before = w->module().view.CustomRulerCalibration;
         script.onModalForm(QStringLiteral("Oxlquery"), [&c, before](QWidget& d) {
@@ -1014,9 +1013,27 @@ TEST_F(SimWindowTest, TheRepaintDrawsThePageAndTheFramesAndF10Cancels) {
     chooseTool(*w, 2, {0});
     w->ExecFunctionTool(pin("R2", 1).first, pin("R2", 1).second);
     ASSERT_EQ(w->PointerOperation, 20);
+    // The label readied at the pick: the text's extent and a small margin, its corner 0.1016 mm below and
+    // left of the pick; while it follows the pointer its frame takes the placed labels' wider margin.
+    {
+        const TestPoint& sc = w->tps.scratch;
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(sc.textWidth, sc.textHeight, int32_t(sc.label.size()), extent);
+        EXPECT_EQ(sc.boxWidth, extent[0] + 20320);
+        EXPECT_EQ(sc.boxHeight, extent[1] + 12700);
+        EXPECT_EQ(sc.boxX, pin("R2", 1).first - 10160);
+        EXPECT_EQ(sc.boxY, pin("R2", 1).second - 10160);
+    }
     const QImage before = w->ViewPicture->composed();
     TrackPointerOperation(*w, 20 * kStep, 15 * kStep);
     EXPECT_NE(w->ViewPicture->composed(), before);
+    {
+        const TestPoint& sc = w->tps.scratch;
+        int32_t extent[2] = {0, 0};
+        G_GetTextSize(sc.textWidth, sc.textHeight, int32_t(sc.label.size()), extent);
+        EXPECT_EQ(sc.boxWidth, extent[0] + 81280);
+        EXPECT_EQ(sc.boxHeight, extent[1] + 81280);
+    }
     TrackPointerOperation(*w, 22 * kStep, 12 * kStep);
     CancelPointerOperation(*w);
     EXPECT_EQ(w->PointerOperation, 0);
@@ -2384,6 +2401,140 @@ TEST_F(SimWindowTest, TheStartUpShowsTheWindowsOwnHelpTopic) {
         << help.shownFile().toStdString();
     EXPECT_EQ(w->context().helpContext, own);
     help.quit(w, help.shownFile());
+    close();
+}
+
+// The edit tools of the properties pop-up do nothing on the read-only view: no "not yet available", no
+// change of the status line or of the design.
+TEST_F(SimWindowTest, ThePropertiesPopupsEditToolsDoNothing) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    w->EditMsgLine(QStringLiteral("before"));
+    for (const char* name :
+         {"ATB_Cut", "ATB_Copy", "ATB_Paste", "ATB_Delete", "ATB_SelectAll", "ATB_Properties"}) {
+        SCOPED_TRACE(name);
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        ASSERT_NE(t, nullptr);
+        w->atvSchema->clickTool(*t);
+        settle();
+        EXPECT_EQ(status(*w), QStringLiteral("before"));
+        EXPECT_EQ(w->PointerOperation, 0);
+    }
+    EXPECT_TRUE(script.pending().isEmpty());
+    close();
+}
+
+// A test point's placement started by a press on the view publishes the simulator busy at once (before the
+// pointer moves), and keeps it so through moves and repaints: the main program's New Project waits with
+// "Finish current operation for:" naming the simulator. Esc ends it and the simulator is idle again.
+TEST_F(SimWindowTest, APlacementPublishesTheSimulatorBusyFromItsStart) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    const auto busy = [&] { return shared::ReadAppState(w->context(), QStringLiteral("O2KSIM")).busy; };
+    ASSERT_EQ(busy(), 0);
+    chooseTool(*w, 2, {0});
+    double px = 0, py = 0;
+    w->view.DesignToPixel(pin("R2", 1).first, pin("R2", 1).second, px, py);
+    const QPoint at(int(std::lround(px)), int(std::lround(py)));
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(w->PointerOperation, 20);
+    EXPECT_EQ(busy(), 20);
+    QTest::mouseMove(w->ViewPicture, at + QPoint(30, 20));
+    w->RedrawView();
+    settle(20);
+    EXPECT_EQ(w->PointerOperation, 20);
+    EXPECT_EQ(busy(), 20);
+    script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+        .answer(ui::Answer::OK);
+    clickTool(QStringLiteral("mnuNewdb"));
+    settle();
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    EXPECT_EQ(w->PointerOperation, 20);
+    w->ViewPicture->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(w->PointerOperation, 0);
+    EXPECT_EQ(busy(), 0);
+    EXPECT_EQ(mm::MM_TpCount(), 0);
+    close();
+}
+
+// Each of the five boxes of the bar (zoom, grid, snap, angular snap, pages): a value typed after a click into
+// it and not entered is taken when the box is left, by a click on the view or by Tab, as Enter takes it; a
+// page that does not exist is named on leaving too. Keys go to whatever has the focus (the box itself).
+TEST_F(SimWindowTest, EachOfTheFiveBoxesTakesATypedValueWhenItIsLeft) {
+    start();
+    design();
+    ASSERT_GT(DB_CreatePage(2, "PAGE2"), 0);
+    DB_SetCurPage(1);
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    settle(20);
+    ASSERT_EQ(w->view.DisplayUnit, 0);  // inches
+    SimModule& m = w->module();
+    const auto box = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        return t ? t->combo() : nullptr;
+    };
+    enum class Leave { ToView, Tab };
+    struct Row {
+        const char* box;
+        QString typed;
+        Leave leave;
+        std::function<bool()> taken;
+        const char* refusal;  // the message box leaving the box brings, if any
+    };
+    const Row rows[] = {
+        {"ATB_ZoomValue", QStringLiteral("0.05"), Leave::ToView, [&] { return w->view.ViewZoom == 127000; },
+         nullptr},
+        {"ATB_ZoomValue", QStringLiteral("0.02"), Leave::Tab, [&] { return w->view.ViewZoom == 50800; },
+         nullptr},
+        {"ATB_GridValue", QStringLiteral("0.04"), Leave::Tab, [&] { return m.tables.GridSpacing == 101600; },
+         nullptr},
+        {"ATB_SnapValue", QStringLiteral("0.02"), Leave::ToView,
+         [&] { return m.tables.SnapSpacing == 50800; }, nullptr},
+        {"ATB_AngularSnapValue", QStringLiteral("30"), Leave::Tab,
+         [&] { return m.tables.AngleSnap == 30000; }, nullptr},
+        {"ATB_PagesValue", QStringLiteral("PAGE2"), Leave::ToView, [&] { return DB_CurPage() == 2; },
+         nullptr},
+        {"ATB_PagesValue", QStringLiteral("NOPAGE"), Leave::Tab,
+         [&] { return DB_CurPage() == 2 && box("ATB_PagesValue")->currentText() == u"PAGE2"; },
+         "Missing page: NOPAGE"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.box) + " " + r.typed.toStdString());
+        QComboBox* c = box(r.box);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->isEnabled());
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(8, c->height() / 2));
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), r.typed);
+        settle();
+        EXPECT_FALSE(r.taken()) << "taken before the box was left";
+        if (r.refusal) script.onMessageBox(ui::containing(r.refusal)).answer(ui::Answer::OK);
+        if (r.leave == Leave::Tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            // The focus a click on the view gives it (the click itself would start the function tool).
+            w->ViewPicture->setFocus(Qt::MouseFocusReason);
+        }
+        settle(20);
+        EXPECT_NE(QApplication::focusWidget(), c);
+        EXPECT_TRUE(r.taken());
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    }
+    // Left once more without typing: nothing is taken again (the refused page is not named twice).
+    QComboBox* pages = box("ATB_PagesValue");
+    QTest::mouseClick(pages, Qt::LeftButton, Qt::NoModifier, QPoint(8, pages->height() / 2));
+    settle();
+    w->ViewPicture->setFocus();
+    settle();
+    EXPECT_EQ(DB_CurPage(), 2);
     close();
 }
 

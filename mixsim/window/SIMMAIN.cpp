@@ -82,13 +82,7 @@ void SIMMAIN::connectHandlers() {
     FamilyWindow::connectHandlers();
     // A band the user closes takes its Toolbar menu check with it.
     ConnectBandClose(bands, "M_Views", {}, [this] { setCheck("M_Tools", bands.functions && bands.options); });
-    // A value typed into the grid, snap or angular snap box counts also when the box is left without Enter.
-    connect(atvSchema, &forms::CommandBar::ComboLostFocus, this, [this](forms::Tool* t) {
-        const QString n = t ? t->name() : QString();
-        if (GridSnapEdited &&
-            (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue"))
-            ComboChosen(t);
-    });
+    connect(atvSchema, &forms::CommandBar::ComboLostFocus, this, [this](forms::Tool* t) { ComboLeft(t); });
     // Off a tool or menu entry the status line names the tools of the current menu group again.
     connect(atvSchema, &forms::CommandBar::MenuItemExit, this, [this] {
         if (CurrentMenuGroup >= 0 && CurrentMenuGroup <= 11)

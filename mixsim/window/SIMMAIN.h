@@ -179,7 +179,9 @@ public:
     void MovePointerByKey(int keyCode);
     int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with
     bool ComboGuard = false;
-    // A value typed into the grid, snap or angular snap box and not yet taken (leaving the box takes it).
+    // A value typed into the zoom box, or into the grid, snap or angular snap box, and not yet taken
+    // (leaving the box takes it, as Enter does); the pages box's is PageChangePending.
+    bool ZoomEdited = false;
     bool GridSnapEdited = false;
     // The grid (kind 0), snap (1) or angular snap (2) box's value taken, unless the view's key changed it.
     void ApplyGridSnapValue(int kind);
@@ -220,6 +222,9 @@ private:
     void ToolClick(forms::Tool* tool) override;
     void ComboChosen(forms::Tool* tool) override;
     void ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) override;
+    // One of the five boxes (zoom, grid, snap, angular snap, pages) lost the input: a value typed into it
+    // and not yet taken is taken as Enter takes it.
+    void ComboLeft(forms::Tool* tool);
     void ViewMouseMove(int Button, int Shift, float X, float Y) override;
     void ViewMouseDown(int Button, int Shift, float X, float Y) override;
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;

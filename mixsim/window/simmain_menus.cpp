@@ -400,8 +400,7 @@ void SIMMAIN::MenuClick(const QString& n) {
         shared::ShowContextHelp(ctx_, 2, 2, type + 1, 0);
         // The rulers of the old style go and those of the new one are drawn; the page is not drawn again.
         if (m_.view.RulerOn) drawRulers(2);
-        if (shared::SelectRulerType(*atvSchema, ctx_, type, shared::RulerStepRange::AboveZero, m_.view) ==
-            shared::RulerStepAnswer::OutOfRange)
+        if (shared::SelectRulerType(*atvSchema, ctx_, type, m_.view) == shared::RulerStepAnswer::OutOfRange)
             ShowSimKernelError(ctx_, m_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
         if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_ZoomFactor") {
@@ -449,6 +448,9 @@ void SIMMAIN::MenuClick(const QString& n) {
         mm::MM_Break();
     } else if (n == u"ATB_Abort") {
         mm::MM_Abort();
+    } else if (n == u"ATB_Cut" || n == u"ATB_Copy" || n == u"ATB_Paste" || n == u"ATB_Delete" ||
+               n == u"ATB_SelectAll" || n == u"ATB_Properties") {
+        // The read-only view's edit tools do nothing.
     } else if (forms::Tool* t = tool(qPrintable(n))) {
         if (t->kind() != ToolKind::DropDown && t->kind() != ToolKind::Combo)
             ShowNotYetAvailable(t->caption());
@@ -463,6 +465,7 @@ void SIMMAIN::ComboChosen(forms::Tool* t) {
         ComboGuard = false;
         RunPreprocess();
     } else if (n == u"ATB_ZoomValue") {
+        ZoomEdited = false;
         view.ViewZoom = shared::ZoomFromText(t->text(), view.ViewZoom, view.DisplayUnit);
         ATB_ZoomModeValueClick(0);
     } else if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
@@ -470,19 +473,44 @@ void SIMMAIN::ComboChosen(forms::Tool* t) {
     }
 }
 
+namespace {
+bool IsGridSnapBox(const QString& n) {
+    return n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue";
+}
+}  // namespace
+
 void SIMMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
     const QString n = tool ? tool->name() : QString();
-    if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
-        // Typing in the box is the user's: Enter takes the value at once, leaving the box takes it too.
+    // Typing in a box is the user's: Enter takes the value at once, leaving the box takes it too.
+    if (n == u"ATB_ZoomValue")
+        ZoomEdited = true;
+    else if (IsGridSnapBox(n))
         GridSnapEdited = true;
-        ComboGuard = false;
-        if (KeyCode == os::vk::Return) {
-            KeyCode = 0;
-            ComboChosen(tool);
-        }
-        return;
+    else if (n == u"ATB_PagesValue")
+        PageChangePending = true;
+    else
+        return shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
+    ComboGuard = false;
+    if (KeyCode == os::vk::Return) {
+        KeyCode = 0;
+        ComboChosen(tool);
     }
-    shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
+}
+
+void SIMMAIN::ComboLeft(forms::Tool* tool) {
+    if (!tool || isUnloaded()) return;
+    const QString n = tool->name();
+    bool edited = false;
+    if (n == u"ATB_ZoomValue")
+        edited = ZoomEdited;
+    else if (IsGridSnapBox(n))
+        edited = GridSnapEdited;
+    else if (n == u"ATB_PagesValue")
+        edited = PageChangePending;
+    else
+        return;
+    ComboGuard = false;
+    if (edited) ComboChosen(tool);
 }
 
 void SIMMAIN::ApplyGridSnapValue(int kind) {

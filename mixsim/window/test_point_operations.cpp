@@ -188,7 +188,7 @@ bool trackLabel(SIMMAIN& w, int32_t x, int32_t y, bool shift) {
             sc.y = y;
             break;
     }
-    SetTestPointLabelBox(sc);
+    SetLabelFrame(sc);
     s.tracked = true;
     s.trackedPointer = {sc.x, sc.y};
     drawLabelPreview(w, pointer, guide);

@@ -110,6 +110,15 @@ std::pair<int32_t, int32_t> DefaultLabelSize(const SimModule& m) {
 void SetTestPointLabelBox(TestPoint& tp) {
     int32_t extent[2] = {0, 0};
     G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
+    tp.boxWidth = extent[0] + 20320;
+    tp.boxHeight = extent[1] + 12700;
+    tp.boxX = tp.x - 10160;
+    tp.boxY = tp.y - 10160;
+}
+
+void SetLabelFrame(TestPoint& tp) {
+    int32_t extent[2] = {0, 0};
+    G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
     tp.boxWidth = extent[0] + 81280;
     tp.boxHeight = extent[1] + 81280;
     tp.boxX = tp.x - 40640;
@@ -158,7 +167,7 @@ void ReloadTestPoints(TestPointState& s, const SimModule& m) {
         // A label never sized keeps the table's default, so a changed table shows at the next reload.
         tp.textWidth = r.textWidth > 0 ? r.textWidth : defaultWidth;
         tp.textHeight = r.textHeight > 0 ? r.textHeight : defaultHeight;
-        SetTestPointLabelBox(tp);
+        SetLabelFrame(tp);
     }
 }
 

@@ -60,8 +60,12 @@ O2KSIM_EXPORT void TestPointColours(int32_t kind, int32_t& frame, int32_t& label
 O2KSIM_EXPORT QString TestPointClassName(SIMMAIN& w, int32_t kind);
 
 O2KSIM_EXPORT void ClearTestPoints(TestPointState& s);
-// The frame and hit box of a label from its position, text size and length.
+// The box of a label readied for a placement, from its position, text size and length: the text's extent
+// and a small margin, its corner just below and left of the position.
 O2KSIM_EXPORT void SetTestPointLabelBox(TestPoint& tp);
+// The frame and hit box of a placed label, and of the label that follows the pointer: the text's extent
+// and a wider margin, its corner further below and left of the position.
+O2KSIM_EXPORT void SetLabelFrame(TestPoint& tp);
 // A point given in a label's own upright coordinates (from its position), turned with the label.
 O2KSIM_EXPORT KPoint TurnedLabelPoint(const TestPoint& tp, double dx, double dy);
 // The label's text size of the text-size table's default entry (entry 1).

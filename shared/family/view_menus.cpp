@@ -36,12 +36,11 @@ void SyncViewChecks(forms::CommandBar& bar, int displayUnit, const EditorViewSet
     }
 }
 
-RulerStepAnswer SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type, RulerStepRange range,
-                                EditorViewSettings& v) {
+RulerStepAnswer SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type, EditorViewSettings& v) {
     v.RulerType = type;
     for (int i = 0; i <= 3; ++i) checkTool(bar, QStringLiteral("mnuCalRulerType%1").arg(i), i == type);
     if (type != 3) return RulerStepAnswer::Unchanged;
-    return AskRulerStep(ctx, range, v.CustomRulerCalibration);
+    return AskRulerStep(ctx, v.CustomRulerCalibration);
 }
 
 }  // namespace oxl::shared

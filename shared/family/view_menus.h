@@ -19,8 +19,8 @@ class ModuleContext;
 OXLFAMILY_EXPORT void SyncViewChecks(forms::CommandBar& bar, int displayUnit, const EditorViewSettings& v);
 
 // Ruler type 0 Auto, 1 Fixed, 2 Grid, 3 Custom chosen from "mnuCalRulerType<type>": the type kept in v, the
-// four items checked; Custom asks for its step (AskRulerStep) within range. The caller reports OutOfRange.
+// four items checked; Custom asks for its step (AskRulerStep). The caller reports OutOfRange.
 OXLFAMILY_EXPORT RulerStepAnswer SelectRulerType(forms::CommandBar& bar, ModuleContext& ctx, int type,
-                                                 RulerStepRange range, EditorViewSettings& v);
+                                                 EditorViewSettings& v);
 
 }  // namespace oxl::shared

@@ -524,27 +524,22 @@ int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
     return 2;
 }
 
-RulerStepAnswer ApplyRulerStepAnswer(const QString& answer, RulerStepRange range, double& step) {
+RulerStepAnswer ApplyRulerStepAnswer(const QString& answer, double& step) {
     const QString text = answer.trimmed();
     if (text.isEmpty()) return RulerStepAnswer::Unchanged;
     const double v = compat::StrToNumber(text);
-    if (range == RulerStepRange::OneToTen) {
-        if (v < 1 || v > 10) return RulerStepAnswer::OutOfRange;
-    } else {
-        if (v <= 0) return RulerStepAnswer::OutOfRange;
-        if (v >= 10.1) return RulerStepAnswer::Ignored;
-    }
+    if (v < 1 || v > 10) return RulerStepAnswer::OutOfRange;
     step = v;
     return RulerStepAnswer::Taken;
 }
 
-RulerStepAnswer AskRulerStep(ModuleContext& ctx, RulerStepRange range, double& step) {
+RulerStepAnswer AskRulerStep(ModuleContext& ctx, double& step) {
     QStringList choices{compat::CStr(step),  QStringLiteral("1"),   QStringLiteral("1.5"),
                         QStringLiteral("2"), QStringLiteral("2.5"), QStringLiteral("5")};
     int index = 0;
     const QString answer = AskQueryBeep(
         ctx, QString(), Msg(ctx, "Set ruler calibration : (Range = 1 to 10)", "991491"), choices, 2, index);
-    return ApplyRulerStepAnswer(answer, range, step);
+    return ApplyRulerStepAnswer(answer, step);
 }
 
 QString RulerRangeText(ModuleContext& ctx) {

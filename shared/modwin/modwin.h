@@ -186,17 +186,14 @@ OXLSHARED_EXPORT bool AskZoomFactor(ModuleContext& ctx, double& zoomFactor,
 // says), 2 out of range.
 OXLSHARED_EXPORT int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor);
 
-// Which custom ruler steps a window takes. OneToTen: 1 to 10, anything else is out of range.
-// AboveZero: above 0 and below 10.1; 0 or below is out of range, 10.1 and above is passed over silently.
-enum class RulerStepRange { OneToTen, AboveZero };
-// What became of a custom ruler step answer.
-enum class RulerStepAnswer { Unchanged, Taken, OutOfRange, Ignored };
-OXLSHARED_EXPORT RulerStepAnswer ApplyRulerStepAnswer(const QString& answer, RulerStepRange range,
-                                                      double& step);
+// What became of a custom ruler step answer: every window takes 1 to 10, as the prompt says; anything
+// else (0.5, 12, no number) is out of range.
+enum class RulerStepAnswer { Unchanged, Taken, OutOfRange };
+OXLSHARED_EXPORT RulerStepAnswer ApplyRulerStepAnswer(const QString& answer, double& step);
 // The custom ruler step asked for with a beep: "Set ruler calibration : (Range = 1 to 10)", the current
 // step in the box and "1", "1.5", "2", "2.5", "5" in its list; the trimmed answer applied to step. The
 // caller reports OutOfRange with its module's error 113 and RulerRangeText.
-OXLSHARED_EXPORT RulerStepAnswer AskRulerStep(ModuleContext& ctx, RulerStepRange range, double& step);
+OXLSHARED_EXPORT RulerStepAnswer AskRulerStep(ModuleContext& ctx, double& step);
 OXLSHARED_EXPORT QString RulerRangeText(ModuleContext& ctx);
 
 }  // namespace oxl::shared

@@ -396,8 +396,7 @@ void SPICMAIN::ToolClick(forms::Tool* tool) {
     } else if (n.startsWith(QStringLiteral("mnuCalRulerType"))) {
         const int type = n.right(1).toInt();
         if (m_.view.RulerOn) drawRulers(2);
-        if (shared::SelectRulerType(*atvOXLSpice, ctx_, type, shared::RulerStepRange::OneToTen, m_.view) ==
-            shared::RulerStepAnswer::OutOfRange)
+        if (shared::SelectRulerType(*atvOXLSpice, ctx_, type, m_.view) == shared::RulerStepAnswer::OutOfRange)
             ShowKernelError(ctx_, m_, 113, QStringLiteral("  ") + shared::RulerRangeText(ctx_));
         if (m_.view.RulerOn) drawRulers(0);
     } else if (n == u"M_Coords" || n == u"ATB_XY" || n == u"ATB_Distance") {

@@ -304,8 +304,7 @@ void THMMAIN::SetGridShown(bool on) {
 
 void THMMAIN::SetRulerType(int type) {
     RulerType = std::clamp(type, 0, 3);
-    if (RulerType == 3 && shared::AskRulerStep(ctx_, shared::RulerStepRange::OneToTen, CustomRulerStep) ==
-                              shared::RulerStepAnswer::OutOfRange)
+    if (RulerType == 3 && shared::AskRulerStep(ctx_, CustomRulerStep) == shared::RulerStepAnswer::OutOfRange)
         ShowThermalError(ctx_, st_, 113, shared::RulerRangeText(ctx_) + QStringLiteral("  "));
     UpdateChecks();
     if (ShowRulers) RequestRedraw();

@@ -1981,7 +1981,11 @@ int MM_MonteCarlo(int32_t mode, ProgressCallback progress) {
             }
             results[p].push_back(value);
         }
-        if (progress) progress("Monte Carlo", int32_t(100 * (run + 1) / runs));
+        // The samples done so far and how many the run takes.
+        if (progress) {
+            const std::string text = "Monte Carlo " + std::to_string(run + 1) + "/" + std::to_string(runs);
+            progress(text, int32_t(100 * (run + 1) / runs));
+        }
     }
     reload();
     std::vector<std::string> lines;

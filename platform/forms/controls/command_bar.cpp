@@ -293,6 +293,8 @@ void Tool::setPicture(const QImage& picture, QRgb maskColour) {
         QPixmapCache::insert(key, pm);
     }
     action_->setIcon(QIcon(pm));
+    // A label shows its own widget, not the action's icon: the picture goes there.
+    if (label_) label_->setPixmap(pm);
 }
 QString Tool::tag() const {
     return tagOf(action_);
