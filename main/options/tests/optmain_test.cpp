@@ -481,6 +481,34 @@ TEST_F(OptionsDialog, ApplyWithAnotherLanguageRecaptions) {
     EXPECT_EQ(setting(QStringLiteral("COUNTRY"), QStringLiteral("Default")), QStringLiteral("2"));
 }
 
+// A current language this system's locale does not offer falls back to the first on the Languages page; the
+// change is the user's to apply, so Apply is enabled, also again after Restore, and Apply stores the first.
+TEST_F(OptionsDialog, LanguageFallingBackEnablesApply) {
+    {
+        shr::SettingsService svc;
+        svc.SetFileName(iniFile);
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), QStringLiteral("2"));
+        // The folder is the shipped one: only the locale code (no bit of the system's 65535) differs.
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("2"),
+                         QStringLiteral("Other,English,65536"));
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Default"), QStringLiteral("2"));
+    }
+    load();
+    OPTMAIN& f = open(0);
+    ASSERT_EQ(window->store().SelectedLanguage, 2);
+    EXPECT_FALSE(f.cmdCmd[2]->isEnabled());
+    select(f, "Gen~2");
+    EXPECT_EQ(window->store().SelectedLanguage, 1);
+    EXPECT_TRUE(window->store().OptionChanges & change::Language);
+    EXPECT_TRUE(f.ogrdOpt->CellChecked(1, 1));
+    EXPECT_TRUE(f.cmdCmd[2]->isEnabled());
+    f.cmdCmd[3]->click();  // Restore: the page falls back once more
+    EXPECT_EQ(f.CurrentPageKey, QStringLiteral("Gen~2"));
+    EXPECT_TRUE(f.cmdCmd[2]->isEnabled());
+    f.cmdCmd[2]->click();
+    EXPECT_EQ(setting(QStringLiteral("COUNTRY"), QStringLiteral("Default")), QStringLiteral("1"));
+}
+
 }  // namespace
 }  // namespace oxl::main
 
