@@ -1927,6 +1927,62 @@ TEST_F(ThermalWindowTest, KeysOfTheView) {
     EXPECT_TRUE(w->BoxZoomPending);
 }
 
+// The current layer (2) switched off in the active layers dialog: drawn on top of the others it is shown all
+// the same, and a stacked drawing with it on top leaves it switched on; the other orders leave the layers as
+// the user set them.
+TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedOn) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    auto layers = [] {
+        uint32_t bits = 0;
+        std::memcpy(&bits, E_SysTable(11), 4);
+        return bits;
+    };
+    bool shownInDialog = true;
+    auto layerTwoInDialog = [&](bool switchOff) {
+        script.onModalForm(QStringLiteral("THMACTIV"), [&, switchOff](QWidget& d) {
+            auto& dlg = dynamic_cast<THMACTIV&>(d);
+            forms::O2kGrid& g = *dlg.ogrdF_Layer;
+            shownInDialog = g.CellChecked(2, 3);
+            if (switchOff && shownInDialog)
+                QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(3, 2).center());
+            QTest::mouseClick(switchOff ? dlg.cmdAccept : dlg.cmdCancel, Qt::LeftButton);
+        });
+        bar.clickTool(tool("M_ActiveLayers"));
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    };
+    layerTwoInDialog(true);
+    const uint32_t off = layers();
+    ASSERT_EQ(off & 4u, 0u);
+    ASSERT_NE(off, 0u);
+    struct Case {
+        const char* click;
+        int order;
+        uint32_t expected;
+    } cases[] = {{"M_PlayerTop", 1, off}, {"M_LayerSq", 3, off | 4u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        const int paints = w->paintCount;
+        bar.clickTool(tool(c.click));
+        ASSERT_EQ(w->LayerOrder, c.order);
+        EXPECT_GT(w->paintCount, paints);
+        EXPECT_EQ(layers(), c.expected);
+    }
+    layerTwoInDialog(false);
+    EXPECT_TRUE(shownInDialog);
+    // Stacked without the current layer on top: layer 2 switched off again stays off.
+    bar.clickTool(tool("M_PlayerTop"));
+    ASSERT_EQ(w->LayerOrder, 2);
+    layerTwoInDialog(true);
+    EXPECT_EQ(layers(), off);
+    w->RequestRedraw();
+    EXPECT_EQ(layers(), off);
+}
+
 TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
     start();
     board();
