@@ -36,6 +36,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/geometry.h"
 #include "platform/os/help.h"
 #include "platform/os/keys.h"
@@ -1925,6 +1926,56 @@ TEST_F(ThermalWindowTest, KeysOfTheView) {
     testkit::pressKey(w->ViewPicture, os::vk::Return);
     EXPECT_EQ(w->ActiveToolOperation, 0);
     EXPECT_TRUE(w->BoxZoomPending);
+}
+
+// The coloured board behind the Component parameters dialog: a repaint of the view while the dialog is up,
+// while its "Out of Range" note stands over it and after it has closed draws the whole map again.
+TEST_F(ThermalWindowTest, TheMapIsDrawnWholeBehindTheComponentDialogAndItsNote) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    bar.clickTool(*bar.findTool(QStringLiteral("M_DBoard")));
+    settle(20);
+    const QImage map = w->ViewPicture->composed();
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    int coloured = 0;
+    for (int y = 0; y < map.height(); y += 2)
+        for (int x = 0; x < map.width(); x += 2) coloured += (map.pixel(x, y) & 0xFFFFFF) != background;
+    ASSERT_GT(coloured, 1000) << "no map drawn";
+    auto redrawn = [&] {
+        const int paints = w->paintCount;
+        w->RequestRedraw();
+        EXPECT_GT(w->paintCount, paints);
+        return w->ViewPicture->composed() == map;
+    };
+    bool underDialog = false, underNote = false;
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      if (!shown.text.contains(QLatin1String("Out of Range"))) return false;
+                                      underNote = redrawn();
+                                      return true;
+                                  },
+                                  QStringLiteral("the note, with a repaint behind it")})
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        auto& f = dynamic_cast<frmCmpThmParams&>(d);
+        QApplication::processEvents();
+        underDialog = redrawn();
+        testkit::simulateEdit(*f.ogrdCmpThmParams, 3, 1, QStringLiteral("-5"));
+        QTest::mouseClick(f.cmdCancel, Qt::LeftButton);
+    });
+    bar.clickTool(*bar.findTool(QStringLiteral("3001")));
+    double px = 0, py = 0;
+    w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_TRUE(underDialog);
+    EXPECT_TRUE(underNote);
+    EXPECT_TRUE(redrawn());
 }
 
 // The current layer (2) switched off in the active layers dialog: drawn on top of the others it is shown all
