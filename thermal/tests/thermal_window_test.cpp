@@ -482,7 +482,9 @@ TEST_F(ThermalWindowTest, TheRefreshMakesAndMarksTheSpecialBoardSymbols) {
     board();
     const int32_t hier = DB_CurHier();
     const int32_t notes = -200 - hier;
-    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    if (S_Symbol(notes) == 0) {
+        ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    }
     const int32_t kept = S_Symbol(notes);
     O_Mask(kept, 0, 2);
     const struct {
@@ -491,7 +493,9 @@ TEST_F(ThermalWindowTest, TheRefreshMakesAndMarksTheSpecialBoardSymbols) {
     } specials[] = {
         {"@COPPAR", -400 - hier}, {"@BRDNOTES", notes}, {"@BRDDIM", -300 - hier}, {"@AGAPMSK", -800 - hier}};
     for (const auto& s : specials)
-        if (s.id != notes) ASSERT_EQ(S_Symbol(s.id), 0) << s.name;
+        if (s.id != notes) {
+            ASSERT_EQ(S_Symbol(s.id), 0) << s.name;
+        }
     auto expectMarked = [&](const char* when) {
         for (const auto& s : specials) {
             const int32_t h = S_Symbol(s.id);
@@ -1294,7 +1298,9 @@ TEST_F(ThermalWindowTest, ThePrintedPageHoldsWhatTheViewShowsAroundTheBoard) {
     board();
     // Board notes far right of the board, above it.
     const int32_t notes = -200 - DB_CurHier();
-    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    if (S_Symbol(notes) == 0) {
+        ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    }
     ASSERT_GT(OA_Add(S_SymbolItemArray(notes), I_MakeText(90 * kMm, 70 * kMm, 0, 10, 10, "NOTE", 0, 15, 0)),
               0);
     THMMAIN* w = openThermal();
