@@ -61,7 +61,12 @@ void buildDesign(int32_t n) {
     O_Mask(S_Symbol(2), 2, 2);
     D_CreateDevice(1, "RES", "R", "Resistor");
     for (int32_t i = 1; i <= n; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "R" + std::to_string(i);
+#pragma GCC diagnostic pop
         const int32_t x = (i % 500) * 400000 - 100000000, y = (i / 500 % 500) * 400000 - 100000000;
         C_CreateComponent(i, name.c_str(), 0, 1, 1, 1, x, y, 0);
         OA_Add(C_CompTextArray(i), I_MakeText(x, y, 0, 10, 10, name.c_str(), 130, 33, 600));
@@ -74,7 +79,12 @@ void buildDesign(int32_t n) {
     // One net per pair of components, with a node on each and a trace between their bend points.
     for (int32_t k = 1; k + 1 <= n; k += 2) {
         const int32_t net = (k + 1) / 2;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         N_CreateNet(net, 0, ("N" + std::to_string(net)).c_str());
+#pragma GCC diagnostic pop
         N_CreateNode(net, k, k, 1, k, 1);
         N_CreateNode(net, k + 1, k + 1, 2, k + 1, 2);
         T_CreateTrace(net, 0, net);

@@ -60,13 +60,23 @@ int32_t angleOf(Stand stand, int32_t i, int32_t view) {
 // on both views, every third one on the board is mirrored (its bottom side).
 void addRing(int32_t n, Stand stand = Stand::Quarters) {
     for (int32_t i = 1; i <= n; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "R" + std::to_string(i);
+#pragma GCC diagnostic pop
         const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area
         C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, angleOf(stand, i, 0));
         L_CreateComponent(i, name.c_str(), stand != Stand::Quarters && i % 3 == 0 ? 3 : 1, 0, 2, 1, x, y,
                           angleOf(stand, i, 1));
         L_AddSchCompId(i, i);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
     }
     for (int32_t i = 1; i <= n; ++i) {
         N_CreateNode(i, 0, i, 2, i, 2);
@@ -228,8 +238,13 @@ int main() {
     growthRounds("whole-design pass 100k / 10k components", pass(smallCircuit), pass(largeCircuit), 11, 7);
 
     std::vector<std::string> small, large;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int32_t i = 1; i <= kLarge; ++i) (i <= kSmall ? small : large).push_back("R" + std::to_string(i));
     for (int32_t i = 1; i <= kSmall; ++i) large.push_back("R" + std::to_string(i));
+#pragma GCC diagnostic pop
     growthRounds("name look-ups of every component 100k / 10k",
                  bestOf(3,
                         [&] {

@@ -46,11 +46,21 @@ void buildPage(int32_t n, bool wired) {
     S_InsertEntry(1, 2, 200000, 0);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t x = (i % kColumns) * kPitch, y = -(i / kColumns) * kPitch;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         C_CreateComponent(i + 1, ("R" + std::to_string(i + 1)).c_str(), 1, 0, 1, 1, x, y, 0);
+#pragma GCC diagnostic pop
     }
     for (int32_t i = 0; i < n; ++i) {
         if ((i + 1) % kColumns == 0 || i + 1 >= n) continue;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const int32_t net = N_CreateNet(0, 5, ("N" + std::to_string(i + 1)).c_str());
+#pragma GCC diagnostic pop
         const int32_t a = N_CreateNode(net, 0, i + 1, 2, 0, 0);
         const int32_t b = N_CreateNode(net, 0, i + 2, 1, 0, 0);
         const int32_t x = (i % kColumns) * kPitch + kPitch / 2, y = -(i / kColumns) * kPitch;

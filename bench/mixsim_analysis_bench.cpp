@@ -80,7 +80,12 @@ void prepare() {
     std::vector<Part> parts;
     parts.push_back({"V1", -11, {{"VA", "1"}, {"FREQ", "1k"}}, {{"P", "N0"}, {"N", "SPL0"}}});
     for (int k = 1; k <= kSections; ++k) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string a = "N" + std::to_string(k - 1), b = "N" + std::to_string(k);
+#pragma GCC diagnostic pop
         parts.push_back({"R" + std::to_string(k), -1, {{"R", "100"}}, {{"A", a}, {"B", b}}});
         parts.push_back({"C" + std::to_string(k), -2, {{"C", "10n"}}, {{"A", b}, {"B", "SPL0"}}});
     }
@@ -88,7 +93,12 @@ void prepare() {
     for (int k = 1; k <= kSections; ++k) {
         oxl::mm::ProbeRecord p;
         p.kind = 0x480;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         p.net = oxl::mm::testing::netId("N" + std::to_string(k));
+#pragma GCC diagnostic pop
         oxl::mm::MM_AddTp(p);
     }
     oxl::mm::TDSim td;
@@ -98,7 +108,12 @@ void prepare() {
     td.initLC = 1;
     td.showWaveform = 1;
     oxl::mm::MM_TDSim_SetValue(td);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
 }
+#pragma GCC diagnostic pop
 
 void BM_StartToPublishedSet(benchmark::State& state) {
     prepare();

@@ -77,7 +77,12 @@ std::vector<Part> copies(int n) {
     parts.push_back({"V1", -10, {{"VDC", "5"}}, {{"P", "VCC"}, {"N", "SPL0"}}});
     parts.push_back({"K1", 21, {}, {{"Y", "ONE"}}});
     for (int k = 0; k < n; ++k) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string s = "_" + std::to_string(k);
+#pragma GCC diagnostic pop
         auto net = [&](const char* name) { return std::string(name) + s; };
         parts.push_back({"RA" + s, -1, {{"R", "1k"}}, {{"A", "VCC"}, {"B", net("DIS")}}});
         parts.push_back({"RB" + s, -1, {{"R", "10k"}}, {{"A", net("DIS")}, {"B", net("CAP")}}});
@@ -93,8 +98,13 @@ std::vector<Part> copies(int n) {
         std::string clock = net("Q");
         for (int b = 0; b < 4; ++b) {
             const std::string q = net("B") + std::to_string(b), qn = net("BN") + std::to_string(b);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             parts.push_back(
                 {"F" + std::to_string(b) + s, 12, {}, {{"T", "ONE"}, {"CLK", clock}, {"Q", q}, {"QN", qn}}});
+#pragma GCC diagnostic pop
             clock = qn;
         }
     }

@@ -35,17 +35,32 @@ void level(const char* name, const char* sub, int k, int32_t resSym, int32_t sub
     DB_SetCurHier(h);
     DB_SetCurPage(DB_CreatePage(0, "P1"));
     std::vector<int32_t> nets;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 0; i <= k; ++i) nets.push_back(N_CreateNet(0, 5, ("N" + std::to_string(i)).c_str()));
+#pragma GCC diagnostic pop
     const int32_t ground = N_CreateNet(0, 5, "SPL0");
     for (int i = 0; i < k; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const int32_t c = C_CreateComponent(0, ("R" + std::to_string(i)).c_str(), 1, 0, resSym, 1, 0, 0, 0);
+#pragma GCC diagnostic pop
         node(nets[size_t(i)], c, 1);
         node(nets[size_t(i + 1)], c, 2);
     }
     if (sub)
         for (int x = 1; x <= 2; ++x) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             const int32_t c =
                 C_CreateComponent(0, ("X" + std::to_string(x)).c_str(), 1, 0, subSym, 1, 0, 0, 0);
+#pragma GCC diagnostic pop
             const int32_t texts = C_CompTextArray(c);
             OA_Add(texts,
                    I_MakeText(0, 0, 0, 100, 100, (std::string("X,") + sub + ",hierarchy").c_str(), 32, 0, 0));
@@ -63,7 +78,12 @@ void level(const char* name, const char* sub, int k, int32_t resSym, int32_t sub
 
 // The design of size k in the open database: its levels "LEVEL1_k" ... and its top circuit, which it returns.
 int32_t design(int k, int32_t top, int32_t res, int32_t sub) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     const std::string n = "_" + std::to_string(k);
+#pragma GCC diagnostic pop
     const std::string l1 = "LEVEL1" + n, l2 = "LEVEL2" + n, l3 = "LEVEL3" + n;
     level(l3.c_str(), nullptr, k, res, sub);
     level(l2.c_str(), l3.c_str(), k, res, sub);
@@ -74,7 +94,12 @@ int32_t design(int k, int32_t top, int32_t res, int32_t sub) {
     const int32_t in = N_CreateNet(0, 5, "IN"), ground = N_CreateNet(0, 5, "SPL0");
     const std::string tag = "X," + l1 + ",hierarchy";
     for (int x = 0; x < 8; ++x) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const int32_t c = C_CreateComponent(0, ("U" + std::to_string(x)).c_str(), 1, 0, sub, 1, 0, 0, 0);
+#pragma GCC diagnostic pop
         const int32_t texts = C_CompTextArray(c);
         OA_Add(texts, I_MakeText(0, 0, 0, 100, 100, tag.c_str(), 32, 0, 0));
         for (int p = 1; p <= 2; ++p) {

@@ -43,7 +43,12 @@ void buildDesign(int n) {
     for (int i = 1; i <= n; ++i) {
         // A 256-pin package every 1000 components, the others in turn.
         const int k = i % 1000 == 0 ? 5 : i % 5;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "U" + std::to_string(i);
+#pragma GCC diagnostic pop
         const int32_t lay = L_CreateComponent(0, name.c_str(), 1, g_part[k], g_package[k], 1, 0, 0, 0);
         const int32_t sch =
             C_CreateComponent(0, (name + "/1").c_str(), 1, g_part[k], g_package[k], 1, 0, 0, 0);
@@ -51,7 +56,12 @@ void buildDesign(int n) {
         L_AddSchCompId(lay, sch);
         for (int e = 1; e <= counts[k]; ++e) {
             if (++pinNo % 8 == 0) continue;  // an open pin
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             if (inNet == 0) net = N_CreateNet(0, 7, ("N" + std::to_string(pinNo)).c_str());
+#pragma GCC diagnostic pop
             N_CreateNode(net, 0, sch, e, lay, e);
             if (++inNet == size) {
                 inNet = 0;
@@ -115,7 +125,12 @@ int main(int argc, char** argv) {
     DB_SetCurHier(OM_FindName(DB_HierarchyMap(), "MAINHIER"));
     DB_SetCurPage(OM_FindName(DB_PageMap(), "MAINPAGE"));
     const int32_t small = DB_CurHier();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     makeLibrary();
+#pragma GCC diagnostic pop
     buildDesign(5000);
     DB_CreateHierarchy(0, "LARGE");
     const int32_t large = OM_FindName(DB_HierarchyMap(), "LARGE");

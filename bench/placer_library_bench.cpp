@@ -81,7 +81,12 @@ void BM_PlaceThroughLibrary(benchmark::State& state) {
     const int n = int(state.range(0));
     Rect board;
     const FakeLayout layout = generatedLayout(n, board);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     const int32_t param = buildDatabase(layout, board);
+#pragma GCC diagnostic pop
     int32_t params[15] = {};
     params[0] = params[1] = 12700;
     params[2] = 50800;

@@ -48,7 +48,12 @@ void buildDesign(int32_t n) {
     for (int32_t i = 1; i <= n; ++i) {
         DB_SetCurHier(i <= n / 2 ? 1 : second);
         const int32_t s = 1 + i % (kinds - kinds / 10);  // the last tenth stays unused
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "U" + std::to_string(i);
+#pragma GCC diagnostic pop
         const int32_t x = (i % 500) * 400000 - 100000000, y = (i / 500 % 500) * 400000 - 100000000;
         const int32_t c = C_CreateComponent(0, name.c_str(), 1, s, s, 1, x, y, 0);
         for (int32_t attribute : {130, 132, 144})

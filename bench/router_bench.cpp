@@ -66,7 +66,12 @@ int32_t BuildPage(int32_t cols = kCols, int32_t rows = kRows) {
             if (used[pin(d, 1)]) d = y * cols + x + 1;
             if (used[pin(d, 1)]) continue;
             used[pin(d, 1)] = true;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             int32_t n = AddNet("N" + std::to_string(c), 0, c + 1);
+#pragma GCC diagnostic pop
             AddNode(n, comps[size_t(c)], 2, 0);
             AddNode(n, comps[size_t(d)], 1, 0);
         }

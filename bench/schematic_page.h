@@ -37,7 +37,12 @@ inline int32_t createComponentGridPage() {
     const int32_t net = N_CreateNet(0, 1, "N");
     for (int i = 0; i < 2000; ++i) {
         const int32_t x = (5 + (i % 50) * 8) * kMm, y = (5 + (i / 50) * 8) * kMm;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "R" + std::to_string(i + 1);
+#pragma GCC diagnostic pop
         C_CreateComponent(0, name.c_str(), 1, 0, symbols[i % 3], 1, x, y, 0);
         const int32_t b = B_CreateBranch(0, 1, net);
         B_InsertRecord(b, -1, 5, J_CreateJunction(0, 3, x + 3 * kMm, y));

@@ -18,7 +18,12 @@ namespace {
 
 std::vector<std::string> listWords(int count) {
     std::vector<std::string> words;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 0; i < count; ++i) words.push_back("w" + std::to_string(i));
+#pragma GCC diagnostic pop
     return words;
 }
 

@@ -141,7 +141,12 @@ struct Design {
 
 // One Accept of the changed element: the design built and discarded outside the time.
 double assignmentChange(int perCircuit) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     const auto d = std::make_unique<Design>(perCircuit);
+#pragma GCC diagnostic pop
     return oxl::bench::secondsOf([&] { oxl::spice::RemoveComponentSpiceData(d->symbol); });
 }
 

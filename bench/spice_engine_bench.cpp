@@ -27,9 +27,14 @@ constexpr const char* kTran = "tran 1n 20u 0 1n";  // 20,000 steps
 std::vector<std::string> ladder() {
     std::vector<std::string> lines{"RC ladder of 200 sections", "V1 n0 0 PULSE(0 1 0 1n 1n 1 2)"};
     for (int k = 1; k <= kSections; ++k) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         lines.push_back("R" + std::to_string(k) + " n" + std::to_string(k - 1) + " n" + std::to_string(k) +
                         " 100");
         lines.push_back("C" + std::to_string(k) + " n" + std::to_string(k) + " 0 1p");
+#pragma GCC diagnostic pop
     }
     return lines;
 }

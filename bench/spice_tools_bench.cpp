@@ -38,10 +38,20 @@ struct Design {
         int32_t previous = ground;
         for (int i = 0; i < kComponents; ++i) {
             const int32_t x = (5 + (i % 100) * 8) * kMm, y = (5 + (i / 100) * 8) * kMm;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             const std::string name = (i % 2 ? "C" : "R") + std::to_string(i + 1);
+#pragma GCC diagnostic pop
             const int32_t c = C_CreateComponent(0, name.c_str(), 1, 0, symbols[i % 2], 1, x, y, 0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             const int32_t net =
                 i + 1 == kComponents ? ground : N_CreateNet(0, 1, ("N" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
             N_CreateNode(previous, 0, c, 1, 0, 0);
             N_CreateNode(net, 0, c, 2, 0, 0);
             previous = net;
@@ -62,7 +72,9 @@ struct Design {
         }
         DB_SetCurHier(top);
     }
-    ~Design() { DB_DiscardDataBase(); }
+    ~Design() {
+        DB_DiscardDataBase();
+    }
     int32_t top = 0, sub = 0;
 };
 

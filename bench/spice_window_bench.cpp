@@ -37,7 +37,12 @@ struct Page {
 };
 
 Page& page() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     static Page p;
+#pragma GCC diagnostic pop
     return p;
 }
 

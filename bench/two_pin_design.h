@@ -25,12 +25,22 @@ inline void addTwoPinSymbols() {
 inline void addTwoPinRing(int32_t n, bool rotated) {
     addTwoPinSymbols();
     for (int32_t i = 1; i <= n; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "R" + std::to_string(i);
+#pragma GCC diagnostic pop
         const int32_t x = (i % 500) * 400000, y = (i / 500) * 400000;  // inside the drawing area
         C_CreateComponent(i, name.c_str(), 1, 0, 1, 1, x, y, rotated ? (i % 4) * 90000 : 0);
         L_CreateComponent(i, name.c_str(), 1, 0, 2, 1, x, y, 0);
         L_AddSchCompId(i, i);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         N_CreateNet(i, 5, ("N" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
     }
     for (int32_t i = 1; i <= n; ++i) {
         N_CreateNode(i, 0, i, 2, i, 2);

@@ -24,17 +24,20 @@ function(oxl_use_pch target)
   endif()
 endfunction()
 
-# oxl_add_library(<target> MACRO <EXPORT_MACRO_NAME> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# oxl_add_library(<target> MACRO <EXPORT_MACRO_NAME> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [NO_PCH])
 # A shared library with hidden visibility and one export macro in "<target>_export.h".
 function(oxl_add_library target)
-  cmake_parse_arguments(A "" "MACRO" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_PCH" "MACRO" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} SHARED ${A_SOURCES})
   string(TOLOWER ${target} lower)
   generate_export_header(${target}
     EXPORT_MACRO_NAME ${A_MACRO}
     EXPORT_FILE_NAME ${OXL_EXPORT_DIR}/${lower}_export.h)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
-  oxl_use_pch(${target})
+  # The shared header is made with the Qt Widgets flags: a library on Qt Core alone could not use it.
+  if(NOT A_NO_PCH)
+    oxl_use_pch(${target})
+  endif()
   if(A_PUBLIC_LIBS)
     target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS})
   endif()

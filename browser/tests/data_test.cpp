@@ -293,7 +293,12 @@ TEST_F(BrowserDataTest, ALargeLibraryIsReadInStepsThatTheCallerCanStop) {
     const QString path = platform.root() + QStringLiteral("/STEPS.PART");
     std::vector<LibraryPart> parts;
     for (int p = 0; p < 5000; ++p) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "P" + std::to_string(10000 + p);
+#pragma GCC diagnostic pop
         parts.push_back({name, partThird("SO8", "Part " + name, "Logic", "NAND2")});
     }
     ASSERT_TRUE(writePartLibrary(path, parts));

@@ -380,7 +380,8 @@ TEST_F(BrowserProgramTest, EveryGridPickerShowsActiveAndEveryWayOfClosingGivesTh
             });
             // A click on the browser makes it the active window first, as the window manager does.
             b->activateWindow();
-            QTest::qWaitForWindowActive(b, 5000);
+            // The press reaches the grid whether or not the window system has made the window active yet.
+            static_cast<void>(QTest::qWaitForWindowActive(b, 5000));
             pressCell(grid, e.row, 1);
             settle();
             EXPECT_TRUE(seen.shown);
@@ -1183,8 +1184,12 @@ TEST_F(BrowserProgramTest, AfterEveryResizeEveryOptionGridFillsItsWidthWithoutAS
         pressTab(kind);
         expectFitted(kind, "at the opening size");
         // The part grid's rows need its vertical scroll bar; the padstack grid's fit without it.
-        if (kind == 0) EXPECT_TRUE(b->optionGrid(kind)->verticalScrollBar()->isVisible());
-        if (kind == 3) EXPECT_FALSE(b->optionGrid(kind)->verticalScrollBar()->isVisible());
+        if (kind == 0) {
+            EXPECT_TRUE(b->optionGrid(kind)->verticalScrollBar()->isVisible());
+        }
+        if (kind == 3) {
+            EXPECT_FALSE(b->optionGrid(kind)->verticalScrollBar()->isVisible());
+        }
     }
 
     const QSize designed = b->size();

@@ -76,7 +76,7 @@ TEST_F(BoardSchematicTest, TheShippedSamplesOpenWithTheirOwnLineWidths) {
     ASSERT_EQ(settings.WriteSetting(QStringLiteral("SIZES"), QStringLiteral("LineWidths"),
                                     QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16")),
               0);
-    for (const QString name : {QStringLiteral("BOARDEMO"), QStringLiteral("SPICEDEMO")}) {
+    for (const QString& name : {QStringLiteral("BOARDEMO"), QStringLiteral("SPICEDEMO")}) {
         SCOPED_TRACE(name.toStdString());
         openSample(name);
         EXPECT_EQ(SystemLong(13, 0), 50800) << "bus width";

@@ -419,7 +419,11 @@ void OPTMAIN::ShowOptionPage(const QString& key) {
     const int savedCol = ogrdOpt->Col(), savedRow = ogrdOpt->Row(), savedTop = ogrdOpt->TopRow();
     CurrentPageKey = key;
     options::PageEnv env = pageEnv();
+    const int32_t changesBefore = store_.OptionChanges;
     page_ = options::BuildOptionPage(key, env);
+    // A page that changed the settings as it was built (a language this system cannot show falls back to the
+    // first) has something to apply.
+    if ((store_.OptionChanges & ~changesBefore) != 0) setButtons({cmdCmd[2]}, true);
     if (page_.previewKind >= 0) preview_.kind = page_.previewKind;
     mapPageOntoGrid();
     filling_ = true;

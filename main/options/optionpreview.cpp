@@ -80,13 +80,14 @@ bool DrawColourPreview(SettingsStore& s, PreviewState& p, QSize pixels, const QS
     PutCategoryColours(s, p.kind);
     if (p.kind == 1) ColourPreviewSymbol(s);
     G_ChangeBackgroundColor(p.dc, ColourOf(a, p.kind == 0 ? 21 : 10));
-    DrawPreviewGrid(p.dc, a, p.kind == 0 ? 16 : 5, frame, p.gridMarks[size_t(p.kind)]);
+    DrawPreviewGrid(p.dc, a, p.kind == 0 ? kSchematicGridCategories : kLayoutGridCategories, frame,
+                    p.gridMarks[size_t(p.kind)]);
     DrawPreviewSymbol(p.dc, id, 0, 0, 0, 0, 1);
     return true;
 }
 
-void DrawPreviewGrid(int32_t dc, const std::array<CategoryEntry, 32>& a, int base, const KRect& frame,
-                     const std::array<bool, 3>& marks) {
+void DrawPreviewGrid(int32_t dc, const std::array<CategoryEntry, 32>& a, const GridCategories& grid,
+                     const KRect& frame, const std::array<bool, 3>& marks) {
     const int64_t x1 = int64_t(frame.x1) - 101600, y1 = int64_t(frame.y1) - 101600;
     const int64_t x2 = int64_t(frame.x2) + 101600, y2 = int64_t(frame.y2) + 101600;
     const int64_t step = std::max<int64_t>(1, Round((x2 - x1) / 14.0));
@@ -99,18 +100,18 @@ void DrawPreviewGrid(int32_t dc, const std::array<CategoryEntry, 32>& a, int bas
         for (int64_t y = y1; y <= y2; y += step) {
             if (x < lineEnd) {
                 if (marks[0]) {
-                    G_SetColor(dc, ColourOf(a, base));
+                    G_SetColor(dc, ColourOf(a, grid.line));
                     G_Line(dc, int32_t(x), int32_t(y1), int32_t(x), int32_t(y2));
                     G_Line(dc, int32_t(x1), int32_t(y), int32_t(lineEnd), int32_t(y));
                 }
             } else if (y < middle) {
                 if (marks[1]) {
-                    G_SetColor(dc, ColourOf(a, base + 1));
+                    G_SetColor(dc, ColourOf(a, grid.cross));
                     G_Line(dc, int32_t(x - arm), int32_t(y), int32_t(x + arm), int32_t(y));
                     G_Line(dc, int32_t(x), int32_t(y - arm), int32_t(x), int32_t(y + arm));
                 }
             } else if (marks[2]) {
-                G_SetColor(dc, ColourOf(a, base + 4));
+                G_SetColor(dc, ColourOf(a, grid.dot));
                 G_Square(dc, int32_t(x), int32_t(y), 15000);
             }
         }

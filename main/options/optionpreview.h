@@ -36,9 +36,19 @@ OXLEN_MAIN_EXPORT void OpenPreviewContext(PreviewState& p, QSize pixels, int32_t
 OXLEN_MAIN_EXPORT bool DrawColourPreview(SettingsStore& s, PreviewState& p, QSize pixels,
                                          const QString& libraryPath);
 
-// The grid marks of a colour preview around the frame: lines on the left, crosses and dots on the right.
-OXLEN_MAIN_EXPORT void DrawPreviewGrid(int32_t dc, const std::array<CategoryEntry, 32>& categories, int base,
-                                       const KRect& frame, const std::array<bool, 3>& marks);
+// Where a colour page keeps the colours of the grid marks: the positions of "Grid Line", "Grid Cross" and
+// "Grid Dot" in its category list.
+struct GridCategories {
+    int line, cross, dot;
+};
+constexpr GridCategories kSchematicGridCategories{16, 17, 20};
+constexpr GridCategories kLayoutGridCategories{4, 5, 9};
+
+// The grid marks of a colour preview around the frame: lines on the left, crosses and dots on the right, each
+// in the colour of its own category.
+OXLEN_MAIN_EXPORT void DrawPreviewGrid(int32_t dc, const std::array<CategoryEntry, 32>& categories,
+                                       const GridCategories& grid, const KRect& frame,
+                                       const std::array<bool, 3>& marks);
 
 // One character (code 65 to 91, randomCode) in the text size of `row` (1 to 15) of kind 2 or 3, with the row
 // number; the scale follows the largest of the 15 sizes so that it stays the same from row to row.

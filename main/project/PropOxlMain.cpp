@@ -191,11 +191,12 @@ void PropOxlMain::connectHandlers() {
 
 bool PropOxlMain::eventFilter(QObject* watched, QEvent* event) {
     // A text box taking the focus selects its whole text.
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
         if (auto* box = qobject_cast<QLineEdit*>(watched))
             QTimer::singleShot(0, box, &QLineEdit::selectAll);
         else if (auto* lines = qobject_cast<QPlainTextEdit*>(watched))
             QTimer::singleShot(0, lines, &QPlainTextEdit::selectAll);
+    }
     return DialogForm::eventFilter(watched, event);
 }
 

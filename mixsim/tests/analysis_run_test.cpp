@@ -679,13 +679,23 @@ TEST_F(AnalysisRun, AstableClocksTheCounterAtTheHandPeriod) {
         {"Q1", -21, {}, {{"C", "DIS"}, {"B", "BASE"}, {"E", "SPL0"}}}};
     std::string clock = "Q";
     for (int b = 0; b < 4; ++b) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string q = "B" + std::to_string(b), qn = "BN" + std::to_string(b);
+#pragma GCC diagnostic pop
         parts.push_back(
             {"F" + std::to_string(b), 12, {}, {{"T", "ONE"}, {"CLK", clock}, {"Q", q}, {"QN", qn}}});
         clock = qn;
     }
     build(parts);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int b = 0; b < 4; ++b) probe(0x480, "B" + std::to_string(b));
+#pragma GCC diagnostic pop
     run(BitTransient, [](AnalysisRecords& r) {
         r.TDSim.stepTime = 0.5e-6f;
         r.TDSim.timeLimit = 4e-3f;
@@ -709,7 +719,12 @@ TEST_F(AnalysisRun, AstableClocksTheCounterAtTheHandPeriod) {
         const double expected = double(1 << (k + 1)) * period;  // toggles every 2^k periods
         EXPECT_NEAR(rising[1] - rising[0], expected, 0.05 * expected) << k;
     }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
 }
+#pragma GCC diagnostic pop
 
 TEST_F(AnalysisRun, SensitivityAgainstTheHandDerivativeAndARepeatableMonteCarlo) {
     build(dividerCircuit());

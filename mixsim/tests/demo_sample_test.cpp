@@ -155,13 +155,23 @@ TEST_F(SampleLayoutTest, EveryCircuitIsDrawnApartWithBodiesAndWiresJoiningEachNe
                 for (int32_t r = 1; r <= br.recordCount; ++r) {
                     KBranchPointRecord rec;
                     ASSERT_NE(B_ReadRecord(b, r, rec), 0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+                    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
                     const std::string key = ((rec.kind & 2) ? "n" : "j") + std::to_string(rec.ref);
+#pragma GCC diagnostic pop
                     if (r > 1) {
                         EXPECT_TRUE(rec.x == prev.x || rec.y == prev.y)
                             << "slanted segment (" << prev.x << "," << prev.y << ")-(" << rec.x << ","
                             << rec.y << ")";
                         EXPECT_FALSE(rec.x == prev.x && rec.y == prev.y) << "empty segment";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+                        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
                         joins.join(key, ((prev.kind & 2) ? "n" : "j") + std::to_string(prev.ref));
+#pragma GCC diagnostic pop
                     } else {
                         joins.find(key);
                     }
@@ -284,7 +294,9 @@ protected:
     SIMMAIN* startOn(const char* circuit) {
         start();
         SIMMAIN* w = openOn(circuit);
-        if (w) EXPECT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+        if (w) {
+            EXPECT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+        }
         return w;
     }
     void closeSimulator() {

@@ -319,8 +319,12 @@ TEST_F(SimWindowTest, ALanguageReloadRelabelsTheToolsAndBands) {
     for (const ToolCase& c : tools) {
         forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(c.tool));
         ASSERT_NE(t, nullptr) << c.tool;
-        if (c.caption) EXPECT_EQ(t->caption(), QString::fromUtf8(c.caption)) << c.tool;
-        if (c.tip) EXPECT_EQ(t->toolTip(), QString::fromUtf8(c.tip)) << c.tool;
+        if (c.caption) {
+            EXPECT_EQ(t->caption(), QString::fromUtf8(c.caption)) << c.tool;
+        }
+        if (c.tip) {
+            EXPECT_EQ(t->toolTip(), QString::fromUtf8(c.tip)) << c.tool;
+        }
         EXPECT_EQ(t->description(), QString::fromUtf8(c.description)) << c.tool;
     }
     const std::pair<const char*, const char*> bands[] = {
@@ -1636,7 +1640,9 @@ TEST_F(SimWindowTest, TheViewClicksOnReleaseAndTheRightButtonShowsTheTools) {
         settle(5);
         EXPECT_EQ(w->PointerOperation, c.operation);
         EXPECT_EQ(w->view.ViewOriginX != originX, c.centres);
-        if (c.centres) EXPECT_NEAR(w->view.ViewOriginX, pin("R2", 1).first, w->view.ViewZoom);
+        if (c.centres) {
+            EXPECT_NEAR(w->view.ViewOriginX, pin("R2", 1).first, w->view.ViewZoom);
+        }
         // While the placement runs the right button offers its options; Escape ends it.
         if (w->PointerOperation != 0) {
             script.onPopup(band("SB_OptionToolsProp")).cancel();
@@ -1836,11 +1842,15 @@ TEST_F(SimWindowTest, NodesAndRatsnestAreDrawnAndTakenOffWithoutARepaint) {
         w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(entry)));
         const int shown = differing(w->ViewPicture->composed(), before);
         // The fixture's nets are wired: only the nodes show.
-        if (nodes) EXPECT_GT(shown, 0);
+        if (nodes) {
+            EXPECT_GT(shown, 0);
+        }
         EXPECT_TRUE(w->atvSchema->findTool(QString::fromLatin1(entry))->checked()) << entry;
         EXPECT_TRUE(w->atvSchema->findTool(QString::fromLatin1(tool))->checked()) << entry;
         w->atvSchema->clickTool(*w->atvSchema->findTool(QString::fromLatin1(entry)));
-        if (nodes) EXPECT_LT(differing(w->ViewPicture->composed(), before), shown);
+        if (nodes) {
+            EXPECT_LT(differing(w->ViewPicture->composed(), before), shown);
+        }
         EXPECT_FALSE(w->atvSchema->findTool(QString::fromLatin1(tool))->checked()) << entry;
         EXPECT_EQ(w->paintCount, paints) << entry;
     }

@@ -152,7 +152,12 @@ inline FakeLayout generatedLayout(int n, Rect& board) {
     for (int32_t id = 1; id <= n; ++id) {
         const int k = kind(rng);
         const int32_t symbol = k < 7 ? 1 : k < 9 ? 2 : 3;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         FakeComponent c{(symbol == 1 ? "R" : "U") + std::to_string(id), 0, symbol, {}, 0};
+#pragma GCC diagnostic pop
         if (id % 97 == 0) {  // locked connectors along the lower edge
             c.flags = 32;
             c.position = {

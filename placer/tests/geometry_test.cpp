@@ -112,7 +112,10 @@ TEST(PlacerGeometry, ObstacleIndexAgreesWithPlainScan) {
             for (const Rect& r : plain) expected = expected || overlaps(r, box);
             const Rect* hit = list.overlapping(box);
             ASSERT_EQ(hit != nullptr, expected) << i;
-            if (hit) ASSERT_TRUE(overlaps(*hit, box)) << i;  // the rectangle named is one that overlaps
+            // The rectangle named is one that overlaps.
+            if (hit) {
+                ASSERT_TRUE(overlaps(*hit, box)) << i;
+            }
         }
     }
     // Touching edges do not count as overlap.

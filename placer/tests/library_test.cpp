@@ -218,10 +218,15 @@ TEST_F(PlacerLibrary, LayoutPlacedEndToEndThroughTheExports) {
     ASSERT_EQ(L_CreateComponent(1, "L1", 1 | 32, 0, dip, 1, 1270000, 1270000, 90000), 1);
     ASSERT_EQ(L_CreateComponent(2, "L2", 1 | 32 | 2, 0, res, 1, 3810000, 3810000, 0), 2);
     int32_t id = 3;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 1; i <= 5; ++i, ++id)
         ASSERT_EQ(L_CreateComponent(id, ("U" + std::to_string(i)).c_str(), 1, 0, dip, 1, 0, 0, 0), id);
     for (int i = 1; i <= 20; ++i, ++id)
         ASSERT_EQ(L_CreateComponent(id, ("R" + std::to_string(i)).c_str(), 1, 0, res, 1, 0, 0, 0), id);
+#pragma GCC diagnostic pop
     ASSERT_EQ(L_CreateComponent(id++, "RB1", 1 | 2, 0, res, 1, 0, 0, 0), 28);
     ASSERT_EQ(L_CreateComponent(id++, "J1", 1, 0, res, 1, 0, 0, 0), 29);
     ASSERT_EQ(L_CreateComponent(id++, "H1", 1, 0, hole, 1, 0, 0, 0), 30);

@@ -49,7 +49,12 @@ TEST(PlacerNameClasses, SlotsHoldThirtyTwoPatternsOfEightCharacters) {
     EXPECT_TRUE(addPattern(patternSlots, "ABCDEFG*"));
     EXPECT_FALSE(addPattern(patternSlots, "RESISTOR*"));  // would change meaning if cut
     EXPECT_TRUE(addPattern(patternSlots, ""));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 0; i < 40; ++i) addPattern(patternSlots, "X" + std::to_string(i));
+#pragma GCC diagnostic pop
     EXPECT_EQ(patternSlots.size(), std::size_t(kPatternsPerClass));
     EXPECT_EQ(patternSlots[0], "ABCDEFG*");
     EXPECT_EQ(patternSlots[1], "");

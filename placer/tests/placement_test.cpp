@@ -97,7 +97,12 @@ struct EndToEnd {
         connect(layout, net++, {{29, 1}, {28, 2}}, 2);  // a power net
         // R22 (id 30) and the holes are loose.
         gridEverywhere(layout, 0, 19 * kStep, kStep);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     }
+#pragma GCC diagnostic pop
 };
 
 bool onGrid(int32_t v) {
@@ -354,7 +359,12 @@ TEST(PlacerPlacement, NetAndComponentOfOneIdKeepTheirBitsApart) {
         EXPECT_EQ(placer.netStatus(id) & kComponentBits, 0);
     }
     EXPECT_EQ(placer.status(3), kStLoaded | kStPlaced | kStNetKept | kStNetPower | kStNetReached);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
 }
+#pragma GCC diagnostic pop
 
 TEST(PlacerPlacement, GroupAndTypeBitsFromTheNamePatterns) {
     FakeLayout layout;

@@ -20,7 +20,16 @@ WaveformHub& hub() {
 }
 
 std::string cut(std::string text, int size) {
+    // GCC 12 takes the shortening, inlined, for a write past the text's end (a false report of the
+    // compiler's string copies).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     if (static_cast<int>(text.size()) > size) text.resize(static_cast<size_t>(size));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     return text;
 }
 

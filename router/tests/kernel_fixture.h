@@ -33,7 +33,12 @@ struct KernelDesign {
 
     // A two-pin part: pins at (0, 0) and (len, 0), a body rectangle between them.
     int32_t TwoPinSymbol(int32_t len = 8 * kStep) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         int32_t s = S_CreateSymbol(0, ("R" + std::to_string(++symbols)).c_str());
+#pragma GCC diagnostic pop
         O_Mask(S_Symbol(s), 1, 1);
         S_InsertEntry(s, 1, 0, 0);
         S_InsertEntry(s, 2, len, 0);

@@ -382,7 +382,12 @@ TEST(RouteExports, DensePageGivesCleanWires) {
             };
             if (taken(d)) d = comps[size_t(y * cols + x + 1)];
             if (taken(d)) continue;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             nets.push_back(pb.Net("N" + std::to_string(nets.size()), {{c, 2}, {d, 1}}));
+#pragma GCC diagnostic pop
         }
     pb.Finish();
     int32_t st = 0;

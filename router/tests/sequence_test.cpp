@@ -27,7 +27,12 @@ TEST(ExportSequences, TablesStayConsistent) {
                 used[c * 2 + e - 1] = 1;
                 pins.push_back({comps[c], e});
             }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             if (pins.size() >= 2) pb.Net("N" + std::to_string(n), pins);
+#pragma GCC diagnostic pop
         }
         pb.Finish();
         // wires as hand-drawn ones come: from a pin or a free point, in legs that may turn back, end on

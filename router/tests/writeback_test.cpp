@@ -124,8 +124,13 @@ TEST(Load, PinPositionsFollowTheKernelsPlacementOfTurnedAndMirroredParts) {
     int32_t i = 0;
     for (int32_t angle : {0, 90, 180, 270})
         for (int32_t status : {1, 3}) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             int32_t c = d.Comp(sym, ("R" + std::to_string(i)).c_str(), (1 + i % 4) * 2 * kInch,
                                (1 + i / 4) * 3 * kInch, angle, status);
+#pragma GCC diagnostic pop
             pins.push_back({c, 2});
             ++i;
         }

@@ -27,6 +27,13 @@ namespace oxl::spicedata {
 
 namespace {
 
+// A terminal known only by its number: named so, no entry.
+NodeDefinition NumberedNode(int32_t k) {
+    NodeDefinition d;
+    d.Name = QString::number(k);
+    return d;
+}
+
 const QString kCrLf = QStringLiteral("\r\n");
 
 std::string ansi(const QString& s) {
@@ -434,8 +441,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
         // The subcircuit's own node rows; its node numbers when it names none.
         const bool named = rows.size() == static_cast<size_t>(count);
         for (int32_t k = 1; k <= count; ++k)
-            nodes[static_cast<size_t>(k)] =
-                named ? rows[static_cast<size_t>(k) - 1] : NodeDefinition{0, QString::number(k)};
+            nodes[static_cast<size_t>(k)] = named ? rows[static_cast<size_t>(k) - 1] : NumberedNode(k);
     } else {
         int32_t row = 0;
         if (cache) {
@@ -473,8 +479,7 @@ int32_t ReadComponentSpiceDef(int32_t component, SpiceDefinition& def, std::vect
             if (k >= 1 && k <= entries) count = std::max(count, k);
         }
         nodes.resize(static_cast<size_t>(count) + 1);
-        for (int32_t k = 1; k <= count; ++k)
-            nodes[static_cast<size_t>(k)] = NodeDefinition{0, QString::number(k)};
+        for (int32_t k = 1; k <= count; ++k) nodes[static_cast<size_t>(k)] = NumberedNode(k);
         def.TerminalCount = count;
     }
     for (int32_t i = 1; i <= itemCount; ++i) {

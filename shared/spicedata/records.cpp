@@ -91,7 +91,16 @@ public:
 
 private:
     void take(void* p, int n) {
+        // GCC 12 takes the copy, inlined into a reader of an empty record, for one out of the empty array's
+        // single byte, although the bound test above lets no copy run there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
         if (pos + n <= bytes.size()) std::memcpy(p, bytes.constData() + pos, static_cast<size_t>(n));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         pos += n;
     }
     QByteArray bytes;

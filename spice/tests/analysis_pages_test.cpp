@@ -429,8 +429,9 @@ TEST_F(AnalysisPagesTest, ParameterPagesShowTheirRowsInOrder) {
     for (const auto& page : pages) {
         d.tvAnalysis_NodeClick(QString::fromLatin1(page.key));
         // Print and Plot stand below Results while the results are standard output.
-        if (page.captions.contains(QStringLiteral("Print")))
+        if (page.captions.contains(QStringLiteral("Print"))) {
             ASSERT_TRUE(d.setParam(QStringLiteral("Results"), QStringLiteral("Standard Output"))) << page.key;
+        }
         forms::O2kGrid& g = *d.F_ANParams;
         QStringList shown;
         for (int r = 0; r < g.Rows(); ++r) shown << g.TextMatrix(r, 0).trimmed();

@@ -480,7 +480,9 @@ TEST_F(NetlistTest, OptionsPastTheFirstLineTakeALineEachAndRunInTheEngine) {
     int written = 0;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         written += static_cast<int>(lines[k].count(u'='));
-        if (k > 0) EXPECT_EQ(lines[k].count(u'='), 1) << lines[k].toStdString();
+        if (k > 0) {
+            EXPECT_EQ(lines[k].count(u'='), 1) << lines[k].toStdString();
+        }
     }
     EXPECT_EQ(written, set);
     // The engine reads every such line.
@@ -491,7 +493,12 @@ TEST_F(NetlistTest, NodesetLineBreaksBeforeAPieceThatWouldReachColumn79) {
     // Pieces " V(net)=v" whose lengths add up, after ".NODESET", to exactly 79 with the last one: that piece
     // goes on a "+" line.
     std::vector<int32_t> nets;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int k = 0; k < 12; ++k) nets.push_back(net(("N" + std::to_string(k)).c_str()));
+#pragma GCC diagnostic pop
     const auto base = [&](int32_t n) { return 5 + static_cast<int>(QString::number(n).size()); };
     // The first entries whose pieces can reach 71 characters; each voltage's text then grows to 1, 2 or 3
     // characters (1, 10, 100) until they do.
@@ -583,7 +590,12 @@ TEST_F(NetlistTest, LongElementLinesGoOnInPlusLinesAlikeInBothForms) {
     sbc.close();
     Folders().Subcircuits = dir.path();
     std::vector<int32_t> nets;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int k = 0; k < 30; ++k) nets.push_back(net(("W" + std::to_string(k)).c_str()));
+#pragma GCC diagnostic pop
     const int32_t x = comp("X1", symbol("WIDESYM", "X,WIDE,library,WIDEFAM", 30), nets);
     const int32_t m = comp("M1", symbol("NMOS", "M,NMOS,", 4), {nets[0], nets[1], ground, ground});
     values(m, {{1, 1},

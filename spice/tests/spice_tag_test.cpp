@@ -129,7 +129,12 @@ TEST_F(SpiceTagTest, ComponentTagCountsOnlyForSubcircuits) {
     int n = 0;
     for (const Case& c : cases) {
         ++n;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const int32_t comp = build.component(("U" + std::to_string(n)).c_str(), "R1K", "RES", n * kMm, 0);
+#pragma GCC diagnostic pop
         addText(OwnerComponent, comp, c.text);
         SpiceTagRec rec;
         int32_t status = -1;

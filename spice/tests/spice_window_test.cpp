@@ -191,9 +191,12 @@ TEST_F(SpiceWindowTest, HostileSubcircuitIndexIsNamedAndNeverWrittenThrough) {
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.readAll(), longLine);  // the link's target untouched
         }
-        if (kind == "FIFO") EXPECT_FALSE(QFileInfo(idx).isFile());
-        if (kind.startsWith("link to"))
+        if (kind == "FIFO") {
+            EXPECT_FALSE(QFileInfo(idx).isFile());
+        }
+        if (kind.startsWith("link to")) {
             EXPECT_EQ(QFileInfo(idx).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
     }
 }
 
@@ -1061,7 +1064,8 @@ TEST_F(SpiceWindowTest, ADamagedMenuProfileAfterALanguageChangeKeepsTheSessionsS
 // A key the editor's user types goes to the control that has the focus: the view after a click on it.
 static void typeToFocus(SPICMAIN& w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     w.activateWindow();
-    QTest::qWaitForWindowActive(&w);
+    // The key goes to the focus widget whether or not the window system has made the window active yet.
+    static_cast<void>(QTest::qWaitForWindowActive(&w));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     QTest::keyClick(focus, key, mods);

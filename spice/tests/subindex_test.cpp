@@ -146,8 +146,12 @@ TEST(SubcircuitIndex, HostileIndexFilesAreNamedAndNeverWrittenThrough) {
                 EXPECT_EQ(readAll(mine), QByteArray("the user's own"));
             }
         }
-        if (plant == "link" || plant == "zero") EXPECT_TRUE(QFileInfo(idx).isSymLink());
-        if (plant == "fifo") EXPECT_FALSE(QFileInfo(idx).isFile());
+        if (plant == "link" || plant == "zero") {
+            EXPECT_TRUE(QFileInfo(idx).isSymLink());
+        }
+        if (plant == "fifo") {
+            EXPECT_FALSE(QFileInfo(idx).isFile());
+        }
     }
 
     // A header whose node count is beyond 32 bits: that file is skipped and named with its line.

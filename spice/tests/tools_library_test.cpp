@@ -181,8 +181,13 @@ TEST_F(ToolsLibraryTest, MissingModelParametersAreImportedFromTheNamedLibrary) {
     ASSERT_NE(C_ReadComponent(q2, rec), 0);
     EXPECT_FALSE(CheckComponentLibraries(q2, parts.of(rec.partId), nullptr, instanceNote, libraryNote));
     EXPECT_EQ(instanceNote, QStringLiteral("NPN#B ( not found)"));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int32_t pin = 1; pin <= 3; ++pin)
         ASSERT_NE(N_CreateNode(N_CreateNet(0, 1, ("P" + std::to_string(pin)).c_str()), 0, q2, pin, 0, 0), 0);
+#pragma GCC diagnostic pop
     const PreprocessResult r = RunPreprocessReport(QStringLiteral("SBK"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.report.contains(QStringLiteral("(lib:NOLIB.NPN#B) [")) &&

@@ -1026,8 +1026,13 @@ TEST_F(ToolsTagsTest, NetsAreMarkedAnalogOnlyWhereSpicePinsAre) {
     std::vector<int32_t> pinned;
     for (const char* name : {"N1", "N2", "N3", "N4", "SPL0"}) pinned.push_back(N_CreateNet(0, 1, name));
     for (int i = 0; i < 4; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const int32_t r = build.component(("R" + std::to_string(i + 1)).c_str(), "R1K", "RES",
                                           (40 + 30 * i) * kMm, 100 * kMm);
+#pragma GCC diagnostic pop
         ASSERT_NE(N_CreateNode(pinned[size_t(i)], 0, r, 1, 0, 0), 0);
         ASSERT_NE(N_CreateNode(pinned[size_t(i) + 1], 0, r, 2, 0, 0), 0);
     }

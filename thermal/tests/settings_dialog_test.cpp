@@ -361,7 +361,9 @@ TEST_F(SettingsDialog, SettingsCommandSendsTheColoursEvenAfterCancel) {
         script.onModalForm(QStringLiteral("frmTASettings"), [this, &c](QWidget& w) {
             auto& f = dynamic_cast<frmTASettings&>(w);
             EXPECT_EQ(ctx.dialogCount, 1);  // the module publishes its open dialog
-            if (c.page >= 0) EXPECT_TRUE(f.tabTASettings->isTabVisible(c.page));
+            if (c.page >= 0) {
+                EXPECT_TRUE(f.tabTASettings->isTabVisible(c.page));
+            }
             testkit::click(f.cmdCancel);
         });
         ThermalSettingsCommand(ctx, st, host, c.page);

@@ -36,6 +36,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/geometry.h"
 #include "platform/os/help.h"
 #include "platform/os/keys.h"
@@ -481,7 +482,9 @@ TEST_F(ThermalWindowTest, TheRefreshMakesAndMarksTheSpecialBoardSymbols) {
     board();
     const int32_t hier = DB_CurHier();
     const int32_t notes = -200 - hier;
-    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    if (S_Symbol(notes) == 0) {
+        ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    }
     const int32_t kept = S_Symbol(notes);
     O_Mask(kept, 0, 2);
     const struct {
@@ -490,7 +493,9 @@ TEST_F(ThermalWindowTest, TheRefreshMakesAndMarksTheSpecialBoardSymbols) {
     } specials[] = {
         {"@COPPAR", -400 - hier}, {"@BRDNOTES", notes}, {"@BRDDIM", -300 - hier}, {"@AGAPMSK", -800 - hier}};
     for (const auto& s : specials)
-        if (s.id != notes) ASSERT_EQ(S_Symbol(s.id), 0) << s.name;
+        if (s.id != notes) {
+            ASSERT_EQ(S_Symbol(s.id), 0) << s.name;
+        }
     auto expectMarked = [&](const char* when) {
         for (const auto& s : specials) {
             const int32_t h = S_Symbol(s.id);
@@ -1293,7 +1298,9 @@ TEST_F(ThermalWindowTest, ThePrintedPageHoldsWhatTheViewShowsAroundTheBoard) {
     board();
     // Board notes far right of the board, above it.
     const int32_t notes = -200 - DB_CurHier();
-    if (S_Symbol(notes) == 0) ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    if (S_Symbol(notes) == 0) {
+        ASSERT_EQ(S_CreateSymbol(notes, "@BRDNOTES"), notes);
+    }
     ASSERT_GT(OA_Add(S_SymbolItemArray(notes), I_MakeText(90 * kMm, 70 * kMm, 0, 10, 10, "NOTE", 0, 15, 0)),
               0);
     THMMAIN* w = openThermal();
@@ -1925,6 +1932,112 @@ TEST_F(ThermalWindowTest, KeysOfTheView) {
     testkit::pressKey(w->ViewPicture, os::vk::Return);
     EXPECT_EQ(w->ActiveToolOperation, 0);
     EXPECT_TRUE(w->BoxZoomPending);
+}
+
+// The coloured board behind the Component parameters dialog: a repaint of the view while the dialog is up,
+// while its "Out of Range" note stands over it and after it has closed draws the whole map again.
+TEST_F(ThermalWindowTest, TheMapIsDrawnWholeBehindTheComponentDialogAndItsNote) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    bar.clickTool(*bar.findTool(QStringLiteral("M_DBoard")));
+    settle(20);
+    const QImage map = w->ViewPicture->composed();
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    int coloured = 0;
+    for (int y = 0; y < map.height(); y += 2)
+        for (int x = 0; x < map.width(); x += 2) coloured += (map.pixel(x, y) & 0xFFFFFF) != background;
+    ASSERT_GT(coloured, 1000) << "no map drawn";
+    auto redrawn = [&] {
+        const int paints = w->paintCount;
+        w->RequestRedraw();
+        EXPECT_GT(w->paintCount, paints);
+        return w->ViewPicture->composed() == map;
+    };
+    bool underDialog = false, underNote = false;
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      if (!shown.text.contains(QLatin1String("Out of Range"))) return false;
+                                      underNote = redrawn();
+                                      return true;
+                                  },
+                                  QStringLiteral("the note, with a repaint behind it")})
+        .answer(ui::Answer::OK);
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        auto& f = dynamic_cast<frmCmpThmParams&>(d);
+        QApplication::processEvents();
+        underDialog = redrawn();
+        testkit::simulateEdit(*f.ogrdCmpThmParams, 3, 1, QStringLiteral("-5"));
+        QTest::mouseClick(f.cmdCancel, Qt::LeftButton);
+    });
+    bar.clickTool(*bar.findTool(QStringLiteral("3001")));
+    double px = 0, py = 0;
+    w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, QPoint(int(px), int(py)));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_TRUE(underDialog);
+    EXPECT_TRUE(underNote);
+    EXPECT_TRUE(redrawn());
+}
+
+// The current layer (2) switched off in the active layers dialog: drawn on top of the others it is shown all
+// the same, and a stacked drawing with it on top leaves it switched on; the other orders leave the layers as
+// the user set them.
+TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedOn) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    auto layers = [] {
+        uint32_t bits = 0;
+        std::memcpy(&bits, E_SysTable(11), 4);
+        return bits;
+    };
+    bool shownInDialog = true;
+    auto layerTwoInDialog = [&](bool switchOff) {
+        script.onModalForm(QStringLiteral("THMACTIV"), [&, switchOff](QWidget& d) {
+            auto& dlg = dynamic_cast<THMACTIV&>(d);
+            forms::O2kGrid& g = *dlg.ogrdF_Layer;
+            shownInDialog = g.CellChecked(2, 3);
+            if (switchOff && shownInDialog)
+                QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(3, 2).center());
+            QTest::mouseClick(switchOff ? dlg.cmdAccept : dlg.cmdCancel, Qt::LeftButton);
+        });
+        bar.clickTool(tool("M_ActiveLayers"));
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    };
+    layerTwoInDialog(true);
+    const uint32_t off = layers();
+    ASSERT_EQ(off & 4u, 0u);
+    ASSERT_NE(off, 0u);
+    struct Case {
+        const char* click;
+        int order;
+        uint32_t expected;
+    } cases[] = {{"M_PlayerTop", 1, off}, {"M_LayerSq", 3, off | 4u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        const int paints = w->paintCount;
+        bar.clickTool(tool(c.click));
+        ASSERT_EQ(w->LayerOrder, c.order);
+        EXPECT_GT(w->paintCount, paints);
+        EXPECT_EQ(layers(), c.expected);
+    }
+    layerTwoInDialog(false);
+    EXPECT_TRUE(shownInDialog);
+    // Stacked without the current layer on top: layer 2 switched off again stays off.
+    bar.clickTool(tool("M_PlayerTop"));
+    ASSERT_EQ(w->LayerOrder, 2);
+    layerTwoInDialog(true);
+    EXPECT_EQ(layers(), off);
+    w->RequestRedraw();
+    EXPECT_EQ(layers(), off);
 }
 
 TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {

@@ -420,7 +420,8 @@ TEST_F(MainProgramTest, TaskButtonsKeepTheirIconsThroughEveryExplorerClick) {
     };
     std::map<QString, std::map<QString, qint64>> first;
     for (int round = 0; round < 3; ++round) {
-        for (const QString node : {QStringLiteral("OX1"), QStringLiteral("OX3"), QStringLiteral("OX6_1_1")}) {
+        for (const QString& node :
+             {QStringLiteral("OX1"), QStringLiteral("OX3"), QStringLiteral("OX6_1_1")}) {
             clickExplorerNode(node);
             const auto keys = iconKeys();
             EXPECT_FALSE(keys.empty()) << node.toStdString() << ": no task button with a picture";

@@ -167,6 +167,41 @@ TEST_F(AsciiProgramTest, AUtf8AsciiProjectLoadsWithItsLettersOrIsRefusedNamingTh
     EXPECT_FALSE(hasCircuit("?AR"));
 }
 
+// An ASCII project named "TESTÜ" in the file's 8-bit letters: the Explorer, the wire-list import's question
+// and the Exit question all name it "TESTÜ".
+TEST_F(AsciiProgramTest, AnImportedProjectIsNamedAlikeInTheExplorerAndTheQuestions) {
+    const QString a = startAndSave("Amp.OPA");
+    QByteArray bytes = readAll(a);
+    const int at = bytes.indexOf("0001,");
+    ASSERT_EQ(at, 0);
+    bytes.replace(at + 5, bytes.indexOf(',', at + 5) - at - 5, "TEST\xdc");
+    const QString file = dataFolder() + QStringLiteral("/JOB/Test.OPA");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString name = QStringLiteral("TEST\u00dc");
+    QString result;
+    script.onFileDialog().answer(file);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickTask(QStringLiteral("TSK,10"));
+    ASSERT_EQ(result, u"Project loaded O.K");
+    forms::TreeView::Node* project = window().treeExp->Nodes(QStringLiteral("OX3"));
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->Text().contains(u' ' + name + u' ')) << project->Text().toStdString();
+    script.onMessageBox(containing(QStringLiteral("Save Project: ") + name)).answer(Answer::No);
+    clickExplorerNode(QStringLiteral("OX2"));
+    clickTask(QStringLiteral("TSK,18"));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    window().project().SetProjectChanged(1);
+    script.onMessageBox(containing(QStringLiteral("Project: <") + name + QStringLiteral("> has changed.")))
+        .answer(Answer::No);
+    EXPECT_TRUE(exitProgram());
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+}
+
 // What the open project is, as far as a failed load must leave it.
 struct OpenProject {
     int32_t circuits, components, nets;

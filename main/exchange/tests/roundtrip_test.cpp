@@ -539,7 +539,9 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
                      : way == Way::NoDisk ? "kept in memory, no temporary file"
                      : way == Way::Memory ? "kept in memory"
                                           : "opened again from its project file");
-        if (way == Way::ItsFile) ASSERT_NE(DB_SaveDataBase(QFile::encodeName(projectFile).constData()), 0);
+        if (way == Way::ItsFile) {
+            ASSERT_NE(DB_SaveDataBase(QFile::encodeName(projectFile).constData()), 0);
+        }
         qputenv("TMPDIR",
                 QFile::encodeName(way == Way::NoDisk ? path(QStringLiteral("missing/folder")) : temp));
         KeptDesign kept;
@@ -572,7 +574,9 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
                    : way == Way::ItsFile ? kept.KeepAsItsFile(projectFile)
                                          : kept.Keep();
         };
-        if (DB_DataBase() == 0) ASSERT_TRUE(model->CreateEmptyProject());
+        if (DB_DataBase() == 0) {
+            ASSERT_TRUE(model->CreateEmptyProject());
+        }
         const int32_t open = DB_DataBase();
         KeptDesign kept;
         ASSERT_TRUE(keep(kept));

@@ -326,6 +326,54 @@ TEST_F(OptionsDialog, PaletteAndColourPreview) {
     EXPECT_EQ(S_Symbol(options::kLayoutPreviewId), 0);
 }
 
+// The layout preview draws each grid mark in the colour set for it on the page: "Grid Line", "Grid Cross" and
+// "Grid Dot", never in the colour of the category listed next to it.
+TEST_F(OptionsDialog, LayoutPreviewDrawsEachGridMarkInItsOwnCategoryColour) {
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "Col~2");
+    ASSERT_EQ(f.preview().kind, 1);
+    SettingsStore& s = window->store();
+    const int grid[3] = {4, 5, 9};  // "Grid Line", "Grid Cross", "Grid Dot"
+    const char* names[3] = {"Grid Line", "Grid Cross", "Grid Dot"};
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(s.LayoutCategories[size_t(grid[k])].Name.trimmed(), QLatin1String(names[k]));
+    ASSERT_EQ(s.LayoutCategories[6].Name.trimmed(), QStringLiteral("Highlight"));
+    // Every category in one colour, the background black; the grid categories and Highlight each their own.
+    for (CategoryEntry& c : s.LayoutCategories)
+        if (!c.Name.isEmpty()) c.Colour = 7;
+    s.LayoutCategories[10].Colour = 0;
+    const int colours[3] = {12, 10, 9};
+    for (int k = 0; k < 3; ++k) s.LayoutCategories[size_t(grid[k])].Colour = colours[k];
+    s.LayoutCategories[6].Colour = 14;
+    const uint8_t* table = E_SysTable(0);
+    auto rgb = [table](int i) { return qRgb(table[4 * i], table[4 * i + 1], table[4 * i + 2]) & 0xFFFFFF; };
+    const QRgb distinct[] = {rgb(7), rgb(0), rgb(12), rgb(10), rgb(9), rgb(14)};
+    for (size_t i = 0; i < std::size(distinct); ++i)
+        for (size_t j = i + 1; j < std::size(distinct); ++j) ASSERT_NE(distinct[i], distinct[j]);
+    auto count = [&](QRgb colour) {
+        const QImage img = f.ViewPicture->composed();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == colour;
+        return n;
+    };
+    // One mark at a time, switched on and off through the preview's pop-up menu.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(names[k]);
+        script.onPopup().choose(QLatin1String(names[k]));
+        f.ViewPicture_MouseUp(2, 0, 10, 10);
+        ASSERT_TRUE(f.preview().gridMarks[1][size_t(k)]);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(count(rgb(colours[other])) > 0, other == k) << names[other];
+        EXPECT_EQ(count(rgb(14)), 0) << "nothing in the Highlight colour";
+        script.onPopup().choose(QLatin1String(names[k]));
+        f.ViewPicture_MouseUp(2, 0, 10, 10);
+        ASSERT_FALSE(f.preview().gridMarks[1][size_t(k)]);
+    }
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+}
+
 TEST_F(OptionsDialog, TextPreviewKeepsItsScale) {
     load();
     OPTMAIN& f = open(0);
@@ -431,6 +479,34 @@ TEST_F(OptionsDialog, ApplyWithAnotherLanguageRecaptions) {
     EXPECT_EQ(f.cmdCmd[0]->text(), QStringLiteral("Annehmen"));
     EXPECT_EQ(f.treOpt->Nodes("Col")->Text(), QStringLiteral("Farben"));
     EXPECT_EQ(setting(QStringLiteral("COUNTRY"), QStringLiteral("Default")), QStringLiteral("2"));
+}
+
+// A current language this system's locale does not offer falls back to the first on the Languages page; the
+// change is the user's to apply, so Apply is enabled, also again after Restore, and Apply stores the first.
+TEST_F(OptionsDialog, LanguageFallingBackEnablesApply) {
+    {
+        shr::SettingsService svc;
+        svc.SetFileName(iniFile);
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), QStringLiteral("2"));
+        // The folder is the shipped one: only the locale code (no bit of the system's 65535) differs.
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("2"),
+                         QStringLiteral("Other,English,65536"));
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Default"), QStringLiteral("2"));
+    }
+    load();
+    OPTMAIN& f = open(0);
+    ASSERT_EQ(window->store().SelectedLanguage, 2);
+    EXPECT_FALSE(f.cmdCmd[2]->isEnabled());
+    select(f, "Gen~2");
+    EXPECT_EQ(window->store().SelectedLanguage, 1);
+    EXPECT_TRUE(window->store().OptionChanges & change::Language);
+    EXPECT_TRUE(f.ogrdOpt->CellChecked(1, 1));
+    EXPECT_TRUE(f.cmdCmd[2]->isEnabled());
+    f.cmdCmd[3]->click();  // Restore: the page falls back once more
+    EXPECT_EQ(f.CurrentPageKey, QStringLiteral("Gen~2"));
+    EXPECT_TRUE(f.cmdCmd[2]->isEnabled());
+    f.cmdCmd[2]->click();
+    EXPECT_EQ(setting(QStringLiteral("COUNTRY"), QStringLiteral("Default")), QStringLiteral("1"));
 }
 
 }  // namespace

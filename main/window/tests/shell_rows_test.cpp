@@ -75,7 +75,9 @@ TEST_F(ShellRowsTest, CtrlF1OpensTheRememberedTopic) {
         }
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front().what, QLatin1String(r.opens));
-        if (calls.front().what == u"topic") EXPECT_EQ(calls.front().context, taskListsTopic);
+        if (calls.front().what == u"topic") {
+            EXPECT_EQ(calls.front().context, taskListsTopic);
+        }
     }
 }
 
@@ -102,8 +104,9 @@ TEST_F(ShellRowsTest, ViewMenuRemembersItsTopicOnlyWithAutomaticHelp) {
         ASSERT_NE(t, nullptr);
         w.atbTask->clickTool(*t);
         w.atbTask->clickTool(*t);  // and back, so the next row starts with the panes as they were
-        if (!r.autoHelp)
+        if (!r.autoHelp) {
             EXPECT_TRUE(platform.helpRecord().calls.empty()) << "help shown without automatic help";
+        }
         const auto calls = keyOnFocus(w, os::vk::F1, 2);
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front().what, QStringLiteral("topic"));

@@ -253,9 +253,15 @@ TEST_F(SafeFileTest, APiecewiseReadNeverGoesPastItsBoundWhateverTheFileDoesMeanw
         {
             QFile other(path);
             ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-            if (c.meanwhile == Meanwhile::Shrinks) ASSERT_TRUE(other.resize(100));
-            if (c.meanwhile == Meanwhile::GrowsWithin) ASSERT_TRUE(other.resize(1000));
-            if (c.meanwhile == Meanwhile::GrowsPast) ASSERT_TRUE(other.resize(5000));
+            if (c.meanwhile == Meanwhile::Shrinks) {
+                ASSERT_TRUE(other.resize(100));
+            }
+            if (c.meanwhile == Meanwhile::GrowsWithin) {
+                ASSERT_TRUE(other.resize(1000));
+            }
+            if (c.meanwhile == Meanwhile::GrowsPast) {
+                ASSERT_TRUE(other.resize(5000));
+            }
         }
         EXPECT_EQ(readAll(f, got), c.ends);
         EXPECT_EQ(got.size(), c.taken);

@@ -347,7 +347,12 @@ std::string encodeHierMap(const State& s) {
     writeSection(out, "DCSim", s.dc, dcFields());
     writeSection(out, "ParamAnalysis", s.pa, paFields());
     out += "Steps=";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (size_t i = 0; i < s.steps.size(); ++i) out += (i ? "," : "") + num(s.steps[i]);
+#pragma GCC diagnostic pop
     out += "\n";
     writeSection(out, "MonteCarlo", s.mc, mcFields());
     writeSection(out, "SenSty", s.sens, sensFields());

@@ -138,8 +138,13 @@ void setSpiceProfileFolder(const std::filesystem::path& folder) {
 
 std::string mparamEntryName(int32_t function, std::string_view id) {
     if (id.find('#') != std::string_view::npos) return std::string(id);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     return (function < 0 ? "M" + std::to_string(-function) : std::to_string(function)) + "#" +
            std::string(id);
+#pragma GCC diagnostic pop
 }
 
 bool writeMparamEntry(const std::filesystem::path& library, int32_t function, std::string_view id,

@@ -172,7 +172,9 @@ TEST_P(ModalFormTest, MenuOpensItActiveAndClosingGivesTheProgramBack) {
     EXPECT_TRUE(returned);
     EXPECT_FALSE(endedEarly) << "the modal show ended while the dialog was shown";
     EXPECT_TRUE(sawShown);
-    if (c.activate == OnActivate::KeepOnTop) EXPECT_TRUE(sawActive);
+    if (c.activate == OnActivate::KeepOnTop) {
+        EXPECT_TRUE(sawActive);
+    }
     EXPECT_TRUE(sawModal);
     EXPECT_EQ(accepted, c.close == CloseBy::OK);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -29,7 +29,12 @@ TEST_F(KernelTest, SelectorsPickByMaskAndValue) {
         int32_t id, status;
     } rows[] = {{2, 1}, {3, 3}, {4, 128}, {5, 129}, {6, 2}, {-100, 1}};
     for (auto r : rows) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         ASSERT_EQ(DB_CreateHierarchy(r.id, ("C" + std::to_string(r.id)).c_str()), r.id);
+#pragma GCC diagnostic pop
         O_Mask(OM_Object(map, r.id), r.status, -1);
     }
     struct Case {
@@ -61,7 +66,12 @@ TEST_F(KernelTest, MaskSetsSelectedBitsOnly) {
         EXPECT_EQ(O_Mask(c, k.value, k.bits), k.after);
         EXPECT_EQ(O_GetStatus(c), k.after);
     }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 2; i <= 4; ++i) DB_CreateHierarchy(i, ("C" + std::to_string(i)).c_str());
+#pragma GCC diagnostic pop
     OM_MaskAll(DB_HierarchyMap(), 128, 384);
     EXPECT_EQ(walk(DB_HierarchyMap(), 128, 128), (Ids{1, 2, 3, 4}));
     OM_MaskAll(DB_HierarchyMap(), 0, 896);
@@ -70,7 +80,12 @@ TEST_F(KernelTest, MaskSetsSelectedBitsOnly) {
 
 TEST_F(KernelTest, WalkSurvivesDeletionAndCreationOfObjects) {
     const int32_t map = DB_FileMap();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 1; i <= 6; ++i) ASSERT_EQ(F_CreateFile(0, ("F" + std::to_string(i)).c_str()), i);
+#pragma GCC diagnostic pop
     Ids seen;
     int32_t pos = OM_GetFirst(map);
     while (int32_t id = OM_SearchMask(map, pos, 0, 0)) {
@@ -118,7 +133,12 @@ TEST_F(KernelTest, CreateTakesLowestFreeIdAndKeepsExactIds) {
 }
 
 TEST_F(KernelTest, HundredthCircuitIsRefusedButFlatCircuitIsNot) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 2; i <= 99; ++i) ASSERT_EQ(DB_CreateHierarchy(0, ("C" + std::to_string(i)).c_str()), i);
+#pragma GCC diagnostic pop
     EXPECT_EQ(DB_CreateHierarchy(0, "C100"), 0);
     EXPECT_EQ(DB_CreateHierarchy(-100, "$$MM_FLAT_CIRCUIT$$"), -100);
 }

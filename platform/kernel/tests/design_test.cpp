@@ -687,7 +687,12 @@ TEST_F(DesignTest, ComponentFileIsReadInOneCallWithoutMovingItsPosition) {
     EXPECT_EQ(C_ReadCompFile(3, "!SEP", buf, sizeof buf), 0);
     // Among many files, and with a name longer than any stored one.
     for (int k = 0; k < 20; ++k) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string fileName = "F" + std::to_string(k);
+#pragma GCC diagnostic pop
         const int32_t f = FO_CreateFile(object, 0, fileName.c_str());
         ASSERT_GT(f, 0);
         ASSERT_EQ(FO_Write(object, f, fileName.data(), static_cast<int32_t>(fileName.size())),
@@ -724,7 +729,12 @@ TEST_F(DesignTest, NetFileIsReadAsThroughItsFileMapWithoutMakingOne) {
     ASSERT_EQ(FO_CreateFile(data, 0, "EMPTY"), 2);
     const int32_t gnd = OM_Object(DB_NetMap(), 8);
     for (int k = 0; k < 12; ++k) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string fileName = "F" + std::to_string(k);
+#pragma GCC diagnostic pop
         const int32_t f = FO_CreateFile(gnd, 0, fileName.c_str());
         ASSERT_GT(f, 0);
         ASSERT_EQ(FO_Write(gnd, f, fileName.data(), static_cast<int32_t>(fileName.size())),
@@ -756,7 +766,9 @@ TEST_F(DesignTest, NetFileIsReadAsThroughItsFileMapWithoutMakingOne) {
         // A short buffer takes the start; no buffer still tells the length.
         char one = '?';
         EXPECT_EQ(N_ReadNetFile(c.net, c.name, &one, 1), length);
-        if (length > 0) EXPECT_EQ(one, bytes[0]);
+        if (length > 0) {
+            EXPECT_EQ(one, bytes[0]);
+        }
         EXPECT_EQ(N_ReadNetFile(c.net, c.name, nullptr, 0), length);
     }
     EXPECT_EQ(OM_Object(DB_NetMap(), second), before + 1);
@@ -1046,12 +1058,22 @@ TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
     ASSERT_EQ(C_CreateComponent(1, "R1", 1, 0, 1, 0, kX, kY, 0), 1);
     ASSERT_EQ(L_CreateComponent(1, "R1", 1, 0, 2, 0, kX, kY, 0), 1);
     for (int32_t net : {1, 2}) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         ASSERT_EQ(N_CreateNet(net, 0, ("N" + std::to_string(net)).c_str()), net);
+#pragma GCC diagnostic pop
         ASSERT_GT(N_CreateNode(net, 0, 1, net, 1, net), 0);
     }
     // Parts at other angles, each its own, around the checked one.
     for (int32_t id = 100; id < 1200; ++id) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "X" + std::to_string(id);
+#pragma GCC diagnostic pop
         ASSERT_EQ(C_CreateComponent(id, name.c_str(), 1, 0, 1, 0, kX, kY, id * 317), id);
         ASSERT_EQ(L_CreateComponent(id, name.c_str(), 3, 0, 2, 0, kX, kY, 359999 - id * 211), id);
     }
@@ -1070,7 +1092,9 @@ TEST_F(DesignTest, PinsAtAnyAngleStandWhereWorkedOutByHand) {
                     int32_t net = 0;
                     const int32_t node = N_FindCompEntry(id, entry, net);
                     KNodeRecord n{};
-                    if (node) EXPECT_EQ(N_ReadNode(net, node, n), 1);
+                    if (node) {
+                        EXPECT_EQ(N_ReadNode(net, node, n), 1);
+                    }
                     if (id != 1) continue;
                     (view == 0 ? r.pin : r.pad)[entry - 1] = {e.x, e.y};
                     (view == 0 ? r.schNode : r.layNode)[entry - 1] = {n.x, n.y};

@@ -816,7 +816,12 @@ TEST_F(LibraryTest, BatchWritesManyObjectsInOneRewrite) {
     EXPECT_EQ(E_BeginLibBatch(h), 0);  // one batch at a time
     // Written in reverse order, one name twice (the later object wins), one removed, one missing.
     for (int i = 99; i >= 0; --i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         const std::string name = "N" + std::to_string(1000 + i);
+#pragma GCC diagnostic pop
         const int32_t w = E_OpenLibToWrite(h, name.c_str());
         O_Mask(S_Symbol(s), i, -1);
         ASSERT_EQ(S_SaveSymbol(s, w), 1);
@@ -1076,7 +1081,12 @@ TEST_F(DamagedLibraryTest, EntriesSharingOneBlockAreRefusedQuicklyAndSmall) {
     b.append("+OXLPART 1");
     b.append(static_cast<size_t>(blockSize) - 10, '\0');
     for (int32_t i = 0; i < count; ++i) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         std::string field = "P" + std::to_string(i);
+#pragma GCC diagnostic pop
         field.resize(64, '\0');
         b += field;
         b.append(8, '\0');

@@ -643,8 +643,13 @@ TEST_F(LookupTest, PassReadsFollowEveryChangeBetweenThem) {
 TEST_F(LookupTest, NumberedNamesAreFoundAsAnyOther) {
     const int32_t sym = S_CreateSymbol(0, "SYM");
     std::vector<std::string> names;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int32_t i = 0; i < 3000; ++i) names.push_back("R" + std::to_string(i));
     for (int32_t i = 0; i < 3000; ++i) names.push_back("C" + std::to_string(i));
+#pragma GCC diagnostic pop
     for (const char* n : {"R01", "R001", "R0", "00", "0", "7", "R1234567890", "R2234567890", "R12345678901",
                           "LONGPREFIX_17", "LONGPREFIX_017", "X9"})
         names.push_back(n);
@@ -672,7 +677,12 @@ TEST_F(LookupTest, NumberedNamesAreFoundAsAnyOther) {
     check("made");
     // Every third component of each run goes.
     for (int32_t i = 0; i < 3000; i += 3) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         for (const std::string& n : {"R" + std::to_string(i), "C" + std::to_string(i)}) {
+#pragma GCC diagnostic pop
             const int32_t gone = model[n].front();
             ASSERT_EQ(OM_Delete(DB_SchCompMap(), gone), 1);
             model[n].erase(model[n].begin());

@@ -846,13 +846,23 @@ TEST_F(PersistTest, ADesignBroughtBackAnswersLookUpsThroughRebuiltIndexes) {
             ASSERT_EQ(S_InsertEntry(2, e, 0, e * 500), e);
         }
         for (const int32_t id : comps) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             const std::string name = "U" + std::to_string(id);
+#pragma GCC diagnostic pop
             ASSERT_EQ(C_CreateComponent(id, name.c_str(), 0, 0, 1, 1, id % 1000 * 10000, 0, 0), id);
             ASSERT_EQ(L_CreateComponent(id, name.c_str(), 0, 0, 2, 1, 0, id % 1000 * 10000, 0), id);
         }
         for (int32_t k = 0; k < 140; ++k) {
             const int32_t net = 200 - k, comp = k + 1;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+            // GCC 12 falsely reports the string copies it inlines here (a known false positive).
             ASSERT_EQ(N_CreateNet(net, 0, ("N" + std::to_string(net)).c_str()), net);
+#pragma GCC diagnostic pop
             const int32_t far = 50000 + 7 * (140 - k), low = 2 * k + 1;
             ASSERT_EQ(N_CreateNode(net, far, comp, 1, comp, 2), far);
             ASSERT_EQ(N_CreateNode(net, low, comp + 1, 2, k % 3 == 0 ? 90000 : comp + 1, 3), low);

@@ -435,7 +435,9 @@ TEST_F(PreviewTest, AFirstPrintFileIsOfferedInTheJobFolder) {
     ctx.settings().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("JobDir"), job);
     for (const bool there : {true, false}) {
         SCOPED_TRACE(there ? "job folder there" : "job folder gone");
-        if (!there) ASSERT_TRUE(QDir(job).removeRecursively());
+        if (!there) {
+            ASSERT_TRUE(QDir(job).removeRecursively());
+        }
         platform.script().onFileDialog().answer(platform.root() + "/first.pdf");
         QString offered;
         run([&](OxlPreview& p) {

@@ -105,7 +105,9 @@ TEST_F(Multimeter, ReadsTheBiasPointAfterAMonteCarlo) {
         PreprocessResult r;
         std::string message;
         ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
-        if (biasFirst) ASSERT_EQ(MM_BPSimulation(), 1);
+        if (biasFirst) {
+            ASSERT_EQ(MM_BPSimulation(), 1);
+        }
         ASSERT_EQ(MM_MonteCarlo(0, {}), 1);
         ASSERT_EQ(MM_MultimeterPutValue(at(2, 1)), 1) << biasFirst;
         EXPECT_EQ(meter()->placeText(), QStringLiteral("Net OUT"));

@@ -28,7 +28,12 @@ struct Builder {
     Builder& net(int32_t id) {
         c.nets.push_back({id, "N" + std::to_string(id), false});
         return *this;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     }
+#pragma GCC diagnostic pop
     Builder& comp(int32_t id, const std::string& name, int32_t function,
                   std::vector<std::pair<std::string, int32_t>> entries,
                   std::vector<std::pair<std::string, std::string>> values = {}) {
@@ -245,8 +250,13 @@ TEST(MixsimRun, AstableClockingARippleCounter) {
     b.comp(32, "K1", 21, {{"Y", 12}});
     int32_t clock = 8;
     for (int k = 0; k < 4; ++k) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         b.comp(40 + k, "F" + std::to_string(k), 12,
                {{"T", 12}, {"CLK", clock}, {"Q", 20 + k}, {"QN", 30 + k}});
+#pragma GCC diagnostic pop
         clock = 30 + k;
     }
     Translation t = load(b.c);
@@ -324,7 +334,12 @@ TEST(MixsimRun, EveryStandardFunctionPassesABiasPoint) {
         // Inputs read a 5 V supply net through a bridge; every other pin drives a net of its own loaded by 1k
         // to ground.
         Builder b;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
         b.net(9);
+#pragma GCC diagnostic pop
         b.comp(99, "VS", -10, {{"P", 9}, {"N", 1}});
         int32_t net = 10, id = 100;
         std::vector<std::pair<std::string, int32_t>> entries;

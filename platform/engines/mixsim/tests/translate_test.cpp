@@ -21,7 +21,12 @@ struct Builder {
     Builder& net(int32_t id, const std::string& name = {}) {
         c.nets.push_back({id, name.empty() ? "N" + std::to_string(id) : name, false});
         return *this;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+        // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     }
+#pragma GCC diagnostic pop
     Builder& comp(int32_t id, const std::string& name, int32_t function,
                   std::vector<std::pair<std::string, int32_t>> entries,
                   std::vector<std::pair<std::string, std::string>> values = {}) {

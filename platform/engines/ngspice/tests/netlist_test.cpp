@@ -146,10 +146,15 @@ TEST_F(NetlistPreparation, IncludesAreBoundedInFilesAndBytesNotOnlyInDepth) {
 // An include that is not taken is named with the reason: nested past the depth limit (named at the file
 // where the nesting stopped), no regular file, or not there.
 TEST_F(NetlistPreparation, IncludesNotTakenAreNamedWithTheReason) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+    // GCC 12 falsely reports the string copies it inlines here (a known false positive).
     for (int i = 1; i <= 20; ++i)
         write("Deck Folder/level" + std::to_string(i) + ".inc",
               "R" + std::to_string(i) + " " + std::to_string(i) + " 0 1k\n.include level" +
                   std::to_string(i + 1) + ".inc\n");
+#pragma GCC diagnostic pop
     const fs::path pipe = fs::path(tmp_.path().toStdString()) / "Deck Folder" / "pipe.inc";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const auto p = prepare("t\n.include level1.inc\n.include pipe.inc\n.include \"Sub Dir\"\n.end\n");

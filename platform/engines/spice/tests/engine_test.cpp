@@ -843,7 +843,9 @@ TEST_F(SpiceEngine, TypedLinesAnswerAsNgspiceAloneAfterEveryAnalysis) {
     ASSERT_FALSE(typed.isEmpty());
     EXPECT_EQ(typed.front(), "v(2)=7.500000e+00");
     for (const QString& v : typed)
-        if (v.startsWith("trise=")) EXPECT_NEAR(v.mid(6).toDouble(), 750e-6 * std::log(2.0), 1e-6);
+        if (v.startsWith("trise=")) {
+            EXPECT_NEAR(v.mid(6).toDouble(), 750e-6 * std::log(2.0), 1e-6);
+        }
     // The data written equals ngspice's own, in the work folder.
     const QString written = readText(work_ + "/tran.txt");
     EXPECT_FALSE(written.isEmpty());

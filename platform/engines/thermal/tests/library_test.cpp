@@ -123,9 +123,12 @@ TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = lib + QString::fromLatin1(c.file);
-        if (QByteArray(c.file).contains("ZERO")) ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
-        if (QByteArray(c.file).contains("FIFO"))
+        if (QByteArray(c.file).contains("ZERO")) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+        }
+        if (QByteArray(c.file).contains("FIFO")) {
             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
         if (QByteArray(c.file).contains("LONG"))
             write(path, "OXTAL 1\nR1K,1,0,1,1,1\n" + QByteArray(1 << 20, '9'));
         ThermalDeviceRecord rec;

@@ -202,8 +202,9 @@ TEST_F(CommandBarTest, ToolsAndGroupSeparatorsFollowEveryChangeOfTheBand) {
         for (Band* band : {&tools, &popup}) s.change(*band);
         EXPECT_EQ(shown(tools.toolBar()), QLatin1String(s.expected));
         EXPECT_EQ(shown(popup.menu()), QLatin1String(s.expected));
-        if (std::string_view(s.step) == "added at the end")
+        if (std::string_view(s.step) == "added at the end") {
             EXPECT_EQ(tools.toolBar()->widgetForAction(tools.toolAt(0)->action()), firstButton);
+        }
     }
 }
 
