@@ -9,6 +9,7 @@
 #include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
+#include "platform/compat/text_encoding.h"
 #include "platform/shr/settings.h"
 
 namespace oxl::browser {
@@ -103,7 +104,10 @@ bool WriteLibraryList(BrowserState& s) {
     }
     const QString eol =
         bytes.contains("\r\n") || bytes.isEmpty() ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QStringList lines = compat::fromAnsi(bytes).split(u'\n');
+    // The settings file is UTF-8 once it holds a letter Windows-1252 lacks (as the settings store keeps it):
+    // read so, and written so again when it was or when a library's path needs it, never with "?".
+    const bool utf8 = compat::isUtf8BeyondAscii(bytes);
+    QStringList lines = (utf8 ? QString::fromUtf8(bytes) : compat::fromAnsi(bytes)).split(u'\n');
     for (QString& l : lines)
         if (l.endsWith(u'\r')) l.chop(1);
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
@@ -137,7 +141,11 @@ bool WriteLibraryList(BrowserState& s) {
     }
 
     QString error;
-    const bool ok = compat::WriteFileSafely(path, compat::toAnsi(lines.join(eol) + eol), &error);
+    const QString text = lines.join(eol) + eol;
+    bool lossy = false;
+    QByteArray out = compat::toAnsi(text, &lossy);
+    if (utf8 || lossy) out = text.toUtf8();
+    const bool ok = compat::WriteFileSafely(path, out, &error);
     if (!ok) ShowFileError(s, path, error);
     return ok;
 }

@@ -251,6 +251,37 @@ TEST_F(BrowserDataTest, LibraryListsReadUpToTheFirstGapAndRewriteInOneWrite) {
     EXPECT_EQ(file->read(QStringLiteral("Other"), QStringLiteral("x"), QString()), QStringLiteral("1"));
 }
 
+// A library in a folder named in letters Windows-1252 lacks is written into the settings file with its own
+// letters (the file becomes UTF-8, as the settings store keeps it), never as "?"; the file's other texts,
+// in either code, read back as they were.
+TEST_F(BrowserDataTest, LibraryListsKeepEveryLetterOfAPath) {
+    const QString cyrillic =
+        QStringLiteral("/\u0411\u0438\u0431\u043b\u0438\u043e\u0442\u0435\u043a\u0430/A.PART");
+    const QString latin = QStringLiteral("/Bibliothek-\u00fc/B.PART");
+    const struct {
+        QByteArray file;  // as on disk
+        QString path;     // the library added
+    } cases[] = {{QByteArray("[Oxlen2K]\nLibDir=/lib-\xfc\n[Other]\nx=Pr\xfc") + "fung\n", cyrillic},
+                 {QByteArray("[Oxlen2K]\nLibDir=/lib-\xfc\n[Other]\nx=Pr\xfc") + "fung\n", latin},
+                 {QByteArray("[Oxlen2K]\nLibDir=/lib-\xc3\xbc\n[Other]\nx=Pr\xc3\xbc") + "fung\n", latin}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.file);
+        }
+        state->DevLibs = QStringList{QString(), c.path};
+        ASSERT_TRUE(WriteLibraryList(*state));
+        const auto file = compat::IniFile::open(ini);
+        EXPECT_EQ(file->read(QStringLiteral("DEVLIBS"), QStringLiteral("1"), QString()), c.path);
+        EXPECT_EQ(file->read(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), QString()),
+                  QStringLiteral("/lib-\u00fc"));
+        EXPECT_EQ(file->read(QStringLiteral("Other"), QStringLiteral("x"), QString()),
+                  QStringLiteral("Pr\u00fcfung"));
+    }
+}
+
 TEST_F(BrowserDataTest, LibraryHeaderIsCheckedAgainstTheFileSize) {
     const QString good = platform.root() + QStringLiteral("/GOOD.PART");
     ASSERT_TRUE(writePartLibrary(good, {{"7400", partThird("DIP14", "NAND", "Logic", "NAND2")}}));

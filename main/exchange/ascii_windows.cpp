@@ -19,6 +19,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
+#include "shared/services/letters.h"
 
 namespace oxl::main {
 
@@ -411,14 +412,10 @@ void RunAsciiSaveCommand(OXLPRJMAIN& main) {
     }
     // The file keeps the project's name in 8-bit letters: a name with others is refused before anything is
     // written, never saved as "?".
-    if (const QString lost = compat::charactersWithoutByte(pm.state().ProjectName); !lost.isEmpty()) {
-        ctx.ui().msgBox(
-            QStringLiteral("Project %1 not saved\r\nAn ASCII project cannot keep these letters in "
-                           "its name: %2")
-                .arg(pm.state().ProjectName, lost),
-            ui::mb::OKOnly | ui::mb::Exclamation, ctx.libraryName());
+    if (shared::RefuseLettersNotKept(ctx, pm.state().ProjectName,
+                                     QStringLiteral("Project %1 not saved").arg(pm.state().ProjectName),
+                                     QStringLiteral("The name of an ASCII project"), ctx.libraryName()))
         return;
-    }
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
     request.defaultExt = QStringLiteral("OPA");

@@ -565,6 +565,8 @@ bool OPTMAIN::ApplyCellValue(const QVariant& value, int row, int col, int choice
     const options::EditOutcome out = options::ApplyCellValue(CurrentPageKey, value, row, col, choice, env);
     if (out.paletteCell) SelectPaletteCell(out.paletteCell->x(), out.paletteCell->y());
     if (out.redrawPreview) RequestPreviewRedraw();
+    if (!out.refusal.isEmpty())
+        ctx_.ui().msgBox(out.refusal, ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
     return out.reshow;
 }
 

@@ -8,6 +8,7 @@
 #include "main/settings/settingsnumbers.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "shared/services/letters.h"
 
 namespace oxl::main::options {
 
@@ -649,6 +650,7 @@ EditOutcome ApplyColour(int page, const QVariant& value, int row, int col, int c
                 e.Name = name;
             else
                 out.reshow = true;
+            out.refusal = shared::LettersNotKept(name, QStringLiteral("A layer name"));
             return out;
         }
         if (col == 2) {
@@ -688,6 +690,7 @@ EditOutcome ApplyFormat(int page, const QVariant& value, int row, int col, EditE
             f.Name = name;
         else
             out.reshow = true;
+        out.refusal = shared::LettersNotKept(name, QStringLiteral("A format name"));
         return out;
     }
     if (col == 2 || col == 3) {

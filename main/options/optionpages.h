@@ -100,6 +100,7 @@ struct EditOutcome {
     bool reshow = false;                // the page is to be built again
     bool redrawPreview = false;         // the text preview is to be drawn for the row
     std::optional<QPoint> paletteCell;  // the palette mark moves to this cell (column, row)
+    QString refusal;                    // what the user is told of a typed text not taken ("" for nothing)
 };
 
 // Stores an edited cell of the page `key` into the working settings. value: the cell's text, the Boolean

@@ -16,6 +16,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/module_context.h"
+#include "shared/services/letters.h"
 
 namespace oxl::main {
 
@@ -202,9 +203,8 @@ bool OXLHIER::CheckNewCircuitName() {
     }
     ctx_.ui().beep();
     // Letters the design's 8-bit names cannot keep are named: the user learns what to type instead.
-    QString why;
-    if (const QString lost = compat::charactersWithoutByte(name.trimmed().toUpper()); !lost.isEmpty())
-        why = QStringLiteral("\r\nThe design cannot keep these letters in a name: ") + lost;
+    QString why = shared::LettersNotKept(name.trimmed().toUpper(), QStringLiteral("A circuit name"));
+    if (!why.isEmpty()) why.prepend(QStringLiteral("\r\n"));
     ctx_.ui().msgBox(text + shared::Msg(ctx_, " not a valid circuit name", "10305") + why, ui::mb::OKOnly,
                      ctx_.libraryName());
     return false;

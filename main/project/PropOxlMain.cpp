@@ -18,6 +18,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/module_context.h"
 #include "shared/services/info_box.h"
+#include "shared/services/letters.h"
 
 namespace oxl::main {
 namespace {
@@ -436,6 +437,24 @@ void PropOxlMain::cmdAccept_Click() {
         txtFields[4]->setFocus();
     };
     if (txtFields[3]->text() != txtFields[4]->text()) return refuse();
+    // The label keeps its texts, the password's too, in 8-bit letters: a letter it has no byte for is named
+    // and nothing is stored, never a "?" in its place.
+    const struct {
+        QWidget* box;
+        QString text;
+        QString keeper;
+    } typed[] = {{txtFields[1], txtFields[1]->text(), msg("Designer:", "10128")},
+                 {txtRemarks, txtRemarks->toPlainText(), msg("Remarks:", "34361")},
+                 {txtFields[3], txtFields[3]->text(), msg("Password:", "10220")}};
+    for (const auto& t : typed) {
+        QString keeper = t.keeper.trimmed();
+        if (keeper.endsWith(u':')) keeper.chop(1);
+        if (shared::RefuseLettersNotKept(ctx_, t.text, QString(), keeper.trimmed(),
+                                         project_.state().MsgBoxTitle)) {
+            t.box->setFocus();
+            return;
+        }
+    }
     const ProjectLabel kept = project_.state().Label;
     bool labelChanged = false;
     if (!StoreProjectLabel(labelChanged)) return refuse();

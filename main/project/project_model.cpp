@@ -343,7 +343,8 @@ void ProjectModel::Act_NewProj() {
 }
 
 void ProjectModel::SetProjectPath(const QString& path) {
-    state_.ProjectPath = path;
+    // One spelling of the file however it was typed: the recent list and every comparison see the same.
+    state_.ProjectPath = compat::paths::cleaned(path);
     pathDatabase_ = DB_DataBase();
     reworkedDatabase_ = 0;
 }
@@ -354,7 +355,7 @@ bool ProjectModel::FileHoldsOpenDesign() const {
 }
 
 void ProjectModel::ProposeProjectPath(const QString& path) {
-    state_.ProjectPath = path;
+    state_.ProjectPath = compat::paths::cleaned(path);
     pathDatabase_ = 0;
 }
 
@@ -367,13 +368,17 @@ void ProjectModel::FollowOpenDatabase(const QString& databaseName) {
     // brought back after a failed import. No file holds it for sure: Save asks before it replaces one.
     // Under the open project's name it keeps that project's file, else its file is its name in the job
     // folder; a name that is no plain name (a file may name "../../x") proposes no file: Save asks.
+    // The kernel's copy of the name is the project's own name in 8-bit letters ("схема-回路" held as
+    // "?????-??"): that copy is compared with the project's own name as the kernel would hold it, and the
+    // project keeps its own name and file; a "?" the kernel put for a letter it lacks never names a file.
     const QString name = databaseName.trimmed();
-    if (!state_.ProjectPath.isEmpty() &&
-        name.compare(state_.ProjectName.trimmed(), Qt::CaseInsensitive) == 0) {
+    const bool ownName =
+        compat::toAnsi(name).compare(compat::toAnsi(state_.ProjectName.trimmed()), Qt::CaseInsensitive) == 0;
+    if (!state_.ProjectPath.isEmpty() && ownName) {
         ProposeProjectPath(state_.ProjectPath);
         return;
     }
-    ProposeProjectPath(name.isEmpty() || name == QLatin1String(kUntitled) ||
+    ProposeProjectPath(name.isEmpty() || name == QLatin1String(kUntitled) || name.contains(u'?') ||
                                !compat::paths::plainNameRefusal(name).isEmpty()
                            ? QString()
                            : host_.JobDir() + u'/' + name + QStringLiteral(".OPB"));
@@ -386,8 +391,10 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     if (!ask) {
         name = state_.ProjectName;
         path = state_.ProjectPath;
-        // A name that would lead out of the job folder is no file name there: the user chooses one.
-        if (path.isEmpty() && !compat::paths::plainNameRefusal(name).isEmpty()) ask = true;
+        // A name that would lead out of the job folder is no file name there, nor is one with the "?" of a
+        // letter the kernel's 8-bit copy lacked: the user chooses one.
+        if (path.isEmpty() && (!compat::paths::plainNameRefusal(name).isEmpty() || name.contains(u'?')))
+            ask = true;
         if (path.isEmpty()) path = host_.JobDir() + u'/' + name + QStringLiteral(".OPB");
         if (!ask && pathDatabase_ != DB_DataBase() && QFileInfo::exists(path)) {
             // The file holds another design than the open one (an import named as an earlier project):

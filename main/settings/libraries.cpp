@@ -59,7 +59,9 @@ void CutAtProjectExtension(QString& text) {
 void UpdateRecentFiles(SettingsService& svc, const QString& projectFile) {
     const QString section = QStringLiteral("RecentFiles");
     const QString none = QStringLiteral("none");
-    const QString target = compat::Trim(projectFile);
+    // A path typed with ".", ".." or doubled separators is the same file as its clean spelling: the list
+    // compares and keeps the clean one, so that no file stands in it twice.
+    const QString target = compat::paths::cleaned(compat::Trim(projectFile));
     QStringList entries{QString()};  // entries 1 to m as read
     int32_t found = 0;
     for (int32_t k = 1;; ++k) {
@@ -68,7 +70,7 @@ void UpdateRecentFiles(SettingsService& svc, const QString& projectFile) {
         if (e == none) break;
         QString cut = e;
         CutAtProjectExtension(cut);
-        if (compat::Trim(cut).compare(target, Qt::CaseInsensitive) == 0) {
+        if (compat::paths::cleaned(compat::Trim(cut)).compare(target, Qt::CaseInsensitive) == 0) {
             found = k;
             break;
         }
@@ -77,9 +79,9 @@ void UpdateRecentFiles(SettingsService& svc, const QString& projectFile) {
     const int32_t from = found == 0 ? 3 : found - 1;
     for (int32_t k = from; k >= 1; --k) {
         if (k >= entries.size() || entries[k] == none) continue;
-        svc.WriteSetting(section, PlainNum(k + 1), entries[k]);
+        svc.WriteSetting(section, PlainNum(k + 1), compat::paths::cleaned(entries[k]));
     }
-    svc.WriteSetting(section, QStringLiteral("1"), projectFile);
+    svc.WriteSetting(section, QStringLiteral("1"), target);
 }
 
 void LoadNameDictionary(SettingsStore& s, const SettingsService& svc, SettingsHost& host, int32_t& errorFlag,

@@ -22,6 +22,7 @@
 #include "shared/helpers/design_helpers.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
+#include "shared/services/letters.h"
 #include "shared/spicedata/spice_numbers.h"
 
 namespace oxl::mixsim {
@@ -892,6 +893,14 @@ void frmSimSetup::SaveSheetEditEnd() {
 }
 
 void frmSimSetup::cmdSave_Click() {
+    // The library keeps its names and descriptions in 8-bit letters: a text with others is named before a
+    // file is asked for, never saved as "?".
+    if (shared::RefuseLettersNotKept(ctx_, ogrdSaveList->TextMatrix(3, 1), QString(),
+                                     QStringLiteral("The name"), QString()) ||
+        shared::RefuseLettersNotKept(ctx_, ogrdSaveList->TextMatrix(4, 1), QString(),
+                                     ctx_.message(QStringLiteral("Description"), QStringLiteral("99542")),
+                                     QString()))
+        return;
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Save;
     r.title = ctx_.message(QStringLiteral("Select Library Files"), QStringLiteral("17399"));

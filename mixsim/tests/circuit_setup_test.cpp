@@ -170,6 +170,26 @@ TEST_F(SetupTest, AComponentWithoutFunctionOpensNoWindow) {
     EXPECT_EQ(window.status.last(), QStringLiteral("No Simulation function attached to component S_0_A_B"));
 }
 
+// A parameter library keeps its descriptions in 8-bit letters: one typed with letters it has none for is
+// refused with a box naming them before any file is asked for, and nothing is written.
+TEST_F(SetupTest, ADescriptionTheLibraryCannotKeepIsRefusedByName) {
+    divider();
+    const QString lib = dir.filePath(QStringLiteral("LIBO.MPARAM"));
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), dir.path());
+    openAndDrive([&](frmSimSetup& f) {
+        f.TabParamSetup->setCurrentIndex(3);
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abc"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        f.ogrdSaveList->setTextMatrix(4, 1, QStringLiteral("Teiler 10\u03a9"));
+        script.onMessageBox(oxl::ui::containing(QStringLiteral("cannot keep these letters: \u03a9")))
+            .answer(oxl::ui::Answer::OK);
+        f.cmdSave->click();
+        EXPECT_FALSE(QFile::exists(lib));
+        EXPECT_EQ(f.TabParamSetup->currentIndex(), 3);
+        f.cmdAccept->click();
+    });
+}
+
 TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     divider();
     const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),

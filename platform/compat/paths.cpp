@@ -124,6 +124,15 @@ QString withoutTrailingSeparator(const QString& path) {
     return p;
 }
 
+QString cleaned(const QString& path) {
+    if (path.isEmpty()) return path;
+    QString clean = QDir::cleanPath(path);
+    // Above the root is the root: "/../a" is "/a".
+    while (clean.startsWith(QLatin1String("/../"))) clean.remove(0, 3);
+    if (clean == QLatin1String("/..")) clean = QStringLiteral("/");
+    return clean;
+}
+
 QString fileName(const QString& path) {
     return path.mid(lastSeparator(path) + 1);
 }

@@ -17,6 +17,9 @@ OXL_COMPAT_EXPORT QString driveRoot(QChar letter);
 // Exactly one "/" between.
 OXL_COMPAT_EXPORT QString join(const QString& folder, const QString& name);
 OXL_COMPAT_EXPORT QString withoutTrailingSeparator(const QString& path);
+// The one spelling of a path however it was typed: "." and ".." components and doubled or trailing "/"
+// taken out lexically (links are not followed); "" stays "".
+OXL_COMPAT_EXPORT QString cleaned(const QString& path);
 OXL_COMPAT_EXPORT QString fileName(const QString& path);
 OXL_COMPAT_EXPORT QString folderOf(const QString& path);
 OXL_COMPAT_EXPORT QString baseName(const QString& path);

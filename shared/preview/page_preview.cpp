@@ -6,6 +6,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/forms/registry.h"
 #include "platform/os/platform.h"
@@ -65,7 +66,7 @@ bool ShowPagePreview(const QString& moduleKey, const QString& moduleName, int32_
     PagePreviewHost host(moduleKey, circuitId, pageId);
     std::array<int32_t, 4> extents = outside::PageExtents(circuitId, pageId);
     const QString caption = moduleName + QStringLiteral(" - ") +
-                            QString::fromUtf8(O_GetName(OM_Object(DB_HierarchyMap(), circuitId)));
+                            compat::fromAnsi(O_GetName(OM_Object(DB_HierarchyMap(), circuitId)));
     if (printManager) {
         PageSetupObject settings;
         OxlPreview::ShowPrnMgrPreview(ctx, host, extents, caption, 0, 1, 0, 0, 0, settings);

@@ -9,7 +9,8 @@ list(APPEND OXLSHARED_SOURCES
   services/info_box.cpp
   services/splash.cpp
   services/page_bitmaps.cpp
-  services/window_helpers.cpp)
+  services/window_helpers.cpp
+  services/letters.cpp)
 list(APPEND OXLSHARED_TEST_SOURCES
   services/tests/module_state_test.cpp
   services/tests/placement_test.cpp

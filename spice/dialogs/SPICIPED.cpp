@@ -8,6 +8,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/lookups.h"
+#include "shared/services/letters.h"
 #include "shared/spicedata/spice_numbers.h"
 #include "shared/spicedata/spice_tag.h"
 #include "spice/data/kernel_errors.h"
@@ -458,6 +459,13 @@ void SPICIPED::F_Params_ListItemPick(int list, int col, int row) {
 
 void SPICIPED::CommitExpression() {
     const QString text = F_Expr->text();
+    // The element record keeps the expression in 8-bit letters: one with others is named and stays in its
+    // box, never stored as "?".
+    if (shared::RefuseLettersNotKept(ctx_, text, QString(), shared::Msg(ctx_, "The expression", ""),
+                                     windowTitle())) {
+        F_Expr->setFocus();
+        return;
+    }
     const int p = grid.clickedParam;
     if (text.trimmed().isEmpty()) {
         e_.ExpressionState = 0;

@@ -11,6 +11,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
+#include "shared/services/letters.h"
 #include "shared/spicedata/spice_numbers.h"
 #include "spice/dialogs/SPICMLAD.h"
 #include "spice/dialogs/SPICMSVE.h"
@@ -285,7 +286,12 @@ void SPICMPED::F_Params_CellClick() {
             dlg.Filter = QStringLiteral("All files(*.*)|*.*");
             dlg.InitDir = spicedata::Folders().Models;
             dlg.Flags = 6148;
-            if (dlg.ShowOpen() && !dlg.FileName.isEmpty()) file.StateFile = dlg.FileName.left(60);
+            // The record keeps the file's path in 8-bit letters: a path with others is named, never kept
+            // as "?" that would name no file.
+            if (dlg.ShowOpen() && !dlg.FileName.isEmpty() &&
+                !shared::RefuseLettersNotKept(ctx_, dlg.FileName, QString(), msg("The file's path", ""),
+                                              windowTitle()))
+                file.StateFile = dlg.FileName.left(60);
             ShowModelRowValue(p, row);
             break;
         }
@@ -299,6 +305,8 @@ void SPICMPED::F_Params_CellClick() {
                                    msg("Oxlen 2000 - ", "99607") + m_.ModuleTitle,
                                    found != strings.end() ? found->Text.trimmed() : QString());
             QString a = answer.value_or(QString());
+            // The record keeps the value in 8-bit letters: one with others is named and nothing changes.
+            if (shared::RefuseLettersNotKept(ctx_, a, QString(), d->Name.trimmed(), windowTitle())) a.clear();
             if (found != strings.end()) {
                 if (a.isEmpty()) {
                 } else if (a.trimmed().isEmpty()) {

@@ -8,6 +8,7 @@
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/services/letters.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/data/symbol_items.h"
 #include "spice/dialogs/dialog_show.h"
@@ -149,6 +150,17 @@ void SPICMSVE::F_Save_Click() {
     const QString comment = F_LCmnt->text().trimmed();
     if (comment.isEmpty()) {
         ctx_.ui().beep();
+        F_LCmnt->setFocus();
+        return;
+    }
+    // The library keeps the name and the comment in 8-bit letters: one with others is named, never saved
+    // as "?".
+    if (shared::RefuseLettersNotKept(ctx_, modelName, QString(), msg("The model's name", ""),
+                                     windowTitle())) {
+        F_MLidID->setFocus();
+        return;
+    }
+    if (shared::RefuseLettersNotKept(ctx_, comment, QString(), msg("The comment", ""), windowTitle())) {
         F_LCmnt->setFocus();
         return;
     }

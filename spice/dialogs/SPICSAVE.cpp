@@ -9,6 +9,7 @@
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
+#include "shared/services/letters.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/subindex.h"
@@ -89,6 +90,12 @@ void SPICSAVE::Form_Load() {
 }
 
 void SPICSAVE::F_Accept_Click() {
+    // The circuit file is written in 8-bit letters: a comment with others is named, never written as "?".
+    if (shared::RefuseLettersNotKept(ctx_, F_OutComment->text(), QString(), msg("The comment", ""),
+                                     windowTitle())) {
+        F_OutComment->setFocus();
+        return;
+    }
     s_.SaveComment = F_OutComment->text();
     if (s_.SaveKind != 0) s_.SubcircuitFileName = SubcircuitNameOfPath(s_.SaveFilePath);
     s_.DialogAccepted = true;

@@ -11,6 +11,7 @@
 #include "platform/forms/registry.h"
 #include "platform/ui/interaction.h"
 #include "shared/helpers/lookups.h"
+#include "shared/services/letters.h"
 #include "shared/spicedata/netlist.h"
 #include "spice/data/kernel_errors.h"
 #include "spice/dialogs/dialog_show.h"
@@ -350,13 +351,21 @@ void SPICSNET::F_PNode_Click() {
     EditRowDescription(row);
 }
 
+// The subcircuit's records keep their texts in 8-bit letters: a text with a letter they have no byte for
+// is named and stays in its box uncommitted, never stored as "?".
+bool SPICSNET::refused(const QString& text, const char* keeper, const char* number) {
+    return shared::RefuseLettersNotKept(ctx_, text, QString(), msg(keeper, number), windowTitle());
+}
+
 void SPICSNET::CommitSubName() {
+    if (refused(F_SubName->text(), "The subcircuit's name", "")) return;
     const QString name = F_SubName->text().trimmed().left(7).trimmed().toUpper();
     e_.Description.Name = name;
     F_SubName->setText(name);
 }
 
 void SPICSNET::CommitSubDesc() {
+    if (refused(F_SubDesc->text(), "The subcircuit's description", "")) return;
     const QString desc = fixed(F_SubDesc->text().trimmed(), 25);
     e_.Description.Description = desc;
     F_SubDesc->setText(desc);
@@ -367,6 +376,7 @@ void SPICSNET::CommitNodeDesc() {
         F_NodeDesc->clear();
         return;
     }
+    if (refused(F_NodeDesc->text(), "A node description", "")) return;
     const QString desc = fixed(F_NodeDesc->text().trimmed(), 24);
     e_.Nodes[size_t(NodeInEdit) - 1].Description = desc;
     F_PNode->setTextMatrix(NodeInEdit, kDescCol, desc);

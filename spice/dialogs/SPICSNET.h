@@ -77,6 +77,7 @@ private:
     bool AlreadyListed(const QString& name);
     spicedata::SubcircuitNode NewNode() const;
     QString msg(const char* english, const char* number) const;
+    bool refused(const QString& text, const char* keeper, const char* number);
 
     shared::ModuleContext& ctx_;
     SpiceModule& m_;

@@ -44,7 +44,13 @@ protected:
     static void typeInto(QLineEdit* box, const QString& text, bool enter) {
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, text);
+        // A letter beyond ASCII as a keyboard of that script types it: its key gives the letter.
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClicks(box, QString(c));
+            else
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
         if (enter) QTest::keyClick(box, Qt::Key_Return);
     }
     static std::vector<QString> column(SPICSNET& f, int col) {
@@ -175,6 +181,54 @@ TEST_F(SubcircuitNodes, NetsPickedListedTypedAndStoredOnAccept) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(desc.Name.trimmed(), "ABCDEFG");
     EXPECT_EQ(desc.Description.trimmed(), "divider");
+}
+
+// The subcircuit's records keep their texts in 8-bit letters: a name, description or node description typed
+// with letters they have none for is refused with a box naming those letters, and what was stored stays;
+// Windows-1252 letters ("Prüfung €") are kept as typed, never as "?".
+TEST_F(SubcircuitNodes, TextsWithLettersTheRecordsCannotKeepAreRefusedByName) {
+    SPICSNET& f = open();
+    pick(f, "IN");
+    testkit::click(f.F_Add);
+    ASSERT_EQ(edit.Nodes.size(), 1u);
+    typeInto(f.F_NodeDesc, QStringLiteral("Eingang"), true);
+    typeInto(f.F_SubName, QStringLiteral("STUFE"), true);
+    typeInto(f.F_SubDesc, QStringLiteral("Teiler"), true);
+    const sd::SubcircuitNode nodeBefore = edit.Nodes[0];
+    const sd::SubcircuitDesc descBefore = edit.Description;
+    const struct {
+        QLineEdit* box;
+        QString typed, letters;
+    } cases[] = {{f.F_NodeDesc, QStringLiteral("R=10\u03a9"), QStringLiteral("\u03a9")},
+                 {f.F_SubName, QStringLiteral("\u56de\u8def"), QStringLiteral("\u56de\u8def")},
+                 {f.F_SubDesc, QStringLiteral("\u041f\u0440\u043e\u0435\u043a\u0442-\u56de\u8def"),
+                  QStringLiteral("\u041f\u0440\u043e\u0435\u043a\u0442\u56de\u8def")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        script.clearRecord();
+        script.onMessageBox(containing(QStringLiteral("cannot keep these letters: ") + c.letters))
+            .answer(ui::Answer::OK);
+        typeInto(c.box, c.typed, true);
+        EXPECT_EQ(countShown(Shown::Kind::MessageBox), 1);
+        EXPECT_EQ(c.box->text(), c.typed) << "the typed text stays to be mended";
+        EXPECT_EQ(edit.Nodes[0].Description, nodeBefore.Description);
+        EXPECT_EQ(edit.Description.Name, descBefore.Name);
+        EXPECT_EQ(edit.Description.Description, descBefore.Description);
+    }
+    typeInto(f.F_NodeDesc, QStringLiteral("Pr\u00fcfung \u20ac"), true);
+    EXPECT_EQ(edit.Nodes[0].Description.trimmed(), QStringLiteral("Pr\u00fcfung \u20ac"));
+    testkit::click(f.F_Accept);
+    ASSERT_TRUE(ApplySubcircuitNodes(ctx, m, edit));
+    int32_t status = 1;
+    std::vector<sd::SubcircuitNode> stored;
+    sd::ReadSubcircuitNodes(status, stored);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Description.trimmed(), QStringLiteral("Pr\u00fcfung \u20ac"));
+    sd::SubcircuitDesc desc;
+    sd::ReadSubcircuitDesc(status, desc);
+    EXPECT_EQ(desc.Name.trimmed(), "STUFE");
+    EXPECT_EQ(desc.Description.trimmed(), "Teiler");
 }
 
 TEST_F(SubcircuitNodes, EmptyListDeleteInsertAndCancel) {

@@ -1250,6 +1250,37 @@ TEST_F(SpiceSaveTest, SaveAsCircuitWritesTheNetlistNgspiceRuns) {
     EXPECT_FALSE(QFile::exists(wrong));
 }
 
+// The circuit file is written in 8-bit letters: a comment with letters it has none for ("R=10Ω") is refused
+// with a box naming them and the dialog stays; a Windows-1252 comment ("Prüfung €") is written as typed.
+TEST_F(SpiceSaveTest, ACommentWithLettersTheFileCannotKeepIsRefusedByName) {
+    const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2);
+    const int32_t in = N_CreateNet(0, 5, "IN");
+    value(comp("V1", vsym, {in, ground}), 1);
+    value(comp("R1", rsym, {in, ground}), 10);
+    m.DesignName = QStringLiteral("OHM");
+    const QString path = dir.filePath(QStringLiteral("Ohm.cir"));
+    script.onFileDialog(containing(QStringLiteral("OHM.CIR"))).answer(path);
+    bool stayed = false;
+    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICSAVE&>(w);
+        QApplication::processEvents();
+        script.onMessageBox(containing(QStringLiteral("cannot keep these letters: \u03a9")))
+            .answer(ui::Answer::OK);
+        f.F_OutComment->setText(QStringLiteral("R=10\u03a9"));
+        testkit::click(f.F_Accept);
+        stayed = f.isVisible() && !f.isUnloaded();
+        f.F_OutComment->setText(QStringLiteral("Pr\u00fcfung \u20ac"));
+        testkit::click(f.F_Accept);
+    });
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
+    EXPECT_TRUE(stayed);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        file.readAll().startsWith("Pr\xfc"
+                                  "fung \x80\r\n"));
+}
+
 TEST_F(SpiceSaveTest, AMissingLibrarySubcircuitIsToldAndTheCircuitStillSaved) {
     const int32_t usym = symbol("SUB", "X,NOSUCH,library,OPAMPS", 3);
     const int32_t a = N_CreateNet(0, 5, "A");

@@ -530,6 +530,60 @@ TEST_F(SpiceWindowTest, TempSaveAndTempLoad) {
     settle(20);
 }
 
+// A project named in letters the kernel's 8-bit name lacks ("схема-回路", held there as "?????-??") keeps its
+// own file through the editor's Temp Save and Temp Load: the main program's next Save writes that file, and
+// nothing is written under the "?" name in the job folder.
+TEST_F(SpiceWindowTest, TempLoadKeepsTheFileOfAProjectNamedInAnyLetters) {
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9-\u00fc")));
+    start();
+    build.samplePage();
+    const QString folder = home() + QStringLiteral("/\u041f\u0440\u043e\u0435\u043a\u0442\u044b");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/\u0441\u0445\u0435\u043c\u0430-\u56de\u8def.OPB");
+    script.onFileDialog(ui::containing(QStringLiteral("Project File Name"))).answer(file);
+    clickTool(QStringLiteral("mnuSavedbas"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    QByteArray saved;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        saved = f.readAll();
+    }
+    const QString job = window().JobDir();
+    const QStringList jobBefore = QDir(job).entryList(QDir::Files);
+
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    const int32_t components = OM_GetCount(DB_SchCompMap());
+    build.component("R77", "R1K", "RES", 10 * kMm, 10 * kMm);
+    w->MenuClick(QStringLiteral("M_Tsave"));
+    ASSERT_TRUE(QFile::exists(QDir(job).filePath(QStringLiteral("Oxlen2K.TMP"))));
+    build.component("R78", "R1K", "RES", 20 * kMm, 10 * kMm);
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    w->MenuClick(QStringLiteral("M_Tload"));
+    settle(20);
+    ASSERT_EQ(OM_GetCount(DB_SchCompMap()), components + 1);
+    EXPECT_EQ(window().project().state().ProjectPath, file);
+    EXPECT_EQ(window().project().state().ProjectName,
+              QStringLiteral("\u0441\u0445\u0435\u043c\u0430-\u56de\u8def"));
+
+    // The loaded backup is no design the file is known to hold: Save asks before it replaces the file.
+    script.onMessageBox(ui::containing(QStringLiteral("Do you want to replace it?"))).answer(ui::Answer::Yes);
+    clickTool(QStringLiteral("mnuSavedb"));
+    EXPECT_EQ(window().project().state().ProjectPath, file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_NE(f.readAll(), saved) << "the project's own file was not written";
+    QStringList made = QDir(job).entryList(QDir::Files);
+    for (const QString& name : jobBefore) made.removeAll(name);
+    made.removeAll(QStringLiteral("Oxlen2K.TMP"));
+    EXPECT_TRUE(made.isEmpty()) << made.join(u',').toStdString();
+    for (const QString& name : QDir(job).entryList(QDir::Files) + QDir(folder).entryList(QDir::Files))
+        EXPECT_FALSE(name.contains(u'?')) << name.toStdString();
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
 // Temp Save writes a fixed name in the job folder: whatever is planted there (a link to a private file or
 // to a device node, a FIFO, a device node, a folder) is refused with a box naming the file and the reason;
 // the planted name and what it names stay as they were, and the design stays open and unsaved.

@@ -4,6 +4,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "shared/spicedata/netlist.h"
 
 namespace oxl::spice {
@@ -29,7 +30,7 @@ void deleteTagsOfNet(int32_t net, int32_t scope) {
 
 QString GndTagText(int32_t net) {
     const char* name = net ? O_GetName(N_Net(net)) : nullptr;
-    return QStringLiteral("[") + QString::fromLatin1(name ? name : "") + QStringLiteral(" as \"GND\" Node]");
+    return QStringLiteral("[") + compat::fromAnsi(name ? name : "") + QStringLiteral(" as \"GND\" Node]");
 }
 
 int32_t AddBranchTag(GndPlacement& p, int32_t x, int32_t y, const QString& text, int32_t style,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/modwin/view.h"
@@ -15,7 +16,7 @@ namespace {
 const QString kNl = QStringLiteral("\r\n");
 
 QString text(const char* s) {
-    return QString::fromLatin1(s ? s : "").trimmed();
+    return compat::fromAnsi(s ? s : "").trimmed();
 }
 
 // A whole number with one leading blank (the minus sign takes its place).
@@ -46,7 +47,7 @@ QString nodeDefinition(const std::vector<spicedata::NodeDefinition>& nodes, int3
 
 // A name of the node record: a field of 15 characters, read trimmed (a longer name is cut).
 QString nodeField(const char* s) {
-    return QString::fromLatin1(s ? s : "").left(15).trimmed();
+    return compat::fromAnsi(s ? s : "").left(15).trimmed();
 }
 
 struct NodeInfo {

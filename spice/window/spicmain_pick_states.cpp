@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/os/keys.h"
 #include "shared/services/module_state.h"
 #include "shared/services/window_helpers.h"
@@ -187,7 +188,7 @@ void SPICMAIN::DragPickState(int Shift, int32_t x, int32_t y) {
         case 10:
             if (C_ReadComponent(PickedComponent, owner) &&
                 I_ReadItem(C_CompText(PickedComponent, PickedTextIndex), text) == 6)
-                dragStatus_ = ComponentTextDragText(QString::fromLatin1(owner.name).trimmed(), text.attribute,
+                dragStatus_ = ComponentTextDragText(compat::fromAnsi(owner.name).trimmed(), text.attribute,
                                                     text.angle, infoOptions());
             break;
         case 6:

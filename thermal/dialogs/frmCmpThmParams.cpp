@@ -352,8 +352,8 @@ void frmCmpThmParams::cmdDefault_Click() {
         // well be in that library, and the fixed values below would stand in for its real ones unseen.
         const std::string why = thm::THM_A_ErrorMessage();
         if (!why.empty()) {
-            ctx_.ui().msgBox(compat::fromAnsi(QByteArray::fromStdString(why)),
-                             ui::mb::OKOnly | ui::mb::Exclamation, windowTitle());
+            ctx_.ui().msgBox(QString::fromStdString(why), ui::mb::OKOnly | ui::mb::Exclamation,
+                             windowTitle());
             return;
         }
         p.packageCode = 54;
@@ -376,7 +376,8 @@ void frmCmpThmParams::cmdOK_Click() {
     if (p.heatSink && p.rHeatSink == 0) return ShowThermalError(ctx_, st_, 4002, QString());
     if (p.interface && p.rInterface == 0) return ShowThermalError(ctx_, st_, 4003, QString());
     if (!thm::THM_A_ComponentSet(st_.SelectedComponent, p)) {
-        ShowThermalError(ctx_, st_, 113, QStringLiteral(": ") + compat::fromAnsi(thm::THM_A_ErrorMessage()));
+        ShowThermalError(ctx_, st_, 113,
+                         QStringLiteral(": ") + QString::fromStdString(thm::THM_A_ErrorMessage()));
         return;
     }
     if (acceptedFlag) *acceptedFlag = true;

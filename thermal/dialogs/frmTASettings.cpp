@@ -716,7 +716,7 @@ void frmTASettings::cmdOK_Click() {
                     thm::THM_A_SetCoolingParameters(ThermalCoolingParams) &&
                     thm::THM_A_SetTemperatureParameters(temps) && thm::THM_A_SetITDensity(density);
     if (!ok) {
-        const QString message = compat::fromAnsi(thm::THM_A_ErrorMessage());
+        const QString message = QString::fromStdString(thm::THM_A_ErrorMessage());
         thm::THM_A_SetBoardParameters(oldBoard);
         thm::THM_A_SetCoolingParameters(oldCooling);
         thm::THM_A_SetTemperatureParameters(oldTemps);

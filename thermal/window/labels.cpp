@@ -5,6 +5,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "thermal/engine/analysis.h"
@@ -154,7 +155,7 @@ bool ReadItemText(int32_t index, LabelWork& w) {
         w.current.text = nullptr;
         return false;
     }
-    w.text = QString::fromLatin1(rec.text ? rec.text : "");
+    w.text = compat::fromAnsi(rec.text ? rec.text : "");
     w.current.text = w.current.fontName = nullptr;
     w.saved = w.current;
     return true;

@@ -481,8 +481,7 @@ QString THMMAIN::TemperatureReadOut(double px, double py) const {
     };
     if (kind == 1) {
         KLayoutCompRecord rec{};
-        const QString name =
-            L_ReadComponent(comp, rec) && rec.name ? QString::fromLatin1(rec.name) : QString();
+        const QString name = L_ReadComponent(comp, rec) && rec.name ? compat::fromAnsi(rec.name) : QString();
         return shared::Msg(ctx_, "Comp. ", "3933 ") + name + QStringLiteral(": ") + show(t) +
                shared::Msg(ctx_, " Junction: ", "3956") + show(tj);
     }

@@ -7,6 +7,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/os/keys.h"
@@ -204,7 +205,7 @@ void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
         KLayoutCompRecord rec{};
         if (id <= 0 || !L_ReadComponent(id, rec)) return;
         st_.SelectedComponent = id;
-        st_.SelectedComponentName = rec.name ? QString::fromLatin1(rec.name) : QString();
+        st_.SelectedComponentName = rec.name ? compat::fromAnsi(rec.name) : QString();
         st_.SelectedPartId = rec.partId;
         EditComponentParameters(ctx_, st_);
     } else if (tool == 6 && hasResult_ && st_.DisplayMode == 4) {

@@ -1,26 +1,41 @@
 // Projects named with letters beyond ASCII, in folders named so under a home folder named so: saved under
 // exactly the name typed and opened again from the Open dialog and the recent list, through the program's
 // own start-up, menus and file dialogs. Names that are no file names are refused before anything is written.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include "main/app/tests/program_fixture.h"
+#include "main/host/module_host.h"
 #include "main/project/OXLHIER.h"
+#include "main/project/PropOxlMain.h"
+#include "main/project/project_label.h"
 #include "main/project/project_model.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/forms/registry.h"
+#include "platform/os/user_settings.h"
+#include "platform/outside/outside_module.h"
+#include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "shared/preview/oxl_preview.h"
 
 namespace oxl::main::testing {
 namespace {
 
 using ui::Answer;
 using ui::containing;
+
+// Typed as a keyboard of that script types: each key gives its letter.
+void typeLetters(QWidget* box, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 class ProjectNamesTest : public ProgramTest {
 protected:
@@ -54,6 +69,17 @@ protected:
         return false;
     }
     QString openPath() { return window().project().state().ProjectPath; }
+    // The paths of the recent list, as the settings file keeps them.
+    QStringList recentPaths() {
+        QStringList paths;
+        for (int k = 1; k <= 4; ++k) {
+            const QString v = window().context().settings().ReadSetting(
+                QStringLiteral("RecentFiles"), QString::number(k), QStringLiteral("none"));
+            if (v == u"none") break;
+            if (!v.isEmpty()) paths << v;
+        }
+        return paths;
+    }
 };
 
 // The shipped samples open from a home folder named "hömé"; Save As into "Projekte-ü" keeps
@@ -188,7 +214,8 @@ TEST_F(ProjectNamesTest, ACircuitNameTheDesignCannotKeepIsRefusedNamingIt) {
     ASSERT_FALSE(script.record().empty());
     const QString shown = script.record().back().text;
     EXPECT_TRUE(shown.startsWith(QStringLiteral("\u0416\u0410\u0420"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("cannot keep these letters in a name: \u0416\u0410\u0420")))
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("A circuit name cannot keep these letters: \u0416\u0410\u0420")))
         << shown.toStdString();
     EXPECT_EQ(circuits(), before);
 
@@ -221,6 +248,168 @@ TEST_F(ProjectNamesTest, AProjectNamedInOtherLettersShowsItsTitleAndTheAsciiSave
     EXPECT_TRUE(shown.endsWith(QStringLiteral(": \u0441\u0445\u0435\u043c\u0430\u56de\u8def")))
         << shown.toStdString();
     EXPECT_EQ(QDir(job).entryList(QDir::Files), before);
+}
+
+// However a path was typed in Save As or the Open dialog (".", "..", doubled separators), the project keeps
+// its clean spelling and the recent list holds the file once.
+TEST_F(ProjectNamesTest, APathTypedWithDotsStandsOnceInTheRecentList) {
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9-\u00fc")));
+    start();
+    const QString folder = home() + QStringLiteral("/Projekte-\u00fc");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    const QString clean = folder + QStringLiteral("/Stufe-\u00dc.OPB");
+    saveAs(folder + QStringLiteral("/sub/..//./Stufe-\u00dc.OPB"));
+    EXPECT_EQ(openPath(), clean);
+    ASSERT_TRUE(QFile::exists(clean));
+    const QStringList typed = {clean, folder + QStringLiteral("/sub/../Stufe-\u00dc.OPB"),
+                               folder + QStringLiteral("//./Stufe-\u00dc.OPB")};
+    for (const QString& path : typed) {
+        SCOPED_TRACE(path.toStdString());
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        clickTool(QStringLiteral("mnuNewdb"));
+        openFromDialog(path);
+        EXPECT_EQ(openPath(), clean);
+        EXPECT_EQ(recentPaths().count(clean), 1) << recentPaths().join(u'|').toStdString();
+        EXPECT_EQ(recentPaths().filter(QStringLiteral("Stufe-\u00dc")).size(), 1)
+            << recentPaths().join(u'|').toStdString();
+    }
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    clickTool(QStringLiteral("mnuNewdb"));
+    ASSERT_TRUE(openRecent(clean));
+    EXPECT_EQ(openPath(), clean);
+}
+
+// The project label keeps Designer, Remarks and the password in 8-bit letters: a text with letters it has
+// none for ("R=10Ω", "Проект-回路") is refused in Project Properties with a box that names those letters,
+// and the label stays as it was; Windows-1252 letters are kept as typed.
+TEST_F(ProjectNamesTest, ProjectPropertiesRefuseLettersTheLabelCannotKeep) {
+    OXLPRJMAIN& w = start();
+    auto open = [&]() -> PropOxlMain* {
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,12"));
+        settle();
+        PropOxlMain* props = w.context().forms().find<PropOxlMain>();
+        return props && props->isVisible() ? props : nullptr;
+    };
+    const ProjectLabel before = w.project().state().Label;
+    const QString omega = QStringLiteral("R=10\u03a9"),
+                  project = QStringLiteral("\u041f\u0440\u043e\u0435\u043a\u0442-\u56de\u8def");
+    const struct {
+        int box;  // 1 Designer, 2 Remarks, 3 password (with its confirmation)
+        QString typed, letters;
+    } cases[] = {{1, omega, QStringLiteral("\u03a9")},
+                 {2, project, QStringLiteral("\u041f\u0440\u043e\u0435\u043a\u0442\u56de\u8def")},
+                 {3, QStringLiteral("\u56de\u8def"), QStringLiteral("\u56de\u8def")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        PropOxlMain* props = open();
+        ASSERT_NE(props, nullptr);
+        QWidget* box =
+            c.box == 2 ? static_cast<QWidget*>(props->txtRemarks) : props->txtFields[size_t(c.box)];
+        box->setFocus();
+        typeLetters(box, c.typed);
+        if (c.box == 3) {
+            props->txtFields[4]->setFocus();
+            typeLetters(props->txtFields[4], c.typed);
+            props->chkField->setChecked(true);
+        }
+        script.clearRecord();
+        script.onMessageBox(containing(QStringLiteral("cannot keep these letters: ") + c.letters))
+            .answer(Answer::OK);
+        QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+        settle();
+        ASSERT_FALSE(script.record().empty());
+        EXPECT_EQ(w.context().forms().find<PropOxlMain>(), props) << "the window stays to be mended";
+        EXPECT_EQ(w.project().state().Label.toBytes(), before.toBytes());
+        EXPECT_FALSE(w.IsProjectChanged());
+        QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+        settle();
+    }
+    PropOxlMain* props = open();
+    ASSERT_NE(props, nullptr);
+    props->txtFields[1]->setFocus();
+    typeLetters(props->txtFields[1], QStringLiteral("Pr\u00fcfer \u20ac"));
+    QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(w.context().forms().find<PropOxlMain>(), nullptr);
+    EXPECT_EQ(w.project().state().Label.Description.trimmed(), QStringLiteral("Pr\u00fcfer \u20ac"));
+}
+
+// A circuit's name is kept in 8-bit letters: the print preview shows it from them ("STUFE-Ü", never
+// "STUFE-\ufffd") in its caption, its print dialog's title and the title of the PDF it prints.
+TEST_F(ProjectNamesTest, ThePrintPreviewNamesACircuitWithItsOwnLetters) {
+    {
+        // The print manager's preview prints to a file.
+        QDir().mkpath(home() + QStringLiteral("/.config/oxlen2000"));
+        os::UserSettings us(home() + QStringLiteral("/.config/oxlen2000/user-settings.ini"));
+        us.SaveSetting(QStringLiteral("Oxlen2000"), QStringLiteral("O2KPRNMG"), QStringLiteral("PrintToFile"),
+                       QStringLiteral("-1"));
+    }
+    start();
+    const QString circuit = QStringLiteral("STUFE-\u00dc");
+    clickExplorerNode(QStringLiteral("OX3"));
+    script.onModalForm(QStringLiteral("OXLHIER"), [](QWidget& w) {
+        auto& dialog = dynamic_cast<OXLHIER&>(w);
+        typeLetters(dialog.txtCreateHier, QStringLiteral("stufe-\u00fc"));
+        QTest::mouseClick(dialog.cmdAddHier, Qt::LeftButton);
+        // Picked in the list, it is the current circuit, whose page the print manager prints.
+        QComboBox* list = dialog.F_BrowseList[0];
+        const int i = list->findText(QStringLiteral(".STUFE-\u00dc"), Qt::MatchEndsWith);
+        ASSERT_GE(i, 0);
+        testkit::simulateListPick(list, i);
+        QTest::mouseClick(dialog.F_Accept, Qt::LeftButton);
+    });
+    clickTask(QStringLiteral("TSK,13"));
+    ASSERT_TRUE(circuits().contains(circuit)) << circuits().join(u',').toStdString();
+    // The page node of that circuit: "OX6_<circuit>_1".
+    QString pageKey;
+    for (int n = 1; n <= 9 && pageKey.isEmpty(); ++n) {
+        const forms::TreeView::Node* node = window().treeExp->Nodes(QStringLiteral("OX4_%1").arg(n));
+        if (node && node->Text().contains(circuit)) pageKey = QStringLiteral("OX6_%1_1").arg(n);
+    }
+    ASSERT_FALSE(pageKey.isEmpty());
+    EXPECT_TRUE(window().caption().endsWith(QStringLiteral("(Circuit: ") + circuit + u')'))
+        << window().caption().toStdString();
+    clickExplorerNode(pageKey);
+    clickTask(QStringLiteral("TSK,33"));
+    auto manager = window().moduleHost().moduleOf(QStringLiteral("O2KPRNMG"));
+    ASSERT_NE(manager, nullptr);
+    auto* preview = dynamic_cast<outside::OutsideModule&>(*manager).core().window()->findChild<QPushButton*>(
+        QStringLiteral("preview"));
+    ASSERT_NE(preview, nullptr);
+    QString caption, dialogTitle, printed;
+    const QString pdf = home() + QStringLiteral("/stufe.pdf");
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& w) {
+        auto& p = dynamic_cast<shared::OxlPreview&>(w);
+        caption = p.windowTitle();
+        // The print dialog of the preview's print tool, and a print of the sheets to a PDF file.
+        script.onPrintDialog([&](ui::PrintDialogRequest& r) {
+            dialogTitle = r.title;
+            return false;
+        });
+        p.atvPrev->clickTool(
+            *p.atvPrev->band(QStringLiteral("SB_Prns"))->tool(QStringLiteral("ATB_Printers")));
+        script.onFileDialog().answer(pdf);
+        p.atvPrev->clickTool(
+            *p.atvPrev->band(QStringLiteral("SB_Prns"))->tool(QStringLiteral("ATB_PrintAll")));
+        for (int i = 0; i < 500 && (p.lastPrintFile().isEmpty() || p.Printing); ++i) QTest::qWait(20);
+        printed = p.lastPrintFile();
+        p.atvPrev->clickTool(*p.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_TRUE(caption.endsWith(QStringLiteral(" - ") + circuit)) << caption.toStdString();
+    EXPECT_TRUE(dialogTitle.endsWith(circuit)) << dialogTitle.toStdString();
+    ASSERT_EQ(printed, pdf);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // The document's title, as the PDF keeps a text beyond ASCII: UTF-16, big-endian, after its mark.
+    QByteArray utf16;
+    for (const QChar c : circuit) utf16 += char(c.unicode() >> 8), utf16 += char(c.unicode() & 0xFF);
+    const qsizetype title = bytes.indexOf("/Title");
+    ASSERT_GE(title, 0);
+    const QByteArray field = bytes.mid(title, 400);
+    EXPECT_TRUE(field.contains(utf16) || field.contains(circuit.toUtf8())) << field.toHex().toStdString();
 }
 
 }  // namespace

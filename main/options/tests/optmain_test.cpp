@@ -117,6 +117,24 @@ TEST_F(OptionsDialog, ModesRecaptionAndReinitialise) {
     EXPECT_TRUE(f.CurrentPageKey.isEmpty());
 }
 
+// A layer name typed with letters the 8-bit settings cannot keep is refused with a box naming them, and the
+// name stays as it was; a Windows-1252 name is taken.
+TEST_F(OptionsDialog, ALayerNameWithLettersTheSettingsCannotKeepIsRefusedByName) {
+    load();
+    OPTMAIN& f = open(0);
+    select(f, "Col~3");
+    const QString before = f.ogrdOpt->TextMatrix(1, 1);
+    script.clearRecord();
+    script.onMessageBox(containing(QStringLiteral("A layer name cannot keep these letters: \u56de")))
+        .answer(ui::Answer::OK);
+    edit(f, 1, 1, QStringLiteral("SCHICHT-\u56de"));
+    EXPECT_EQ(script.record().size(), 1u);
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(1, 1), before);
+    edit(f, 1, 1, QStringLiteral("L\u00c4YER\u20ac"));
+    EXPECT_EQ(f.ogrdOpt->TextMatrix(1, 1), QStringLiteral("L\u00c4YER\u20ac"));
+    EXPECT_EQ(script.record().size(), 1u) << "a name the settings keep says no word";
+}
+
 TEST_F(OptionsDialog, AcceptInSystemModeWritesTheFileAndLeavesTheProject) {
     load();
     const int32_t wire = table(14);

@@ -252,6 +252,9 @@ TEST_F(Pages, EditsStoreOrRefuse) {
         {"Col~3", 1, 1, "ABCDEFGHIJKLMNOPQ", 0, 0, layerName, 10, true},
         {"Col~3", 1, 1, "", 0, 0, layerName, 10, true},
         {"Col~3", 1, 1, "A,B", 0, 0, layerName, 10, true},
+        {"Col~3", 1, 1, "L\u00c4YER\u20ac", 0, 0, layerName, 6, false},
+        {"Col~3", 1, 1, "SCHICHT-\u56de", 0, 0, layerName, 10, true},
+        {"For~1", 1, 1, "A4-\u03a9", 0, 0, pageName, 12, true},
         {"For~1", 1, 1, "ABCDEFGHIJKLMNO", 0, 0, pageName, 15, false},
         {"For~1", 1, 1, "ABCDEFGHIJKLMNOP", 0, 0, pageName, 12, true},
         {"For~1", 1, 1, "A\"4", 0, 0, pageName, 12, true},
@@ -278,6 +281,15 @@ TEST_F(Pages, EditsStoreOrRefuse) {
             ApplyCellValue(QString::fromLatin1(c.key), c.value, c.row, c.col, c.choice, e);
         EXPECT_DOUBLE_EQ(c.field(store), c.stored);
         EXPECT_EQ(out.reshow, c.reshow);
+        // A name with letters the 8-bit settings cannot keep is refused naming them; no other edit says a
+        // word.
+        const QString typed = c.value.toString();
+        const bool foreign = typed.contains(QChar(0x56de)) || typed.contains(QChar(0x03a9));
+        EXPECT_EQ(out.refusal.isEmpty(), !foreign) << out.refusal.toStdString();
+        if (foreign)
+            EXPECT_TRUE(out.refusal.endsWith(QStringLiteral("cannot keep these letters: ") +
+                                             (typed.contains(QChar(0x56de)) ? QChar(0x56de) : QChar(0x03a9))))
+                << out.refusal.toStdString();
     }
 }
 

@@ -379,6 +379,11 @@ TEST_F(Sections, RecentFiles) {
         {"1=A.OPB", "P.OPB", {"P.OPB", "A.OPB", "<missing>", "<missing>"}},
         {"", "P.OPB", {"P.OPB", "<missing>", "<missing>", "<missing>"}},
         {"1=A.OPB\n2=none\n3=C.OPB", "P.OPB", {"P.OPB", "A.OPB", "C.OPB", "<missing>"}},
+        // However a path was typed, the file is one entry, kept in its clean spelling.
+        {"1=/x/A.OPB\n2=/x/B.OPB", "/x/y/../B.OPB", {"/x/B.OPB", "/x/A.OPB", "<missing>", "<missing>"}},
+        {"1=/x/A.OPB\n2=/x/y/../B.OPB", "/x//./B.OPB", {"/x/B.OPB", "/x/A.OPB", "<missing>", "<missing>"}},
+        {"1=/x/B.OPB", "/x/./sub/../B.OPB", {"/x/B.OPB", "<missing>", "<missing>", "<missing>"}},
+        {"1=/x/A.OPB", "/x/sub/../../x/C.OPB", {"/x/C.OPB", "/x/A.OPB", "<missing>", "<missing>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);

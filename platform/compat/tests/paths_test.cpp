@@ -97,6 +97,28 @@ TEST(Paths, JoinPutsExactlyOneSeparator) {
     EXPECT_EQ(paths::withoutTrailingSeparator("/"), QStringLiteral("/"));
 }
 
+// However a path was typed, it has one spelling: "." and ".." and doubled separators gone, letters kept.
+TEST(Paths, CleanedGivesOneSpellingOfAPath) {
+    const struct {
+        const char16_t* typed;
+        const char16_t* clean;
+    } cases[] = {
+        {u"/h\u00f6m\u00e9/JOB/../Projekte/./a.OPB", u"/h\u00f6m\u00e9/Projekte/a.OPB"},
+        {u"/a//b///c.OPB", u"/a/b/c.OPB"},
+        {u"/a/b/", u"/a/b"},
+        {u"/../a.OPB", u"/a.OPB"},
+        {u"a/../../b.OPB", u"../b.OPB"},
+        {u"/\u0441\u0445\u0435\u043c\u0430/x/..//\u56de\u8def.OPB",
+         u"/\u0441\u0445\u0435\u043c\u0430/\u56de\u8def.OPB"},
+        {u"", u""},
+        {u"/", u"/"},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        EXPECT_EQ(paths::cleaned(typed), QString::fromUtf16(c.clean)) << typed.toStdString();
+    }
+}
+
 TEST(Paths, FindNoCasePrefersTheExactSpelling) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

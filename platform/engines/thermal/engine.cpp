@@ -139,6 +139,11 @@ model::Point place(double px, double py, const LoadedComponent& c) {
     return {x + c.x, y + c.y};
 }
 
+// A design name (Windows-1252) as the messages carry it: UTF-8.
+std::string messageText(const std::string& name) {
+    return compat::fromAnsi(QByteArrayView(name.data(), qsizetype(name.size()))).toStdString();
+}
+
 bool readRecord(int32_t handle, ComponentRecordLC& out) {
     const int32_t map = O_GetFileMap(handle);
     const int32_t file = map ? OM_FindName(map, "$PART_THERMO_LC") : 0;
@@ -228,11 +233,13 @@ int32_t THM_A_Oxlen_LoadDataBase(std::string_view iniPath) {
         if (c.partId) {
             KDeviceRecord dev{};
             if (!D_ReadDevice(c.partId, dev))
-                return e.fail(kErrPartRead, kFnLoadDataBase, "D_ReadDevice failed on part of " + c.name);
+                return e.fail(kErrPartRead, kFnLoadDataBase,
+                              "D_ReadDevice failed on part of " + messageText(c.name));
         }
         KSymbolRecord sym{};
         if (!L_ReadSymbol(id, sym))
-            return e.fail(kErrPackageRead, kFnLoadDataBase, "L_ReadSymbol failed on package of " + c.name);
+            return e.fail(kErrPackageRead, kFnLoadDataBase,
+                          "L_ReadSymbol failed on package of " + messageText(c.name));
         S_SetCompLocation(0, 0, 0, 0);
         if (!S_FrameSymbolItems(c.packageId, 1, c.frame)) c.frame = KRect{0, 0, 0, 0};
         e.componentById[id] = e.components.size();

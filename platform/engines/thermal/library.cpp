@@ -78,7 +78,7 @@ std::optional<ThermalDeviceRecord> parseLine(std::string_view line) {
 std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString& path, std::string* why,
                                                                    std::string* damage) {
     const auto refused = [&](const QString& reason) -> std::optional<std::vector<ThermalDeviceRecord>> {
-        if (why) *why = compat::toAnsi(path + QStringLiteral(": ") + reason).toStdString();
+        if (why) *why = (path + QStringLiteral(": ") + reason).toStdString();
         return std::nullopt;
     };
     const auto tooLong = [&](int line) {
@@ -112,8 +112,7 @@ std::optional<std::vector<ThermalDeviceRecord>> ReadThermalLibrary(const QString
         if (auto rec = parseLine(line))
             parts.push_back(std::move(*rec));
         else if (damage && damage->empty())
-            *damage = compat::toAnsi(path + QStringLiteral(": line %1 is no part record").arg(lineNumber))
-                          .toStdString();
+            *damage = (path + QStringLiteral(": line %1 is no part record").arg(lineNumber)).toStdString();
     }
     if (first) return refused(QStringLiteral("the file is empty"));
     return parts;
@@ -181,7 +180,10 @@ int32_t THM_L_LibrarySelect(std::string_view path) {
     if (!parts) {
         e.selectedLibrary.reset();
         e.fail(kErrBoardNotLoaded, kFnLibrary,
-               "Cannot read thermal library " + (why.empty() ? std::string(path) : why));
+               "Cannot read thermal library " +
+                   (why.empty()
+                        ? QFile::decodeName(QByteArray(path.data(), qsizetype(path.size()))).toStdString()
+                        : why));
         return 1;
     }
     e.selectedLibrary = std::move(*parts);

@@ -94,7 +94,8 @@ OXLTHM2K_EXPORT int32_t THM_A_SaveParameters();
 OXLTHM2K_EXPORT int32_t THM_A_DeleteDataBase();
 OXLTHM2K_EXPORT int32_t THM_A_ErrorCode();
 OXLTHM2K_EXPORT int32_t THM_A_ErrorFunc();
-// A readable line on the last failure (8-bit text); empty after success.
+// A readable line on the last failure, in UTF-8: a path in it keeps every letter it has, a design name its
+// Windows-1252 letters; empty after success.
 OXLTHM2K_EXPORT std::string THM_A_ErrorMessage();
 
 OXLTHM2K_EXPORT int32_t THM_A_BoardShapeSet();

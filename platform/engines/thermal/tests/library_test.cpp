@@ -15,9 +15,9 @@ using namespace oxl::thm;
 
 namespace {
 
-// The engine's messages are 8-bit text, as the windows read them: a path stands in them in that code.
-std::string ansi(const QString& path) {
-    return oxl::compat::toAnsi(path).toStdString();
+// The engine's messages are UTF-8, as the windows read them: a path stands in them with all its letters.
+std::string utf8(const QString& path) {
+    return path.toStdString();
 }
 
 void write(const QString& path, const QByteArray& text) {
@@ -134,14 +134,14 @@ TEST_F(ThermalLibrary, HostileLibrariesAreRefusedAndNamed) {
         ThermalDeviceRecord rec;
         EXPECT_EQ(THM_G_GetDeviceParameters("NOSUCH", rec), 0);
         if (c.why)
-            EXPECT_NE(THM_A_ErrorMessage().find(ansi(path) + ": " + c.why), std::string::npos)
+            EXPECT_NE(THM_A_ErrorMessage().find(utf8(path) + ": " + c.why), std::string::npos)
                 << THM_A_ErrorMessage();
         else
-            EXPECT_EQ(THM_A_ErrorMessage().find(ansi(path)), std::string::npos) << THM_A_ErrorMessage();
+            EXPECT_EQ(THM_A_ErrorMessage().find(utf8(path)), std::string::npos) << THM_A_ErrorMessage();
         ASSERT_EQ(THM_G_GetDeviceParameters("LM317", rec), 1);  // found in a library after it
         EXPECT_EQ(rec.packageCode, 23);
         EXPECT_NE(THM_L_LibrarySelect(path.toStdString()), 0);
-        EXPECT_NE(THM_A_ErrorMessage().find(ansi(path)), std::string::npos);
+        EXPECT_NE(THM_A_ErrorMessage().find(utf8(path)), std::string::npos);
         QFile::remove(path);
     }
 }
@@ -163,7 +163,7 @@ TEST_F(ThermalLibrary, ADamagedLibraryIsNamed) {
         write(path, c.text);
         ThermalDeviceRecord rec;
         EXPECT_EQ(THM_G_GetDeviceParameters("R5W", rec), 0);
-        EXPECT_NE(THM_A_ErrorMessage().find(ansi(path) + ": "), std::string::npos) << THM_A_ErrorMessage();
+        EXPECT_NE(THM_A_ErrorMessage().find(utf8(path) + ": "), std::string::npos) << THM_A_ErrorMessage();
         EXPECT_NE(THM_A_ErrorMessage().find(c.why), std::string::npos) << THM_A_ErrorMessage();
     }
     ThermalDeviceRecord rec;
@@ -178,3 +178,21 @@ TEST_F(ThermalLibrary, NoLibraryFolderFindsNothing) {
 }
 
 }  // namespace
+
+// A library in a folder named in letters beyond Windows-1252 is named with the path's own letters, never
+// with a "?" for each; selecting it names it so too.
+TEST_F(ThermalLibrary, APathInAnyLettersIsNamedAsItIs) {
+    const QString folder = dir.filePath(QStringLiteral("\u0411\u0438\u0431\u043b-\u56de\u8def-\u00fc"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/STANDARD.TAL");
+    write(path, "");
+    write(ini, ("[Oxlen2K]\nLibDir=" + folder + "\n").toUtf8());
+    THM_A_Oxlen_LoadDataBase(ini.toStdString());
+    ThermalDeviceRecord rec;
+    EXPECT_EQ(THM_G_GetDeviceParameters("R5W", rec), 0);
+    const QString shown = QString::fromStdString(THM_A_ErrorMessage());
+    EXPECT_TRUE(shown.contains(path + QStringLiteral(": the file is empty"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u'?')) << shown.toStdString();
+    EXPECT_NE(THM_L_LibrarySelect(QFile::encodeName(path).toStdString()), 0);
+    EXPECT_TRUE(QString::fromStdString(THM_A_ErrorMessage()).contains(path)) << THM_A_ErrorMessage();
+}
