@@ -139,6 +139,49 @@ TEST_F(SimBrowserWindowTest, SplitterBarLosingTheFocusMidDragReturnsToRest) {
     settle(20);
 }
 
+// During the drag the user sees where the bar lands: between the press and the release an outline of the bar
+// stands at the pointer over the details list, drawn in the window; released there, the bar lands at that
+// place and the outline goes.
+TEST_F(SimBrowserWindowTest, TheDraggedSplitterBarShowsWhereItLands) {
+    start();
+    design();
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    SchInfo* info = showBrowser(*w);
+    ASSERT_NE(info, nullptr);
+    info->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    const QRect rest = info->picSplitter->geometry();
+    const QPoint grip(rest.width() / 2, rest.height() / 2);
+    QTest::mousePress(info->picSplitter, Qt::LeftButton, Qt::NoModifier, grip);
+    settle();
+    // The pointer moved right, over the details list, the button held.
+    const QPoint target(info->lvwInfo->geometry().left() + info->lvwInfo->width() / 3, rest.center().y());
+    const QPoint onBar = info->picSplitter->mapFromParent(target);
+    QTest::mouseMove(info->picSplitter, onBar);
+    settle();
+    auto* outline = info->findChild<QWidget*>(QStringLiteral("picSplitterOutline"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->geometry().left(), target.x());
+    EXPECT_EQ(outline->geometry().top(), rest.top());
+    EXPECT_EQ(outline->geometry().height(), rest.height());
+    // Drawn on top of the list: the window as it shows shows dark pixels there, the list's own not.
+    const QImage shot = info->grab().toImage();
+    int dark = 0;
+    for (int dy = -4; dy < 4; ++dy)
+        for (int dx = 0; dx < outline->width(); ++dx)
+            if (qGray(shot.pixel(target.x() + dx, target.y() + dy)) < 64) ++dark;
+    EXPECT_GT(dark, 4) << "the outline is drawn where the pointer is";
+    EXPECT_EQ(info->picSplitter->geometry().left(), rest.left()) << "the bar itself waits for the drop";
+    QTest::mouseRelease(info->picSplitter, Qt::LeftButton, Qt::NoModifier, onBar);
+    settle();
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_NEAR(info->picSplitter->geometry().left(), target.x(), 1);
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
 // The window manager is told the least sizes: the browser 6000 x 3000 twips and the hierarchy structure
 // window 3000 x 3000, frames included, so a border drag stops there. (Both only sprang back after the resize,
 // so under a window manager they stayed smaller, the find box and the status bar cut off.)

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <cstdlib>
 
 #include "mixsim/circuit/SIMPREPROCES.h"
@@ -142,6 +143,40 @@ void writeLibrary(const QString& folder, const QString& description, const std::
 
 // The editor and its chooser list what the window's last refresh read from the library folder: a missing
 // folder is said and lists nothing; a library written later is read at the next "UP".
+// The simulator started by a double click on its task: the second click lands in the main window after the
+// simulator showed, and the window system gives that window the focus; the simulator still ends in front,
+// each time it is started so.
+TEST_F(CircuitWindowTest, TheSimulatorStartedByADoubleClickStaysInFront) {
+    start();
+    design();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SIMMAIN* w = open();
+        ASSERT_NE(w, nullptr);
+        // The second click: the main window activated as the window system does on a press in it, then
+        // the double click itself.
+        QTreeView& tree = *window().treeTasks;
+        const QPoint task =
+            tree.visualRect(window().treeTasks->Nodes(QStringLiteral("TSK,23"))->index()).center();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, task);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                             : "");
+        // A double click later on, with the simulator long shown, leaves the main window where it is.
+        settle(QApplication::doubleClickInterval() + 50);
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {},
+                           tree.viewport()->rect().bottomLeft() + QPoint(5, -5));  // below the tasks
+        settle(50);
+        EXPECT_EQ(QApplication::activeWindow(), &window());
+        window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+        settle(20);
+    }
+}
+
 TEST_F(CircuitWindowTest, TheEditorListsTheFunctionsOfTheLastRefresh) {
     start();
     design();

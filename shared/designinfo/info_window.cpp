@@ -47,11 +47,17 @@ private:
     InfoWindow& form_;
 };
 
-// The splitter bar: pressed starts the drag, released ends it and drops it where the mouse is.
+// The splitter bar: pressed starts the drag, moved shows where it lands, released ends it and drops it where
+// the mouse is.
 class SplitterMouse : public QObject {
 public:
     explicit SplitterMouse(InfoWindow& form) : QObject(&form), form_(form) {}
     bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->buttons() != Qt::NoButton) form_.showSplitterOutline(m->globalPosition().toPoint());
+            return false;
+        }
         if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
         auto* m = static_cast<QMouseEvent*>(e);
         const int button = m->button() == Qt::RightButton ? 2 : m->button() == Qt::MiddleButton ? 4 : 1;
@@ -59,8 +65,10 @@ public:
         const double x = forms::pixelsToTwips(m->position().x()), y = forms::pixelsToTwips(m->position().y());
         if (e->type() == QEvent::MouseButtonPress) {
             form_.picSplitter_MouseDown(button, shift, x, y);
+            form_.showSplitterOutline(m->globalPosition().toPoint());
         } else {
             const QPoint global = m->globalPosition().toPoint();
+            form_.hideSplitterOutline();
             form_.picSplitter_MouseUp(button, shift, x, y);
             form_.splitterDropped(global);
         }
@@ -90,6 +98,21 @@ public:
 
 private:
     InfoWindow& form_;
+};
+
+// The outline of the dragged splitter bar: a half-tone of the bar's width across the panes.
+class SplitterOutline : public QWidget {
+public:
+    explicit SplitterOutline(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("picSplitterOutline"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+    }
 };
 
 int32_t nearest(double v) {
@@ -273,6 +296,21 @@ void InfoWindow::picSplitter_MouseDown(int, int, double, double) {
 void InfoWindow::picSplitter_MouseUp(int, int, double, double) {
     const forms::TwipRect bar = forms::controlRect(picSplitter);
     moveCtl(picSplitter, bar.left, SplitterTop, bar.width, SplitterHeight);
+}
+
+void InfoWindow::showSplitterOutline(const QPoint& global) {
+    if (!splitterOutline_) splitterOutline_ = new SplitterOutline(this);
+    // The bar's left edge goes where the pointer is dropped; the outline spans the panes as the bar at rest.
+    const int left = mapFromGlobal(global).x();
+    const int width = std::max(1, picSplitter->width());
+    splitterOutline_->setGeometry(left, forms::twipsToPixels(SplitterTop), width,
+                                  std::max(1, forms::twipsToPixels(SplitterHeight)));
+    splitterOutline_->raise();
+    splitterOutline_->show();
+}
+
+void InfoWindow::hideSplitterOutline() {
+    if (splitterOutline_) splitterOutline_->hide();
 }
 
 void InfoWindow::splitterDropped(const QPoint& global) {

@@ -114,6 +114,10 @@ public:
     void tvwHierStructure_DragDrop(QWidget* Source, double X, double Y);
     // The bar released at a screen point: dropped on the pane under it, if any.
     void splitterDropped(const QPoint& global);
+    // While the bar is dragged, its outline follows the pointer (a screen point) so that the user sees where
+    // the bar lands; hidden when the drag ends.
+    void showSplitterOutline(const QPoint& global);
+    void hideSplitterOutline();
 
     // ---- the details lists
     void lvwInfo_ColumnClick(int column);  // the header's 0-based position
@@ -193,6 +197,7 @@ private:
     static int32_t ColumnWidth(InfoWindow& form, forms::ListView& list, int column);
     std::optional<QRect> pendingPlace_;  // pixels, outer frame
     bool placed_ = false;
+    QWidget* splitterOutline_ = nullptr;  // made at the first drag
 };
 
 // Loads a browser (or finds the loaded one), shows it modeless and topmost and brings it forward.

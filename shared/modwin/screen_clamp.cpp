@@ -1,5 +1,6 @@
 #include "shared/modwin/screen_clamp.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -79,6 +80,37 @@ private:
     QPointer<QWidget> window_;
 };
 
+// The second click of the double click that started a window comes after the new window showed, in the
+// window clicked: the window manager and the toolkit bring that one to the front. For as long as a double
+// click lasts, the second click of one brings the new window back to the front.
+class FrontAfterDoubleClick : public QObject {
+public:
+    explicit FrontAfterDoubleClick(QWidget& window) : QObject(&window), window_(&window) {
+        setObjectName(QStringLiteral("oxlFrontAfterDoubleClick"));
+        qApp->installEventFilter(this);
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, [this] { deleteLater(); });
+    }
+    ~FrontAfterDoubleClick() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick || !window_ || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() == window_)
+            return false;
+        QTimer::singleShot(0, window_, [window = window_] {
+            if (!window || !window->isVisible()) return;
+            window->raise();
+            window->activateWindow();
+        });
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
 }  // namespace
 
 void BringToFront(QWidget& window) {
@@ -95,6 +127,8 @@ void BringToFront(QWidget& window) {
         window->raise();
         window->activateWindow();
     });
+    if (!w.findChild<QObject*>(QStringLiteral("oxlFrontAfterDoubleClick"), Qt::FindDirectChildrenOnly))
+        new FrontAfterDoubleClick(w);
 }
 
 void KeepLeastFrameSize(QWidget& window, const QSize& frame) {

@@ -27,7 +27,9 @@ OXLSHARED_EXPORT QPoint BesideOwner(const QRect& ownerFrame, const QRect& ownerW
 OXLSHARED_EXPORT void KeepLeastFrameSize(QWidget& window, const QSize& frame);
 
 // Puts a shown top-level window above the others and gives it the focus, once more when the window system has
-// put it on the screen (a window manager may stack a window it has just taken in below the focused one).
+// put it on the screen (a window manager may stack a window it has just taken in below the focused one), and
+// again after the second click of a double click that lands in another window meanwhile (the double click
+// that started it).
 OXLSHARED_EXPORT void BringToFront(QWidget& window);
 
 }  // namespace oxl::shared

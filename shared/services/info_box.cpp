@@ -85,14 +85,20 @@ QString InfoBoxName(const QString& moduleKey) {
 
 InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text, const QWidget* placeAt) {
     InfoBox& box = ctx.forms().load<InfoBox>(ctx, InfoBoxName(ctx.moduleKey()));
-    if (placeAt && !box.widget().isVisible()) {
-        // At the corner of the part of the window it names (a drawing leaves the menus free), on the screen.
+    if (placeAt && !box.placed) {
+        // At the corner of the part of the window it names (a drawing leaves the menus free), on the screen,
+        // the first time only: closed and shown again, the box stands where the user left it.
         const QPoint at =
             placeAt->isWindow() ? placeAt->frameGeometry().topLeft() : placeAt->mapToGlobal(QPoint());
         box.widget().move(ClampFrameToWorkArea(QRect(at, box.widget().frameGeometry().size()),
                                                ctx.platform().workAreaPixels())
                               .topLeft());
+    } else if (box.placed && !box.widget().isVisible()) {
+        // A window shown again is placed anew by a window manager unless it is given its place: the one it
+        // had when the user closed it.
+        box.widget().move(box.widget().pos());
     }
+    box.placed = true;
     ShowModeless(ctx, box, nullptr, true);
     box.F_TxtBuffer->setPlainText(QString(text));
     return box;

@@ -20,6 +20,7 @@ public:
     forms::Ctl<QPlainTextEdit> F_TxtBuffer;
     forms::Ctl<QFrame> F_FClose;
     forms::Ctl<QPushButton> F_Return;
+    bool placed = false;  // shown once: later reports leave the box where it is
 
     void F_Return_Click();
     void Form_Load() override;
@@ -38,8 +39,8 @@ private:
 // THMINFOB for the thermal analyser, WIMPINFO for the wire-list import, OXLINFOB for the main program.
 OXLSHARED_EXPORT QString InfoBoxName(const QString& moduleKey);
 // Shows the deliverable's box without waiting, top-most, with the text (loading it first when needed).
-// A box that is not yet visible opens at the top left corner of `placeAt` when one is given; an open
-// box keeps its place and only gets the new text.
+// The box's first show puts it at the top left corner of `placeAt` when one is given; after that, open or
+// closed, it keeps the place the user left it at and only gets the new text.
 OXLSHARED_EXPORT InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text,
                                        const QWidget* placeAt = nullptr);
 

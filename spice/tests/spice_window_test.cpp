@@ -887,6 +887,59 @@ TEST_F(SpiceWindowTest, AClosedBandLosesItsMenuCheck) {
     settle(20);
 }
 
+// The Standard band floated and the editor closed through the window system (Alt+F4): started again, the
+// band comes back at its place, shown only once the editor's window is on the screen, so that a window
+// manager stacks it above the editor rather than under it. Each start so.
+TEST_F(SpiceWindowTest, AFloatingBandComesBackAtItsPlaceAboveItsWindow) {
+    start();
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    forms::Band* band = w->atvOXLSpice->band(QStringLiteral("B_Standard"));
+    ASSERT_NE(band, nullptr);
+    band->setDockState(forms::Floating);
+    settle(5);
+    ASSERT_NE(band->floatingWindow(), nullptr);
+    const QRect area = session->platform().workAreaPixels();
+    const QRect placed(area.left() + 300, area.top() + 400, 420, band->floatingWindow()->height());
+    band->floatingWindow()->setGeometry(placed);
+    settle(5);
+    // Whether the editor's window was on the screen when the band's window showed.
+    struct ShownAfterOwner : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show && o->objectName() == u"B_Standard_float") {
+                auto* owner = static_cast<QWidget*>(o)->parentWidget();
+                ownerOnScreen =
+                    owner && owner->window()->windowHandle() && owner->window()->windowHandle()->isExposed();
+                ++shows;
+            }
+            return false;
+        }
+        bool ownerOnScreen = false;
+        int shows = 0;
+    } watch;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(testkit::closeBox(w));
+        settle(20);
+        ASSERT_EQ(module(), nullptr) << "the editor closed";
+        qApp->installEventFilter(&watch);
+        watch.shows = 0;
+        w = open();
+        qApp->removeEventFilter(&watch);
+        ASSERT_NE(w, nullptr);
+        band = w->atvOXLSpice->band(QStringLiteral("B_Standard"));
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->dockState(), forms::Floating);
+        ASSERT_NE(band->floatingWindow(), nullptr);
+        EXPECT_TRUE(band->floatingWindow()->isVisible());
+        EXPECT_GE(watch.shows, 1);
+        EXPECT_TRUE(watch.ownerOnScreen) << "shown before the editor's window was on the screen";
+        EXPECT_EQ(band->floatingWindow()->geometry().topLeft(), placed.topLeft());
+    }
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
 TEST_F(SpiceWindowTest, BoxCopyPutsTheDraggedBoxOnTheClipboardAndBusyStateBlocksTheWindow) {
     start();
     build.samplePage();

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "oxlkrn/kernel.h"
@@ -769,6 +771,92 @@ TEST_F(ToolsTagsTest, ADialogOpeningHidesTheInformationBox) {
     click(*w, 40 * kMm, 100 * kMm);
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
     EXPECT_FALSE(boxShown);
+}
+
+// The information box comes up at the view's corner the first time only: closed by its Close button, by
+// Escape or by Enter, the next report shows it where the user left it, from the component information tool
+// as from the circuit preprocessing.
+TEST_F(ToolsTagsTest, TheInformationBoxComesBackWhereTheUserLeftIt) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    selectTool(*w, 10);
+    click(*w, 40 * kMm, 100 * kMm);
+    shared::InfoBox* box = w->context().forms().find<shared::InfoBox>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->widget().isVisible());
+    EXPECT_EQ(box->widget().pos(), w->ViewPicture->mapToGlobal(QPoint(0, 0))) << "first shown at the corner";
+    const struct {
+        const char* how;
+        bool preprocess;  // the report that shows the box again: the preprocessing's, else a component's
+        std::function<void(shared::InfoBox&)> close;
+    } closes[] = {
+        {"Close", true, [](shared::InfoBox& b) { QTest::mouseClick(b.F_Return, Qt::LeftButton); }},
+        {"Escape", false,
+         [](shared::InfoBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Enter", true,
+         [](shared::InfoBox&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+    };
+    QPoint left(200, 150);
+    for (const auto& c : closes) {
+        SCOPED_TRACE(c.how);
+        left += QPoint(37, 23);
+        box->widget().move(left);
+        // The user clicks into the box's text before the key: the focus is the box's.
+        QTest::mouseClick(box->F_TxtBuffer->viewport(), Qt::LeftButton);
+        box->widget().activateWindow();
+        box->F_TxtBuffer->setFocus();
+        QApplication::processEvents();
+        c.close(*box);
+        QApplication::processEvents();
+        ASSERT_FALSE(box->widget().isVisible());
+        if (c.preprocess) {
+            w->MenuClick(QStringLiteral("M_Preprocess"));
+        } else {
+            selectTool(*w, 10);
+            click(*w, 40 * kMm, 100 * kMm);
+        }
+        ASSERT_TRUE(box->widget().isVisible()) << w->lastStatus.toStdString();
+        EXPECT_EQ(box->widget().pos(), left);
+    }
+}
+
+// The option tools the menu profile leaves out draw no group separators: the element tool's two options and
+// the tag tool's six stand in one column with a separator only where a shown option begins a group.
+TEST_F(ToolsTagsTest, HiddenOptionToolsStackNoSeparators) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    const struct {
+        int tool;
+        int shownTools;
+        int separators;
+    } cases[] = {{0, 2, 0}, {6, 6, 0}, {7, 4, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        // The tool's button clicked, as the user chooses it.
+        QToolBar* functions = w->menus.functionBand->toolBar();
+        ASSERT_NE(functions, nullptr);
+        QWidget* button = functions->widgetForAction(w->menus.functionTools[size_t(c.tool)]->action());
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        QToolBar* options = w->menus.optionBand->toolBar();
+        ASSERT_NE(options, nullptr);
+        // What the band draws, in order: never a separator first, last or after another.
+        int tools = 0, separators = 0;
+        bool afterSeparator = true;
+        for (QAction* a : options->actions()) {
+            QWidget* shownAs = options->widgetForAction(a);
+            if (!a->isVisible() || !shownAs || !shownAs->isVisible()) continue;
+            if (a->isSeparator()) {
+                EXPECT_FALSE(afterSeparator) << "a separator with no tool before it";
+            }
+            (a->isSeparator() ? separators : tools)++;
+            afterSeparator = a->isSeparator();
+        }
+        EXPECT_FALSE(afterSeparator && tools > 0) << "a separator after the last tool";
+        EXPECT_EQ(tools, c.shownTools);
+        EXPECT_EQ(separators, c.separators);
+    }
 }
 
 // A hierarchy stack whose descent went through no hierarchical subcircuit is reported and dropped: the

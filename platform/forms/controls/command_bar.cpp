@@ -24,6 +24,7 @@
 #include "platform/compat/numbers.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/form.h"
+#include "platform/forms/mapped.h"
 #include "platform/os/keys.h"
 #include "platform/ui/interaction.h"
 
@@ -234,7 +235,9 @@ bool Tool::visible() const {
     return action_->isVisible();
 }
 void Tool::setVisible(bool on) {
+    if (action_->isVisible() == on) return;
     action_->setVisible(on);
+    band_.showSeparators();
 }
 void Tool::setBeginGroup(bool on) {
     if (beginGroup_ == on) return;
@@ -409,6 +412,9 @@ void Band::setDockOffset(int offset) {
 
 QRect Band::geometry() const {
     if (dock_ == Floating && floatWindow_ && floatWindow_->isVisible()) return floatWindow_->geometry();
+    // A tool bar the user dragged off the window floats as a window of its own: its place on the screen.
+    if (dock_ == Floating && toolBar_ && toolBar_->isWindow() && toolBar_->isVisible())
+        return toolBar_->geometry();
     if (toolBar_ && toolBar_->isVisible() && dock_ != Floating) return toolBar_->geometry();
     return geometry_;
 }
@@ -507,6 +513,7 @@ void Band::rebuild() {
         }
     }
     if (menu_) fill(menu_);
+    showSeparators();
     if (kind_ == BandKind::MenuBar) {
         if (auto* mw = mainWindowOf(bar_.host())) {
             QMenuBar* mb = mw->menuBar();
@@ -515,6 +522,27 @@ void Band::rebuild() {
             for (Tool* t : tools_) mb->addAction(t->action());
         }
     }
+}
+
+void Band::showSeparators() {
+    // A separator belongs to the tool after it: a hidden tool draws none, and neither does the first tool
+    // shown. Hidden tools that begin groups leave no separators stacked between the tools around them.
+    auto apply = [](QWidget* w) {
+        const QList<QAction*> actions = w->actions();
+        bool shownBefore = false;
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            QAction* a = actions[i];
+            if (!a->isSeparator()) {
+                shownBefore = shownBefore || a->isVisible();
+                continue;
+            }
+            const bool nextShown =
+                i + 1 < actions.size() && !actions[i + 1]->isSeparator() && actions[i + 1]->isVisible();
+            a->setVisible(shownBefore && nextShown);
+        }
+    };
+    if (toolBar_) apply(toolBar_);
+    if (menu_) apply(menu_);
 }
 
 void Band::place() {
@@ -538,7 +566,9 @@ void Band::place() {
         floatWindow_->layout()->addWidget(toolBar_);
         toolBar_->setVisible(true);
         if (geometry_.isValid()) floatWindow_->setGeometry(geometry_);
-        floatWindow_->setVisible(visible_ && host.isVisible());
+        // Not before the window manager has mapped the window: it would stack the band under it. The
+        // window's first exposure places the floating bands (the bar's show handling).
+        floatWindow_->setVisible(visible_ && isMapped(host));
         return;
     }
     if (floatWindow_) floatWindow_->hide();
@@ -813,8 +843,10 @@ bool CommandBar::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::ToolTip && watched->property("oxlBandButton").toBool()) return !tipsShown_;
     if (watched == parent()) {  // the form's widget, compared without asking the form (it may be going)
         if (t == QEvent::Show) {
-            for (Band* b : bands_)
-                if (b->dockState() == Floating) b->place();
+            whenMapped(*static_cast<QWidget*>(watched), *this, [this] {
+                for (Band* b : bands_)
+                    if (b->dockState() == Floating) b->place();
+            });
         } else if (t == QEvent::Resize && strip_) {
             strip_->setGeometry(0, 0, host_.widget().width(), strip_->sizeHint().height());
         }

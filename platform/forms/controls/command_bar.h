@@ -140,6 +140,7 @@ private:
     friend class CommandBar;
     friend class Tool;
     void place();
+    void showSeparators();  // each group separator shown only before a shown tool with one shown before it
     CommandBar& bar_;
     BandKind kind_;
     QString caption_;

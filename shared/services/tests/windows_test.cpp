@@ -320,6 +320,12 @@ TEST_F(InfoBoxTest, OpensAtTheCallersWindowAndAnOpenBoxKeepsItsPlace) {
     ShowInfoText(spiced, QStringLiteral("component report"), &editor);
     EXPECT_EQ(box.pos(), QPoint(500, 300)) << "an open box is not moved";
     EXPECT_EQ(box.F_TxtBuffer->toPlainText(), QStringLiteral("component report"));
+    // Closed, the box comes back where the user left it, though the caller names its corner again.
+    box.F_Return_Click();
+    ASSERT_FALSE(box.isVisible());
+    ShowInfoText(spiced, QStringLiteral("preprocessing report"), &editor);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.pos(), QPoint(500, 300)) << "only the first show takes the caller's corner";
 }
 
 TEST_F(InfoBoxTest, LayoutFillsTheWindowAndStopsQuietlyWhenTooSmall) {

@@ -208,6 +208,68 @@ TEST_F(CommandBarTest, ToolsAndGroupSeparatorsFollowEveryChangeOfTheBand) {
     }
 }
 
+// A group separator is drawn for a shown tool only, and only with a shown tool before it: tools hidden where
+// groups begin (option tools a profile leaves out) stack no separators between the tools shown, in the tool
+// bar and in the popup band alike, whether the tools are hidden before or after the group begins.
+TEST_F(CommandBarTest, HiddenToolsDrawNoGroupSeparators) {
+    test::EmptyMainForm form(host);
+    form.widget().resize(600, 600);  // room for every tool: none goes to the bar's extension menu
+    form.show();
+    CommandBar bar(form, "atvTest");
+    Band& tools = bar.addBand("tbTasks", BandKind::ToolBar);
+    tools.setDockState(Left);
+    Band& popup = bar.addBand("mnuTasks", BandKind::Popup);
+    // The shown entries in order: tool ids, "|" for a separator drawn.
+    const auto drawn = [](Band& band) {
+        QStringList out;
+        QWidget* w = band.toolBar() ? static_cast<QWidget*>(band.toolBar()) : band.menu();
+        for (QAction* a : w->actions()) {
+            if (!a->isVisible()) continue;
+            if (band.toolBar()) {
+                QWidget* shownAs = band.toolBar()->widgetForAction(a);
+                EXPECT_TRUE(shownAs && shownAs->isVisible()) << a->objectName().toStdString();
+            }
+            out << (a->isSeparator() ? QStringLiteral("|") : a->objectName().right(1));
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char* what;
+        const char* groups;  // per tool: '|' begins a group, '-' does not
+        const char* shown;   // per tool: '1' shown, '0' hidden
+        const char* expected;
+    } cases[] = {
+        {"all shown", "-|-|", "1111", "1 | 2 3 | 4"},
+        {"hidden tools beginning groups after the shown ones", "-||||", "11000", "1 | 2"},
+        {"a hidden group between two shown", "-|||", "1001", "1 | 4"},
+        {"the first shown tool begins a group", "||-|", "0111", "2 3 | 4"},
+        {"a shown tool after hidden ones, in no group", "-||-", "1001", "1 4"},
+        {"nothing shown", "-|||", "0000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Band* band : {&tools, &popup}) {
+            band->clearTools();
+            for (int i = 0; c.groups[i]; ++i) {
+                Tool& t = band->addTool(i + 1, QStringLiteral("T%1").arg(i + 1), ToolKind::Button);
+                t.setBeginGroup(c.groups[i] == '|');
+                t.setVisible(c.shown[i] == '1');
+            }
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(drawn(tools), QLatin1String(c.expected));
+        EXPECT_EQ(drawn(popup), QLatin1String(c.expected));
+    }
+    // Shown again, a tool draws its separator again; hidden, it takes it away.
+    for (Band* band : {&tools, &popup}) band->toolAt(1)->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(tools), QLatin1String("2"));
+    for (Band* band : {&tools, &popup}) band->toolAt(3)->setVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(tools), QLatin1String("2 | 4"));
+    EXPECT_EQ(drawn(popup), QLatin1String("2 | 4"));
+}
+
 // The button of the tools a bar has no room for shows one pixmap for every bar of its kind and orientation:
 // a bar's own standard icon would leave a set of scaled copies in Qt's pixmap cache for every window that
 // was ever opened.
