@@ -31,7 +31,10 @@ public:
         ++shown_;
         tries_ = 0;
         QTimer::singleShot(0, [this] { drive(); });
-        return widgets_.fileDialog(r);
+        const std::optional<QString> chosen = widgets_.fileDialog(r);
+        // What the dialog recorded is the bench's own, as the script's record is.
+        widgets_.clearRecord();
+        return chosen;
     }
 
 private:
