@@ -245,6 +245,7 @@ void SIMMAIN::Form_Unload(int& Cancel) {
     if (m_.FormatFrameValid && settingsRead_) {
         mm::MM_SaveWork();
         mm::MM_Exit();
+        mm::MM_ReleaseEngine();
     }
     FreeCursors();
     if (hooks_.CloseAnalysisWindow) hooks_.CloseAnalysisWindow(*this);
