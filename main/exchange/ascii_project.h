@@ -229,11 +229,8 @@ private:
     std::vector<char> fieldBytes_;
     Fields fields_;
     // A file a UTF-8 editor wrote (valid UTF-8 holding bytes beyond ASCII): each such line is taken in the
-    // design's 8-bit letters, in transcoded_. Known from the whole file, read for it at the first line
-    // beyond ASCII (utf8Known_): a file of ASCII alone is never read for it.
+    // design's 8-bit letters, in transcoded_.
     bool utf8_ = false;
-    bool utf8Known_ = false;
-    void learnEncoding();
     QByteArray transcoded_;
     bool numbersOk_ = true;
     int32_t code_ = 0;  // the code of the record last read, 0 when it has none

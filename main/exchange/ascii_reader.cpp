@@ -23,19 +23,6 @@ namespace oxl::main {
 
 namespace {
 
-// No byte beyond ASCII in the line (eight bytes at a time).
-bool plainAscii(QByteArrayView line) {
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    for (uint64_t word; end - p >= 8; p += 8) {
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; p < end; ++p)
-        if (uchar(*p) >= 0x80) return false;
-    return true;
-}
-
 constexpr int kInvalid = 1, kUnknown = 2, kSequence = 3;
 
 QString Str(QByteArrayView bytes) {
@@ -263,8 +250,7 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
         bool transcoded = false;
-        if (!utf8Known_ && !plainAscii(line)) learnEncoding();
-        if (utf8_ && !plainAscii(line)) {
+        if (utf8_ && !std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; })) {
             // The design keeps 8-bit letters: a letter it has none for is refused, never made a "?".
             const QString text = QString::fromUtf8(line);
             bool lossy = false;
@@ -314,27 +300,25 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
     }
 }
 
-void AsciiProjectReader::learnEncoding() {
-    utf8Known_ = true;
-    compat::BoundedFileReader file(FileName, kMaxAsciiProjectBytes);
-    // A file gone since the record pass opened it is read as 8-bit letters; that pass reports the rest.
-    if (!file.open()) return;
-    compat::Utf8Scan scan;
-    std::vector<char> piece(kReadChunk);
-    for (qint64 got; (got = file.read(piece.data(), qint64(piece.size()))) > 0;)
-        scan.feed(QByteArrayView(piece.data(), got));
-    utf8_ = scan.utf8BeyondAscii();
-}
-
 bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QString& error) {
     status = 1;
     // Through the one reader of files: a FIFO, a device or a file beyond any project is refused before the
     // open project is touched; the records are then read in pieces, so that the file is never held whole
     // beside the design it becomes. Where a failed load would have to read the open project back from its
     // file, what can be checked without a design is checked first, so that most refusals never free it.
-    // Whether a UTF-8 editor wrote the file is known only from the whole of it: learnt at its first line
-    // beyond ASCII.
-    utf8_ = utf8Known_ = false;
+    // Whether a UTF-8 editor wrote the file is known only from the whole of it.
+    {
+        compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
+        if (!file.open()) {
+            error = file.errorString();
+            return false;
+        }
+        compat::Utf8Scan scan;
+        std::vector<char> piece(kReadChunk);
+        for (qint64 got; (got = file.read(piece.data(), qint64(piece.size()))) > 0;)
+            scan.feed(QByteArrayView(piece.data(), got));
+        utf8_ = scan.utf8BeyondAscii();
+    }
     for (const bool checkOnly : {true, false}) {
         if (checkOnly && !CheckFirst) continue;
         compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
