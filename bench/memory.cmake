@@ -6,3 +6,11 @@ if(TARGET oxlen_program_testkit AND TARGET O2Kspced AND TARGET O2Ksim AND TARGET
                                                    Qt6::Widgets Qt6::Test benchmark::benchmark)
   target_include_directories(memory_cycle_bench PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
 endif()
+
+# The real Open dialog opened and cancelled a hundred times in the real program: the heap it keeps.
+if(TARGET oxlen_program_testkit AND TARGET oxl_test_main)
+  add_executable(open_dialog_bench open_dialog_bench.cpp)
+  target_link_libraries(open_dialog_bench PRIVATE oxlen_program_testkit oxl_test_main GTest::gtest Qt6::Widgets
+                                                  Qt6::Test benchmark::benchmark)
+  target_include_directories(open_dialog_bench PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
+endif()

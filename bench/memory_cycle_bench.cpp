@@ -7,7 +7,9 @@
 // 1.10), and the growth per cycle after the first 50 in kB, the slope of the sizes of those cycles, of the
 // resident size (goal: at most 2) and of the heap (goal: at most 1), and the heap's growth over the last
 // half of the cycles over its growth over the first half (goal: below 1, a heap that levels off).
-// The script's record of the questions answered is the bench's own and is cleared every cycle.
+// The project is opened through Qt's own file dialog (not a scripted answer), its name typed and Enter
+// pressed, as a user opens it; the other dialogs of the cycle are answered by the script. The script's
+// record of the questions answered is the bench's own and is cleared every cycle.
 // OXL_MEMORY_CYCLES sets the number of cycles (default 1000).
 #include <malloc.h>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_run.h"
+#include "bench/real_file_dialog.h"
 #include "main/app/tests/program_fixture.h"
 #include "main/exchange/ascii_windows.h"
 #include "main/host/module_host.h"
@@ -66,6 +69,7 @@ long long residentKb() {
 
 class MemoryCycle : public ProgramTest {
 protected:
+    bench::RealFileDialogs real;
     template <class Window>
     static std::function<void(QWidget&)> runWindow() {
         return [](QWidget& w) {
@@ -81,11 +85,21 @@ protected:
         }
         return {};
     }
+    // The session asks its questions of `real`: the Open dialog is the real one.
+    void startWithRealDialogs() {
+        StartupOptions options;
+        options.interaction = &real;
+        session = std::make_unique<ProgramSession>(options);
+        ASSERT_EQ(session->start(), ProgramSession::Result::Running) << session->failure().toStdString();
+        settle();
+    }
     void openProject(const QString& file) {
-        script.onFileDialog().answer(file);
+        const int shown = real.shown();
+        real.typeNext(file);
         clickExplorerNode(QStringLiteral("OX3"));
         clickTask(QStringLiteral("TSK,6"));
         settle();
+        ASSERT_EQ(real.shown(), shown + 1) << "the Open task showed no file dialog";
     }
     // The editor on MAINHIER, its transient run from the analysis dialog, then File > Exit.
     void spiceRun() {
@@ -143,23 +157,23 @@ protected:
         f->cmdStart->click();
         settle(50);
         QString said;
-        for (const auto& r : script.record()) said += r.title + ": " + r.text + "\n";
+        for (const auto& r : real.record()) said += r.title + ": " + r.text + "\n";
         ASSERT_TRUE(w->module().TransientDone) << said.toStdString();
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         settle(20);
     }
     void asciiSaveAndLoad(const QString& file) {
-        script.onFileDialog().answer(file);
-        script.onModalForm(QStringLiteral("OXLSASC"), runWindow<OXLSASC>());
+        real.onFileDialog().answer(file);
+        real.onModalForm(QStringLiteral("OXLSASC"), runWindow<OXLSASC>());
         clickExplorerNode(QStringLiteral("OX1"));
         clickTask(QStringLiteral("TSK,9"));
-        script.onFileDialog().answer(file);
-        script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>());
+        real.onFileDialog().answer(file);
+        real.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>());
         clickTask(QStringLiteral("TSK,10"));
         settle();
     }
     void saveAs(const QString& file) {
-        script.onFileDialog().answer(file);
+        real.onFileDialog().answer(file);
         clickExplorerNode(QStringLiteral("OX1"));
         clickTask(QStringLiteral("TSK,8"));
         settle();
@@ -169,9 +183,10 @@ protected:
 TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
     const char* env = std::getenv("OXL_MEMORY_CYCLES");
     const int cycles = env ? std::max(60, std::atoi(env)) : 1000;
-    start();
+    startWithRealDialogs();
+    if (HasFatalFailure()) return;
     // Questions of the cycle (a changed project, a project to be cleared) take their default answers.
-    script.setLenient(true);
+    real.setLenient(true);
     const QString job = dataFolder() + QStringLiteral("/JOB/");
     const QString sample = job + QStringLiteral("SPICEDEMO.OPB");
     ASSERT_TRUE(QFile::exists(sample));
@@ -179,8 +194,8 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
     ASSERT_TRUE(QFile::copy(sample, copy));
     std::vector<long long> sizes, heaps;
     for (int i = 0; i < cycles; ++i) {
-        script.clearScript();
-        script.clearRecord();
+        real.clearScript();
+        real.clearRecord();
         openProject(copy);
         ASSERT_TRUE(window().caption().contains(QLatin1String("CYCLE"))) << window().caption().toStdString();
         spiceRun();

@@ -69,6 +69,8 @@ struct SimHooks {
     // circuit/: the preprocess with its result window SIMPREPROCES; true when the engine accepted the
     // circuit.
     std::function<bool(SimWindowApi&, bool showWindow)> Preprocess;
+    // circuit/: the window closes: the flat circuit leaves the design and its lists are freed.
+    std::function<void()> ReleaseFlatCircuit;
     // circuit/: function tool 0, option 0 (frmSimSetup) and option 1 (SIMVSED) on the picked component.
     std::function<void(SimWindowApi&)> ShowParameterSetup;
     std::function<void(SimWindowApi&)> ShowFunctionEditor;

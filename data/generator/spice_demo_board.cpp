@@ -12,6 +12,7 @@
 
 #include "data/generator/board_kit.h"
 #include "oxlkrn/kernel.h"
+#include "shared/spicedata/demo_design.h"
 
 namespace oxl::data {
 
@@ -65,7 +66,72 @@ bool nameSpiceDemoPins(QString& error) {
     return true;
 }
 
-bool placeSpiceDemoBoards(const QString& libraries, QString& error) {
+bool addSpiceDemoCopies(int32_t copies, QString& error) {
+    const int32_t current = DB_CurHier(), currentPage = DB_CurPage();
+    const int32_t circuit = OM_FindName(DB_HierarchyMap(), "MAINHIER");
+    if (circuit <= 0 || DB_SetCurHier(circuit) == 0) {
+        error = QStringLiteral("no circuit MAINHIER");
+        return false;
+    }
+    const int32_t r1 = OM_FindName(DB_SchCompMap(), "R1");
+    KComponentRecord rec;
+    int32_t in = 0, out = 0;
+    if (r1 <= 0 || C_ReadComponent(r1, rec) == 0 || N_FindCompEntry(r1, 1, in) == 0 ||
+        N_FindCompEntry(r1, 2, out) == 0 || DB_SetCurPage(rec.pageId) == 0) {
+        error = QStringLiteral("MAINHIER: no connected R1");
+        return false;
+    }
+    // R1's texts, its name among them, as each copy carries them.
+    std::vector<KItemRecord> texts;
+    const int32_t r1Texts = C_CompTextArray(r1);
+    for (int32_t i = 1; i <= OA_GetCount(r1Texts); ++i) {
+        KItemRecord t;
+        if (I_ReadItem(OA_Object(r1Texts, i), t) != 0) texts.push_back(t);
+    }
+    spicedata::DemoBuilder b;
+    // Rows of copies below the circuit, 3 grid steps apart across and 2 down.
+    constexpr int32_t P = 254000;
+    int32_t columns = 1;
+    while (columns * columns < copies) ++columns;
+    int32_t from = out;
+    for (int32_t k = 1; k <= copies; ++k) {
+        const std::string name = "R" + std::to_string(k + 1);
+        const int32_t to = k == copies ? b.ground() : N_CreateNet(0, 5, ("CH" + std::to_string(k)).c_str());
+        const int32_t x = ((k - 1) % columns - columns / 2) * 3 * P, y = -8 * P - (k - 1) / columns * 2 * P;
+        const int32_t c =
+            to ? b.component(QString::fromStdString(name), rec.symbolId, {from, to}, x, y, rec.angle) : 0;
+        bool ok = c != 0;
+        for (size_t i = 0; i < texts.size() && ok; ++i) {
+            const KItemRecord& t = texts[i];
+            const char* text = t.text && std::string(t.text) == "R1" ? name.c_str() : t.text;
+            int32_t item = 0;
+            if (t.kind == 6) {
+                item = I_MakeText(t.x, t.y, t.angle, t.k1, t.k2, text, t.attribute, t.style1, t.width);
+                ok = item != 0 && I_ChangeItemAttr(item, t.attribute, t.style1, t.style2, t.width) != 0 &&
+                     I_ChangeItemLink(item, t.link) != 0 && I_ChangeItemGap(item, t.gap) != 0;
+            } else {
+                item = t.kind == 8 ? I_MakeTTFText(t, text, t.fontName) : I_MakeItem(t);
+            }
+            ok = ok && item != 0 && OA_Add(C_CompTextArray(c), item) != 0;
+        }
+        const char* failed = !ok                         ? "its texts"
+                             : !b.values(c, {{1, 1000}}) ? "its value"
+                             : !b.simValues(c, {{QStringLiteral("R"), QStringLiteral("1k")}})
+                                 ? "its simulation value"
+                                 : nullptr;
+        if (failed) {
+            error = QStringLiteral("MAINHIER: cannot copy R1 as ") + QString::fromStdString(name) +
+                    QStringLiteral(": ") + QLatin1String(failed);
+            return false;
+        }
+        from = to;
+    }
+    DB_SetCurHier(current);
+    DB_SetCurPage(currentPage);
+    return true;
+}
+
+bool placeSpiceDemoBoards(const QString& libraries, QString& error, int32_t copies) {
     putBoardLayers();
     SampleLibraries lib(libraries);
     const int32_t current = DB_CurHier();
@@ -79,6 +145,21 @@ bool placeSpiceDemoBoards(const QString& libraries, QString& error) {
         }
         // Parts 4 steps apart on a line 4 steps above the board's lower edge, 4 steps of board round them.
         const int32_t count = static_cast<int32_t>(board.parts.size());
+        // R1's copies in MAINHIER (R2, R3, ...) in rows above the line, 4 steps apart either way.
+        const int32_t extra = std::string(board.circuit) == "MAINHIER" ? copies : 0;
+        int32_t columns = count;
+        while (columns * columns < extra) ++columns;
+        for (int32_t k = 1; k <= extra && ok; ++k) {
+            const std::string name = "R" + std::to_string(k + 1);
+            const int32_t schematic = OM_FindName(DB_SchCompMap(), name.c_str());
+            if (placeOnBoard(schematic, name.c_str(), lib.part("R1K"), lib.package("0805"), {1, 2},
+                             (4 + 4 * ((k - 1) % columns)) * kStep, (8 + 4 * ((k - 1) / columns)) * kStep,
+                             0) == 0) {
+                error = QStringLiteral("MAINHIER: cannot place ") + QString::fromStdString(name);
+                ok = false;
+            }
+        }
+        const int32_t rows = extra > 0 ? (extra + columns - 1) / columns : 0;
         for (int32_t i = 0; i < count && ok; ++i) {
             const OnBoard& p = board.parts[static_cast<size_t>(i)];
             const int32_t schematic = OM_FindName(DB_SchCompMap(), p.name);
@@ -89,7 +170,7 @@ bool placeSpiceDemoBoards(const QString& libraries, QString& error) {
                 ok = false;
             }
         }
-        if (ok && !boardOutline((4 + 4 * count) * kStep, 8 * kStep)) {
+        if (ok && !boardOutline((4 + 4 * columns) * kStep, (8 + 4 * rows) * kStep)) {
             error = QLatin1String(board.circuit) + QStringLiteral(": board outline");
             ok = false;
         }

@@ -1,6 +1,7 @@
 #include "mixsim/circuit/SIMPREPROCES.h"
 
 #include <QApplication>
+#include <QStringList>
 
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
@@ -81,12 +82,16 @@ void SIMPREPROCES::Form_Load() {
     // Every net the engine lists that the kernel reads.
     const auto fillNets = [](QComboBox* box, int32_t count, int32_t (*netAt)(int32_t)) {
         box->clear();
+        // All rows in one insertion: a row at a time has the list tell its views of every one.
+        QStringList names;
+        names.reserve(count);
         for (int32_t i = 0; i < count; ++i) {
             const int32_t net = netAt(i);
             KNetRecord rec;
             if (net == 0 || N_ReadNet(net, rec) == 0) continue;
-            box->addItem(rec.name ? compat::fromAnsi(rec.name) : QString());
+            names.push_back(rec.name ? compat::fromAnsi(rec.name) : QString());
         }
+        box->addItems(names);
         if (box->count() > 0) box->setCurrentIndex(0);
     };
     fillNets(cboDigital, mm::MM_GetDigNetSize(), &mm::MM_GetDigNet);

@@ -11,6 +11,7 @@ namespace oxl::mixsim {
 
 void InstallCircuitHooks(SimHooks& hooks) {
     hooks.BuildFlatCircuit = [](SimWindowApi& api) { return BuildFlatCircuitFor(api); };
+    hooks.ReleaseFlatCircuit = [] { ReleaseSimCircuit(); };
     hooks.Preprocess = [](SimWindowApi& api, bool showWindow) {
         if (!showWindow) return RunCircuitPreprocess(api);
         shared::ModuleContext& ctx = api.context();

@@ -1,5 +1,9 @@
 #include "mixsim/circuit/sim_preprocess.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -79,6 +83,21 @@ bool RunCircuitPreprocess(SimWindowApi& api) {
     api.module().PreprocessDone = true;
     api.setStatusText(shared::Msg(api.context(), "Preprocess completed", "17402"));
     return true;
+}
+
+void ReleaseSimCircuit() {
+    // The flat hierarchy is the simulator's scratch: it leaves the design, so that no save keeps it.
+    const int32_t map = DB_HierarchyMap();
+    if (map != 0 && OM_Object(map, kFlatCircuitId) != 0) {
+        const int32_t current = DB_CurHier();
+        OM_Delete(map, kFlatCircuitId);
+        if (current != kFlatCircuitId) DB_SetCurHier(current);
+    }
+    SimCircuit() = CircuitState{};
+#ifdef __GLIBC__
+    // The C library keeps freed memory for the process; what the circuit held goes back to the system.
+    malloc_trim(0);
+#endif
 }
 
 QStringList PreprocessMessageRows(const std::string& message) {

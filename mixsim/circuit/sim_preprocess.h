@@ -35,6 +35,10 @@ O2KSIM_EXPORT int32_t BuildFlatCircuitFor(SimWindowApi& api);
 // user's circuit is current in the kernel and the engine afterwards, whatever the outcome.
 O2KSIM_EXPORT bool RunCircuitPreprocess(SimWindowApi& api);
 
+// The simulator is closing: the flat circuit leaves the design database and the module's flat lists and
+// preprocess result are freed.
+O2KSIM_EXPORT void ReleaseSimCircuit();
+
 // The fields of the engine's message as the primitives grid shows them: fields 1 .. count - 1, trimmed.
 O2KSIM_EXPORT QStringList PreprocessMessageRows(const std::string& message);
 

@@ -29,6 +29,7 @@
 #include "mixsim/circuit/frmSimSetup.h"
 #include "mixsim/circuit/sim_functions.h"
 #include "mixsim/circuit/sim_hier.h"
+#include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/tests/sim_program_fixture.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
@@ -214,6 +215,28 @@ TEST_F(SampleSimulatorTest, TheSimulatorPreprocessesTheSamplesMainCircuit) {
     EXPECT_EQ(analog, QStringList({"IN", "OUT", "SPL0"}));
     // A second preprocess from the window gives the same.
     EXPECT_TRUE(w->runPreprocess()) << w->PreprocessMessage;
+}
+
+// The flat circuit is the simulator's scratch: closing the simulator takes it out of the design (a save
+// afterwards wrote it into the project file, megabytes on a large design) and frees its lists; the next
+// start builds it again.
+TEST_F(SampleSimulatorTest, ClosingTheSimulatorTakesTheFlatCircuitOutOfTheDesign) {
+    start();
+    SIMMAIN* w = openSample();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->module().PreprocessDone) << w->PreprocessMessage;
+    ASSERT_NE(OM_Object(DB_HierarchyMap(), kFlatCircuitId), 0);
+    ASSERT_GT(SimCircuit().Flat.FlatComponents.size(), 1u);
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+    EXPECT_EQ(OM_Object(DB_HierarchyMap(), kFlatCircuitId), 0);
+    EXPECT_EQ(SimCircuit().Flat.FlatComponents.size(), 1u);
+    EXPECT_STREQ(O_GetName(OM_Object(DB_HierarchyMap(), DB_CurHier())), "MAINHIER");
+    SIMMAIN* again = open();
+    ASSERT_NE(again, nullptr);
+    settle(20);
+    EXPECT_TRUE(again->module().PreprocessDone) << again->PreprocessMessage;
+    EXPECT_NE(OM_Object(DB_HierarchyMap(), kFlatCircuitId), 0);
 }
 
 // Every pin the sample's wires reach shows "Connected" in the simulator's design browser, as the pins of a

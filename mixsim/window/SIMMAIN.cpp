@@ -168,7 +168,8 @@ void SIMMAIN::Form_Load() {
         PreviousZoom = view.ViewZoom;
         PreviousOriginX = view.ViewOriginX;
         PreviousOriginY = view.ViewOriginY;
-        startPreprocessWindow();
+        // The whole page was just drawn: the preprocess does not draw it again first.
+        startPreprocessWindow(false);
         ViewPicture->setFocus();
         // The keyboard focus is the view's, the preprocess result standing on top: the window takes it back
         // from the result window, which the window manager gave it when it came up.
@@ -238,11 +239,14 @@ void SIMMAIN::Form_Unload(int& Cancel) {
     if (m_.FormatFrameValid && settingsRead_) {
         mm::MM_SaveWork();
         mm::MM_Exit();
+        mm::MM_ReleaseEngine();
     }
     FreeCursors();
     if (hooks_.CloseAnalysisWindow) hooks_.CloseAnalysisWindow(*this);
     if (hooks_.CloseDesignInfo) hooks_.CloseDesignInfo(*this);
     ctx_.forms().unloadAllBut(*this);
+    // What this window's start-up built goes with it (a start refused for another instance built nothing).
+    if (m_.FormatFrameValid && settingsRead_ && hooks_.ReleaseFlatCircuit) hooks_.ReleaseFlatCircuit();
     for (forms::Band* b : {menus.functionBand, menus.optionBand, menus.functionPopup, menus.optionPopup})
         if (b) b->clearTools();
     m_.statusLine = nullptr;
@@ -324,10 +328,10 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
 
 // The preprocess window of the circuit part; without it the window flattens and preprocesses itself
 // through the flat-build hook, and without that says the preprocess is not there yet.
-void SIMMAIN::startPreprocessWindow() {
+void SIMMAIN::startPreprocessWindow(bool drawPage) {
     if (hooks_.Preprocess) {
         // The page is drawn before the preprocess holds the flat circuit and its result window shows.
-        RedrawView();
+        if (drawPage) RedrawView();
         hooks_.Preprocess(*this, true);
         return;
     }

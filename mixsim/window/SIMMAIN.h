@@ -244,7 +244,7 @@ private:
     void LoadSimSettings();
     void SaveSimSettings();
     void LoadModuleFolders();
-    void startPreprocessWindow();
+    void startPreprocessWindow(bool drawPage = true);
     void restartEngineAndRefresh(bool undo);
     void ReportKernelError(int32_t code, const QString& item) override;
     int32_t& measureOrigin() override { return MeasureOrigin; }

@@ -1,6 +1,8 @@
 #include "platform/compat/codec.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/compat/text_encoding.h"
 
@@ -58,9 +60,19 @@ QByteArray toAnsi(QStringView text, bool* lossy) {
 }
 
 void Utf8Scan::feed(QByteArrayView bytes) {
-    for (const char ch : bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
         if (invalid_) return;
-        const auto c = static_cast<unsigned char>(ch);
+        // Between characters, plain ASCII goes by eight bytes at a time: most files hold nothing else.
+        if (pending_ == 0) {
+            for (uint64_t word; end - p >= 8; p += 8) {
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ull) break;
+            }
+            if (p == end) return;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
         if (pending_ > 0) {
             if (c < low_ || c > high_) {
                 invalid_ = true;

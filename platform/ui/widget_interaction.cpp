@@ -139,7 +139,7 @@ int messageBoxTitleRoom(const QString& title, const QFont& font) {
 }  // namespace
 
 Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString& title) {
-    remember({Shown::Kind::MessageBox, title, prompt, {}, style, {}});
+    note({Shown::Kind::MessageBox, title, prompt, {}, style, {}});
     QMessageBox box(iconOf(style), title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
     // A prompt quotes names as "<name>": never read as markup, which would drop a name like <B> or <BIG>.
     box.setTextFormat(Qt::PlainText);
@@ -164,7 +164,7 @@ Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString
 
 std::optional<QString> WidgetInteraction::inputBox(const QString& prompt, const QString& title,
                                                    const QString& defaultText) {
-    remember({Shown::Kind::InputBox, title, prompt, {}, 0, {}});
+    note({Shown::Kind::InputBox, title, prompt, {}, 0, {}});
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
@@ -176,7 +176,7 @@ std::optional<QString> WidgetInteraction::inputBox(const QString& prompt, const 
 }
 
 std::optional<QString> WidgetInteraction::fileDialog(const FileDialogRequest& r) {
-    remember({Shown::Kind::FileDialog, r.title, r.fileName, {}, r.flags, {}});
+    note({Shown::Kind::FileDialog, r.title, r.fileName, {}, r.flags, {}});
     QFileDialog dialog(QApplication::activeWindow(), r.title, r.initialFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     const bool save = r.kind == FileDialogRequest::Kind::Save;
@@ -202,7 +202,7 @@ std::optional<QString> WidgetInteraction::fileDialog(const FileDialogRequest& r)
 }
 
 std::optional<QString> WidgetInteraction::browseForFolder(const QString& title, const QString& start) {
-    remember({Shown::Kind::FolderDialog, title, start, {}, 0, {}});
+    note({Shown::Kind::FolderDialog, title, start, {}, 0, {}});
     const QString folder =
         QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start,
                                           QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
@@ -211,7 +211,7 @@ std::optional<QString> WidgetInteraction::browseForFolder(const QString& title, 
 }
 
 bool WidgetInteraction::printDialog(PrintDialogRequest& r) {
-    remember({Shown::Kind::PrintDialog, r.title, r.printerName, {}, r.flags, {}});
+    note({Shown::Kind::PrintDialog, r.title, r.printerName, {}, r.flags, {}});
     QPrinter printer;
     if (!r.printerName.isEmpty()) printer.setPrinterName(r.printerName);
     printer.setPageOrientation(orientationOf(r.orientation));
@@ -251,7 +251,7 @@ bool WidgetInteraction::printDialog(PrintDialogRequest& r) {
 }
 
 bool WidgetInteraction::pageSetupDialog(PageSetupRequest& r) {
-    remember({Shown::Kind::PageSetup, {}, {}, {}, 0, {}});
+    note({Shown::Kind::PageSetup, {}, {}, {}, 0, {}});
     QPrinter printer;
     const auto unit = r.unit == 0 ? QPageLayout::Inch : QPageLayout::Millimeter;
     printer.setPageLayout(QPageLayout(QPageSize(pageSizeOf(r.paperSize)), orientationOf(r.orientation),
@@ -271,13 +271,13 @@ bool WidgetInteraction::pageSetupDialog(PageSetupRequest& r) {
 }
 
 QAction* WidgetInteraction::popupMenu(QMenu& menu, QPoint screenPos) {
-    remember({Shown::Kind::PopupMenu, menu.title(), {}, menu.objectName(), 0, {}});
+    note({Shown::Kind::PopupMenu, menu.title(), {}, menu.objectName(), 0, {}});
     if (screenPos == QPoint(-1, -1)) screenPos = QCursor::pos();
     return menu.exec(screenPos);
 }
 
 void WidgetInteraction::runModal(QWidget& form) {
-    remember({Shown::Kind::ModalForm, form.windowTitle(), {}, form.objectName(), 0, {}});
+    note({Shown::Kind::ModalForm, form.windowTitle(), {}, form.objectName(), 0, {}});
     runModalLoop(form);
 }
 
@@ -300,7 +300,7 @@ void runModalLoop(QWidget& form, const std::function<void()>& whileShown) {
 }
 
 void WidgetInteraction::beep() {
-    remember({Shown::Kind::Beep, {}, {}, {}, 0, {}});
+    note({Shown::Kind::Beep, {}, {}, {}, 0, {}});
     QApplication::beep();
 }
 

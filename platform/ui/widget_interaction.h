@@ -1,6 +1,7 @@
 #pragma once
 // The interaction service of a real session: Qt's dialogs, shown modally.
 #include <functional>
+#include <utility>
 
 #include "platform/ui/interaction.h"
 
@@ -18,6 +19,14 @@ public:
     QAction* popupMenu(QMenu& menu, QPoint screenPos) override;
     void runModal(QWidget& form) override;
     void beep() override;
+
+private:
+    // The record is bounded: a session shows dialogs all day and nothing reads back far; it starts again
+    // once it holds 64.
+    void note(Shown s) {
+        if (record().size() >= 64) clearRecord();
+        remember(std::move(s));
+    }
 };
 
 // Shows the form application-modal and runs a local event loop until the form is hidden or destroyed;

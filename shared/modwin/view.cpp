@@ -129,7 +129,17 @@ void ModuleView::OpenDC(int32_t& dc, int32_t mode) {
 
 void ModuleView::RequestRedraw() {
     RedrawRequested = true;
+    if (holds_ > 0) {
+        held_ = true;
+        return;
+    }
     if (redraw) redraw();
+}
+
+void ModuleView::releaseHold() {
+    if (--holds_ > 0 || !held_) return;
+    held_ = false;
+    RequestRedraw();
 }
 
 void ModuleView::SetScrollPositions(int32_t x, int32_t y) {

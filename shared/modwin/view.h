@@ -93,6 +93,18 @@ public:
     // Opens ViewKernelDC on the picture with the view's mapping; the caller closes it with G_CloseDC.
     void OpenDC(int32_t& dc, int32_t mode);
     void RequestRedraw();
+    // While a hold lasts, the redraws asked for are made once, when the last hold ends: a start-up whose
+    // steps each ask for the whole page draws it once.
+    class RedrawHold {
+    public:
+        explicit RedrawHold(ModuleView& view) : view_(view) { ++view_.holds_; }
+        ~RedrawHold() { view_.releaseHold(); }
+        RedrawHold(const RedrawHold&) = delete;
+        RedrawHold& operator=(const RedrawHold&) = delete;
+
+    private:
+        ModuleView& view_;
+    };
     void SetScrollPositions(int32_t x, int32_t y);
     void UpdateZoomValueText();
     // A zoom and origin kept aside, for Tab to exchange with the shown ones.
@@ -120,6 +132,9 @@ public:
 
 private:
     void scrolled(bool horizontal, int value);
+    void releaseHold();
+    int holds_ = 0;
+    bool held_ = false;  // a redraw was asked for during the hold
     forms::PictureBox* picture_ = nullptr;
     QScrollBar* hScroll_ = nullptr;
     QScrollBar* vScroll_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -168,6 +169,9 @@ void SPICMAIN::Form_Load() {
         shared::LoadCursors(ctx_);
         InitSettingsPannel();
         shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
+        // The first view, the zoom box giving up the focus and the result marks each ask for the page: it
+        // is drawn once, after the preprocess report.
+        std::optional<shared::ModuleView::RedrawHold> oneDraw(std::in_place, view);
         show();
         RestoreCursors();
         ViewPicture->setEnabled(true);
@@ -180,6 +184,7 @@ void SPICMAIN::Form_Load() {
         shared::PublishModuleState(ctx_, -1, 0);
         EditMessageline(shared::Msg(ctx_, "Preprocessing circuit", "34212"));
         ShowPreprocessReport();
+        oneDraw.reset();
         shared::ShowContextHelp(ctx_, 0, 0, 0, 0);
     } catch (const std::exception& e) {
         RestoreCursors();

@@ -850,6 +850,11 @@ int MM_Exit() {
     return 1;
 }
 
+int MM_ReleaseEngine() {
+    unloadDeck();
+    return 1;
+}
+
 // ---- flat circuit ----
 
 int MM_PutFlatCompNetNumber(int32_t compCountPlus1, int32_t nodeCountPlus1) {

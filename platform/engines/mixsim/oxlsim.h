@@ -103,6 +103,9 @@ using DiagramCallback = std::function<int(int32_t ignored, int32_t kind)>;
 OXLSIM_EXPORT int MM_Init();
 OXLSIM_EXPORT int MM_SaveWork();
 OXLSIM_EXPORT int MM_Exit();
+// The simulator closes: the circuits and plots the layer left in the SPICE engine go, with what the layer
+// kept of them (nothing of another caller's); 1.
+OXLSIM_EXPORT int MM_ReleaseEngine();
 
 // Flat circuit
 OXLSIM_EXPORT int MM_PutFlatCompNetNumber(int32_t compCountPlus1, int32_t nodeCountPlus1);

@@ -210,6 +210,26 @@ void mergeFreedBlocks() {
 #endif
 }
 
+void unloadDeck() {
+    ngs::Session& session = ngs::Session::instance();
+    if (session.running()) return;
+    if (g_loadedByLayer && ownsCurrent()) {
+        removeOldCircuit();
+        TextCollector quiet;
+        ngs::Session::ListenerScope scope(quiet);
+        session.command("remcirc");
+        session.command("destroy all");
+    }
+    g_loadedByLayer = false;
+    g_oldBehind = false;
+    g_stalePlots = {};
+    g_ownAt.reset();
+    g_freshAt.reset();
+    g_freshSource = {};
+    g_deck = {};
+    g_messages = {};
+}
+
 bool loadedUnrun(const std::vector<std::string>& lines) {
     return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && lines == g_freshSource;
 }

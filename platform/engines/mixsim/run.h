@@ -47,6 +47,9 @@ OXLSIM_EXPORT bool loadedUnrun(const std::vector<std::string>& lines);
 // previous circuit) while the program is still idle: the C library otherwise merges them all at the next
 // large allocation, which is the next preprocess's or run's, and the user waits for it.
 OXLSIM_EXPORT void mergeFreedBlocks();
+// Removes the layer's circuits and plots from the engine while the layer's circuit is current there (a
+// run in progress or another caller's circuit: none is touched), and forgets its decks and messages.
+OXLSIM_EXPORT void unloadDeck();
 // The lines last handed to the engine (after preparation).
 OXLSIM_EXPORT const std::vector<std::string>& lastDeck();
 

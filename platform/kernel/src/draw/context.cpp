@@ -478,35 +478,55 @@ void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels) {
 void drawText(Context& c, const Look& look, KPoint at, std::string_view text, int32_t size1, int32_t size2,
               int32_t angle, bool mirror) {
     if (text.empty()) return;
-    std::vector<QPolygon> strokes;
-    std::vector<QPoint> dots;
+    // The strokes' points one after the other, each stroke a run of them, in buffers kept between texts:
+    // a page draws its texts by the hundred thousand, and a list per stroke cost more than the points.
+    struct Run {
+        size_t at, count;
+    };
+    thread_local std::vector<QPoint> points;
+    thread_local std::vector<Run> strokes;
+    thread_local std::vector<QPoint> dots;
+    points.clear();
+    strokes.clear();
+    dots.clear();
     for (size_t i = 0; i < text.size(); ++i) {
         const Glyph& g = glyphOf(static_cast<uint8_t>(text[i]));
         const int64_t cellX = int64_t{6} * static_cast<int64_t>(i) * size1;
         for (const Stroke& s : g) {
-            QPolygon poly;
+            const size_t start = points.size();
             for (const auto& [gx, gy] : s) {
                 KPoint local{clamp32(static_cast<double>(cellX) + static_cast<double>(gx) * size1),
                              clamp32(static_cast<double>(gy) * size2)};
                 if (mirror) local.x = -local.x;
                 const KPoint t = turnPoint(local, angle);
-                poly << toPixel(c, static_cast<double>(at.x) + t.x, static_cast<double>(at.y) + t.y);
+                points.push_back(
+                    toPixel(c, static_cast<double>(at.x) + t.x, static_cast<double>(at.y) + t.y));
             }
-            if (poly.size() == 1) {
-                dots.push_back(poly.front());
-            } else if (!poly.isEmpty()) {
-                strokes.push_back(poly);
+            const size_t count = points.size() - start;
+            if (count == 1) {
+                dots.push_back(points.back());
+                points.pop_back();
+            } else if (count > 1) {
+                strokes.push_back({start, count});
             }
         }
     }
     QRect box;
-    for (const QPolygon& s : strokes) box |= s.boundingRect();
+    for (const Run& r : strokes) {
+        // As QPolygon::boundingRect: the corners are the extreme points themselves.
+        QPoint low = points[r.at], high = low;
+        for (size_t k = r.at + 1; k < r.at + r.count; ++k) {
+            low = QPoint(std::min(low.x(), points[k].x()), std::min(low.y(), points[k].y()));
+            high = QPoint(std::max(high.x(), points[k].x()), std::max(high.y(), points[k].y()));
+        }
+        box |= QRect(low, high);
+    }
     for (const QPoint& d : dots) box |= QRect(d, QSize(1, 1));
     Look l = look;
     l.filled = false;
     l.dashed = false;
     paintFigure(c, l, exclusiveMode(c), box, [&](QPainter& p) {
-        for (const QPolygon& s : strokes) p.drawPolyline(s);
+        for (const Run& r : strokes) p.drawPolyline(points.data() + r.at, int(r.count));
         for (const QPoint& d : dots) p.drawPoint(d);
     });
 }
