@@ -1,5 +1,6 @@
 // The analysis dialog's list pages: the simulator options, the two node voltage lists, and the output
 // pages (waveform, print, plot, Fourier) with their working lists, previews and "As Marked".
+#include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -189,9 +190,9 @@ void SPICANAL::showOptionValue(int row) {
     else if (type == u"ENUM")
         text = v == 1 ? rec.Choice1 : v == 2 ? rec.Choice2 : QString();
     else if (type.isEmpty())
-        text = QString::number(v, 'g', 15);
+        text = QString::number(v, 'g', QLocale::FloatingPointShortest);
     else
-        text = FormatSpiceValue(v, QString(), -6, 0);
+        text = EditableSpiceValue(v, QString());
     grdIniconditions->setTextMatrix(row, 2, text + u' ');
 }
 
@@ -288,7 +289,7 @@ void SPICANAL::fillNodeVoltageGrid() {
             v.NetName = v.NetName.trimmed();
             if (g.TextMatrix(r, 2) != v.NetName) continue;
             g.setCellChecked(0, r, true);
-            g.setTextMatrix(r, 3, FormatSpiceValue(v.Voltage, QStringLiteral("V"), -6, 0));
+            g.setTextMatrix(r, 3, EditableSpiceValue(v.Voltage, QStringLiteral("V")));
         }
         g.SetNumberCell(3, r, true);
     }
@@ -312,7 +313,7 @@ void SPICANAL::commitNodeVoltage(int row) {
         return;
     }
     F_IcNote->clear();
-    const QString shown = FormatSpiceValue(reading.value, QStringLiteral("V"), -6, 0) + u' ';
+    const QString shown = EditableSpiceValue(reading.value, QStringLiteral("V")) + u' ';
     grdIniconditions->setTextMatrix(row, 3, shown);
     keptVoltages_[size_t(row)] = shown;
 }
@@ -348,8 +349,9 @@ void SPICANAL::cmdAccept_Click() {
             bool number = false;
             const int32_t net = g.TextMatrix(i, 1).trimmed().toInt(&number);
             if (!number || net == 0) continue;
-            double v = shared::TextToFloat(CommaToPoint(g.TextMatrix(i, 3)));
-            NodeVoltageList.push_back({net, std::isfinite(v) ? v : 0, g.TextMatrix(i, 2).left(15)});
+            // Each cell was read as it was left; it shows every digit of the voltage it took.
+            const shared::ValueReading v = shared::ReadValueText(g.TextMatrix(i, 3), true);
+            NodeVoltageList.push_back({net, v.refusal.isEmpty() ? v.value : 0, g.TextMatrix(i, 2).left(15)});
         }
         sd::SaveNodesetIc(status, NodeVoltageKind, NodeVoltageList);
         if (status != 0)
@@ -684,7 +686,7 @@ void SPICANAL::showFourierPage() {
         }
     }
     showPrintPlotGrids();
-    txtFrequency->setText(FormatSpiceValue(frequency, QString(), -6, 0));
+    txtFrequency->setText(EditableSpiceValue(frequency, QString()));
     fourierTyped_ = false;
     PageFourierVectors = list;
     PageFourierFrequency = frequency;
@@ -697,7 +699,7 @@ void SPICANAL::typeFourierFrequency(const QString& text) {
     const shared::ValueReading reading = shared::ReadValueText(text, true);
     if (reading.refusal.isEmpty()) PageFourierFrequency = reading.value > 0 ? reading.value : 0;
     fourierTyped_ = false;
-    txtFrequency->setText(FormatSpiceValue(PageFourierFrequency, QString(), -6, 0));
+    txtFrequency->setText(EditableSpiceValue(PageFourierFrequency, QString()));
     txtPrnpltCommand->setText(GetESCommandFR(0));
     if (!reading.refusal.isEmpty()) {
         ctx_.ui().beep();

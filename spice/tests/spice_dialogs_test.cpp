@@ -909,6 +909,51 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
     EXPECT_EQ(kept, (std::vector<double>{0, 1}));
 }
 
+// The coefficients show as plain decimal texts with every digit they hold: typed, shown, then the box edited
+// again by keys to the focused box, they read back as the same numbers.
+TEST_F(SpiceDialogs, PolynomialCoefficientsShowEveryDigitAndReadBackTheSame) {
+    const int32_t esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t b = N_CreateNet(0, 5, "B");
+    const int32_t e1 = comp("E1", esym, {b, ground});
+    ElementEdit ee;
+    std::vector<std::pair<QString, std::vector<double>>> seen;
+    EXPECT_FALSE(edit(e1, ee, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            QApplication::processEvents();
+            auto type = [&](QLineEdit* box, const QString& keys, bool replace) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                ASSERT_EQ(QApplication::focusWidget(), box);
+                QTest::keyClick(QApplication::focusWidget(), replace ? Qt::Key_A : Qt::Key_End,
+                                replace ? Qt::ControlModifier : Qt::NoModifier);
+                QTest::keyClicks(QApplication::focusWidget(), keys);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            };
+            type(p.F_Dim, QStringLiteral("1"), true);
+            ASSERT_TRUE(p.F_Expr->isEnabled());
+            type(p.F_Expr, QStringLiteral("1234567,0.1234567,-2.5"), true);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            type(p.F_Expr, QStringLiteral(",2"), false);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            type(p.F_Expr, QStringLiteral("1e-7,12345678.9"), true);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            type(p.F_Expr, QStringLiteral(",0"), false);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            testkit::click(p.F_Cancel);
+        });
+        testkit::clickCell(g, gridRow(g, QStringLiteral("Dimension")), 1);
+        testkit::click(f.F_Cancel);
+    }));
+    const std::vector<std::pair<QString, std::vector<double>>> want = {
+        {"1234567,0.1234567,-2.5", {1234567, 0.1234567, -2.5}},
+        {"1234567,0.1234567,-2.5,2", {1234567, 0.1234567, -2.5, 2}},
+        {"0.0000001,12345678.9", {1e-7, 12345678.9}},
+        {"0.0000001,12345678.9,0", {1e-7, 12345678.9, 0}},
+    };
+    EXPECT_EQ(seen, want);
+}
+
 TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {
     const int32_t vsym = symbol("VSRC", "V,,", 2);
     const int32_t v1 = comp("V1", vsym, {N_CreateNet(0, 5, "A"), ground});
@@ -1946,8 +1991,18 @@ TEST_F(SpiceDialogs, AVectorSizePastTheLargestLeavesTheVectorAsItIs) {
     const struct {
         const char* typed;
         int size;
-    } cases[] = {{"32.5", 2}, {"32.9", 2}, {"33", 2},    {"1.9", 2},
-                 {"-3", 3},   {"32", 32},  {"32.5", 32}, {"2.5", 2}};
+    } cases[] = {{"32.5", 2},
+                 {"32.9", 2},
+                 {"33", 2},
+                 {"1.9", 2},
+                 {"-3", 3},
+                 {"32", 32},
+                 {"32.5", 32},
+                 {"2.5", 2},
+                 // Read by the one value reader: a suffix counts, two numbers or a word are refused.
+                 {"0.003k", 3},
+                 {"1 2", 3},
+                 {"abc", 3}};
     std::vector<int> sizes;
     script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
         auto& mp = dynamic_cast<SPICMPED&>(w);
