@@ -933,6 +933,20 @@ void SPICANAL::fitTallestPage() {
                  QWidget::height() + extra);  // the dialog's size is fixed: it is set, not resized
 }
 
+void SPICANAL::setIcNote(const QString& text) {
+    F_IcNote->setText(text);
+    const int gap = forms::twipsToPixels(80), left = forms::twipsToPixels(60);
+    int bottom = cmdAccept->y() - gap;
+    if (!text.isEmpty()) {
+        const int width = frameIniconsetup->width() - 2 * left;
+        const int height = F_IcNote->heightForWidth(width);
+        F_IcNote->setGeometry(left, bottom - height, width, height);
+        bottom -= height + gap / 2;
+    }
+    F_IcNote->setVisible(!text.isEmpty());
+    grdIniconditions->resize(grdIniconditions->width(), std::max(0, bottom - grdIniconditions->y()));
+}
+
 void SPICANAL::fillGrid() {
     const bool nodes = setup.CurrentAnalysis == 4 || setup.CurrentAnalysis == 7;
     F_ANParams->setVisible(false);

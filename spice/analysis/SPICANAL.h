@@ -160,6 +160,9 @@ private:
     void fillGrid();
     void layoutGrid(int grid);
     void fitTallestPage();
+    // The note of the options and node voltage pages: shown whole across the frame above its buttons, the
+    // grid ending above it; empty, the grid reaches down to the buttons.
+    void setIcNote(const QString& text);
     static int gridHeight(const forms::O2kGrid& g, int rows);  // pixels
     void writeCells();
     QString cellText(const Row& r) const;

@@ -158,7 +158,7 @@ void SPICANAL::showOptionsPage() {
 
 void SPICANAL::fillOptionGrid() {
     forms::O2kGrid& g = *grdIniconditions;
-    F_IcNote->clear();
+    setIcNote(QString());
     const auto& table = sd::ProfileTables().SimOptions;
     const int n = int(std::min(OptionValueList.size(), table.size()));
     g.setRows(n + 1);
@@ -236,12 +236,12 @@ void SPICANAL::commitOption(int row) {
         // is no value keeps the option as it was, and says so.
         const shared::ValueReading reading = shared::ReadValueText(text, false);
         if (reading.refusal.isEmpty()) {
-            F_IcNote->clear();
+            setIcNote(QString());
             OptionValueList[size_t(row - 1)].Value = reading.value > 0 ? reading.value : 0;
         } else {
             ctx_.ui().beep();
-            F_IcNote->setText(grdIniconditions->TextMatrix(row, 1).trimmed() + QStringLiteral(" \"") +
-                              text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+            setIcNote(grdIniconditions->TextMatrix(row, 1).trimmed() + QStringLiteral(" \"") +
+                      text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
         }
     }
     showOptionValue(row);
@@ -293,7 +293,7 @@ void SPICANAL::fillNodeVoltageGrid() {
         }
         g.SetNumberCell(3, r, true);
     }
-    F_IcNote->clear();
+    setIcNote(QString());
     keptVoltages_.assign(size_t(g.Rows()), QString());
     for (int r = 1; r < g.Rows(); ++r) keptVoltages_[size_t(r)] = g.TextMatrix(r, 3);
 }
@@ -308,11 +308,11 @@ void SPICANAL::commitNodeVoltage(int row) {
     if (!reading.refusal.isEmpty()) {
         ctx_.ui().beep();
         grdIniconditions->setTextMatrix(row, 3, keptVoltages_[size_t(row)]);
-        F_IcNote->setText(grdIniconditions->TextMatrix(row, 2).trimmed() + QStringLiteral(" \"") +
-                          text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+        setIcNote(grdIniconditions->TextMatrix(row, 2).trimmed() + QStringLiteral(" \"") + text.trimmed() +
+                  QStringLiteral("\" refused: ") + reading.refusal);
         return;
     }
-    F_IcNote->clear();
+    setIcNote(QString());
     const QString shown = EditableSpiceValue(reading.value, QStringLiteral("V")) + u' ';
     grdIniconditions->setTextMatrix(row, 3, shown);
     keptVoltages_[size_t(row)] = shown;

@@ -711,6 +711,19 @@ TEST_F(AnalysisPagesTest, ValueCellsRefuseTwoNumbersAndASweepRunningBackwards) {
     d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("0 2"));
     EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
     EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("OUT \"0 2\" refused: \"2") + unit);
+    // The note is read whole: as tall as its wrapped text, in the frame, between the grid and the buttons.
+    {
+        QApplication::processEvents();
+        const QRect note = d.F_IcNote->geometry();
+        EXPECT_TRUE(d.F_IcNote->isVisible());
+        EXPECT_GE(note.height(), d.F_IcNote->heightForWidth(note.width()));
+        EXPECT_GE(note.width(),
+                  d.F_IcNote->fontMetrics().horizontalAdvance(QStringLiteral("OUT \"0 2\" refused:")));
+        EXPECT_TRUE(d.frameIniconsetup->contentsRect().contains(note));
+        EXPECT_LT(g.geometry().bottom(), note.top());
+        for (QPushButton* b : {d.cmdAccept.data(), d.cmdRestore.data()})
+            EXPECT_LT(note.bottom(), b->geometry().top());
+    }
     d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("abc"));
     EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
     EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("OUT \"abc\" refused: not a number"));

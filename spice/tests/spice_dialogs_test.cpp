@@ -636,6 +636,42 @@ TEST_F(SpiceDialogs, FoldersKeepTheirCaseAndOnlyExistingOnesAreAssigned) {
     EXPECT_NE(sd::Folders().Subcircuits, dir.filePath(QStringLiteral("Sub")));
 }
 
+// A long folder is shown whole: its label is as tall as the wrapped path, the rows below move down and the
+// frame and the dialog grow with them; a short one gives the designed size back.
+TEST_F(SpiceDialogs, FolderLabelsShowLongPathsWhole) {
+    const QString longFolder = dir.filePath(
+        QStringLiteral("Projekte der Entwicklungsabteilung/Schaltungssimulation-2026/Arbeitsordner/OXS_WRK"));
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICDIRS&>(w);
+        QApplication::processEvents();
+        const int designed = f.height();
+        auto whole = [&f] {
+            for (size_t i = 0; i < 5; ++i) {
+                SCOPED_TRACE(i);
+                const QRect path = f.CurDisk[i]->geometry();
+                EXPECT_GE(path.height(), f.CurDisk[i]->heightForWidth(path.width()));
+                EXPECT_LE(path.bottom(), f.Frame3D3->contentsRect().bottom());
+                if (i + 1 < 5) EXPECT_LT(path.bottom(), f.CurDiskCaption[i + 1]->geometry().top());
+            }
+            EXPECT_LE(f.Frame3D3->geometry().bottom(), f.Frame3D1->geometry().top());
+            EXPECT_LE(f.Frame3D1->geometry().bottom(), f.DskAccept->geometry().top());
+            EXPECT_LE(f.DskAccept->geometry().bottom(), f.height());
+        };
+        testkit::simulateEdit(f.CurPath, longFolder);
+        testkit::click(f.SelDsk[4]);
+        ASSERT_EQ(f.CurDisk[4]->text(), longFolder);
+        EXPECT_GT(f.height(), designed);
+        whole();
+        testkit::simulateEdit(f.CurPath, dir.path());
+        testkit::click(f.SelDsk[4]);
+        EXPECT_EQ(f.height(), designed);
+        whole();
+        testkit::click(f.F_Cancel);
+    });
+    ShowSpiceFolders(ctx, m);
+}
+
 TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept) {
     script.onMessageBox(containing(QStringLiteral("Incompatible Bridge to Input Node")))
         .answer(ui::Answer::OK);
