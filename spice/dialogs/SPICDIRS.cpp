@@ -177,7 +177,7 @@ void SPICDIRS::layoutFolders() {
     // Grown while shown: it stays on its screen.
     if (QScreen* screen = QWidget::screen(); screen && isVisible()) {
         const int below = frameGeometry().bottom() - screen->availableGeometry().bottom();
-        if (below > 0) move(x(), std::max(screen->availableGeometry().top(), y() - below));
+        if (below > 0) move(QWidget::x(), std::max(screen->availableGeometry().top(), QWidget::y() - below));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/compat/decimal_text.h"
+#include "platform/compat/numbers.h"
 
 namespace oxl::compat {
 namespace {
@@ -32,6 +33,18 @@ TEST(ExactDecimalTest, PlainTextsThatReadBackAsTheSameNumber) {
     }
     const double smallest = std::numeric_limits<double>::denorm_min();
     EXPECT_EQ(ExactDecimal(smallest).toDouble(), smallest);
+}
+
+TEST(FormatHeldTest, TheMaskWhileItHoldsEveryDigitElseAsManyDecimalsAsTheValueNeeds) {
+    EXPECT_EQ(FormatHeld(25, u"0.0#", 25), "25.0");
+    EXPECT_EQ(FormatHeld(25.12, u"0.0#", 25.12), "25.12");
+    EXPECT_EQ(FormatHeld(25.123, u"0.0#", 25.123), "25.123");
+    EXPECT_EQ(FormatHeld(0.1234567, u"0.0#####", 0.1234567), "0.1234567");
+    // Shown in another unit: read back through the conversion the box's reader uses.
+    const auto fromF = [](double f) { return (f - 32) * 5.0 / 9.0; };
+    const double c = fromF(77.777);
+    EXPECT_EQ(fromF(StrToNumber(FormatHeld(c / (5.0 / 9.0) + 32, u"0.0#", c, fromF))), c);
+    EXPECT_EQ(FormatHeld(c / (5.0 / 9.0) + 32, u"0.0#", c, fromF), "77.777");
 }
 
 }  // namespace
