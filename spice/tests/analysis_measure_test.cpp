@@ -176,7 +176,9 @@ TEST_F(MeasureTest, TransientCellsAreReadByTheOneValueReader) {
         EXPECT_EQ(d.TranRecord.FinalTime, c.finalTime);
         EXPECT_EQ(d.F_Command->text().contains(QStringLiteral("refused")), c.refused)
             << d.F_Command->text().toStdString();
-        if (c.refused) EXPECT_TRUE(d.F_Command->text().contains(QString::fromLatin1(c.typed)));
+        if (c.refused) {
+            EXPECT_TRUE(d.F_Command->text().contains(QString::fromLatin1(c.typed)));
+        }
         // The cell shows the time held, in a text that reads back as it.
         const shared::ValueReading shown = shared::ReadValueText(d.F_ANParams->TextMatrix(1, 1), true);
         EXPECT_TRUE(shown.refusal.isEmpty());

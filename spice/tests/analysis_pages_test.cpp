@@ -555,8 +555,9 @@ TEST_F(AnalysisPagesTest, EveryCountCellReadsASuffixThroughTheOneValueReader) {
     for (const auto& c : counts) {
         SCOPED_TRACE(std::string(c.page) + " " + c.caption);
         d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
-        if (QByteArrayView(c.page) == "DCACSE")
+        if (QByteArrayView(c.page) == "DCACSE") {
             ASSERT_TRUE(d.setParam(QStringLiteral("AC Sensitivity"), QStringLiteral("1")));
+        }
         const QString caption = QString::fromLatin1(c.caption);
         type(caption, QStringLiteral("1k"));
         EXPECT_EQ(c.stored(), 1000);
