@@ -876,6 +876,13 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
             }
             EXPECT_EQ(mp.F_Note->text(), "Emission coefficient \"1e-400\" refused: too small");
             EXPECT_DOUBLE_EQ(modelValue(mp.rows, "N="), 1.5);
+            // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
+            testkit::simulateEdit(g, row, 1, "1.23456789");
+            const double held = modelValue(mp.rows, "N=");
+            EXPECT_DOUBLE_EQ(held, 1.23456789);
+            testkit::simulateEdit(g, row, 1, g.TextMatrix(row, 1).trimmed());
+            EXPECT_EQ(modelValue(mp.rows, "N="), held) << g.TextMatrix(row, 1).toStdString();
+            testkit::simulateEdit(g, row, 1, "1.5");
             testkit::click(mp.F_Accept);
         });
         testkit::clickCell(*f.F_Params, 1, 1);
@@ -892,6 +899,12 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
     ASSERT_TRUE(editFunction(v1, ev, [&](SPICFPED& f) {
         f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PULSE")));
         forms::O2kGrid& g = *f.F_Params;
+        // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
+        testkit::simulateEdit(g, 2, 1, "1.23456789");
+        const double held = f.rows[1].Value;
+        EXPECT_DOUBLE_EQ(held, 1.23456789);
+        testkit::simulateEdit(g, 2, 1, g.TextMatrix(2, 1).trimmed());
+        EXPECT_EQ(f.rows[1].Value, held) << g.TextMatrix(2, 1).toStdString();
         testkit::simulateEdit(g, 2, 1, "5");
         const QString shown = g.TextMatrix(2, 1);
         testkit::simulateEdit(g, 2, 1, "abc");
