@@ -278,6 +278,12 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
         // A value with a keyword emptied is unset again; typed once more it is taken.
         const int temp = gridRow(g, QStringLiteral("Temperature"));
         const ParamValueRow& temperature = er.InstParamRows[size_t(f.grid.rowToParam[temp]) - 1];
+        // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
+        testkit::simulateEdit(g, temp, 1, "26.123456789");
+        const double held = temperature.Value;
+        EXPECT_DOUBLE_EQ(held, 26.123456789);
+        testkit::simulateEdit(g, temp, 1, g.TextMatrix(temp, 1).trimmed());
+        EXPECT_EQ(temperature.Value, held) << g.TextMatrix(temp, 1).toStdString();
         testkit::simulateEdit(g, temp, 1, "50");
         EXPECT_EQ(temperature.Mark, sm::kMarkAlwaysWrite);
         testkit::clickCell(g, temp, 1);
