@@ -7,6 +7,7 @@
 #include "main/settings/sections.h"
 #include "main/settings/settingsnumbers.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "shared/services/letters.h"
 
@@ -252,7 +253,8 @@ void FormatsPage(Builder& b, bool board) {
                inch ? QStringLiteral("American #") + Num(r) : QStringLiteral("European #") + Num(r - 6));
         b.text(r, 1, f.Name);
         const auto size = [&](double v) {
-            return inch ? compat::Format(v, u"##.0") + kInch
+            // Every digit a typed size holds: the cell is read again when it is edited.
+            return inch ? compat::FormatHeld(v, u"##.0", v) + kInch
                         : compat::CStr(v).trimmed() + QStringLiteral("mm");
         };
         b.text(r, 2, size(f.XSize));

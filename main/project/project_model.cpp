@@ -67,6 +67,12 @@ void ProjectModel::attachExplorerEvents(forms::TreeView& tree) {
                      });
 }
 
+void ProjectModel::CreateHiers() {
+    host_.GetLayerNames();
+    explorer_.CreateHiers();
+    host_.PutLayerNames();
+}
+
 void ProjectModel::BuildTree(const QString& pageName) {
     explorer_.ProjectTitle = state_.ProjectTitle;
     if (tree_) {

@@ -53,6 +53,10 @@ public:
     virtual void ShowMainCaption(const QString& caption) { (void)caption; }
     virtual void LinkCommandClients() {}
     virtual void RefreshProjectProperties() {}
+    // The kernel's layer names and project tables into the settings working copy, and that copy back into
+    // the kernel (the explorer walk runs between the two).
+    virtual void GetLayerNames() {}
+    virtual void PutLayerNames() {}
     // The project's path goes to the head of the recent files and the toolbar buttons follow.
     virtual void RecentFilesChanged(const QString& path) { (void)path; }
     // The loaded project's own text sizes, sizes and grids become the program's (after a load).
@@ -138,7 +142,9 @@ public:
     // Connects the tree's node, mouse and file-drop events to the model (NodeEvent, DropFiles).
     void attachExplorerEvents(forms::TreeView& tree);
     void SetDatabaseInfo() { explorer_.SetDatabaseInfo(); }
-    void CreateHiers() { explorer_.CreateHiers(); }
+    // The explorer's entries of every circuit and page, between reading the layer names from the kernel and
+    // writing them back.
+    void CreateHiers();
     void BuildTree(const QString& pageName = {});
     void UpdatePrjtreeName();
     // The key of the tree's selected node ("" when none is selected or there is no tree).

@@ -1237,6 +1237,12 @@ void OXLPRJMAIN::TakeProjectSizeSettings() {
     SettingsEnv env{store_, ctx_.settings(), *this};
     main::TakeProjectSizeSettings(env);
 }
+void OXLPRJMAIN::GetLayerNames() {
+    main::GetLayerNames(store_);
+}
+void OXLPRJMAIN::PutLayerNames() {
+    main::PutLayerNames(store_);
+}
 void OXLPRJMAIN::ShowContextHelp(int menu, int subMenu) {
     shared::ShowContextHelp(ctx_, menu, subMenu, 0, 0);
 }

@@ -197,6 +197,8 @@ public:
     void StartSchematicEditor() override;
     com::PageViewerModule* StartViewer(const QString& key) override;
     void RefreshProjectProperties() override;
+    void GetLayerNames() override;
+    void PutLayerNames() override;
     void UpgradeOlderDatabase() override;
     void CleanUpProjectLibrary() override;
 

@@ -472,13 +472,8 @@ void frmSimAnalysis::showRow(int row, bool shown) {
 }
 
 QString frmSimAnalysis::FormatGridValue(double value, const QString& unit, int flag) {
-    char buffer[1024] = {};
-    std::string u = compat::toAnsi(unit).toStdString();
-    const int32_t n = E_FormatFloatValue(buffer, value, u, 0, -10, flag);
-    QString text = compat::fromAnsi(QByteArrayView(buffer, std::clamp(n, 0, 1023)));
-    const qsizetype micro = text.indexOf(QChar(0xB5));
-    if (micro >= 0) text.replace(micro, 1, msg("\u00B5", "991454"));
-    return text;
+    // Every digit the cell's value holds: a cell edited again must not round it.
+    return shared::EditableFloatText(value, unit, flag, msg("\u00B5", "991454"));
 }
 
 QString frmSimAnalysis::componentName(int32_t id) const {

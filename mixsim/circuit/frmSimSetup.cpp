@@ -421,13 +421,9 @@ void frmSimSetup::ogrdPrimlist_ListCellLeave(int, int, int) {
 }
 
 QString frmSimSetup::formatValue(double value, const QString& unit) {
-    char buffer[1024] = {};
-    std::string u = compat::toAnsi(unit).toStdString();
-    const int32_t n = E_FormatFloatValue(buffer, value, u, 0, -10, 1);
-    QString text = compat::fromAnsi(QByteArray(buffer, std::clamp(n, 0, 1023)));
-    const qsizetype micro = text.indexOf(QChar(0xB5));
-    if (micro >= 0) text.replace(micro, 1, ctx_.message(QStringLiteral("\u00B5"), QStringLiteral("991454")));
-    return text;
+    // Every digit the value holds: a cell edited again must not round it.
+    return shared::EditableFloatText(value, unit, 1,
+                                     ctx_.message(QStringLiteral("\u00B5"), QStringLiteral("991454")));
 }
 
 void frmSimSetup::ogrdPrimlist_EditEnd(int col, int row) {
@@ -444,7 +440,7 @@ void frmSimSetup::ogrdPrimlist_EditEnd(int col, int row) {
         filling_ = false;
         return;
     }
-    const float v = float(E_GetFloatValue(compat::toAnsi(text).constData()));
+    const float v = float(shared::ReadValueText(text, true).value);
     filling_ = true;
     g.setTextMatrix(row, 1, formatValue(v, DescriptionUnit(g.TextMatrix(row, 2))));
     filling_ = false;

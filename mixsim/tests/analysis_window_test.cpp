@@ -10,8 +10,10 @@
 
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/tests/analysis_fixture.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/waveform.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/services/help.h"
 
 using namespace oxl;
@@ -252,6 +254,66 @@ TEST_F(AnalysisWindow, ValueChecksCorrectSilentlyAndKeepIntegersExact) {
     type(f, 1, QStringLiteral("-300"));
     EXPECT_TRUE(f.ogrdAnalysis->TextMatrix(1, 1).contains(QStringLiteral("\u00B0C")))
         << f.ogrdAnalysis->TextMatrix(1, 1).toStdString();
+}
+
+// Typed key by key into the focused cell editor: every count reads "1k" as 1000 through the one value reader,
+// and a value shows every digit its single precision number holds, so a cell edited again keeps it.
+TEST_F(AnalysisWindow, CountsReadSuffixesAndValuesShowEveryDigitTheyHold) {
+    frmSimAnalysis& f = open();
+    f.show();
+    f.activateWindow();
+    QApplication::processEvents();
+    auto typeKeys = [&](int row, const QString& keys, bool replace) {
+        testkit::clickCell(*f.ogrdAnalysis, row, 1);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor, f.ogrdAnalysis->cellEditor());
+        if (!replace) QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    const struct {
+        const char* node;
+        int row;
+        std::function<double(AnalysisRecords&)> field;
+    } counts[] = {
+        {"GENRAL", 3, [](AnalysisRecords& r) { return r.SimOption.iterLimit; }},
+        {"ACSWEP", 3, [](AnalysisRecords& r) { return r.ACSim.pointsPerDecade; }},
+        {"MNTCLO", 5, [](AnalysisRecords& r) { return r.MonteCarlo.samples1; }},
+        {"FOURIR", 1, [](AnalysisRecords& r) { return r.Fourier.harmonics; }},
+        {"FOURIR", 2, [](AnalysisRecords& r) { return r.Fourier.polyDegree; }},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(std::string(c.node) + " row " + std::to_string(c.row));
+        f.SelectNode(QString::fromLatin1(c.node));
+        typeKeys(c.row, QStringLiteral("1k"), true);
+        EXPECT_EQ(c.field(f.records), 1000);
+        EXPECT_EQ(f.ogrdAnalysis->TextMatrix(c.row, 1).trimmed(), QStringLiteral("1000"));
+    }
+    const struct {
+        const char* node;
+        int row;
+        const char* typed;
+        std::function<float(AnalysisRecords&)> field;
+    } values[] = {
+        {"TRNSNT", 1, "1.2345678m", [](AnalysisRecords& r) { return r.TDSim.timeLimit; }},
+        {"TRNSNT", 0, "12.345678u", [](AnalysisRecords& r) { return r.TDSim.stepTime; }},
+        {"GENRAL", 1, "26.85", [](AnalysisRecords& r) { return r.SimOption.ambientTemp; }},
+        {"ACSWEP", 1, "1234567", [](AnalysisRecords& r) { return r.ACSim.startFreq; }},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.typed);
+        f.SelectNode(QString::fromLatin1(v.node));
+        typeKeys(v.row, QString::fromLatin1(v.typed), true);
+        const float held = v.field(f.records);
+        EXPECT_FLOAT_EQ(held,
+                        static_cast<float>(shared::ReadValueText(QString::fromLatin1(v.typed), true).value));
+        const QString shown = f.ogrdAnalysis->TextMatrix(v.row, 1);
+        // The cell edited again: its last character typed anew.
+        typeKeys(v.row, QStringLiteral("\b") + shown.trimmed().right(1), false);
+        EXPECT_EQ(v.field(f.records), held)
+            << shown.toStdString() << " -> " << f.ogrdAnalysis->TextMatrix(v.row, 1).toStdString();
+    }
 }
 
 TEST_F(AnalysisWindow, CancelDiscardsAcceptHandsOverAndStepsSurvive) {

@@ -2,6 +2,7 @@
 // engine and, accepted, the simulated circuit; a cancel or a value that is no number changes nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -14,8 +15,10 @@
 #include "platform/engines/mixsim/params.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/engines/spice/models/profiles.h"
+#include "platform/forms/controls/tests/control_input.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
+#include "shared/helpers/design_helpers.h"
 
 using namespace oxl::mixsim;
 using oxl::mixsim::testing::CircuitTest;
@@ -118,6 +121,40 @@ TEST_F(SetupTest, AcceptedValueChangesTheBiasPoint) {
     // 10 V * 3k / 5.2k
     EXPECT_EQ(biasAtOut(), "5.769 V");
     EXPECT_EQ(E_SysTable(18)[0], 1);
+}
+
+// A value typed key by key into the focused cell shows every digit it holds, and the engine keeps them: the
+// cell edited again, and the window opened again, give the same number.
+TEST_F(SetupTest, ATypedValueKeepsEveryDigitInTheCellAndTheEngine) {
+    divider();
+    auto typeKeys = [](frmSimSetup& f, int row, const QString& keys, bool replace) {
+        QApplication::processEvents();
+        oxl::testkit::clickCell(*f.ogrdPrimlist, row, 1);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor, f.ogrdPrimlist->cellEditor());
+        if (!replace) QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    openAndDrive([&](frmSimSetup& f) {
+        const int row = rowOf(f, QStringLiteral("R"));
+        ASSERT_GE(row, 1);
+        typeKeys(f, row, QStringLiteral("1234.567"), true);
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(row, 1), QStringLiteral("1234.567 Ohm"));
+        typeKeys(f, row, QStringLiteral("\bm"), false);  // edited again: its last letter typed anew
+        EXPECT_EQ(f.ogrdPrimlist->TextMatrix(row, 1), QStringLiteral("1234.567 Ohm"));
+        f.cmdAccept->click();
+    });
+    openAndDrive([&](frmSimSetup& f) {
+        const int row = rowOf(f, QStringLiteral("R"));
+        ASSERT_GE(row, 1);
+        EXPECT_EQ(
+            static_cast<float>(oxl::shared::ReadValueText(f.ogrdPrimlist->TextMatrix(row, 1), true).value),
+            1234.567f)
+            << f.ogrdPrimlist->TextMatrix(row, 1).toStdString();
+        f.cmdCancel->click();
+    });
 }
 
 TEST_F(SetupTest, CancelAndTheCloseBoxKeepTheEnginesValue) {

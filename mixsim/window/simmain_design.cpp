@@ -106,7 +106,7 @@ bool SIMMAIN::RefreshSimulatorState() {
         if (m_.tables.SnapSpacing == 0) m_.tables.SnapSpacing = 127000;
         if (m_.tables.AngleSnap == 0) m_.tables.AngleSnap = 1000;
         if (forms::Tool* a = tool("ATB_AngularSnapValue"))
-            a->setText(compat::Format(m_.tables.AngleSnap / 1000.0, u"##0.0#") + degree);
+            a->setText(shared::AngleStepText(m_.tables.AngleSnap, degree));
         if (forms::Tool* c = tool("ATB_Coordinates"))
             c->setPicture(
                 shared::LetterIcon(DistanceMode ? QStringLiteral("D") : QStringLiteral("XY"), 0x404040),

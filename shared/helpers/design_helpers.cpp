@@ -126,6 +126,27 @@ ValueReading ReadValueText(const QString& typed, bool needed) {
     return {v, {}};
 }
 
+QString EditableFloatText(double value, const QString& unit, int style, const QString& microText) {
+    const std::string u = compat::toAnsi(unit).toStdString();
+    auto format = [&](int digits) {
+        char buffer[1024] = {};
+        std::string unitText = u;
+        const int32_t n = E_FormatFloatValue(buffer, value, unitText, digits, -10, style);
+        QString text = compat::fromAnsi(QByteArrayView(buffer, std::clamp(n, 0, 1023)));
+        const qsizetype micro = text.indexOf(QChar(0xB5));
+        if (micro >= 0) text.replace(micro, 1, microText);
+        return text;
+    };
+    auto readsBack = [value](const QString& text) {
+        const ValueReading r = ReadValueText(text, true);
+        return r.refusal.isEmpty() && static_cast<float>(r.value) == static_cast<float>(value);
+    };
+    // Digits 0 are the kernel's four, trimmed; -n are n, trimmed.
+    QString text = format(0);
+    for (int digits = 5; digits <= 9 && !readsBack(text); ++digits) text = format(-digits);
+    return text;
+}
+
 QString CopyName(const QString& text) {
     return text;
 }

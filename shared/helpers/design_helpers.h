@@ -38,6 +38,11 @@ struct ValueReading {
 // number: "0 2", "4.7 10"), a number beyond the range of a double or below the smallest it holds, and, when
 // `needed`, an empty text. An empty text that is not needed reads as 0.
 OXLSHARED_EXPORT ValueReading ReadValueText(const QString& text, bool needed);
+// A single precision value as the simulator's cells show it: the kernel's formatted text (style 1 plain, -1
+// with its scale apart; the micro sign written as `microText`) with four significant digits, or as many more
+// as it takes for ReadValueText to give back the same single precision number.
+OXLSHARED_EXPORT QString EditableFloatText(double value, const QString& unit, int style,
+                                           const QString& microText);
 // Copies of the argument, for building arguments.
 OXLSHARED_EXPORT QString CopyName(const QString& text);
 OXLSHARED_EXPORT QString CopyText(const QString& text);

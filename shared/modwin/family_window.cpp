@@ -197,12 +197,12 @@ void FamilyWindow::ApplyToolbarValue(int kind, bool gridShown) {
             value = typed;
         else
             ctx_.ui().beep();
-        box->setText(compat::Format(value / 1000, u"##0.0#") + Msg(ctx_, "\u00B0", "991511"));
         fam_.tables.AngleSnap = int32_t(std::nearbyint(value));
+        box->setText(AngleStepText(fam_.tables.AngleSnap, Msg(ctx_, "\u00B0", "991511")));
     } else {
         int32_t step = kind == 0 ? fam_.tables.GridSpacing : fam_.tables.SnapSpacing;
         if (!StepFromText(box->text(), view.DisplayUnit, step, kSchematicStepMin)) ctx_.ui().beep();
-        box->setText(LengthText(step, view.DisplayUnit));
+        box->setText(EditableLengthText(step, view.DisplayUnit));
         if (kind == 1) {
             fam_.tables.SnapSpacing = step;
         } else if (!gridShown) {

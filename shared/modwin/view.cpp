@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "oxlkrn/draw.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/picture_box.h"
@@ -35,6 +36,20 @@ QString LengthText(double units, int displayUnit, bool withSuffix) {
     return withSuffix ? v + UnitSuffix(displayUnit) : v;
 }
 
+QString EditableLengthText(int32_t units, int displayUnit) {
+    const double factor = UnitFactor(displayUnit);
+    return compat::FormatHeld(
+               units / kUnitScale * factor, UnitFormat(displayUnit), units,
+               [factor](double v) { return std::max(1.0, std::nearbyint(v * kUnitScale / factor)); }) +
+           UnitSuffix(displayUnit);
+}
+
+QString AngleStepText(int32_t thousandths, const QString& degree) {
+    return compat::FormatHeld(thousandths / 1000.0, u"##0.0#", thousandths,
+                              [](double v) { return std::nearbyint(v * 1000); }) +
+           degree;
+}
+
 bool StepFromText(const QString& text, int displayUnit, int32_t& step, int32_t minimum) {
     const double v = compat::StrToNumber(text) * kUnitScale / UnitFactor(displayUnit);
     if (!std::isfinite(v) || v < minimum || v > kViewMaxZoom) return false;
@@ -48,7 +63,7 @@ void FillLengthList(forms::Tool& box, const int32_t* table, int first, int count
     // Entries the design's table leaves empty are not offered.
     for (int i = first + 1; i <= first + count; ++i)
         if (table[i] > 0) box.addItem(LengthText(table[i], displayUnit));
-    box.setText(LengthText(current, displayUnit));
+    box.setText(EditableLengthText(current, displayUnit));
     // A narrow box shows the start of the value, not its unit.
     if (box.combo() && box.combo()->lineEdit()) box.combo()->lineEdit()->setCursorPosition(0);
 }

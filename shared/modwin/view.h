@@ -35,6 +35,12 @@ OXLSHARED_EXPORT QString UnitSuffix(int displayUnit);  // the inch sign or "mm"
 OXLSHARED_EXPORT QString ZoomValueText(int32_t zoom, int displayUnit);
 // A length in design units written in the display unit: value, format and (unless bare) the suffix.
 OXLSHARED_EXPORT QString LengthText(double units, int displayUnit, bool withSuffix = true);
+// What a grid or snap box shows of the step it holds: LengthText's form, with more decimals when the step
+// needs them to be read back (StepFromText) as itself.
+OXLSHARED_EXPORT QString EditableLengthText(int32_t units, int displayUnit);
+// What the angular snap box shows of its step in thousandths of a degree: "##0.0#", with more decimals when
+// the step needs them to be read back as itself; `degree` follows.
+OXLSHARED_EXPORT QString AngleStepText(int32_t thousandths, const QString& degree);
 // The finest grid or snap step a schematic takes: 0.0001 inch.
 constexpr int32_t kSchematicStepMin = 254;
 // A grid or snap step typed in the display unit: true with the step (rounded, halves to even, at least 1)

@@ -259,20 +259,37 @@ void SetDesignLookups(DesignLookups l) {
 }
 
 void MigrateSpiceFile(const QString& recordName, int32_t component) {
+    // Only circuits 1 to 99 own their two-digit code: the flat simulation circuit -100 would read "00" and
+    // 105 would read the "05" of circuit 5, taking (and deleting) another circuit's record.
+    const int32_t circuit = DB_CurHier();
+    if (circuit < 1 || circuit > 99 || component < 0) return;
     const Owner db = databaseOwner();
     // Looked up for every record read: the name is built without a text of its own.
     QByteArray old = compat::toAnsi(recordName);
-    const std::string code = "00" + std::to_string(DB_CurHier());
+    const std::string code = "00" + std::to_string(circuit);
     old.append(code.data() + code.size() - 2, 2);
     if (component != 0) old.append(std::to_string(component).c_str());
-    if (!db.valid() || OM_FindName(db.map, old.constData()) == 0) return;
+    const int32_t oldId = db.valid() ? OM_FindName(db.map, old.constData()) : 0;
+    if (oldId == 0) return;
+    const int32_t length = F_GetLength(oldId);
     QByteArray bytes;
     int32_t id = 0;
-    if (!readFile(db, compat::fromAnsi(old), bytes, &id)) return;
+    // A record that does not read back whole stays where it is.
+    if (!readFile(db, compat::fromAnsi(old), bytes, &id) || id != oldId || bytes.size() != length) return;
     const Owner target = component ? componentOwner(component) : circuitOwner();
     if (!target.valid() || findFile(target, recordName) != 0) return;
     // The option boxes of output lists live in the file object's status.
-    if (replaceFile(target, recordName, bytes, fileStatus(db, id), 254)) OM_Delete(db.map, id);
+    const int32_t status = fileStatus(db, id);
+    if (!replaceFile(target, recordName, bytes, status, 254)) return;
+    // The old record goes only when its copy reads back equal; a copy that does not is taken away again.
+    QByteArray copy;
+    int32_t newId = 0;
+    if (!readFile(target, recordName, copy, &newId) || copy != bytes ||
+        (fileStatus(target, newId) & 254) != (status & 254)) {
+        deleteFile(target, recordName);
+        return;
+    }
+    OM_Delete(db.map, id);
 }
 
 // ---- analyses ----

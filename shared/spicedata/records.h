@@ -232,7 +232,9 @@ O2KSPCDATA_EXPORT void ReadInsertedBridges(int32_t& status, InsertedBridges& rec
 O2KSPCDATA_EXPORT void SaveInsertedBridges(int32_t& status, const InsertedBridges& record);
 
 // Moves a record of the older storage scheme (database file named record + circuit code [+ component]) onto
-// its owner under the plain name, when the owner has none of that name yet.
+// its owner under the plain name, when the owner has none of that name yet. The old record is deleted only
+// after its copy has read back equal; with a current circuit outside 1 to 99 (the flat simulation circuit,
+// or a number whose two-digit code another circuit owns) nothing is moved or deleted.
 O2KSPCDATA_EXPORT void MigrateSpiceFile(const QString& recordName, int32_t component);
 
 }  // namespace oxl::spicedata

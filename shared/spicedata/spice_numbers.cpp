@@ -1,5 +1,6 @@
 #include "shared/spicedata/spice_numbers.h"
 
+#include <QLocale>
 #include <cmath>
 #include <string>
 
@@ -69,6 +70,19 @@ QString formatValue(double value, const QString& text, int digits, int lowestGro
 
 QString FormatSpiceValue(double value, const QString& text, int a, int b, const QString& microText) {
     return formatValue(value, text, a, SpicePrecisionClass(value), b, microText);
+}
+
+QString EditableSpiceValue(double value, const QString& unit) {
+    if (!std::isfinite(value)) return FormatSpiceValue(value, unit, -6, 0);
+    // Read back as a typed value is read: the kernel's reader of a number, its suffix and unit.
+    auto readsBack = [value](const QString& text) {
+        return E_GetFloatValue(compat::toAnsi(text).constData()) == value;
+    };
+    for (int digits = 6; digits <= 17; ++digits) {
+        const QString text = FormatSpiceValue(value, unit, -digits, 0);
+        if (readsBack(text)) return text;
+    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest) + unit;
 }
 
 QString FormatNetlistValue(double value) {

@@ -18,6 +18,10 @@ O2KSPCDATA_EXPORT int SpicePrecisionClass(double value);
 // and the micro sign is written as microText.
 O2KSPCDATA_EXPORT QString FormatSpiceValue(double value, const QString& text, int a, int b,
                                            const QString& microText = QStringLiteral("\u00B5"));
+// The value in an editable cell or box: the form of FormatSpiceValue(value, unit, -6, 0) when that text reads
+// back as the value, else the same form with as many more significant digits as it takes, and at the last the
+// shortest exponent form that does ("1.23456789us", not "1.23457us": a cell edited again keeps its value).
+O2KSPCDATA_EXPORT QString EditableSpiceValue(double value, const QString& unit);
 // The value as a netlist line writes it: up to 12 significant digits, the engine's suffixes in upper case
 // ("10K", "4.7U", "2.2MEG") and no lowest group: the precision class of the editor's texts would turn
 // 200U into 0.2M.

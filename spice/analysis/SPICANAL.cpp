@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -836,7 +837,8 @@ QString SPICANAL::cellText(const Row& r) const {
         case 1:
             // Counts show as plain decimal text, values with their engineering suffix.
             if (r.whole) return QString::number(int64_t(v));
-            return r.count != 0 ? QString::number(v, 'g', 15) : FormatSpiceValue(v, r.unit, -6, 0);
+            return r.count != 0 ? QString::number(v, 'g', QLocale::FloatingPointShortest)
+                                : EditableSpiceValue(v, r.unit);
         case 3:
             return int(v) >= 0 && int(v) < r.items.size() ? r.items[int(v)] : QString();
         case 4:
@@ -931,6 +933,20 @@ void SPICANAL::fitTallestPage() {
                  QWidget::height() + extra);  // the dialog's size is fixed: it is set, not resized
 }
 
+void SPICANAL::setIcNote(const QString& text) {
+    F_IcNote->setText(text);
+    const int gap = forms::twipsToPixels(80), left = forms::twipsToPixels(60);
+    int bottom = cmdAccept->y() - gap;
+    if (!text.isEmpty()) {
+        const int width = frameIniconsetup->width() - 2 * left;
+        const int height = F_IcNote->heightForWidth(width);
+        F_IcNote->setGeometry(left, bottom - height, width, height);
+        bottom -= height + gap / 2;
+    }
+    F_IcNote->setVisible(!text.isEmpty());
+    grdIniconditions->resize(grdIniconditions->width(), std::max(0, bottom - grdIniconditions->y()));
+}
+
 void SPICANAL::fillGrid() {
     const bool nodes = setup.CurrentAnalysis == 4 || setup.CurrentAnalysis == 7;
     F_ANParams->setVisible(false);
@@ -981,8 +997,8 @@ void SPICANAL::commitNumber(int cell) {
     // unit or scale is refused in every cell.
     const shared::ValueReading reading = shared::ReadValueText(text, true);
     if (r.count != 0) {
-        // A count takes the leading number as typed ("1k" is 1), without its sign.
-        double v = std::fabs(compat::Val(text));
+        // A count is the value the reader gives ("1k" is 1000), without its sign.
+        const double v = std::fabs(reading.value);
         const bool fits = r.count == 1 || v <= 2147483647.0;
         const QString why = !reading.refusal.isEmpty() ? reading.refusal
                             : fits                     ? QString()

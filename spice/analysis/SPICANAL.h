@@ -141,8 +141,8 @@ private:
         bool lowerExclusive = false;
         bool whole = false;
         QString unit;  // shown after a value ("s" for the transient's times)
-        // Counts (points) read the leading number of the text as its absolute value: 1 into a Double,
-        // 2 into a Long (halves to the even neighbour); 0 a value read by TextToFloat.
+        // Counts (points) take the absolute value of what the one value reader reads: 1 into a Double,
+        // 2 into a Long (halves to the even neighbour); 0 a value.
         int count = 0;
         int list = 0;
         int grid = 0;  // 0 F_ANParams, 1 F_AnNode
@@ -160,6 +160,9 @@ private:
     void fillGrid();
     void layoutGrid(int grid);
     void fitTallestPage();
+    // The note of the options and node voltage pages: shown whole across the frame above its buttons, the
+    // grid ending above it; empty, the grid reaches down to the buttons.
+    void setIcNote(const QString& text);
     static int gridHeight(const forms::O2kGrid& g, int rows);  // pixels
     void writeCells();
     QString cellText(const Row& r) const;

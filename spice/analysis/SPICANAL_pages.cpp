@@ -1,5 +1,6 @@
 // The analysis dialog's list pages: the simulator options, the two node voltage lists, and the output
 // pages (waveform, print, plot, Fourier) with their working lists, previews and "As Marked".
+#include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -157,7 +158,7 @@ void SPICANAL::showOptionsPage() {
 
 void SPICANAL::fillOptionGrid() {
     forms::O2kGrid& g = *grdIniconditions;
-    F_IcNote->clear();
+    setIcNote(QString());
     const auto& table = sd::ProfileTables().SimOptions;
     const int n = int(std::min(OptionValueList.size(), table.size()));
     g.setRows(n + 1);
@@ -189,9 +190,9 @@ void SPICANAL::showOptionValue(int row) {
     else if (type == u"ENUM")
         text = v == 1 ? rec.Choice1 : v == 2 ? rec.Choice2 : QString();
     else if (type.isEmpty())
-        text = QString::number(v, 'g', 15);
+        text = QString::number(v, 'g', QLocale::FloatingPointShortest);
     else
-        text = FormatSpiceValue(v, QString(), -6, 0);
+        text = EditableSpiceValue(v, QString());
     grdIniconditions->setTextMatrix(row, 2, text + u' ');
 }
 
@@ -235,12 +236,12 @@ void SPICANAL::commitOption(int row) {
         // is no value keeps the option as it was, and says so.
         const shared::ValueReading reading = shared::ReadValueText(text, false);
         if (reading.refusal.isEmpty()) {
-            F_IcNote->clear();
+            setIcNote(QString());
             OptionValueList[size_t(row - 1)].Value = reading.value > 0 ? reading.value : 0;
         } else {
             ctx_.ui().beep();
-            F_IcNote->setText(grdIniconditions->TextMatrix(row, 1).trimmed() + QStringLiteral(" \"") +
-                              text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+            setIcNote(grdIniconditions->TextMatrix(row, 1).trimmed() + QStringLiteral(" \"") +
+                      text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
         }
     }
     showOptionValue(row);
@@ -288,11 +289,11 @@ void SPICANAL::fillNodeVoltageGrid() {
             v.NetName = v.NetName.trimmed();
             if (g.TextMatrix(r, 2) != v.NetName) continue;
             g.setCellChecked(0, r, true);
-            g.setTextMatrix(r, 3, FormatSpiceValue(v.Voltage, QStringLiteral("V"), -6, 0));
+            g.setTextMatrix(r, 3, EditableSpiceValue(v.Voltage, QStringLiteral("V")));
         }
         g.SetNumberCell(3, r, true);
     }
-    F_IcNote->clear();
+    setIcNote(QString());
     keptVoltages_.assign(size_t(g.Rows()), QString());
     for (int r = 1; r < g.Rows(); ++r) keptVoltages_[size_t(r)] = g.TextMatrix(r, 3);
 }
@@ -307,12 +308,12 @@ void SPICANAL::commitNodeVoltage(int row) {
     if (!reading.refusal.isEmpty()) {
         ctx_.ui().beep();
         grdIniconditions->setTextMatrix(row, 3, keptVoltages_[size_t(row)]);
-        F_IcNote->setText(grdIniconditions->TextMatrix(row, 2).trimmed() + QStringLiteral(" \"") +
-                          text.trimmed() + QStringLiteral("\" refused: ") + reading.refusal);
+        setIcNote(grdIniconditions->TextMatrix(row, 2).trimmed() + QStringLiteral(" \"") + text.trimmed() +
+                  QStringLiteral("\" refused: ") + reading.refusal);
         return;
     }
-    F_IcNote->clear();
-    const QString shown = FormatSpiceValue(reading.value, QStringLiteral("V"), -6, 0) + u' ';
+    setIcNote(QString());
+    const QString shown = EditableSpiceValue(reading.value, QStringLiteral("V")) + u' ';
     grdIniconditions->setTextMatrix(row, 3, shown);
     keptVoltages_[size_t(row)] = shown;
 }
@@ -348,8 +349,9 @@ void SPICANAL::cmdAccept_Click() {
             bool number = false;
             const int32_t net = g.TextMatrix(i, 1).trimmed().toInt(&number);
             if (!number || net == 0) continue;
-            double v = shared::TextToFloat(CommaToPoint(g.TextMatrix(i, 3)));
-            NodeVoltageList.push_back({net, std::isfinite(v) ? v : 0, g.TextMatrix(i, 2).left(15)});
+            // Each cell was read as it was left; it shows every digit of the voltage it took.
+            const shared::ValueReading v = shared::ReadValueText(g.TextMatrix(i, 3), true);
+            NodeVoltageList.push_back({net, v.refusal.isEmpty() ? v.value : 0, g.TextMatrix(i, 2).left(15)});
         }
         sd::SaveNodesetIc(status, NodeVoltageKind, NodeVoltageList);
         if (status != 0)
@@ -684,7 +686,7 @@ void SPICANAL::showFourierPage() {
         }
     }
     showPrintPlotGrids();
-    txtFrequency->setText(FormatSpiceValue(frequency, QString(), -6, 0));
+    txtFrequency->setText(EditableSpiceValue(frequency, QString()));
     fourierTyped_ = false;
     PageFourierVectors = list;
     PageFourierFrequency = frequency;
@@ -697,7 +699,7 @@ void SPICANAL::typeFourierFrequency(const QString& text) {
     const shared::ValueReading reading = shared::ReadValueText(text, true);
     if (reading.refusal.isEmpty()) PageFourierFrequency = reading.value > 0 ? reading.value : 0;
     fourierTyped_ = false;
-    txtFrequency->setText(FormatSpiceValue(PageFourierFrequency, QString(), -6, 0));
+    txtFrequency->setText(EditableSpiceValue(PageFourierFrequency, QString()));
     txtPrnpltCommand->setText(GetESCommandFR(0));
     if (!reading.refusal.isEmpty()) {
         ctx_.ui().beep();

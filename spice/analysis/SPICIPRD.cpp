@@ -223,7 +223,7 @@ void SPICIPRD::fillMeasureTranGrid() {
     if (r.StartTime > r.FinalTime) r.StartTime = r.MaxStep = 0;
     const double values[4] = {r.Step, r.FinalTime, r.StartTime, r.MaxStep};
     for (int row = 0; row < 4; ++row)
-        F_ANParams->setTextMatrix(row, 1, FormatSpiceValue(values[row], QStringLiteral("s"), -6, 0));
+        F_ANParams->setTextMatrix(row, 1, EditableSpiceValue(values[row], QStringLiteral("s")));
     F_ANParams->setCellChecked(1, 5, r.Head.TempAsSetup != 0);
     F_ANParams->setCellChecked(1, 6, r.Fourier != 0);
 }
@@ -233,7 +233,7 @@ bool SPICIPRD::tranTextChanged(int row) const {
     const sd::TranAnalysis& r = TranRecord;
     const double values[4] = {r.Step, r.FinalTime, r.StartTime, r.MaxStep};
     return F_ANParams->TextMatrix(row, 1).trimmed() !=
-           FormatSpiceValue(values[row], QStringLiteral("s"), -6, 0).trimmed();
+           EditableSpiceValue(values[row], QStringLiteral("s")).trimmed();
 }
 
 void SPICIPRD::showMeasureTranPreview() {
@@ -246,16 +246,27 @@ void SPICIPRD::showMeasureTranPreview() {
 void SPICIPRD::commitMeasureTranValue(int row) {
     typed_ = false;
     if (row < 0 || row > 3) return;
-    const double v = shared::TextToFloat(CommaToPoint(F_ANParams->TextMatrix(row, 1)));
-    // A negative or unreadable time is refused: the field keeps its value.
-    if (std::isfinite(v) && v >= 0) {
+    const QString text = F_ANParams->TextMatrix(row, 1).trimmed();
+    // The analysis dialog's one reader decides: a second number ("4.7 10", "1 2m") or a text that is no
+    // value is refused and the field keeps its time; a decimal comma is the point ("1,5m"). An emptied cell
+    // is 0, no time.
+    const shared::ValueReading reading = shared::ReadValueText(text, false);
+    QString why = reading.refusal;
+    if (why.isEmpty() && reading.value < 0) why = QStringLiteral("must be at least 0");
+    if (why.isEmpty()) {
         double* fields[4] = {&TranRecord.Step, &TranRecord.FinalTime, &TranRecord.StartTime,
                              &TranRecord.MaxStep};
-        *fields[row] = v;
+        *fields[row] = reading.value;
     }
     fillMeasureTranGrid();
     showMeasureTranPreview();
     F_ANParams->setEditPending(false);
+    if (!why.isEmpty()) {
+        // Said where the statement shows, as the analysis dialog says it.
+        ctx_.ui().beep();
+        F_Command->setText(F_ANParams->TextMatrix(row, 0).trimmed() + QStringLiteral(" \"") + text +
+                           QStringLiteral("\" refused: ") + why);
+    }
 }
 
 void SPICIPRD::typeTranValue(int row, const QString& text) {

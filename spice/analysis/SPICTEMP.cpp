@@ -3,10 +3,12 @@
 
 #include <QKeyEvent>
 
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/spicedata/records.h"
 #include "spice/dialogs/dialog_show.h"
 
@@ -79,16 +81,26 @@ void SPICTEMP::Form_Activate() {
 
 void SPICTEMP::ShowTemperatures() {
     QStringList parts;
-    for (double t : m_.Temperatures) parts << QString::number(t, 'g', 15);
+    for (double t : m_.Temperatures) parts << compat::ExactDecimal(t);
     F_NodeDesc->setText(parts.join(QStringLiteral(", ")));
 }
 
 void SPICTEMP::ParseTemperatures() {
-    std::vector<double>& list = m_.Temperatures;
-    list.clear();
+    std::vector<double> list;
     const QString text = F_NodeDesc->text();
+    // Each temperature read as every value of the editor is ("1 2" or "abc" is none); an empty one is 0. A
+    // list with one that is no value is refused whole: the list kept comes back into the box.
+    bool refused = false;
     if (!text.isEmpty())
-        for (const QString& field : text.split(u',')) list.push_back(compat::StrToNumber(field));
+        for (const QString& field : text.split(u',')) {
+            const shared::ValueReading reading = shared::ReadValueText(field, false);
+            refused = refused || !reading.refusal.isEmpty();
+            list.push_back(reading.value);
+        }
+    if (refused)
+        ctx_.ui().beep();
+    else
+        m_.Temperatures = list;
     ShowTemperatures();
 }
 

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/compat/paths.h"
 #include "platform/forms/registry.h"
@@ -147,6 +149,36 @@ void SPICDIRS::Form_Load() {
 
 void SPICDIRS::showFolders() {
     for (int i = 0; i < 5; ++i) CurDisk[i]->setText(folders[i]);
+    layoutFolders();
+}
+
+void SPICDIRS::layoutFolders() {
+    using forms::twipsToPixels;
+    if (designedHeight_ == 0) designedHeight_ = QWidget::height();
+    const int left = twipsToPixels(120), width = twipsToPixels(2760);
+    int y = twipsToPixels(300);
+    for (int i = 0; i < 5; ++i) {
+        // A row starts where it was designed, beside its button, or lower when the path above needed more.
+        y = std::max(y, twipsToPixels(300 + 700 * i));
+        const int captionHeight = std::max(twipsToPixels(240), CurDiskCaption[i]->sizeHint().height());
+        CurDiskCaption[i]->setGeometry(left, y, width, captionHeight);
+        y += captionHeight;
+        const int pathHeight = std::max(twipsToPixels(420), CurDisk[i]->heightForWidth(width));
+        CurDisk[i]->setGeometry(left, y, width, pathHeight);
+        y += pathHeight + twipsToPixels(40);
+    }
+    const int extra = std::max(0, y + twipsToPixels(80) - twipsToPixels(3900));
+    Frame3D3->resize(Frame3D3->width(), twipsToPixels(3900) + extra);
+    Frame3D2->resize(Frame3D2->width(), twipsToPixels(3900) + extra);
+    Frame3D1->move(Frame3D1->x(), twipsToPixels(4140) + extra);
+    DskAccept->move(DskAccept->x(), twipsToPixels(4920) + extra);
+    F_Cancel->move(F_Cancel->x(), twipsToPixels(4920) + extra);
+    setFixedSize(QWidget::width(), designedHeight_ + extra);  // the dialog's size is fixed: it is set
+    // Grown while shown: it stays on its screen.
+    if (QScreen* screen = QWidget::screen(); screen && isVisible()) {
+        const int below = frameGeometry().bottom() - screen->availableGeometry().bottom();
+        if (below > 0) move(QWidget::x(), std::max(screen->availableGeometry().top(), QWidget::y() - below));
+    }
 }
 
 void SPICDIRS::Drive1_Change() {

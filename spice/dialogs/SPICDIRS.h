@@ -57,9 +57,13 @@ private:
     void createControls() override;
     void connectHandlers() override;
     void showFolders();
+    // Each folder label as tall as its wrapped path; the frame and the dialog grow when the five need more
+    // room than designed, and go back to the designed size when they do not.
+    void layoutFolders();
     QString msg(const char* english, const char* number) const;
     shared::ModuleContext& ctx_;
     SpiceModule& m_;
+    int designedHeight_ = 0;
 };
 
 // Shows the dialog; true when the subcircuit folder was assigned (the index is to be rebuilt).

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <utility>
 
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 #include "platform/forms/registry.h"
@@ -233,7 +234,7 @@ void SPICFPED::ShowFunctionValue(int gridRow, int n) {
     const auto* d = paramDef(n);
     const double v = rows[static_cast<size_t>(n) - 1].Value;
     const QString text =
-        d && !d->Text3.trimmed().isEmpty() ? FormatSpiceValue(v, QString(), -6, 0) : QString::number(v);
+        d && !d->Text3.trimmed().isEmpty() ? EditableSpiceValue(v, QString()) : compat::ExactDecimal(v);
     F_Params->setTextMatrix(gridRow, kParamValueCol, text + u' ');
 }
 

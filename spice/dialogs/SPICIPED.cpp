@@ -3,6 +3,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
@@ -214,7 +215,8 @@ QString SPICIPED::RowValueText(int i) const {
     if (!d) return {};
     const ParamValueRow& w = const_cast<SPICIPED*>(this)->rowOf(i);
     auto number = [&] {
-        return d->Unit.isEmpty() ? QString::number(w.Value) : FormatSpiceValue(w.Value, QString(), -6, 0);
+        // Every digit the value holds: the cell is read again when it is edited.
+        return d->Unit.isEmpty() ? compat::ExactDecimal(w.Value) : EditableSpiceValue(w.Value, QString());
     };
     switch (d->Type) {
         case -6:

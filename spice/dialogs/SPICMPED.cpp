@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/registry.h"
@@ -188,8 +189,8 @@ QString SPICMPED::RowValueText(int i) const {
     const QString unit = d->Unit.trimmed().toUpper();
     auto number = [&] {
         if (d->Unit.trimmed().isEmpty())
-            return (w.Value >= 0 ? QStringLiteral(" ") : QString()) + QString::number(w.Value);
-        return FormatSpiceValue(w.Value, QString(), -6, 0);
+            return (w.Value >= 0 ? QStringLiteral(" ") : QString()) + compat::ExactDecimal(w.Value);
+        return EditableSpiceValue(w.Value, QString());
     };
     auto typed = [&]() -> QString {
         if (unit == u"ON/OFF") return w.Value != 0 ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -364,9 +365,12 @@ void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
                 w.Mark = 0;
                 ShowModelRowValue(p, gridRow);
             }
+        } else if (w.Type == spicemodels::kVectorCountRow && !typed.refusal.isEmpty()) {
+            // A size read by the one reader as every value is: "abc" or "2 3" is refused, the size kept.
+            refuse(typed.refusal);
         } else if (w.Type == spicemodels::kVectorCountRow) {
             // The bounds hold for the number typed: 32.5 is past the largest size, not 32.
-            const double typedSize = std::abs(compat::Val(CommaToPoint(text)));
+            const double typedSize = std::abs(typed.value);
             const int least = d ? d->Int9 : 0;
             const int current = static_cast<int>(w.Value);
             const int n = typedSize <= kMaxVector ? static_cast<int>(typedSize) : current;

@@ -6,6 +6,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
@@ -180,7 +181,8 @@ void SPICPOLY::ShowControlRow(int r) {
 
 void SPICPOLY::ShowCoefficients() {
     QStringList parts;
-    for (double v : coefficients) parts << QString::number(v);
+    // Every digit the coefficient holds: the box is read again whenever it is edited.
+    for (double v : coefficients) parts << compat::ExactDecimal(v);
     F_Expr->setText(parts.join(u','));
 }
 

@@ -143,4 +143,54 @@ TEST_F(MeasureTest, TransientSavesExactlyTheTickedQuantities) {
     EXPECT_EQ(RunMeasuredTransient(RunState(m), services), RunOutcome::NotRun);
 }
 
+// The transient cells are read by the analysis dialog's one value reader, typed key by key into the focused
+// cell editor: a second number or a text that is no value is refused with a note and the time kept; a decimal
+// comma is the point. A time shown is the time held: the cell edited again gives it back unchanged.
+TEST_F(MeasureTest, TransientCellsAreReadByTheOneValueReader) {
+    SPICIPRD& d = dialog();
+    d.show();
+    d.activateWindow();
+    QApplication::processEvents();
+    auto type = [&](int row, const QString& keys, bool selectAll = true) {
+        testkit::clickCell(*d.F_ANParams, row, 1);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor, d.F_ANParams->cellEditor());
+        if (!selectAll) QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type(1, QStringLiteral("2m"));
+    ASSERT_EQ(d.TranRecord.FinalTime, 2e-3);
+    const struct {
+        const char* typed;
+        double finalTime;
+        bool refused;
+    } cases[] = {
+        {"4.7 10", 2e-3, true}, {"1 2m", 2e-3, true},    {"abc", 2e-3, true},
+        {"-1m", 2e-3, true},    {"1,5m", 1.5e-3, false}, {"1k", 1000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(1, QString::fromLatin1(c.typed));
+        EXPECT_EQ(d.TranRecord.FinalTime, c.finalTime);
+        EXPECT_EQ(d.F_Command->text().contains(QStringLiteral("refused")), c.refused)
+            << d.F_Command->text().toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(d.F_Command->text().contains(QString::fromLatin1(c.typed)));
+        }
+        // The cell shows the time held, in a text that reads back as it.
+        const shared::ValueReading shown = shared::ReadValueText(d.F_ANParams->TextMatrix(1, 1), true);
+        EXPECT_TRUE(shown.refusal.isEmpty());
+        EXPECT_EQ(shown.value, c.finalTime) << d.F_ANParams->TextMatrix(1, 1).toStdString();
+    }
+    // Edited again (its last letter typed anew): the time stays the one shown, not six digits of it.
+    type(1, QStringLiteral("1.23456789m"));
+    const double held = d.TranRecord.FinalTime;
+    EXPECT_DOUBLE_EQ(held, 1.23456789e-3);
+    type(1, QStringLiteral("\bs"), false);
+    EXPECT_EQ(d.TranRecord.FinalTime, held) << d.F_ANParams->TextMatrix(1, 1).toStdString();
+    EXPECT_FALSE(d.F_Command->text().contains(QStringLiteral("refused")));
+}
+
 }  // namespace

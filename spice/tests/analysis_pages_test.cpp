@@ -1,6 +1,7 @@
 // The analysis dialog's option, node voltage, print, plot and Fourier pages: what each stores, the netlist
 // lines the stored records give, and that the engine takes them.
 #include <QRegularExpression>
+#include <functional>
 
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/os/keys.h"
@@ -518,9 +519,66 @@ TEST_F(AnalysisPagesTest, TransientTimesCarryTheirUnitAndOperatingPointStartsAsM
     EXPECT_EQ(d.paramText(QStringLiteral("Points")), QStringLiteral("As Marked"));
 }
 
-// Typed counts take the leading number without its sign (a Long one rounded halves to even; a text that is no
-// number, or two numbers, refused: the count stays); a results
-// choice of "Standard Output" shows the Print and Plot rows, another hides them and keeps their flags.
+// Every count cell of the analyses, typed key by key into the focused cell editor: "1k" is 1000, read by the
+// one value reader as the value cells are; a value cell shows every digit it holds, so an edit again keeps
+// it.
+TEST_F(AnalysisPagesTest, EveryCountCellReadsASuffixThroughTheOneValueReader) {
+    SPICANAL& d = dialog();
+    d.activateWindow();
+    QApplication::processEvents();
+    auto rowOf = [&d](const QString& caption) {
+        for (int r = 0; r < d.F_ANParams->Rows(); ++r)
+            if (d.F_ANParams->TextMatrix(r, 0).trimmed() == caption) return r;
+        return -1;
+    };
+    auto type = [&](const QString& caption, const QString& keys, bool selectAll = true) {
+        const int row = rowOf(caption);
+        ASSERT_GE(row, 0) << caption.toStdString();
+        testkit::clickCell(*d.F_ANParams, row, 1);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor, d.F_ANParams->cellEditor());
+        if (!selectAll) QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    const struct {
+        const char* page;
+        const char* caption;
+        std::function<double()> stored;
+    } counts[] = {
+        {"SMACAN", "Total Points", [&d] { return d.setup.Ac.Points; }},
+        {"DISTAN", "Total Points", [&d] { return double(d.setup.Disto.Points); }},
+        {"NOISAN", "Total Points", [&d] { return d.setup.Noise.Points; }},
+        {"NOISAN", "Points/Summary", [&d] { return double(d.setup.Noise.PointsPerSummary); }},
+        {"DCACSE", "Total Points", [&d] { return d.setup.Sens.Points; }},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.caption);
+        d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
+        if (QByteArrayView(c.page) == "DCACSE") {
+            ASSERT_TRUE(d.setParam(QStringLiteral("AC Sensitivity"), QStringLiteral("1")));
+        }
+        const QString caption = QString::fromLatin1(c.caption);
+        type(caption, QStringLiteral("1k"));
+        EXPECT_EQ(c.stored(), 1000);
+        EXPECT_EQ(d.F_ANParams->TextMatrix(rowOf(caption), 1).trimmed(), QStringLiteral("1000"));
+        type(caption, QStringLiteral("1 2k"));  // two numbers: refused, the count stays
+        EXPECT_EQ(c.stored(), 1000);
+        EXPECT_TRUE(d.F_Command->text().contains(QStringLiteral("refused")));
+    }
+    d.tvAnalysis_NodeClick(QStringLiteral("SMACAN"));
+    type(QStringLiteral("Start Frequency"), QStringLiteral("1.23456789k"));
+    const double held = d.setup.Ac.StartFrequency;
+    EXPECT_DOUBLE_EQ(held, 1234.56789);
+    type(QStringLiteral("Start Frequency"), QStringLiteral("\bk"), false);
+    EXPECT_EQ(d.setup.Ac.StartFrequency, held)
+        << d.F_ANParams->TextMatrix(rowOf(QStringLiteral("Start Frequency")), 1).toStdString();
+}
+
+// Typed counts take the value the one reader reads ("1k" is 1000), without its sign (a Long one rounded
+// halves to even; a text that is no number, or two numbers, refused: the count stays); a results choice of
+// "Standard Output" shows the Print and Plot rows, another hides them and keeps their flags.
 TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
     SPICANAL& d = dialog();
     const struct {
@@ -530,7 +588,7 @@ TEST_F(AnalysisPagesTest, ParameterEditsStoreCountsAndFollowTheResultsChoice) {
         const char* shown;  // plain decimal text, never an engineering suffix
     } counts[] = {
         {"DISTAN", "12.6", 13, "13"},     {"DISTAN", "12.5", 12, "12"},     {"DISTAN", "13.5", 14, "14"},
-        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 20, "20"},      {"DISTAN", "1k", 1, "1"},
+        {"DISTAN", "-20", 20, "20"},      {"DISTAN", "abc", 20, "20"},      {"DISTAN", "1k", 1000, "1000"},
         {"DISTAN", "2500", 2500, "2500"}, {"DISTAN", "2 5", 2500, "2500"},  {"SMACAN", "12.6", 12.6, "12.6"},
         {"SMACAN", "12,5", 12.5, "12.5"}, {"SMACAN", "-20", 20, "20"},      {"SMACAN", "1000", 1000, "1000"},
         {"NOISAN", "7.5", 7.5, "7.5"},    {"NOISAN", "2000", 2000, "2000"}, {"NOISAN", "20 00", 2000, "2000"},
@@ -655,6 +713,19 @@ TEST_F(AnalysisPagesTest, ValueCellsRefuseTwoNumbersAndASweepRunningBackwards) {
     d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("0 2"));
     EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
     EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("OUT \"0 2\" refused: \"2") + unit);
+    // The note is read whole: as tall as its wrapped text, in the frame, between the grid and the buttons.
+    {
+        QApplication::processEvents();
+        const QRect note = d.F_IcNote->geometry();
+        EXPECT_TRUE(d.F_IcNote->isVisible());
+        EXPECT_GE(note.height(), d.F_IcNote->heightForWidth(note.width()));
+        EXPECT_GE(note.width(),
+                  d.F_IcNote->fontMetrics().horizontalAdvance(QStringLiteral("OUT \"0 2\" refused:")));
+        EXPECT_TRUE(d.frameIniconsetup->contentsRect().contains(note));
+        EXPECT_LT(g.geometry().bottom(), note.top());
+        for (QPushButton* b : {d.cmdAccept.data(), d.cmdRestore.data()})
+            EXPECT_LT(note.bottom(), b->geometry().top());
+    }
     d.setNodeVoltage(QStringLiteral("OUT"), true, QStringLiteral("abc"));
     EXPECT_EQ(g.TextMatrix(out, 3), QStringLiteral("2V "));
     EXPECT_EQ(d.F_IcNote->text(), QStringLiteral("OUT \"abc\" refused: not a number"));

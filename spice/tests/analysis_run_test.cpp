@@ -1,7 +1,9 @@
 // RunAnalysis and the console on SPICEDEMO's circuits with the real engine; the viewers are stand-ins that
 // record what reaches them.
+#include <QApplication>
 #include <QFileInfo>
 #include <QPaintEvent>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
 
@@ -337,6 +339,35 @@ TEST_F(RunAnalysisTest, TemperatureDialogParsesOnEnterAndStoresOnAccept) {
     sd::ReadTemperatures(status, stored);
     EXPECT_EQ(stored, (std::vector<double>{27, -10}));
     EXPECT_EQ(sd::BuildTempCommand(false, 1).simplified(), QStringLiteral("temp 27 -10"));
+}
+
+// Typed key by key into the focused box: each temperature is read by the one value reader ("1k" is 1000), a
+// list holding one that is no value is refused whole and the list kept, and every digit stays in sight.
+TEST_F(RunAnalysisTest, TemperaturesAreReadByTheOneValueReaderAndKeepTheirDigits) {
+    SPICTEMP& d = ctx.forms().load<SPICTEMP>(ctx, m);
+    d.show();
+    d.activateWindow();
+    QApplication::processEvents();
+    auto type = [&](const QString& keys) {
+        QTest::mouseClick(d.F_NodeDesc, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), d.F_NodeDesc);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type(QStringLiteral("25.5, 1k"));
+    EXPECT_EQ(m.Temperatures, (std::vector<double>{25.5, 1000}));
+    EXPECT_EQ(d.F_NodeDesc->text(), QStringLiteral("25.5, 1000"));
+    for (const char* refused : {"27, 1 2", "abc", "27, 4.7 10"}) {
+        SCOPED_TRACE(refused);
+        type(QString::fromLatin1(refused));
+        EXPECT_EQ(m.Temperatures, (std::vector<double>{25.5, 1000}));
+        EXPECT_EQ(d.F_NodeDesc->text(), QStringLiteral("25.5, 1000"));
+    }
+    type(QStringLiteral("26.123456789"));
+    EXPECT_EQ(d.F_NodeDesc->text(), QStringLiteral("26.123456789"));
+    EXPECT_EQ(m.Temperatures, (std::vector<double>{26.123456789}));
+    d.F_Cancel_Click();
 }
 
 TEST_F(RunAnalysisTest, AnalysisDialogEditsAcceptsRestoresAndRuns) {

@@ -517,6 +517,133 @@ TEST_F(RecordsTest, OlderSchemeRecordsMoveOntoTheirOwner) {
     EXPECT_EQ(OM_FindName(DB_FileMap(), name.toLatin1().constData()), 0);
 }
 
+// The older scheme as the readers meet it: records named record + circuit code (+ component) in the
+// database's own file map, moved onto their owner the first time a reader asks for them.
+class OlderSchemeTest : public RecordsTest {
+protected:
+    // A record of the older scheme holding these bytes (and status bits).
+    static void putOld(const char* name, const QByteArray& b, int32_t statusBits = 0) {
+        const int32_t f = F_CreateFile(0, name);
+        ASSERT_NE(f, 0);
+        ASSERT_EQ(F_Write(f, b.constData(), static_cast<int32_t>(b.size())), b.size());
+        if (statusBits) O_Mask(OM_Object(DB_FileMap(), f), statusBits, -1);
+    }
+    static bool inDatabase(const char* name) { return OM_FindName(DB_FileMap(), name) != 0; }
+    // Circuit `id` made current, with a page.
+    static void enterCircuit(int32_t id, const char* name) {
+        ASSERT_EQ(DB_CreateHierarchy(id, name), id);
+        ASSERT_NE(DB_SetCurHier(id), 0);
+        ASSERT_NE(DB_CreatePage(1, "PAGE1"), 0);
+        ASSERT_NE(DB_SetCurPage(1), 0);
+    }
+    // The bytes of a transient set-up as the writer stores them (taken from the current circuit).
+    QByteArray tranBytes(double finalTime) {
+        TranAnalysis tn;
+        tn.Step = 1e-6;
+        tn.FinalTime = finalTime;
+        SaveAnalysisTran(status, tn);
+        const QByteArray b = raw("!SANTN");
+        OM_Delete(O_GetFileMap(owner()), OM_FindName(O_GetFileMap(owner()), "!SANTN"));
+        return b;
+    }
+};
+
+TEST_F(OlderSchemeTest, ReaderMovesTheRecordOnceOntoItsCircuit) {
+    enterCircuit(5, "SUB5");
+    const QByteArray stored = tranBytes(2e-3);
+    ASSERT_EQ(stored.size(), 52);
+    putOld("!SANTN05", stored);
+    putOld("!SANAC05", QByteArray(44, '\0'));  // other records wait for their own reads
+
+    TranAnalysis tn;
+    ReadAnalysisTran(status, tn);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tn.FinalTime, 2e-3);
+    EXPECT_FALSE(inDatabase("!SANTN05"));
+    EXPECT_EQ(raw("!SANTN"), stored);
+    EXPECT_TRUE(inDatabase("!SANAC05"));
+    EXPECT_TRUE(raw("!SANAC").isEmpty());
+
+    // The second read finds no old record and changes nothing.
+    ReadAnalysisTran(status, tn);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(raw("!SANTN"), stored);
+}
+
+TEST_F(OlderSchemeTest, OutputListKeepsItsAnalysisCodeFirstAndItsOptionBoxes) {
+    enterCircuit(5, "SUB5");
+    const int32_t net = N_CreateNet(0, 5, "SUBNET");
+    ASSERT_NE(net, 0);
+    SaveOutputRequests(status, 1, 9, 0, {{{0, 0, net, 0}, QString()}});
+    ASSERT_EQ(status, 0);
+    const QByteArray list = raw("TN!SRPRN");
+    OM_Delete(O_GetFileMap(owner()), OM_FindName(O_GetFileMap(owner()), "TN!SRPRN"));
+    putOld("TN!SRPRN05", list, 2 | 16 | 64);  // SPICE naming, magnitude, dB
+
+    int32_t options = 0;
+    std::vector<OutputRequest> back;
+    ReadOutputRequests(status, 1, 9, options, back);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(options & 254, 2 | 16 | 64);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Vector.Target, net);
+    EXPECT_FALSE(inDatabase("TN!SRPRN05"));
+    EXPECT_EQ(raw("TN!SRPRN"), list);
+}
+
+TEST_F(OlderSchemeTest, RecordThatCannotBePlacedStaysWhereItIs) {
+    enterCircuit(5, "SUB5");
+    const QByteArray current = tranBytes(1e-3), older = tranBytes(9e-3);
+    putRaw("!SANTN", current);
+    putOld("!SANTN05", older);
+    TranAnalysis tn;
+    ReadAnalysisTran(status, tn);
+    EXPECT_EQ(tn.FinalTime, 1e-3);  // the record of the current layout is the one read
+    EXPECT_TRUE(inDatabase("!SANTN05"));
+    EXPECT_EQ(raw("!SANTN"), current);
+
+    // A component record for a component that is not there stays too.
+    putOld("!SEX0577", QByteArray("OLD").leftJustified(100, ' '));
+    QString expr;
+    ReadElementRecord(status, 77, expr);
+    EXPECT_TRUE(inDatabase("!SEX0577"));
+}
+
+// The two-digit code is ambiguous outside circuits 1 to 99: the flat simulation circuit -100 reads "00".
+// With it current, no reader moves a record onto it or deletes one.
+TEST_F(OlderSchemeTest, AmbiguousOldNameIsRefusedByEveryReader) {
+    enterCircuit(5, "SUB5");
+    const QByteArray five = tranBytes(5e-3);
+    putOld("!SANTN05", five);
+    putOld("!SANTN00", five);
+    enterCircuit(-100, "$$MM_FLAT_CIRCUIT$$");
+    const int32_t comp = C_CreateComponent(0, "R9", 1, 0, sym, 1, 0, 0, 0);
+    ASSERT_NE(comp, 0);
+    const QByteArray expName = QStringLiteral("!SEX00%1").arg(comp).toLatin1();
+    putOld(expName.constData(), QByteArray("OLD").leftJustified(100, ' '));
+
+    TranAnalysis tn;
+    ReadAnalysisTran(status, tn);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(tn.FinalTime, 0);
+    EXPECT_TRUE(inDatabase("!SANTN00"));
+    EXPECT_TRUE(inDatabase("!SANTN05"));
+    EXPECT_TRUE(raw("!SANTN").isEmpty());
+
+    QString expr;
+    ReadElementRecord(status, comp, expr);
+    EXPECT_TRUE(expr.isEmpty());
+    EXPECT_TRUE(inDatabase(expName.constData()));
+    EXPECT_TRUE(raw("!SEX", C_Component(comp)).isEmpty());
+
+    // Circuit 5's own record is still there for circuit 5.
+    ASSERT_NE(DB_SetCurHier(5), 0);
+    ReadAnalysisTran(status, tn);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tn.FinalTime, 5e-3);
+    EXPECT_FALSE(inDatabase("!SANTN05"));
+}
+
 TEST_F(RecordsTest, EveryRecordSurvivesAProjectSaveAndReopenByteForByte) {
     SaveAnalysisAc(status, AcAnalysis{{1, 0, 1, 0}, 1, 100, 10, 1e6});
     SaveAnalysisFourier(status, 1000, {{0, 0, n1, 0}});

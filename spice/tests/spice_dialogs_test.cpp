@@ -278,6 +278,12 @@ TEST_F(SpiceDialogs, DiodeGetsTheGenericModelFromTheLibraryAndRunsInNgspice) {
         // A value with a keyword emptied is unset again; typed once more it is taken.
         const int temp = gridRow(g, QStringLiteral("Temperature"));
         const ParamValueRow& temperature = er.InstParamRows[size_t(f.grid.rowToParam[temp]) - 1];
+        // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
+        testkit::simulateEdit(g, temp, 1, "26.123456789");
+        const double held = temperature.Value;
+        EXPECT_DOUBLE_EQ(held, 26.123456789);
+        testkit::simulateEdit(g, temp, 1, g.TextMatrix(temp, 1).trimmed());
+        EXPECT_EQ(temperature.Value, held) << g.TextMatrix(temp, 1).toStdString();
         testkit::simulateEdit(g, temp, 1, "50");
         EXPECT_EQ(temperature.Mark, sm::kMarkAlwaysWrite);
         testkit::clickCell(g, temp, 1);
@@ -636,6 +642,42 @@ TEST_F(SpiceDialogs, FoldersKeepTheirCaseAndOnlyExistingOnesAreAssigned) {
     EXPECT_NE(sd::Folders().Subcircuits, dir.filePath(QStringLiteral("Sub")));
 }
 
+// A long folder is shown whole: its label is as tall as the wrapped path, the rows below move down and the
+// frame and the dialog grow with them; a short one gives the designed size back.
+TEST_F(SpiceDialogs, FolderLabelsShowLongPathsWhole) {
+    const QString longFolder = dir.filePath(
+        QStringLiteral("Projekte der Entwicklungsabteilung/Schaltungssimulation-2026/Arbeitsordner/OXS_WRK"));
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICDIRS&>(w);
+        QApplication::processEvents();
+        const int designed = f.height();
+        auto whole = [&f] {
+            for (size_t i = 0; i < 5; ++i) {
+                SCOPED_TRACE(i);
+                const QRect path = f.CurDisk[i]->geometry();
+                EXPECT_GE(path.height(), f.CurDisk[i]->heightForWidth(path.width()));
+                EXPECT_LE(path.bottom(), f.Frame3D3->contentsRect().bottom());
+                if (i + 1 < 5) EXPECT_LT(path.bottom(), f.CurDiskCaption[i + 1]->geometry().top());
+            }
+            EXPECT_LE(f.Frame3D3->geometry().bottom(), f.Frame3D1->geometry().top());
+            EXPECT_LE(f.Frame3D1->geometry().bottom(), f.DskAccept->geometry().top());
+            EXPECT_LE(f.DskAccept->geometry().bottom(), f.height());
+        };
+        testkit::simulateEdit(f.CurPath, longFolder);
+        testkit::click(f.SelDsk[4]);
+        ASSERT_EQ(f.CurDisk[4]->text(), longFolder);
+        EXPECT_GT(f.height(), designed);
+        whole();
+        testkit::simulateEdit(f.CurPath, dir.path());
+        testkit::click(f.SelDsk[4]);
+        EXPECT_EQ(f.height(), designed);
+        whole();
+        testkit::click(f.F_Cancel);
+    });
+    ShowSpiceFolders(ctx, m);
+}
+
 TEST_F(SpiceDialogs, DefaultBridgeIsCheckedAgainstItsDirectionAndWrittenOnAccept) {
     script.onMessageBox(containing(QStringLiteral("Incompatible Bridge to Input Node")))
         .answer(ui::Answer::OK);
@@ -840,6 +882,13 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
             }
             EXPECT_EQ(mp.F_Note->text(), "Emission coefficient \"1e-400\" refused: too small");
             EXPECT_DOUBLE_EQ(modelValue(mp.rows, "N="), 1.5);
+            // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
+            testkit::simulateEdit(g, row, 1, "1.23456789");
+            const double held = modelValue(mp.rows, "N=");
+            EXPECT_DOUBLE_EQ(held, 1.23456789);
+            testkit::simulateEdit(g, row, 1, g.TextMatrix(row, 1).trimmed());
+            EXPECT_EQ(modelValue(mp.rows, "N="), held) << g.TextMatrix(row, 1).toStdString();
+            testkit::simulateEdit(g, row, 1, "1.5");
             testkit::click(mp.F_Accept);
         });
         testkit::clickCell(*f.F_Params, 1, 1);
@@ -856,6 +905,12 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
     ASSERT_TRUE(editFunction(v1, ev, [&](SPICFPED& f) {
         f.F_BrowseList->setListIndex(functionIndex(*f.F_BrowseList, QStringLiteral("PULSE")));
         forms::O2kGrid& g = *f.F_Params;
+        // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
+        testkit::simulateEdit(g, 2, 1, "1.23456789");
+        const double held = f.rows[1].Value;
+        EXPECT_DOUBLE_EQ(held, 1.23456789);
+        testkit::simulateEdit(g, 2, 1, g.TextMatrix(2, 1).trimmed());
+        EXPECT_EQ(f.rows[1].Value, held) << g.TextMatrix(2, 1).toStdString();
         testkit::simulateEdit(g, 2, 1, "5");
         const QString shown = g.TextMatrix(2, 1);
         testkit::simulateEdit(g, 2, 1, "abc");
@@ -907,6 +962,51 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
         testkit::click(f.F_Cancel);
     }));
     EXPECT_EQ(kept, (std::vector<double>{0, 1}));
+}
+
+// The coefficients show as plain decimal texts with every digit they hold: typed, shown, then the box edited
+// again by keys to the focused box, they read back as the same numbers.
+TEST_F(SpiceDialogs, PolynomialCoefficientsShowEveryDigitAndReadBackTheSame) {
+    const int32_t esym = symbol("EPOLY", "E,POLY,", 2);
+    const int32_t b = N_CreateNet(0, 5, "B");
+    const int32_t e1 = comp("E1", esym, {b, ground});
+    ElementEdit ee;
+    std::vector<std::pair<QString, std::vector<double>>> seen;
+    EXPECT_FALSE(edit(e1, ee, [&](SPICIPED& f) {
+        forms::O2kGrid& g = *f.F_Params;
+        script.onModalForm(QStringLiteral("SPICPOLY"), [&](QWidget& w) {
+            auto& p = dynamic_cast<SPICPOLY&>(w);
+            QApplication::processEvents();
+            auto type = [&](QLineEdit* box, const QString& keys, bool replace) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                ASSERT_EQ(QApplication::focusWidget(), box);
+                QTest::keyClick(QApplication::focusWidget(), replace ? Qt::Key_A : Qt::Key_End,
+                                replace ? Qt::ControlModifier : Qt::NoModifier);
+                QTest::keyClicks(QApplication::focusWidget(), keys);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            };
+            type(p.F_Dim, QStringLiteral("1"), true);
+            ASSERT_TRUE(p.F_Expr->isEnabled());
+            type(p.F_Expr, QStringLiteral("1234567,0.1234567,-2.5"), true);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            type(p.F_Expr, QStringLiteral(",2"), false);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            type(p.F_Expr, QStringLiteral("1e-7,12345678.9"), true);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            type(p.F_Expr, QStringLiteral(",0"), false);
+            seen.emplace_back(p.F_Expr->text(), p.coefficients);
+            testkit::click(p.F_Cancel);
+        });
+        testkit::clickCell(g, gridRow(g, QStringLiteral("Dimension")), 1);
+        testkit::click(f.F_Cancel);
+    }));
+    const std::vector<std::pair<QString, std::vector<double>>> want = {
+        {"1234567,0.1234567,-2.5", {1234567, 0.1234567, -2.5}},
+        {"1234567,0.1234567,-2.5,2", {1234567, 0.1234567, -2.5, 2}},
+        {"0.0000001,12345678.9", {1e-7, 12345678.9}},
+        {"0.0000001,12345678.9,0", {1e-7, 12345678.9, 0}},
+    };
+    EXPECT_EQ(seen, want);
 }
 
 TEST_F(SpiceDialogs, FunctionRepeatsZerosUnselectAndAnEmptyValuesFile) {
@@ -1977,8 +2077,18 @@ TEST_F(SpiceDialogs, AVectorSizePastTheLargestLeavesTheVectorAsItIs) {
     const struct {
         const char* typed;
         int size;
-    } cases[] = {{"32.5", 2}, {"32.9", 2}, {"33", 2},    {"1.9", 2},
-                 {"-3", 3},   {"32", 32},  {"32.5", 32}, {"2.5", 2}};
+    } cases[] = {{"32.5", 2},
+                 {"32.9", 2},
+                 {"33", 2},
+                 {"1.9", 2},
+                 {"-3", 3},
+                 {"32", 32},
+                 {"32.5", 32},
+                 {"2.5", 2},
+                 // Read by the one value reader: a suffix counts, two numbers or a word are refused.
+                 {"0.003k", 3},
+                 {"1 2", 3},
+                 {"abc", 3}};
     std::vector<int> sizes;
     script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
         auto& mp = dynamic_cast<SPICMPED&>(w);

@@ -1050,6 +1050,9 @@ TEST_F(SpiceWindowTest, GridSnapAndAngleBoxesListTheUnitsValuesAndTakeTypedOnes)
         {&angle, "90", &tables.AngleSnap, 90000, false, "90.0\u00B0"},
         {&angle, "0,5", &tables.AngleSnap, 500, false, "0.5\u00B0"},
         {&angle, "91", &tables.AngleSnap, 500, true, "0.5\u00B0"},
+        // A step shows every digit it holds, so the box typed again as it shows keeps it.
+        {&angle, "12.345", &tables.AngleSnap, 12345, false, "12.345\u00B0"},
+        {&angle, "12.345\u00B0", &tables.AngleSnap, 12345, false, "12.345\u00B0"},
     };
     for (const auto& c : typed) {
         SCOPED_TRACE(c.typed);
@@ -1060,6 +1063,16 @@ TEST_F(SpiceWindowTest, GridSnapAndAngleBoxesListTheUnitsValuesAndTakeTypedOnes)
         EXPECT_EQ(beeps() - before, c.beep ? 1 : 0);
         EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
     }
+    // In millimetres, a step of more digits than the box's three decimals shows them all, and keeps them.
+    w->MenuClick(QStringLiteral("M_Mm"));
+    for (const char* again : {"1.2345", "1.2345mm"}) {
+        SCOPED_TRACE(again);
+        testkit::typeInto(grid.combo(), QString::fromLatin1(again));
+        testkit::pressKey(grid.combo(), os::vk::Return);
+        EXPECT_EQ(tables.GridSpacing, 123450);
+        EXPECT_EQ(grid.text(), QStringLiteral("1.2345mm"));
+    }
+    w->MenuClick(QStringLiteral("M_Inches"));
     // A value typed and left without Enter counts as well.
     testkit::typeInto(snap.combo(), QStringLiteral("0.02"));
     QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);

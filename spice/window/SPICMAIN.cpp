@@ -490,7 +490,7 @@ bool SPICMAIN::RefreshEditorState() {
             for (size_t i = 1; i <= 6; ++i)
                 a->addItem(compat::Format(m_.tables.AngleSnapTable[i] / 1000.0, u"##0.0#") + degree);
             if (m_.tables.AngleSnap == 0) m_.tables.AngleSnap = 1;
-            a->setText(compat::Format(m_.tables.AngleSnap / 1000.0, u"##0.0#") + degree);
+            a->setText(shared::AngleStepText(m_.tables.AngleSnap, degree));
         }
         if (m_.tables.GridSpacing == 0) m_.tables.GridSpacing = 254000;
         if (m_.tables.SnapSpacing == 0) m_.tables.SnapSpacing = 127000;

@@ -5,6 +5,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
@@ -192,8 +193,10 @@ void frmCmpThmParams::FormFill() {
 }
 
 QString frmCmpThmParams::resistanceText(double r) const {
-    if (st_.TemperatureUnit == 1) return fmt(r, "0.0#") + QStringLiteral(" \u00B0C/W");
-    return fmt(r * 9.0 / 5.0, "0.0#") + QStringLiteral(" \u00B0F/W");
+    // Every digit the resistance holds: the cell is read again when it is edited.
+    if (st_.TemperatureUnit == 1) return compat::FormatHeld(r, u"0.0#", r) + QStringLiteral(" \u00B0C/W");
+    return compat::FormatHeld(r * 9.0 / 5.0, u"0.0#", r, [](double f) { return f * 5.0 / 9.0; }) +
+           QStringLiteral(" \u00B0F/W");
 }
 
 void frmCmpThmParams::showValueRow(int row, bool shown) {
@@ -214,8 +217,10 @@ void frmCmpThmParams::FormUpdate() {
         g.setListIndex(kPackageList, record.packageCode - 10);
     }
     g.setTextMatrix(1, 1, PackageTypeNames().at(record.packageCode - 10));
-    g.setTextMatrix(2, 1, fmt(record.minPower, "0.0#####") + QStringLiteral(" W"));
-    g.setTextMatrix(3, 1, fmt(record.maxPower, "0.0#####") + QStringLiteral(" W"));
+    g.setTextMatrix(2, 1,
+                    compat::FormatHeld(record.minPower, u"0.0#####", record.minPower) + QStringLiteral(" W"));
+    g.setTextMatrix(3, 1,
+                    compat::FormatHeld(record.maxPower, u"0.0#####", record.maxPower) + QStringLiteral(" W"));
     g.setTextMatrix(4, 1, resistanceText(record.rjc));
     g.setTextMatrix(5, 1, resistanceText(record.rca));
     g.setTextMatrix(6, 1, fmt(record.duty, "0") + QStringLiteral(" %"));
@@ -226,9 +231,13 @@ void frmCmpThmParams::FormUpdate() {
         g.setCellChecked(1, 12, record.interface != 0);
     }
     showValueRow(9, record.fan != 0);
-    g.setTextMatrix(9, 1,
-                    st_.LengthUnit == 1 ? fmt(record.fanSpeed, "#0.00") + QStringLiteral(" m/s")
-                                        : fmt(record.fanSpeed / 0.3048, "#0.00") + QStringLiteral(" ft/sec"));
+    g.setTextMatrix(
+        9, 1,
+        st_.LengthUnit == 1
+            ? compat::FormatHeld(record.fanSpeed, u"#0.00", record.fanSpeed) + QStringLiteral(" m/s")
+            : compat::FormatHeld(record.fanSpeed / 0.3048, u"#0.00", record.fanSpeed, [](double f) {
+                  return f * 0.3048;
+              }) + QStringLiteral(" ft/sec"));
     showValueRow(11, record.heatSink != 0);
     g.setTextMatrix(11, 1, resistanceText(record.rHeatSink));
     showValueRow(12, record.heatSink != 0);

@@ -8,6 +8,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/settings.h"
@@ -389,8 +390,11 @@ void frmTASettings::InitializeControls_CoolingParams() {
 }
 
 QString frmTASettings::temperatureText(double celsius) const {
-    if (st_.TemperatureUnit == 1) return fmt(celsius, "0.0#") + kDegC;
-    return fmt(celsius / (5.0 / 9.0) + 32, "0.0#") + kDegF;
+    // Every digit the temperature holds: the box is read again when it is left.
+    if (st_.TemperatureUnit == 1) return compat::FormatHeld(celsius, u"0.0#", celsius) + kDegC;
+    return compat::FormatHeld(celsius / (5.0 / 9.0) + 32, u"0.0#", celsius,
+                              [](double f) { return (f - 32) * 5.0 / 9.0; }) +
+           kDegF;
 }
 
 void frmTASettings::showTemperatureRows() {

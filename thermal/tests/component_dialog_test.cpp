@@ -160,6 +160,52 @@ TEST_F(ComponentDialog, EditsAreConvertedClampedAndANumberWithAMinusIsRefused) {
     EXPECT_EQ(engineRecord().packageCode, 3);
 }
 
+// A value typed key by key into the focused cell shows every digit it holds (not the two or six decimals of
+// the cell's form), so the cell edited again keeps it; in either temperature unit.
+TEST_F(ComponentDialog, ACellShowsEveryDigitItsValueHolds) {
+    thm::ComponentThermalParams p = engineRecord();
+    p.minPower = 0.2;
+    p.maxPower = 1;
+    setRecord(p);
+    auto type = [](forms::O2kGrid& g, int row, const QString& keys, bool replace) {
+        testkit::clickCell(g, row, 1);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor, g.cellEditor());
+        if (!replace) QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    for (int unit : {1, 0}) {
+        SCOPED_TRACE(unit);
+        st.TemperatureUnit = unit;
+        EXPECT_FALSE(edit([&](frmCmpThmParams& f) {
+            forms::O2kGrid& g = *f.ogrdCmpThmParams;
+            const struct {
+                int row;
+                const char* typed;
+                std::function<double(const thm::ComponentThermalParams&)> field;
+            } cases[] = {
+                {2, "0.1234567", [](const thm::ComponentThermalParams& r) { return r.minPower; }},
+                {4, "1.2345", [](const thm::ComponentThermalParams& r) { return r.rjc; }},
+                {5, "12.345", [](const thm::ComponentThermalParams& r) { return r.rca; }},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.typed);
+                type(g, c.row, QString::fromLatin1(c.typed), true);
+                const double held = c.field(f.record);
+                EXPECT_TRUE(g.TextMatrix(c.row, 1).startsWith(QString::fromLatin1(c.typed)))
+                    << g.TextMatrix(c.row, 1).toStdString();
+                // Edited again: its last letter typed anew.
+                const QString shown = g.TextMatrix(c.row, 1);
+                type(g, c.row, QStringLiteral("\b") + shown.right(1), false);
+                EXPECT_EQ(c.field(f.record), held) << g.TextMatrix(c.row, 1).toStdString();
+            }
+            testkit::click(f.cmdCancel);
+        }));
+    }
+}
+
 // A press on a row's label makes the row's value cell current, so what the user types next is the row's
 // value. The grid moved to the pressed label cell after the dialog had chosen the value column: the label
 // stayed current and the typed value went nowhere.

@@ -149,6 +149,14 @@ TEST_F(SettingsDialog, TemperaturesPageInFahrenheit) {
         testkit::simulateEdit(f.txtAmbientTempValue_Temperatures, "212");
         EXPECT_EQ(f.ThermalTemperatureParams.ambient, 100);
         EXPECT_EQ(f.txtAmbientTempValue_Temperatures->text(), "212.0" + kDegF);
+        // Every digit the temperature holds is shown: the box typed again as it shows keeps the temperature.
+        testkit::simulateEdit(f.txtAmbientTempValue_Temperatures, "77.777");
+        const double held = f.ThermalTemperatureParams.ambient;
+        EXPECT_DOUBLE_EQ(held, (77.777 - 32) * 5 / 9);
+        EXPECT_EQ(f.txtAmbientTempValue_Temperatures->text(), "77.777" + kDegF);
+        testkit::simulateEdit(f.txtAmbientTempValue_Temperatures, f.txtAmbientTempValue_Temperatures->text());
+        EXPECT_EQ(f.ThermalTemperatureParams.ambient, held);
+        testkit::simulateEdit(f.txtAmbientTempValue_Temperatures, "212");
         testkit::simulateListPick(f.cboScalingModeValue_Temperatures, 0);
         EXPECT_FALSE(f.txtTempScalingULimitValue_Temperatures->isVisible());
         testkit::simulateListPick(f.cboTempWndValue_Temperatures, 1);

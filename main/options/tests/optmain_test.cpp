@@ -254,6 +254,36 @@ TEST_F(OptionsDialog, RestoreTakesBackAnUnappliedDefaultBoard) {
     EXPECT_FALSE(f.cmdCmd[3]->isEnabled());
 }
 
+// A board size typed key by key into the focused cell shows every digit it holds, not one decimal of it,
+// so the cell edited again keeps it.
+TEST_F(OptionsDialog, ABoardSizeShowsEveryDigitItHolds) {
+    load();
+    OPTMAIN& f = open(0);
+    f.show();
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    select(f, "For~2");
+    forms::O2kGrid& g = *f.ogrdOpt;
+    auto type = [&](const QString& keys, bool replace) {
+        g.scrollTo(g.model()->index(1, 2));
+        QCoreApplication::processEvents();
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(1, 2).center());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor, g.cellEditor());
+        if (!replace) QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    type(QStringLiteral("8.25"), true);
+    EXPECT_EQ(window->store().DialogBoardFormats[1].XSize, 8.25);
+    EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("8.25\""));
+    type(QStringLiteral("\b\""), false);  // edited again: its last letter typed anew
+    EXPECT_EQ(window->store().DialogBoardFormats[1].XSize, 8.25) << g.TextMatrix(1, 2).toStdString();
+    type(QStringLiteral("8.5"), true);
+    EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("8.5\""));
+}
+
 TEST_F(OptionsDialog, CancelDiscardsAndRestoreReloads) {
     load();
     OPTMAIN& f = open(0);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "main/host/app_state.h"
@@ -366,6 +367,57 @@ TEST_F(MainWindowTest, ARefreshThatCannotReadTheProfileTellsItAndTheProgramGoesO
     EXPECT_FALSE(w.isUnloaded());
     EXPECT_EQ(w.treeExp->SelectedItem()->Key(), QStringLiteral("OX1"));
     EXPECT_FALSE(taskKeys().isEmpty());
+}
+
+// The explorer's rebuild reads the open project's layer names into the settings copy before its walk through
+// the circuits and writes that copy back after it, from each caller: a module's refresh ("UP") and an open.
+TEST_F(MainWindowTest, TheExplorerRebuildReadsTheLayerNamesBeforeItsWalkAndWritesThemAfter) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LAYERS.OPB"));
+    auto layerName = [](int i) { return QString::fromLatin1(O_GetName(OA_Object(DB_LayerArray(), i))); };
+    auto layerOn = [](int i) {
+        uint16_t flags[2] = {};
+        E_MemCopy(flags, E_SysTable(11), 4);
+        return (flags[(i - 1) / 16] & (1u << ((i - 1) % 16))) != 0;
+    };
+    auto switchOff = [](int i) {
+        uint16_t flags[2] = {};
+        E_MemCopy(flags, E_SysTable(11), 4);
+        flags[(i - 1) / 16] &= uint16_t(~(1u << ((i - 1) % 16)));
+        E_MemCopy(E_SysTable(11), flags, 4);
+    };
+    // The project on file: layer 3 named "INNER3" and switched off.
+    ASSERT_NE(O_Rename(OA_Object(DB_LayerArray(), 3), "INNER3"), 0);
+    switchOff(3);
+    script.onFileDialog().answer(path);
+    w.Act_SaveProjAs();
+    ASSERT_EQ(w.project().state().ProjectPath, path);
+
+    const struct {
+        const char* caller;
+        std::function<void()> run;
+    } callers[] = {
+        {"refresh", [&] { w.MainWindowExeCmd(QStringLiteral("Oxlen2000,UP")); }},
+        {"open", [&] { w.OpenProjectByName(path); }},
+    };
+    for (const auto& c : callers) {
+        SCOPED_TRACE(c.caller);
+        w.project().SetProjectChanged(0);
+        ASSERT_EQ(layerName(3), QStringLiteral("INNER3"));
+        switchOff(3);
+        // The settings copy holds another name, and the layer switched on.
+        w.store().Layers[2].Name = QStringLiteral("STALE");
+        w.store().Layers[2].Enabled = 1;
+        c.run();
+        EXPECT_TRUE(script.pending().isEmpty());
+        EXPECT_EQ(w.store().Layers[2].Name, QStringLiteral("INNER3")) << "read before the walk";
+        EXPECT_EQ(layerName(3), QStringLiteral("INNER3"));
+        // A clear bit leaves the copy's flag as it was, and the copy is written back after the walk.
+        EXPECT_TRUE(layerOn(3)) << "written after the walk";
+        EXPECT_NE(w.treeExp->Nodes(QStringLiteral("OX4_1")), nullptr);
+    }
 }
 
 // The splash face shows the shipped start-up picture once it is painted.

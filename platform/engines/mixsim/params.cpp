@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/paths.h"
@@ -42,9 +43,14 @@ std::string upper(std::string s) {
     return s;
 }
 
+// Six significant digits, or as many more (up to nine) as it takes for the text to read back as the same
+// single precision number: a value set from a cell keeps every digit the cell held.
 std::string formatValue(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (static_cast<float>(std::strtod(buf, nullptr)) == static_cast<float>(v)) break;
+    }
     return buf;
 }
 

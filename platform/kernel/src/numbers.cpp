@@ -125,24 +125,31 @@ double E_GetFloatValue(const char* text) {
         }
     }
     if (!digits) return 0.0;
+    long exponent = 0;
     if (*p == 'E' || *p == 'e') {
         const char* q = p + 1;
-        std::string exponent = "e";
-        if (*q == '+' || *q == '-') exponent += *q++;
+        std::string written;
+        if (*q == '+' || *q == '-') written += *q++;
         if (isDigit(*q)) {
-            while (isDigit(*q)) exponent += *q++;
-            number += exponent;
+            while (isDigit(*q)) written += *q++;
+            // Far beyond any double either way: the sum below cannot overflow.
+            exponent = std::clamp(std::strtol(written.c_str(), nullptr, 10), -100000L, 100000L);
             p = q;
         }
     }
-    double value = std::strtod(number.c_str(), nullptr);
+    double scale = 1;
     if (*p == ' ') {
         while (*p == ' ') ++p;
-        value *= spacedSuffix(p);
+        scale = spacedSuffix(p);
     } else {
-        value *= tightSuffix(p);
+        scale = tightSuffix(p);
     }
-    return value;
+    // A scale of a power of ten moves the exponent, so that the number is the double nearest to what was
+    // written ("10u" is 1e-5, as "10e-6" is); multiplying would be off in the last bit.
+    if (scale == 25.4e-6)
+        return std::strtod((number + "e" + std::to_string(exponent)).c_str(), nullptr) * scale;
+    exponent += std::lround(std::log10(scale));
+    return std::strtod((number + "e" + std::to_string(exponent)).c_str(), nullptr);
 }
 
 int32_t E_FormatFloatValue(char* buffer, double value, std::string& unit, int32_t digits, int32_t lowestGroup,

@@ -63,6 +63,21 @@ TEST(KernelNumbers, ReadsSpiceTexts) {
     EXPECT_EQ(E_GetFloatValue(nullptr), 0.0);
 }
 
+// A scale suffix gives the double nearest to the number written, as its exponent form does: "10u" is 1e-5
+// itself, not ten times the double of 1e-6.
+TEST(KernelNumbers, ASuffixReadsAsTheNearestDouble) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"10u", 1e-5},       {"10us", 1e-5},
+                 {"4.7k", 4.7e3},     {"1.23456789m", 1.23456789e-3},
+                 {"3.3 n", 3.3e-9},   {"0.1p", 1e-13},
+                 {"2.2Meg", 2.2e6},   {"1.5e3k", 1.5e6},
+                 {"-7.1f", -7.1e-15}, {"12.345678 ms", 12.345678e-3},
+                 {"1e-400u", 0},      {"2 mil", 2 * 25.4e-6}};
+    for (const auto& c : cases) EXPECT_EQ(E_GetFloatValue(c.text), c.value) << c.text;
+}
+
 TEST(KernelNumbers, FormatsInEngineeringForm) {
     struct Case {
         double value;
