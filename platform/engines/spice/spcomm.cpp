@@ -522,8 +522,13 @@ int fourier(State& s, ngs::Session& session, const CommandLine& c, RunListener& 
         listener.message("Fourier analysis needs a transient analysis first");
         return 1;
     }
+    // The items are rewritten as the engine names vectors; a redirection stays as the line gives it to the
+    // engine (its file name as typed, the one the layer checked before).
+    const std::string_view argument = c.engineArgument;
+    const std::size_t redirect = argument.find_first_of("<>");
     std::string line = "fourier";
-    for (const auto& item : printItems(c.argument)) line += " " + item;
+    for (const auto& item : printItems(argument.substr(0, redirect))) line += " " + item;
+    if (redirect != std::string_view::npos) line += " " + std::string(argument.substr(redirect));
     if (session.command("setplot " + s.lastTransientPlot) != 0) return 1;
     return session.command(line);
 }

@@ -942,6 +942,26 @@ TEST_F(SpiceEngine, RelativeNamesOfTypedLinesLieInTheWorkFolder) {
     EXPECT_TRUE(QFileInfo(other + "/again.raw").isFile());
 }
 
+// A typed Fourier line names its vectors as the engine does, and its redirection keeps the file name as
+// typed (the name checked before the engine opens it), in a folder too; the micro sign is "u".
+TEST_F(SpiceEngine, ATypedFourierLineWritesTheFileItNamesAsTyped) {
+    ASSERT_EQ(startRun(), 0);
+    SetConsoleFolder(work_.toStdString());
+    ASSERT_TRUE(QDir().mkpath(work_ + "/Ergebnisse-\u00dc"));
+    writeDeck(kConsoleDeck, "Console Deck.CIR");
+    ASSERT_EQ(type("source console deck.cir"), 0) << messages_.all();
+    ASSERT_EQ(type("tran 10u 2m"), 0) << messages_.all();
+    ASSERT_EQ(type("FOURIER 1k V(2) > Four-A.TXT"), 0) << messages_.all();
+    ASSERT_EQ(type("fourier 1k v(2) > Ergebnisse-\u00dc/Four-B.TXT"), 0) << messages_.all();
+    EXPECT_FALSE(QFileInfo::exists(work_ + "/four-a.txt"));
+    EXPECT_TRUE(readText(work_ + "/Four-A.TXT").contains("Fourier analysis for v(2)"));
+    EXPECT_TRUE(readText(work_ + "/Ergebnisse-\u00dc/Four-B.TXT").contains("Fourier analysis for v(2)"));
+    // 500 micro-hertz is a wavelength longer than the run, never 500 Hz.
+    messages_.lines.clear();
+    type("fourier 500\u00b5 v(2)");
+    EXPECT_FALSE(messages_.has("Fourier analysis for v(2)")) << messages_.all();
+}
+
 // A bare "write" writes the file "rawfile" names, whichever way it was set: a FIFO there is refused like a
 // FIFO named on the line, before the engine would open it on the window's thread and wait for good.
 TEST_F(SpiceEngine, ABareWriteRefusesARawfileThatIsNoRegularFile) {
