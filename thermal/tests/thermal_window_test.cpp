@@ -3017,10 +3017,11 @@ TEST_F(ThermalWindowTest, EachOfTheThreeBoxesTakesATypedValueWhenItIsLeft) {
         Leave leave;
         std::function<bool()> taken;
     } rows[] = {
-        {"ATB_ZoomValue", "0.05", Leave::ToView, [&] { return w->view.ViewZoom == 5000; }},
-        {"ATB_ZoomValue", "0.02", Leave::Tab, [&] { return w->view.ViewZoom == 2000; }},
+        // Values none of the lists holds.
+        {"ATB_ZoomValue", "0.07", Leave::ToView, [&] { return w->view.ViewZoom == 7000; }},
+        {"ATB_ZoomValue", "0.03", Leave::Tab, [&] { return w->view.ViewZoom == 3000; }},
         {"ATB_GridValue", "3", Leave::Tab, [&] { return w->GridStep() == 3 * kMm; }},
-        {"ATB_SnapValue", "0.5", Leave::ToView, [&] { return w->SnapStep() == kMm / 2; }},
+        {"ATB_SnapValue", "0.3", Leave::ToView, [&] { return w->SnapStep() == 3 * kMm / 10; }},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.box) + " " + r.typed);
@@ -3044,14 +3045,14 @@ TEST_F(ThermalWindowTest, EachOfTheThreeBoxesTakesATypedValueWhenItIsLeft) {
         EXPECT_NE(QApplication::focusWidget(), c);
         EXPECT_TRUE(r.taken());
     }
-    // The zoom box still says 0.02 while the view's zoom is another: a second taking would undo it.
-    w->view.ViewZoom = 7000;
+    // The zoom box still says 0.03 while the view's zoom is another: a second taking would undo it.
+    w->view.ViewZoom = 9000;
     QComboBox* zoom = box("ATB_ZoomValue");
     QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, zoom->height() / 2));
     settle();
     w->ViewPicture->setFocus(Qt::MouseFocusReason);
     settle();
-    EXPECT_EQ(w->view.ViewZoom, 7000);
+    EXPECT_EQ(w->view.ViewZoom, 9000);
 }
 
 }  // namespace
