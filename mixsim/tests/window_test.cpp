@@ -2496,17 +2496,18 @@ TEST_F(SimWindowTest, EachOfTheFiveBoxesTakesATypedValueWhenItIsLeft) {
         std::function<bool()> taken;
         const char* refusal;  // the message box leaving the box brings, if any
     };
+    // Values none of the lists holds: a typed text matching an entry is taken as that entry's choice.
     const Row rows[] = {
-        {"ATB_ZoomValue", QStringLiteral("0.05"), Leave::ToView, [&] { return w->view.ViewZoom == 127000; },
+        {"ATB_ZoomValue", QStringLiteral("0.07"), Leave::ToView, [&] { return w->view.ViewZoom == 177800; },
          nullptr},
-        {"ATB_ZoomValue", QStringLiteral("0.02"), Leave::Tab, [&] { return w->view.ViewZoom == 50800; },
+        {"ATB_ZoomValue", QStringLiteral("0.03"), Leave::Tab, [&] { return w->view.ViewZoom == 76200; },
          nullptr},
-        {"ATB_GridValue", QStringLiteral("0.04"), Leave::Tab, [&] { return m.tables.GridSpacing == 101600; },
+        {"ATB_GridValue", QStringLiteral("0.03"), Leave::Tab, [&] { return m.tables.GridSpacing == 76200; },
          nullptr},
-        {"ATB_SnapValue", QStringLiteral("0.02"), Leave::ToView,
-         [&] { return m.tables.SnapSpacing == 50800; }, nullptr},
-        {"ATB_AngularSnapValue", QStringLiteral("30"), Leave::Tab,
-         [&] { return m.tables.AngleSnap == 30000; }, nullptr},
+        {"ATB_SnapValue", QStringLiteral("0.03"), Leave::ToView,
+         [&] { return m.tables.SnapSpacing == 76200; }, nullptr},
+        {"ATB_AngularSnapValue", QStringLiteral("22.5"), Leave::Tab,
+         [&] { return m.tables.AngleSnap == 22500; }, nullptr},
         {"ATB_PagesValue", QStringLiteral("PAGE2"), Leave::ToView, [&] { return DB_CurPage() == 2; },
          nullptr},
         {"ATB_PagesValue", QStringLiteral("NOPAGE"), Leave::Tab,

@@ -147,7 +147,6 @@ public:
     // What the module publishes as its busy field: the run of an analysis series, else the pointer operation.
     int PublishedBusy() const;
     bool RepeatClick = false;
-    bool PageChangePending = false;
     bool BoxCopyPending = false;
     // The next click in the view starts a zoom box (the block-zoom tool, Shift+B).
     bool BoxZoomPending = false;
@@ -179,10 +178,6 @@ public:
     void MovePointerByKey(int keyCode);
     int32_t PreviousZoom = 0, PreviousOriginX = 0, PreviousOriginY = 0;  // the view Tab swaps with
     bool ComboGuard = false;
-    // A value typed into the zoom box, or into the grid, snap or angular snap box, and not yet taken
-    // (leaving the box takes it, as Enter does); the pages box's is PageChangePending.
-    bool ZoomEdited = false;
-    bool GridSnapEdited = false;
     // The grid (kind 0), snap (1) or angular snap (2) box's value taken, unless the view's key changed it.
     void ApplyGridSnapValue(int kind);
     int CurrentMenuGroup = 1;

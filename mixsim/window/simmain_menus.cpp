@@ -473,44 +473,13 @@ void SIMMAIN::ComboChosen(forms::Tool* t) {
     }
 }
 
-namespace {
-bool IsGridSnapBox(const QString& n) {
-    return n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue";
-}
-}  // namespace
-
 void SIMMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
-    const QString n = tool ? tool->name() : QString();
     // Typing in a box is the user's: Enter takes the value at once, leaving the box takes it too.
-    if (n == u"ATB_ZoomValue")
-        ZoomEdited = true;
-    else if (IsGridSnapBox(n))
-        GridSnapEdited = true;
-    else if (n == u"ATB_PagesValue")
-        PageChangePending = true;
-    else
-        return shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
-    ComboGuard = false;
-    if (KeyCode == os::vk::Return) {
-        KeyCode = 0;
-        ComboChosen(tool);
-    }
+    if (!ValueBoxKeyDown(tool, KeyCode, ComboGuard)) shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
 }
 
 void SIMMAIN::ComboLeft(forms::Tool* tool) {
-    if (!tool || isUnloaded()) return;
-    const QString n = tool->name();
-    bool edited = false;
-    if (n == u"ATB_ZoomValue")
-        edited = ZoomEdited;
-    else if (IsGridSnapBox(n))
-        edited = GridSnapEdited;
-    else if (n == u"ATB_PagesValue")
-        edited = PageChangePending;
-    else
-        return;
-    ComboGuard = false;
-    if (edited) ComboChosen(tool);
+    ValueBoxLeft(tool, ComboGuard);
 }
 
 void SIMMAIN::ApplyGridSnapValue(int kind) {

@@ -12,6 +12,7 @@
 #include "platform/compat/paths.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/picture_box.h"
+#include "platform/os/keys.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/design_context.h"
@@ -226,6 +227,36 @@ void FamilyWindow::ApplyToolbarValue(int kind, bool gridShown) {
 
 void FamilyWindow::connectHandlers() {
     ConnectViewAndBar();
+}
+
+bool* FamilyWindow::ValueBoxEdit(const QString& name) {
+    if (name == u"ATB_ZoomValue") return &ZoomEdited;
+    if (name == u"ATB_GridValue" || name == u"ATB_SnapValue" || name == u"ATB_AngularSnapValue")
+        return &GridSnapEdited;
+    if (name == u"ATB_PagesValue") return &PageChangePending;
+    return nullptr;
+}
+
+bool FamilyWindow::ValueBoxKeyDown(forms::Tool* tool, int& KeyCode, bool& guard) {
+    bool* edit = tool ? ValueBoxEdit(tool->name()) : nullptr;
+    if (!edit) return false;
+    guard = false;
+    *edit = true;
+    if (KeyCode == os::vk::Return) {
+        KeyCode = 0;
+        *edit = false;
+        ComboChosen(tool);
+    }
+    return true;
+}
+
+void FamilyWindow::ValueBoxLeft(forms::Tool* tool, bool& guard) {
+    bool* edit = tool && !isUnloaded() ? ValueBoxEdit(tool->name()) : nullptr;
+    if (!edit) return;
+    guard = false;
+    if (!*edit) return;
+    *edit = false;
+    ComboChosen(tool);
 }
 
 QString FamilyWindow::ModuleCommandVerb(const QString& Cmd, shr::CommandTokenizer& t) const {

@@ -105,6 +105,17 @@ protected:
     // Both windows hand the view's and the bar's events to their handlers; Tab goes to the view.
     void connectHandlers() override;
 
+    // A value typed into one of the bar's five value boxes and not yet taken: leaving the box takes it, as
+    // Enter does. The grid, snap and angular snap boxes share one flag.
+    bool ZoomEdited = false;
+    bool GridSnapEdited = false;
+    bool PageChangePending = false;
+    // A key in the zoom, grid, snap, angular snap or pages box: the view key's change guard cleared, the
+    // box's flag set; Enter is consumed and takes the value (ComboChosen). False for any other tool.
+    bool ValueBoxKeyDown(forms::Tool* tool, int& KeyCode, bool& guard);
+    // One of those five boxes left: the guard cleared, a value typed into it taken as Enter takes it.
+    void ValueBoxLeft(forms::Tool* tool, bool& guard);
+
     // The module command's tokens and its verb; no verb when the command is for another module (neither
     // its key nor "All").
     QString ModuleCommandVerb(const QString& Cmd, shr::CommandTokenizer& t) const;
@@ -156,6 +167,10 @@ protected:
     bool CommonToolClick(const QString& n, BandFlags& flags, const char* viewMenu);
 
     FamilyModule& fam_;
+
+private:
+    // The pending-edit flag of a value box by its name; none for any other tool.
+    bool* ValueBoxEdit(const QString& name);
 };
 
 }  // namespace oxl::shared

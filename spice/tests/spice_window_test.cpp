@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <cmath>
+#include <functional>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/host/module_host.h"
@@ -1078,6 +1080,97 @@ TEST_F(SpiceWindowTest, GridSnapAndAngleBoxesListTheUnitsValuesAndTakeTypedOnes)
     QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(snap.combo(), &left);
     EXPECT_EQ(tables.SnapSpacing, 50800);
+    route(QStringLiteral("All,EX"));
+    settle(20);
+}
+
+// Each of the five boxes of the bar (zoom, grid, snap, angular snap, pages): a value typed after a click into
+// it and not entered is taken when the box is left, by Tab or by a click on the view, as Enter takes it; a
+// page that does not exist is named on leaving too. Keys go to whatever has the focus (the box itself).
+TEST_F(SpiceWindowTest, EachOfTheFiveBoxesTakesATypedValueWhenItIsLeft) {
+    start();
+    build.samplePage();
+    build.page("PAGE2");
+    DB_SetCurPage(1);
+    SPICMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    settle(20);
+    auto* cls = dynamic_cast<clsOxlspced*>(module().get());
+    ASSERT_NE(cls, nullptr);
+    const shared::KernelTables& tables = cls->state().tables;
+    w->MenuClick(QStringLiteral("M_Inches"));
+    ASSERT_EQ(w->view.DisplayUnit, 0);
+    const int32_t page2 = OM_FindNameMask(DB_PageMap(), "PAGE2", 0, 0);
+    ASSERT_GT(page2, 0);
+    const auto box = [&](const char* name) {
+        forms::Tool* t = w->atvOXLSpice->findTool(QString::fromLatin1(name));
+        return t ? t->combo() : nullptr;
+    };
+    enum class Leave { ToView, Tab };
+    struct Row {
+        const char* box;
+        QString typed;
+        Leave leave;
+        std::function<bool()> taken;
+        const char* refusal;  // the message box leaving the box brings, if any
+    };
+    // Values none of the lists holds: a typed text matching an entry is taken as that entry's choice.
+    const Row rows[] = {
+        {"ATB_ZoomValue", QStringLiteral("0.07"), Leave::ToView, [&] { return w->view.ViewZoom == 177800; },
+         nullptr},
+        {"ATB_ZoomValue", QStringLiteral("0.03"), Leave::Tab, [&] { return w->view.ViewZoom == 76200; },
+         nullptr},
+        {"ATB_GridValue", QStringLiteral("0.03"), Leave::Tab, [&] { return tables.GridSpacing == 76200; },
+         nullptr},
+        {"ATB_SnapValue", QStringLiteral("0.03"), Leave::ToView, [&] { return tables.SnapSpacing == 76200; },
+         nullptr},
+        {"ATB_AngularSnapValue", QStringLiteral("22.5"), Leave::Tab,
+         [&] { return tables.AngleSnap == 22500; }, nullptr},
+        {"ATB_PagesValue", QStringLiteral("PAGE2"), Leave::ToView, [&] { return DB_CurPage() == page2; },
+         nullptr},
+        {"ATB_PagesValue", QStringLiteral("NOPAGE"), Leave::Tab,
+         [&] { return DB_CurPage() == page2 && box("ATB_PagesValue")->currentText() == u"PAGE2"; }, "NOPAGE"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.box) + " " + r.typed.toStdString());
+        QComboBox* c = box(r.box);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(c->isEnabled());
+        w->widget().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w->widget()));
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(8, c->height() / 2));
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), r.typed);
+        settle();
+        EXPECT_FALSE(r.taken()) << "taken before the box was left";
+        if (r.refusal) script.onMessageBox(ui::containing(r.refusal)).answer(ui::Answer::OK);
+        if (r.leave == Leave::Tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        } else {
+            // The focus a click on the view gives it (the click itself would start the function tool).
+            w->ViewPicture->setFocus(Qt::MouseFocusReason);
+        }
+        settle(20);
+        EXPECT_NE(QApplication::focusWidget(), c);
+        EXPECT_TRUE(r.taken());
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    }
+    // Left once more without typing: nothing is taken again (the refused page is not named twice; the zoom
+    // box still says 0.03" while the view's zoom is another, which a second taking would undo).
+    const int32_t zoom = 88900;
+    w->view.ViewZoom = zoom;
+    for (const char* name : {"ATB_PagesValue", "ATB_ZoomValue"}) {
+        QComboBox* c = box(name);
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(8, c->height() / 2));
+        settle();
+        w->ViewPicture->setFocus(Qt::MouseFocusReason);
+        settle();
+    }
+    EXPECT_EQ(DB_CurPage(), page2);
+    EXPECT_EQ(w->view.ViewZoom, zoom);
     route(QStringLiteral("All,EX"));
     settle(20);
 }

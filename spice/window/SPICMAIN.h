@@ -286,7 +286,6 @@ private:
     // The grid, snap or angular snap box's text taken as the new value (kind 0, 1, 2): out of range a beep
     // and the current value stays.
     void ApplyGridSnapAngleValue(int kind);
-    bool gridSnapEdited_ = false;  // a key was typed into the grid, snap or angular snap box
     bool firstResize_ = true;
     // The view of the first resize after loading.
     void ShowFirstView();

@@ -187,13 +187,9 @@ void SPICMAIN::createControls() {
     // The view with its scroll bars and the status bar; the grid drawn is shown after the message.
     CreateSchematicClient();
     staMessage->addPanel(QStringLiteral("GRID")).setWidth(1200);
-    // A value typed into the grid, snap or angular snap box counts also when the box is left without Enter.
-    connect(atvOXLSpice, &forms::CommandBar::ComboLostFocus, this, [this](forms::Tool* t) {
-        if (!t || !gridSnapEdited_) return;
-        const QString n = t->name();
-        ToolbarUpdating = false;
-        if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") ComboChosen(t);
-    });
+    // A value typed into a value box counts also when the box is left without Enter.
+    connect(atvOXLSpice, &forms::CommandBar::ComboLostFocus, this,
+            [this](forms::Tool* t) { ValueBoxLeft(t, ToolbarUpdating); });
     // Off a menu item the status line goes back to the title of the function set in use.
     connect(atvOXLSpice, &forms::CommandBar::MenuItemExit, this,
             [this] { ShowStatusMessage(menus.sets[size_t(CurrentFunctionSet)].SetTitle); });
@@ -201,16 +197,8 @@ void SPICMAIN::createControls() {
 
 void SPICMAIN::ComboKeyDown(forms::Tool* tool, int& KeyCode, int Shift) {
     ToolbarUpdating = false;
-    const QString n = tool ? tool->name() : QString();
-    if (n == u"ATB_GridValue" || n == u"ATB_SnapValue" || n == u"ATB_AngularSnapValue") {
-        gridSnapEdited_ = true;
-        if (KeyCode == os::vk::Return) {
-            KeyCode = 0;
-            ComboChosen(tool);
-        }
-        return;
-    }
-    shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
+    if (!ValueBoxKeyDown(tool, KeyCode, ToolbarUpdating))
+        shared::FamilyWindow::ComboKeyDown(tool, KeyCode, Shift);
 }
 
 void SPICMAIN::InitSettingsPannel() {
@@ -537,8 +525,10 @@ void SPICMAIN::ComboChosen(forms::Tool* tool) {
     if (!tool) return;
     const QString n = tool->name();
     if (n == u"ATB_ZoomValue") {
+        ZoomEdited = false;
         ATB_ZoomValueClick();
     } else if (n == u"ATB_PagesValue") {
+        PageChangePending = false;
         // A page that has gone since the list was filled is reported; the view stays.
         if (tool->text() != m_.CurPageName && !ChangePage(tool->text())) {
             ShowKernelError(ctx_, m_, 61, tool->text());
@@ -560,7 +550,7 @@ void SPICMAIN::ApplyGridSnapAngleValue(int kind) {
         ToolbarUpdating = false;
         return;
     }
-    gridSnapEdited_ = false;
+    GridSnapEdited = false;
     ApplyToolbarValue(kind, m_.GridMode != 0);
     ToolbarUpdating = false;
 }

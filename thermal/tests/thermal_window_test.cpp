@@ -3108,5 +3108,65 @@ TEST_F(ThermalWindowTest, EscFromAToolBarBoxCancelsAPointerOperation) {
     }
 }
 
+// Each of the bar's three boxes (zoom, grid, snap): a value typed after a click into it and not entered is
+// taken when the box is left, by Tab or by a click on the view, as Enter takes it. Keys go to whatever has
+// the focus (the box itself). Left again without typing, nothing is taken again.
+TEST_F(ThermalWindowTest, EachOfTheThreeBoxesTakesATypedValueWhenItIsLeft) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("ATB_Millimeters")));
+    settle();
+    const auto box = [&](const char* name) {
+        forms::Tool* t = bar.findTool(QString::fromLatin1(name));
+        return t ? t->combo() : nullptr;
+    };
+    enum class Leave { ToView, Tab };
+    const struct {
+        const char* box;
+        const char* typed;
+        Leave leave;
+        std::function<bool()> taken;
+    } rows[] = {
+        // Values none of the lists holds.
+        {"ATB_ZoomValue", "0.07", Leave::ToView, [&] { return w->view.ViewZoom == 7000; }},
+        {"ATB_ZoomValue", "0.03", Leave::Tab, [&] { return w->view.ViewZoom == 3000; }},
+        {"ATB_GridValue", "3", Leave::Tab, [&] { return w->GridStep() == 3 * kMm; }},
+        {"ATB_SnapValue", "0.3", Leave::ToView, [&] { return w->SnapStep() == 3 * kMm / 10; }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.box) + " " + r.typed);
+        QComboBox* c = box(r.box);
+        ASSERT_NE(c, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(8, c->height() / 2));
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(r.typed));
+        settle();
+        EXPECT_FALSE(r.taken()) << "taken before the box was left";
+        if (r.leave == Leave::Tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else
+            w->ViewPicture->setFocus(Qt::MouseFocusReason);
+        settle();
+        EXPECT_NE(QApplication::focusWidget(), c);
+        EXPECT_TRUE(r.taken());
+    }
+    // The zoom box still says 0.03 while the view's zoom is another: a second taking would undo it.
+    w->view.ViewZoom = 9000;
+    QComboBox* zoom = box("ATB_ZoomValue");
+    QTest::mouseClick(zoom, Qt::LeftButton, Qt::NoModifier, QPoint(8, zoom->height() / 2));
+    settle();
+    w->ViewPicture->setFocus(Qt::MouseFocusReason);
+    settle();
+    EXPECT_EQ(w->view.ViewZoom, 9000);
+}
+
 }  // namespace
 }  // namespace oxl::thermal::testing
