@@ -132,19 +132,33 @@ class Saver {
 public:
     explicit Saver(sqlite3* s) : sql(s) {}
     ~Saver() {
-        for (sqlite3_stmt* st : {obj, el, file, tab, meta}) sqlite3_finalize(st);
+        for (sqlite3_stmt* st : {obj, el, file, tab, meta, objMany, elMany, fileMany}) sqlite3_finalize(st);
     }
 
+    // Object, element and file rows go to SQLite a batch at a time, many rows to one statement: a
+    // statement run costs about as much again as the row it inserts. The rows and their order are those
+    // of one statement a row; the rows short of a batch at the end go one by one.
+    static constexpr int kBatch = 64;
+
+    static std::string insert(const char* table, int columns, int rows) {
+        std::string row = "(?";
+        for (int c = 1; c < columns; ++c) row += ",?";
+        row += ')';
+        std::string q = std::string("INSERT INTO ") + table + " VALUES " + row;
+        for (int r = 1; r < rows; ++r) q += ',' + row;
+        return q;
+    }
+    bool prepareOne(const std::string& q, sqlite3_stmt** st) {
+        return sqlite3_prepare_v2(sql, q.c_str(), int(q.size()), st, nullptr) == SQLITE_OK;
+    }
     bool prepare() {
-        return sqlite3_prepare_v2(sql, "INSERT INTO objects VALUES (?,?,?,?,?,?,?)", -1, &obj, nullptr) ==
-                   SQLITE_OK &&
-               sqlite3_prepare_v2(sql, "INSERT INTO elements VALUES (?,?,?,?,?,?,?,?)", -1, &el, nullptr) ==
-                   SQLITE_OK &&
-               sqlite3_prepare_v2(sql, "INSERT INTO files VALUES (?,?,?,?,?)", -1, &file, nullptr) ==
-                   SQLITE_OK &&
-               sqlite3_prepare_v2(sql, "INSERT INTO system_tables VALUES (?,?)", -1, &tab, nullptr) ==
-                   SQLITE_OK &&
-               sqlite3_prepare_v2(sql, "INSERT INTO meta VALUES (?,?)", -1, &meta, nullptr) == SQLITE_OK;
+        return prepareOne(insert("objects", kObjCols, 1), &obj) &&
+               prepareOne(insert("objects", kObjCols, kBatch), &objMany) &&
+               prepareOne(insert("elements", kElCols, 1), &el) &&
+               prepareOne(insert("elements", kElCols, kBatch), &elMany) &&
+               prepareOne(insert("files", kFileCols, 1), &file) &&
+               prepareOne(insert("files", kFileCols, kBatch), &fileMany) &&
+               prepareOne(insert("system_tables", 2, 1), &tab) && prepareOne(insert("meta", 2, 1), &meta);
     }
 
     bool ok = true;
@@ -160,17 +174,10 @@ public:
 
     int64_t object(int64_t owner, int32_t mk, const Obj& o, int32_t id, bool named, const Writer& rec) {
         const int64_t oid = nextOid++;
-        sqlite3_bind_int64(obj, 1, oid);
-        sqlite3_bind_int64(obj, 2, owner);
-        sqlite3_bind_int(obj, 3, mk);
-        sqlite3_bind_int(obj, 4, id);
-        if (named)
-            bindBlob(obj, 5, o.name.data(), o.name.size());
-        else
-            sqlite3_bind_null(obj, 5);
-        sqlite3_bind_int(obj, 6, o.status);
-        bindBlob(obj, 7, rec.data(), rec.size());
-        step(obj);
+        objRows.push_back(
+            {oid, owner, mk, id, o.status, named ? &o.name : nullptr, objRec.size(), rec.size()});
+        objRec.insert(objRec.end(), rec.data(), rec.data() + rec.size());
+        if (objRows.size() == kBatch) writeObjects();
         if (const Map* fm = fileMapOf(o)) files(oid, *fm);
         return oid;
     }
@@ -185,36 +192,74 @@ public:
         recBytes.insert(recBytes.end(), rec.data(), rec.data() + rec.size());
     }
 
-    void writeElements() {
-        for (const ElementRow& r : elRows) {
-            sqlite3_bind_int64(el, 1, r.owner);
-            sqlite3_bind_int(el, 2, r.ak);
-            sqlite3_bind_int(el, 3, r.pos);
-            sqlite3_bind_int(el, 4, r.status);
-            bindBlob(el, 5, recBytes.data() + r.recAt, r.recSize);
-            if (r.text)
-                bindBlob(el, 6, r.text->data(), r.text->size());
+    // The object rows gathered so far (a batch, or the last few).
+    void writeObjects() {
+        const bool many = objRows.size() == kBatch;
+        int at = 0;
+        for (const ObjectRow& r : objRows) {
+            sqlite3_stmt* st = many ? objMany : obj;
+            sqlite3_bind_int64(st, at + 1, r.oid);
+            sqlite3_bind_int64(st, at + 2, r.owner);
+            sqlite3_bind_int(st, at + 3, r.mk);
+            sqlite3_bind_int(st, at + 4, r.id);
+            if (r.name)
+                bindBlob(st, at + 5, r.name->data(), r.name->size());
             else
-                sqlite3_bind_null(el, 6);
-            if (r.font)
-                bindBlob(el, 7, r.font->data(), r.font->size());
+                sqlite3_bind_null(st, at + 5);
+            sqlite3_bind_int(st, at + 6, r.status);
+            bindBlob(st, at + 7, objRec.data() + r.recAt, r.recSize);
+            if (many)
+                at += kObjCols;
             else
-                sqlite3_bind_null(el, 7);
-            if (r.data)
-                bindBlob(el, 8, r.data->data(), r.data->size());
-            else
-                sqlite3_bind_null(el, 8);
-            step(el);
+                step(obj);
         }
+        if (many) step(objMany);
+        objRows.clear();
+        objRec.clear();
+    }
+
+    void writeElements() {
+        writeObjects();
+        const size_t whole = elRows.size() - elRows.size() % kBatch;
+        for (size_t n = 0; n < elRows.size(); ++n) {
+            const ElementRow& r = elRows[n];
+            sqlite3_stmt* st = n < whole ? elMany : el;
+            const int at = n < whole ? int(n % kBatch) * kElCols : 0;
+            sqlite3_bind_int64(st, at + 1, r.owner);
+            sqlite3_bind_int(st, at + 2, r.ak);
+            sqlite3_bind_int(st, at + 3, r.pos);
+            sqlite3_bind_int(st, at + 4, r.status);
+            bindBlob(st, at + 5, recBytes.data() + r.recAt, r.recSize);
+            if (r.text)
+                bindBlob(st, at + 6, r.text->data(), r.text->size());
+            else
+                sqlite3_bind_null(st, at + 6);
+            if (r.font)
+                bindBlob(st, at + 7, r.font->data(), r.font->size());
+            else
+                sqlite3_bind_null(st, at + 7);
+            if (r.data)
+                bindBlob(st, at + 8, r.data->data(), r.data->size());
+            else
+                sqlite3_bind_null(st, at + 8);
+            if (n >= whole || n % kBatch == kBatch - 1) step(st);
+        }
+        size_t count = 0;
+        for (const auto& [owner, m] : fileMaps) count += m->objs.size();
+        const size_t wholeFiles = count - count % kBatch;
+        size_t n = 0;
         for (const auto& [owner, m] : fileMaps) {
             for (auto&& [id, o] : m->objs) {
                 auto& f = static_cast<const File&>(*o);
-                sqlite3_bind_int64(file, 1, owner);
-                sqlite3_bind_int(file, 2, id);
-                bindBlob(file, 3, f.name.data(), f.name.size());
-                sqlite3_bind_int(file, 4, f.status);
-                bindBlob(file, 5, f.data.data(), f.data.size());
-                step(file);
+                sqlite3_stmt* st = n < wholeFiles ? fileMany : file;
+                const int at = n < wholeFiles ? int(n % kBatch) * kFileCols : 0;
+                sqlite3_bind_int64(st, at + 1, owner);
+                sqlite3_bind_int(st, at + 2, id);
+                bindBlob(st, at + 3, f.name.data(), f.name.size());
+                sqlite3_bind_int(st, at + 4, f.status);
+                bindBlob(st, at + 5, f.data.data(), f.data.size());
+                if (n >= wholeFiles || n % kBatch == kBatch - 1) step(st);
+                ++n;
             }
         }
     }
@@ -277,9 +322,20 @@ public:
     void save(const Database& d);
 
 private:
+    static constexpr int kObjCols = 7, kElCols = 8, kFileCols = 5;
     sqlite3* sql;
     sqlite3_stmt *obj = nullptr, *el = nullptr, *file = nullptr, *tab = nullptr, *meta = nullptr;
+    sqlite3_stmt *objMany = nullptr, *elMany = nullptr, *fileMany = nullptr;
     int64_t nextOid = 1;
+    // The object rows not yet written (fewer than a batch), their records in one buffer.
+    struct ObjectRow {
+        int64_t oid, owner;
+        int32_t mk, id, status;
+        const Name* name;  // nullptr: the row's name is NULL
+        size_t recAt, recSize;
+    };
+    std::vector<ObjectRow> objRows;
+    std::vector<uint8_t> objRec;
     // The element rows in the order they are met (their keys ascend), their records in one buffer; the
     // texts and data stay where the objects hold them until the save ends.
     struct ElementRow {

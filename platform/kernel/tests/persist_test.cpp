@@ -266,6 +266,47 @@ TEST_F(PersistTest, AProjectLargerThanTheWritersPiecesRoundTrips) {
     EXPECT_TRUE(a.readAll() == b.readAll());
 }
 
+// Objects, elements and files by the hundred (many statements' worth of rows, and a few over) come back each
+// with its own name, contents and place.
+TEST_F(PersistTest, RowsByTheHundredComeBackEachInItsPlace) {
+    buildCore();
+    constexpr int32_t kMany = 203;
+    for (int32_t n = 0; n < kMany; ++n) {
+        const std::string name = "N" + std::to_string(n);
+        ASSERT_GT(N_CreateNet(1 + n, n % 50, name.c_str()), 0);
+        const std::string file = "F" + std::to_string(n);
+        ASSERT_EQ(F_CreateFile(0, file.c_str()), 3 + n);
+        const std::string data(size_t(n % 7 + 1), char('a' + n % 26));
+        F_Write(3 + n, data.data(), int32_t(data.size()));
+        const std::string text = "T" + std::to_string(n);
+        ASSERT_EQ(OA_Add(DB_BitMapArray(), I_MakeText(n, -n, 0, 6, 7, text.c_str(), n % 100, 0, 0)), 3 + n);
+    }
+    const std::string file = path("MANY.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1);
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000) << K_LastError();
+    EXPECT_STREQ(O_GetName(DB_DataBase()), "Proj\x80\xB5");
+    DB_SetCurHier(2);
+    ASSERT_EQ(OA_GetCount(DB_BitMapArray()), 2 + kMany);
+    for (int32_t n = 0; n < kMany; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_NE(N_Net(1 + n), 0);
+        EXPECT_EQ(O_GetName(N_Net(1 + n)), "N" + std::to_string(n));
+        EXPECT_EQ(O_GetStatus(N_Net(1 + n)), n % 50);
+        EXPECT_EQ(OM_FindName(DB_FileMap(), ("F" + std::to_string(n)).c_str()), 3 + n);
+        std::string data(size_t(n % 7 + 1), ' ');
+        ASSERT_EQ(F_GetLength(3 + n), int32_t(data.size()));
+        ASSERT_EQ(F_Read(3 + n, data.data(), int32_t(data.size())), int32_t(data.size()));
+        EXPECT_EQ(data, std::string(data.size(), char('a' + n % 26)));
+        KItemRecord r;
+        ASSERT_EQ(I_ReadItem(OA_Object(DB_BitMapArray(), 3 + n), r), 6);
+        EXPECT_EQ(std::string(r.text), "T" + std::to_string(n));
+        EXPECT_EQ(r.x, n);
+        EXPECT_EQ(r.y, -n);
+        EXPECT_EQ(r.attribute, n % 100);
+    }
+}
+
 // The kernel writes every owner before what it owns; a file whose rows come the other way round (row keys
 // given in reverse) loads the same design.
 TEST_F(PersistTest, RowsWhoseOwnersComeLaterLoadTheSameDesign) {
