@@ -1836,6 +1836,47 @@ TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) 
     EXPECT_FALSE(range.begin(0));
 }
 
+// The wire of a text being dragged is drawn in the page outline's colour, not in the highlight colour the
+// net tools use.
+TEST_F(ToolsTagsTest, TheWireOfADraggedTextIsDrawnInThePageOutlinesColour) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    const auto rgbOfIndex = [](int32_t index) {
+        const uint8_t* colours = E_SysTable(0);
+        return qRgb(colours[4 * index], colours[4 * index + 1], colours[4 * index + 2]);
+    };
+    // Colour code 61 is category 29's colour; the highlight colour is category 18's.
+    const QRgb outline = rgbOfIndex(E_SysTable(1)[29] & 31);
+    const QRgb highlight = rgbOfIndex(E_SysTable(1)[18] & 31);
+    ASSERT_NE(outline, highlight);
+    // Pixels of the picked wire's segments in a colour: a 3 x 3 square round each segment's middle.
+    const auto onWire = [&](int32_t branch, QRgb colour) {
+        const QImage img = w->ViewPicture->grab().toImage();
+        int n = 0;
+        KBranchPointRecord a, b;
+        for (int32_t i = 1; B_ReadRecord(branch, i, a) != 0 && B_ReadRecord(branch, i + 1, b) != 0; ++i) {
+            const QPoint p = pixel(*w, (a.x + b.x) / 2, (a.y + b.y) / 2);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (img.valid(p.x() + dx, p.y() + dy) &&
+                        (img.pixel(p.x() + dx, p.y() + dy) | 0xFF000000u) == (colour | 0xFF000000u))
+                        ++n;
+        }
+        return n;
+    };
+    selectTool(*w, 7);
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    const int32_t wire = w->BranchLit.branch();
+    ASSERT_NE(wire, 0);
+    settle();
+    EXPECT_GT(onWire(wire, outline), 0);
+    EXPECT_EQ(onWire(wire, highlight), 0);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
+}
+
 // The key a person types goes to the control that has the focus in the active window.
 QWidget* focusedControl(SPICMAIN& w) {
     w.activateWindow();
