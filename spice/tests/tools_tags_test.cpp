@@ -771,23 +771,27 @@ TEST_F(ToolsTagsTest, ADialogOpeningHidesTheInformationBox) {
     EXPECT_FALSE(boxShown);
 }
 
-// A hierarchy stack whose descent went through no hierarchical subcircuit is reported and dropped: the
-// information texts then name nodes without a path.
+// A hierarchy stack whose descent went through no hierarchical subcircuit, or through a component that is
+// gone, is reported and dropped: the information texts then name nodes without a path (a kept stale entry
+// would put the path of an instance the netlist no longer has before every node name).
 TEST_F(ToolsTagsTest, APreprocessingReportDropsAStackThatLeadsThroughNoSubcircuit) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
-    const int32_t r1 = build.components["R1"];
-    QByteArray record(19, ' ');
-    std::memcpy(record.data(), &r1, 4);
-    std::memcpy(record.data() + 4, "MAINHIER", 8);
-    // The program made the stack empty when the design opened.
-    if (const int32_t old = OM_FindName(DB_FileMap(), "HIERSTCK")) OM_Delete(DB_FileMap(), old);
-    const int32_t file = F_CreateFile(0, "HIERSTCK");
-    ASSERT_NE(file, 0);
-    ASSERT_EQ(F_Write(file, record.constData(), 19), 19);
-    w->MenuClick(QStringLiteral("M_Preprocess"));
-    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("WARNING!"))) << w->LastReport.toStdString();
-    EXPECT_TRUE(w->infoOptions().pathPrefix.isEmpty()) << w->infoOptions().pathPrefix.toStdString();
+    for (const int32_t comp : {build.components["R1"], int32_t(99999)}) {
+        SCOPED_TRACE(comp);
+        ASSERT_NE(comp, 0);
+        QByteArray record(19, ' ');
+        std::memcpy(record.data(), &comp, 4);
+        std::memcpy(record.data() + 4, "MAINHIER", 8);
+        // The program made the stack empty when the design opened.
+        if (const int32_t old = OM_FindName(DB_FileMap(), "HIERSTCK")) OM_Delete(DB_FileMap(), old);
+        const int32_t file = F_CreateFile(0, "HIERSTCK");
+        ASSERT_NE(file, 0);
+        ASSERT_EQ(F_Write(file, record.constData(), 19), 19);
+        w->MenuClick(QStringLiteral("M_Preprocess"));
+        EXPECT_TRUE(w->LastReport.contains(QStringLiteral("WARNING!"))) << w->LastReport.toStdString();
+        EXPECT_TRUE(w->infoOptions().pathPrefix.isEmpty()) << w->infoOptions().pathPrefix.toStdString();
+    }
 }
 
 // The subcircuit node window closed by its title bar's close button gives the editor its menus back, as
