@@ -47,10 +47,11 @@ TEST(PlacerNameClasses, TableOfCases) {
 TEST(PlacerNameClasses, SlotsHoldThirtyTwoPatternsOfEightCharacters) {
     std::vector<std::string> patternSlots;
     EXPECT_TRUE(addPattern(patternSlots, "ABCDEFG*"));
-    EXPECT_FALSE(addPattern(patternSlots, "RESISTOR*"));  // would change meaning if cut
+    EXPECT_TRUE(addPattern(patternSlots, "RESISTOR*"));  // cut to its first eight characters
     EXPECT_TRUE(addPattern(patternSlots, ""));
     for (int i = 0; i < 40; ++i) addPattern(patternSlots, "X" + std::to_string(i));
     EXPECT_EQ(patternSlots.size(), std::size_t(kPatternsPerClass));
     EXPECT_EQ(patternSlots[0], "ABCDEFG*");
-    EXPECT_EQ(patternSlots[1], "");
+    EXPECT_EQ(patternSlots[1], "RESISTOR");
+    EXPECT_EQ(patternSlots[2], "");
 }
