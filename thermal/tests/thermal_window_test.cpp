@@ -639,10 +639,8 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_EQ(w->ActiveToolOperation, 0);
     click(10 * kMm, 35 * kMm);
     ASSERT_EQ(w->ActiveToolOperation, 7);
-    EXPECT_TRUE(
-        w->Label.text.endsWith(QStringLiteral("\x18"
-                                              "C")))
-        << w->Label.text.toStdString();
+    // A new label's degree sign is the one the read-out shows.
+    EXPECT_TRUE(w->Label.text.endsWith(QStringLiteral("\u00B0C"))) << w->Label.text.toStdString();
     EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     move(20 * kMm, 30 * kMm);
     EXPECT_FALSE(w->ViewPicture->previewGroup().isEmpty());
