@@ -721,6 +721,13 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("Yes"));
     click(frameX, frameY);
     EXPECT_EQ(CountLabelItems(), 0);
+    // A click on the board's own text asks the same question; Yes deletes no design text and places no
+    // label.
+    script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("Yes"));
+    click(5 * kMm, 5 * kMm);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(OA_GetCount(texts), 1);
     // A new label goes with the next run; the board text stays throughout.
     click(10 * kMm, 35 * kMm);
     click(15 * kMm, 36 * kMm);

@@ -212,11 +212,10 @@ void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
         if (item > 0) {
             KItemRecord rec{};
             I_ReadItem(T_LayoutText(item), rec);
-            // Only label items are deleted: a design text under the pointer is left alone.
-            if ((rec.attribute & kTemperatureLabelBit) == 0) return;
+            // Any text under the pointer asks; only label items of its link are deleted, so a design text
+            // stays.
             if (!AskAtPointer(shared::Msg(ctx_, "Delete temp label text?", "3942"), lastX_, lastY_)) return;
-            DeleteLabelGroup(rec.link);
-            markProjectChanged();
+            if (DeleteLabelGroup(rec.link) > 0) markProjectChanged();
             RequestRedraw();
             return;
         }
