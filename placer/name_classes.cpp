@@ -3,8 +3,9 @@
 namespace oxl::placer {
 
 bool addPattern(std::vector<std::string>& patternSlots, const std::string& text) {
-    if (patternSlots.size() >= std::size_t(kPatternsPerClass) || text.size() > kPatternLength) return false;
-    patternSlots.push_back(text);
+    if (patternSlots.size() >= std::size_t(kPatternsPerClass)) return false;
+    // A slot holds the first eight characters of the text.
+    patternSlots.push_back(text.substr(0, kPatternLength));
     return true;
 }
 

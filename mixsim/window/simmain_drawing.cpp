@@ -118,7 +118,7 @@ void SIMMAIN::ViewPicture_Paint() {
     if (designCircuit) {
         DrawProbeHighlight(*this, dc, !RedrawCancelled);
         if (m_.view.BitmapsOn != 0) shared::DrawPageBitmaps(dc);
-        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 0, view.ViewZoom, MeasureOrigin, rulerSettings());
+        if (m_.view.RulerOn) shared::DrawRulerByType(dc, 8, view.ViewZoom, MeasureOrigin, rulerSettings());
         DB_ChangePageDispl(m_.CurPageId, view.ViewOriginX, view.ViewOriginY, 1, view.ViewZoom);
     }
     ++paintCount;

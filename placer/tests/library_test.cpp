@@ -395,6 +395,23 @@ TEST_F(PlacerLibrary, FailuresSetTheirPair) {
     EXPECT_EQ(read(7).x, kStep);
 }
 
+// A pattern text longer than eight characters counts with its first eight: "RESISTOR1" typed for type 3 is
+// the exact name RESISTOR.
+TEST_F(PlacerLibrary, APatternTextCountsWithItsFirstEightCharacters) {
+    boardOutline({0, 0, 20 * kStep, 20 * kStep});
+    const int32_t res = resistor();
+    const int32_t param = S_CreateSymbol(0, "PLCPARAM");
+    linked(param, 34, 0, 0, "RESISTOR1");
+    grid(param, 0, false, kStep, 19 * kStep, kStep);
+    ASSERT_EQ(L_CreateComponent(1, "RESISTOR", 1, 0, res, 1, 0, 0, 0), 1);
+    ASSERT_EQ(L_CreateComponent(2, "RESISTOR1", 1, 0, res, 1, 0, 0, 0), 2);
+    const auto params = parameters(param, 0);
+    ASSERT_EQ(api.SetParameters(params.data()), 1);
+    ASSERT_EQ(api.DBaseOpen(), 1) << api.GetErrorCode() << "," << api.GetErrorFunction();
+    EXPECT_EQ((api.GetStatus(1) >> 11) & 7, 3);
+    EXPECT_EQ((api.GetStatus(2) >> 11) & 7, 0);
+}
+
 // A locked component turned by 90 degrees, with pads turned by their own rotation too: its pads block the
 // board exactly where the kernel draws them, turned once.
 TEST_F(PlacerLibrary, LockedPadsAreTurnedOnce) {

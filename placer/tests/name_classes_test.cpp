@@ -47,7 +47,7 @@ TEST(PlacerNameClasses, TableOfCases) {
 TEST(PlacerNameClasses, SlotsHoldThirtyTwoPatternsOfEightCharacters) {
     std::vector<std::string> patternSlots;
     EXPECT_TRUE(addPattern(patternSlots, "ABCDEFG*"));
-    EXPECT_FALSE(addPattern(patternSlots, "RESISTOR*"));  // would change meaning if cut
+    EXPECT_TRUE(addPattern(patternSlots, "RESISTOR*"));  // cut to its first eight characters
     EXPECT_TRUE(addPattern(patternSlots, ""));
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
@@ -57,5 +57,6 @@ TEST(PlacerNameClasses, SlotsHoldThirtyTwoPatternsOfEightCharacters) {
 #pragma GCC diagnostic pop
     EXPECT_EQ(patternSlots.size(), std::size_t(kPatternsPerClass));
     EXPECT_EQ(patternSlots[0], "ABCDEFG*");
-    EXPECT_EQ(patternSlots[1], "");
+    EXPECT_EQ(patternSlots[1], "RESISTOR");
+    EXPECT_EQ(patternSlots[2], "");
 }

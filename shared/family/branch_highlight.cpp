@@ -47,10 +47,11 @@ void BranchHighlight::end() {
     branch_ = first_ = last_ = 0;
 }
 
-void BranchHighlight::draw(int32_t dc, int32_t colour) const {
+void BranchHighlight::draw(int32_t dc) const {
     if (branch_ == 0) return;
+    constexpr int32_t kOutlineColour = 61;  // the colour code of the page outline's category
     G_SetStyle(dc, 0);
-    G_SetColor(dc, colour);
+    G_SetColor(dc, kOutlineColour);
     G_SetDrawMode(dc, 8);
     B_DrawRecords(dc, branch_, first_, last_);
     G_SetWidth(dc, 1);

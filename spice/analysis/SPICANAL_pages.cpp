@@ -393,7 +393,7 @@ void SPICANAL::layoutWaveformGrid() {
 void SPICANAL::fillWaveformPage(int32_t a) {
     waveformAnalysis_ = a;
     CurrentOutputKind = 0;
-    F_Complex->setVisible(a == 1 || a == 3);  // complex results
+    F_Complex->setVisible(a == 1);  // the AC page's complex results
     int32_t status = 1, options = 0;
     sd::ReadOutputRequests(status, 0, a, options, OutputRequestList);
     forms::O2kGrid& g = *F_WVNode;

@@ -31,8 +31,8 @@ QString SubcircuitNameOfPath(const QString& path) {
     const QString before = ext >= 0 ? path.left(ext) : path;
     qsizetype cut = -1;
     for (QChar c : {u'\\', u'/', u':'}) cut = std::max(cut, before.lastIndexOf(c));
-    // Library subcircuit names are upper case whatever the case of the file's name.
-    return before.mid(cut + 1).toUpper();
+    // The name is the file's base name as the user typed it.
+    return before.mid(cut + 1);
 }
 
 bool HasSaveExtension(const QString& path, int32_t kind) {

@@ -664,6 +664,36 @@ TEST_F(EditorPathsTest, AnalysisPagesShowEveryRowWithoutScrolling) {
     QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
 }
 
+// The waveform pages picked by a click in the tree: only the AC page offers the complex-value choices.
+TEST_F(EditorPathsTest, OnlyTheAcWaveformPageShowsTheComplexValueChoices) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_Analysis"));
+    SPICANAL* dialog = w->context().forms().find<SPICANAL>();
+    ASSERT_NE(dialog, nullptr);
+    settle();
+    const struct {
+        const char* page;
+        bool complex;
+    } pages[] = {{"SMWFVW", true}, {"DIWFVW", false}, {"TRWFVW", false}, {"DCWFVW", false}};
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.page);
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(dialog->tvAnalysis); *it && !item; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == QLatin1String(c.page)) item = *it;
+        ASSERT_NE(item, nullptr);
+        dialog->tvAnalysis->scrollToItem(item);
+        settle();
+        QTest::mouseClick(dialog->tvAnalysis->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          dialog->tvAnalysis->visualItemRect(item).center());
+        settle();
+        ASSERT_EQ(dialog->CurrentNodeKey, QLatin1String(c.page));
+        EXPECT_TRUE(dialog->F_WVNode->isVisible());
+        EXPECT_EQ(dialog->F_Complex->isVisible(), c.complex);
+    }
+    QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+}
+
 // The DC transfer page's source lists as the user works them: a click on "First Source" opens its list and a
 // click on an entry takes it, as the keys do; then from "Second Source" straight to the schematic: the source
 // pressed there fills that cell.

@@ -24,6 +24,9 @@ TEST_F(KernelErrorsTest, FormsOfTheTable) {
         {120, "LINE", "Element Template File Invalid.\r\nLINE"},
         {170, "N5", "N5 is 'GND' net"},
         {501, "AMP", "(Sub)circuit: AMP already assigned to other type of component"},
+        // A failed model delete and a failed bridge write name themselves, not "Unknown Error".
+        {220, "D#GENERIC", "Can't delete Model: D#GENERIC"},
+        {313, "!SINSERTBRG", "Can't save default bridges: !SINSERTBRG"},
         {0, "x", "Unknown Error"},
         {999, "x", "Unknown Error"},
     };

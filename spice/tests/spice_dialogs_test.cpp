@@ -1275,9 +1275,12 @@ namespace oxl::spice::testing {
 namespace {
 
 TEST(SpiceSaveNames, SubcircuitNameIsTheBaseNameAndTheExtensionEndsTheName) {
-    for (const char* p : {"C:\\WORK\\AMP.SBC", "D:AMP.SBC", "AMP.SBC", "/tmp/x/AMP.sbc", "/tmp/a.sbc/AMP.SBC",
-                          "/tmp/x/amp.sbc", "/Work/Amp.Sbc"})
+    for (const char* p :
+         {"C:\\WORK\\AMP.SBC", "D:AMP.SBC", "AMP.SBC", "/tmp/x/AMP.sbc", "/tmp/a.sbc/AMP.SBC"})
         EXPECT_EQ(SubcircuitNameOfPath(QString::fromLatin1(p)), "AMP") << p;
+    // The name keeps the letter case of the file's name.
+    EXPECT_EQ(SubcircuitNameOfPath(QStringLiteral("/tmp/x/amp.sbc")), "amp");
+    EXPECT_EQ(SubcircuitNameOfPath(QStringLiteral("/Work/Amp.Sbc")), "Amp");
     const struct {
         const char* path;
         int32_t kind;
@@ -1440,7 +1443,7 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
                             {sd::SubcircuitNode{ground, QStringLiteral("G"), QStringLiteral("ground"), 0},
                              sd::SubcircuitNode{a, QStringLiteral("A"), QStringLiteral("input"), 0}});
     ASSERT_EQ(status, 0);
-    // A lower-case file name (the path keeps it) still names the subcircuit in upper case.
+    // The subcircuit is named as the file is, letter case and all.
     const QString path = QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("Halfer.sbc"));
     script.onFileDialog(containing(QStringLiteral("HALF.SBC"))).answer(path);
     script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
@@ -1454,14 +1457,20 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
         .answer(ui::Answer::Yes);
     ASSERT_TRUE(SaveNetlistAs(ctx, m, 1));
     const QString text = fileText(path);
-    EXPECT_TRUE(text.startsWith(QStringLiteral(".SUBCKT HALFER 1 2\r\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(".ENDS HALFER"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral(".SUBCKT Halfer 1 2\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(".ENDS Halfer"))) << text.toStdString();
     std::vector<sd::SubcircuitIndexRec> index;
     sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, false, index);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(index.size(), 1u) << text.toStdString();
     EXPECT_EQ(index[0].Code, "HALFER");
     EXPECT_EQ(index[0].NodeCount, 2);
+    // A circuit naming it by its index code runs it: the engine takes names in any case.
+    const QString deck = QStringLiteral("uses halfer\r\nV1 9 0 4\r\nX1 0 9 ") + index[0].Code +
+                         QStringLiteral("\r\n") + text + QStringLiteral(".END\r\n");
+    const auto v = spicetest::runNetlist(deck, "op", {"v1#branch"});
+    ASSERT_TRUE(v.count("v1#branch")) << deck.toStdString();
+    EXPECT_NEAR(v.at("v1#branch").real.at(0), -0.002, 1e-9);
 }
 
 }  // namespace

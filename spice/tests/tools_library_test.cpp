@@ -134,6 +134,17 @@ TEST_F(ToolsLibraryTest, PartNamingALibrarySubcircuitGivesTheComponentItsOwnTag)
     EXPECT_EQ(nodes[3].Entry, 2);
     // A component with its own tag keeps it.
     EXPECT_FALSE(AdoptPartSubcircuitTag(c, parts.of(rec.partId), 32));
+    // A part naming a family that lacks the file gets no tag from a file of that name in another family,
+    // nor from one in the subcircuit folder itself.
+    QFile::copy(sbc.fileName(), dir.filePath(QStringLiteral("sbk/OPAMP.SBC")));
+    const int32_t other = build.component("X2", "BC547", "NPN", 90 * kMm, 50 * kMm);
+    ASSERT_NE(C_ChangeCompDevice(other, partWithReference("VIDPART", "@OPAMP.VIDEO")), 0);
+    KComponentRecord otherRec;
+    ASSERT_NE(C_ReadComponent(other, otherRec), 0);
+    EXPECT_FALSE(AdoptPartSubcircuitTag(other, parts.of(otherRec.partId), 32));
+    ReadComponentSpiceTag(status, other, own);
+    EXPECT_NE(status, 0);
+    QFile::remove(dir.filePath(QStringLiteral("sbk/OPAMP.SBC")));
     // The report lists the file in its sub-folder with the header's description.
     const PreprocessResult r = RunPreprocessReport(QStringLiteral("SBK"));
     EXPECT_TRUE(r.report.contains(QStringLiteral("SBK\\AUDIO\\OPAMP.SBC [Audio amplifier]")))

@@ -859,23 +859,27 @@ TEST_F(ToolsTagsTest, HiddenOptionToolsStackNoSeparators) {
     }
 }
 
-// A hierarchy stack whose descent went through no hierarchical subcircuit is reported and dropped: the
-// information texts then name nodes without a path.
+// A hierarchy stack whose descent went through no hierarchical subcircuit, or through a component that is
+// gone, is reported and dropped: the information texts then name nodes without a path (a kept stale entry
+// would put the path of an instance the netlist no longer has before every node name).
 TEST_F(ToolsTagsTest, APreprocessingReportDropsAStackThatLeadsThroughNoSubcircuit) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
-    const int32_t r1 = build.components["R1"];
-    QByteArray record(19, ' ');
-    std::memcpy(record.data(), &r1, 4);
-    std::memcpy(record.data() + 4, "MAINHIER", 8);
-    // The program made the stack empty when the design opened.
-    if (const int32_t old = OM_FindName(DB_FileMap(), "HIERSTCK")) OM_Delete(DB_FileMap(), old);
-    const int32_t file = F_CreateFile(0, "HIERSTCK");
-    ASSERT_NE(file, 0);
-    ASSERT_EQ(F_Write(file, record.constData(), 19), 19);
-    w->MenuClick(QStringLiteral("M_Preprocess"));
-    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("WARNING!"))) << w->LastReport.toStdString();
-    EXPECT_TRUE(w->infoOptions().pathPrefix.isEmpty()) << w->infoOptions().pathPrefix.toStdString();
+    for (const int32_t comp : {build.components["R1"], int32_t(99999)}) {
+        SCOPED_TRACE(comp);
+        ASSERT_NE(comp, 0);
+        QByteArray record(19, ' ');
+        std::memcpy(record.data(), &comp, 4);
+        std::memcpy(record.data() + 4, "MAINHIER", 8);
+        // The program made the stack empty when the design opened.
+        if (const int32_t old = OM_FindName(DB_FileMap(), "HIERSTCK")) OM_Delete(DB_FileMap(), old);
+        const int32_t file = F_CreateFile(0, "HIERSTCK");
+        ASSERT_NE(file, 0);
+        ASSERT_EQ(F_Write(file, record.constData(), 19), 19);
+        w->MenuClick(QStringLiteral("M_Preprocess"));
+        EXPECT_TRUE(w->LastReport.contains(QStringLiteral("WARNING!"))) << w->LastReport.toStdString();
+        EXPECT_TRUE(w->infoOptions().pathPrefix.isEmpty()) << w->infoOptions().pathPrefix.toStdString();
+    }
 }
 
 // The subcircuit node window closed by its title bar's close button gives the editor its menus back, as
@@ -1927,6 +1931,47 @@ TEST_F(ToolsTagsTest, DraggedTextsTurnAndSizeByTheOptionToolsAndEscPutsAllBack) 
     range.end();
     EXPECT_EQ(statuses(), marked);
     EXPECT_FALSE(range.begin(0));
+}
+
+// The wire of a text being dragged is drawn in the page outline's colour, not in the highlight colour the
+// net tools use.
+TEST_F(ToolsTagsTest, TheWireOfADraggedTextIsDrawnInThePageOutlinesColour) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    testkit::pressKey(w->ViewPicture, 'O', os::shift::Shift);
+    const auto rgbOfIndex = [](int32_t index) {
+        const uint8_t* colours = E_SysTable(0);
+        return qRgb(colours[4 * index], colours[4 * index + 1], colours[4 * index + 2]);
+    };
+    // Colour code 61 is category 29's colour; the highlight colour is category 18's.
+    const QRgb outline = rgbOfIndex(E_SysTable(1)[29] & 31);
+    const QRgb highlight = rgbOfIndex(E_SysTable(1)[18] & 31);
+    ASSERT_NE(outline, highlight);
+    // Pixels of the picked wire's segments in a colour: a 3 x 3 square round each segment's middle.
+    const auto onWire = [&](int32_t branch, QRgb colour) {
+        const QImage img = w->ViewPicture->grab().toImage();
+        int n = 0;
+        KBranchPointRecord a, b;
+        for (int32_t i = 1; B_ReadRecord(branch, i, a) != 0 && B_ReadRecord(branch, i + 1, b) != 0; ++i) {
+            const QPoint p = pixel(*w, (a.x + b.x) / 2, (a.y + b.y) / 2);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (img.valid(p.x() + dx, p.y() + dy) &&
+                        (img.pixel(p.x() + dx, p.y() + dy) | 0xFF000000u) == (colour | 0xFF000000u))
+                        ++n;
+        }
+        return n;
+    };
+    selectTool(*w, 7);
+    click(*w, 56 * kMm, 103 * kMm);
+    ASSERT_EQ(w->pickState(), 38);
+    const int32_t wire = w->BranchLit.branch();
+    ASSERT_NE(wire, 0);
+    settle();
+    EXPECT_GT(onWire(wire, outline), 0);
+    EXPECT_EQ(onWire(wire, highlight), 0);
+    QTest::keyClick(w->ViewPicture, Qt::Key_Escape);
+    EXPECT_EQ(w->pickState(), 0);
 }
 
 // The key a person types goes to the control that has the focus in the active window.

@@ -83,7 +83,8 @@ bool AdoptPartSubcircuitTag(int32_t component, const PartReference& reference, u
     if (status == 0) return false;
     QString family;
     const QString path = spicedata::FindSbcFile(reference.subcircuit, reference.family, &family);
-    if (path.isEmpty()) return false;
+    // The part names the family: a file of the same name in another family is another subcircuit.
+    if (path.isEmpty() || family.compare(reference.family.trimmed(), Qt::CaseInsensitive) != 0) return false;
     spicedata::SubcircuitIndexRec header;
     if (!spicedata::ReadSbcHeader(path, header)) return false;
     SpiceTagRec tag;

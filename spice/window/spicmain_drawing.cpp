@@ -201,7 +201,7 @@ void SPICMAIN::ViewPicture_Paint() {
             G_SetColor(dc, colour);
             N_DrawNetRatsnest(dc, Highlight.net(), 1, m_.view.RatsnestOn != 0 ? 1 : 0);
         }
-        BranchLit.draw(dc, m_.tables.HighlightColour);
+        BranchLit.draw(dc);
         // The component whose text or mark is dragged stands out while it is.
         const int state = m_.PickState;
         if ((state == 5 || state == 10 || state == 21 || state == 23) && PickedComponent > 0) {

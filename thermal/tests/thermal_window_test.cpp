@@ -644,10 +644,8 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     EXPECT_EQ(w->ActiveToolOperation, 0);
     click(10 * kMm, 35 * kMm);
     ASSERT_EQ(w->ActiveToolOperation, 7);
-    EXPECT_TRUE(
-        w->Label.text.endsWith(QStringLiteral("\x18"
-                                              "C")))
-        << w->Label.text.toStdString();
+    // A new label's degree sign is the one the read-out shows.
+    EXPECT_TRUE(w->Label.text.endsWith(QStringLiteral("\u00B0C"))) << w->Label.text.toStdString();
     EXPECT_FALSE(w->atvTherm->findTool(QStringLiteral("3001"))->enabled());
     move(20 * kMm, 30 * kMm);
     EXPECT_FALSE(w->ViewPicture->previewGroup().isEmpty());
@@ -728,6 +726,13 @@ TEST_F(ThermalWindowTest, TemperatureLabelsArePlacedDraggedRewrittenAndDeleted) 
     script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("Yes"));
     click(frameX, frameY);
     EXPECT_EQ(CountLabelItems(), 0);
+    // A click on the board's own text asks the same question; Yes deletes no design text and places no
+    // label.
+    script.onPopup(ui::containing(QStringLiteral("Delete temp label text?"))).choose(QStringLiteral("Yes"));
+    click(5 * kMm, 5 * kMm);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u',').toStdString();
+    EXPECT_EQ(w->ActiveToolOperation, 0);
+    EXPECT_EQ(OA_GetCount(texts), 1);
     // A new label goes with the next run; the board text stays throughout.
     click(10 * kMm, 35 * kMm);
     click(15 * kMm, 36 * kMm);

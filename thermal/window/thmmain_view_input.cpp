@@ -213,11 +213,10 @@ void THMMAIN::HandleViewClick(int32_t x, int32_t y) {
         if (item > 0) {
             KItemRecord rec{};
             I_ReadItem(T_LayoutText(item), rec);
-            // Only label items are deleted: a design text under the pointer is left alone.
-            if ((rec.attribute & kTemperatureLabelBit) == 0) return;
+            // Any text under the pointer asks; only label items of its link are deleted, so a design text
+            // stays.
             if (!AskAtPointer(shared::Msg(ctx_, "Delete temp label text?", "3942"), lastX_, lastY_)) return;
-            DeleteLabelGroup(rec.link);
-            markProjectChanged();
+            if (DeleteLabelGroup(rec.link) > 0) markProjectChanged();
             RequestRedraw();
             return;
         }
@@ -229,8 +228,10 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
     int32_t comp = 0;
     double t = 0, tj = 0;
     if (thm::THM_A_TemperatureGet(x, y, comp, t, tj) != 2) return;
+    // A new label writes the degree sign as the read-out shows it; only a unit change rewrites it with
+    // the vector font's own character.
     const QByteArray text =
-        FormatTemperature(t, st_.TemperatureUnit, QString(QLatin1Char(kLabelDegree))).toLatin1();
+        FormatTemperature(t, st_.TemperatureUnit, shared::Msg(ctx_, "\u00B0", "991511")).toLatin1();
     if (!MakeTempLabelPart(0, x, y, Label, text)) {
         ShowThermalError(ctx_, st_, 10, QString());
         return;
