@@ -95,8 +95,9 @@ bool addSpiceDemoCopies(int32_t copies, QString& error) {
     while (columns * columns < copies) ++columns;
     int32_t from = out;
     for (int32_t k = 1; k <= copies; ++k) {
-        const std::string name = "R" + std::to_string(k + 1);
-        const int32_t to = k == copies ? b.ground() : N_CreateNet(0, 5, ("CH" + std::to_string(k)).c_str());
+        const std::string name = std::string(1, 'R').append(std::to_string(k + 1));
+        const int32_t to =
+            k == copies ? b.ground() : N_CreateNet(0, 5, std::string("CH").append(std::to_string(k)).c_str());
         const int32_t x = ((k - 1) % columns - columns / 2) * 3 * P, y = -8 * P - (k - 1) / columns * 2 * P;
         const int32_t c =
             to ? b.component(QString::fromStdString(name), rec.symbolId, {from, to}, x, y, rec.angle) : 0;
@@ -150,7 +151,7 @@ bool placeSpiceDemoBoards(const QString& libraries, QString& error, int32_t copi
         int32_t columns = count;
         while (columns * columns < extra) ++columns;
         for (int32_t k = 1; k <= extra && ok; ++k) {
-            const std::string name = "R" + std::to_string(k + 1);
+            const std::string name = std::string(1, 'R').append(std::to_string(k + 1));
             const int32_t schematic = OM_FindName(DB_SchCompMap(), name.c_str());
             if (placeOnBoard(schematic, name.c_str(), lib.part("R1K"), lib.package("0805"), {1, 2},
                              (4 + 4 * ((k - 1) % columns)) * kStep, (8 + 4 * ((k - 1) / columns)) * kStep,

@@ -20,6 +20,7 @@
 #include "platform/forms/controls/picture_box.h"
 #include "platform/os/platform.h"
 #include "platform/ui/interaction.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/placement.h"
@@ -515,9 +516,11 @@ void SaveModuleWindow(ModuleContext& ctx, QWidget& window, const QString& module
 
 int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
     if (answer.trimmed().isEmpty()) return 0;
-    const double v = compat::StrToNumber(answer.trimmed());
+    // Read as every typed value is: "1k" is 1000, a text after the number is no number.
+    const ValueReading read = ReadValueText(answer.trimmed(), true);
+    const double v = read.value;
     // The range the prompt names, both ends taken.
-    if (v >= 1.1 && v <= 10) {
+    if (read.refusal.isEmpty() && v >= 1.1 && v <= 10) {
         zoomFactor = v;
         return 1;
     }
@@ -527,8 +530,9 @@ int ApplyZoomFactorAnswer(const QString& answer, double& zoomFactor) {
 RulerStepAnswer ApplyRulerStepAnswer(const QString& answer, double& step) {
     const QString text = answer.trimmed();
     if (text.isEmpty()) return RulerStepAnswer::Unchanged;
-    const double v = compat::StrToNumber(text);
-    if (v < 1 || v > 10) return RulerStepAnswer::OutOfRange;
+    const ValueReading read = ReadValueText(text, true);
+    const double v = read.value;
+    if (!read.refusal.isEmpty() || v < 1 || v > 10) return RulerStepAnswer::OutOfRange;
     step = v;
     return RulerStepAnswer::Taken;
 }

@@ -98,26 +98,26 @@ TEST_F(AnalysisWindowTest, TypedFileNamesKeepTheirCaseAsNgspiceAloneWritesThem) 
         QString typed, alone, written, aloneWritten;
     };
     const Row rows[] = {
-        {"op", {}, {}},
-        {"print v(2) > %R/Printed-OP.txt", {}, "%R/Printed-OP.txt"},
-        {"tran 10u 3m", {}, {}},
-        {"wrdata %R/Out-C.txt v(2)", {}, "%R/Out-C.txt"},
-        {"WRDATA %R/Out-Upper.TXT V(2)", {}, "%R/Out-Upper.TXT"},
-        {"write %R/RC-Tran.raw v(2)", {}, "%R/RC-Tran.raw"},
-        {"set rawfile=%R/Raw-Set.raw", "setcs rawfile=%R/Raw-Set.raw", {}},
-        {"write", {}, "%R/Raw-Set.raw"},
-        {"option rawfile = %R/Raw-Option.raw", "setcs rawfile=%R/Raw-Option.raw", {}},
-        {"write", {}, "%R/Raw-Option.raw"},
-        {"setcs rawfile=%R/Raw-Setcs.raw", {}, {}},
-        {"write", {}, "%R/Raw-Setcs.raw"},
-        {"wrdata %A/%R/Out-Absolute.txt v(2)", {}, "%R/Out-Absolute.txt"},
+        {"op", {}, {}, {}},
+        {"print v(2) > %R/Printed-OP.txt", {}, "%R/Printed-OP.txt", {}},
+        {"tran 10u 3m", {}, {}, {}},
+        {"wrdata %R/Out-C.txt v(2)", {}, "%R/Out-C.txt", {}},
+        {"WRDATA %R/Out-Upper.TXT V(2)", {}, "%R/Out-Upper.TXT", {}},
+        {"write %R/RC-Tran.raw v(2)", {}, "%R/RC-Tran.raw", {}},
+        {"set rawfile=%R/Raw-Set.raw", "setcs rawfile=%R/Raw-Set.raw", {}, {}},
+        {"write", {}, "%R/Raw-Set.raw", {}},
+        {"option rawfile = %R/Raw-Option.raw", "setcs rawfile=%R/Raw-Option.raw", {}, {}},
+        {"write", {}, "%R/Raw-Option.raw", {}},
+        {"setcs rawfile=%R/Raw-Setcs.raw", {}, {}, {}},
+        {"write", {}, "%R/Raw-Setcs.raw", {}},
+        {"wrdata %A/%R/Out-Absolute.txt v(2)", {}, "%R/Out-Absolute.txt", {}},
         // A name with a blank, quoted as the engine's command line takes it (its batch reader would keep
         // the quotes: ngspice alone writes the same data under a plain name).
         {"wrdata 'Mit Leer-\u00dc/Out C.txt' v(2)", "wrdata %R/Out-Quoted.txt v(2)",
          "Mit Leer-\u00dc/Out C.txt", "%R/Out-Quoted.txt"},
-        {"destroy all", {}, {}},
-        {"load %R/RC-Tran.raw", {}, {}},
-        {"print v(2)[5]", {}, {}},
+        {"destroy all", {}, {}, {}},
+        {"load %R/RC-Tran.raw", {}, {}, {}},
+        {"print v(2)[5]", {}, {}, {}},
     };
     auto spelt = [&](QString line, const QString& absolute) {
         return line.replace(QStringLiteral("%R"), results).replace(QStringLiteral("%A"), absolute);
@@ -208,7 +208,9 @@ TEST_F(AnalysisWindowTest, TheConsolesStopAndF12EndATypedRun) {
         typeAndRun(*console, {QStringLiteral("source Long RC.cir"), QStringLiteral("tran 1u 10 0 1u")});
         look.stop();
         ASSERT_TRUE(seen.acted) << "the typed run never showed its progress";
-        if (how == How::F12InTheConsole) EXPECT_TRUE(seen.consoleHadFocus);
+        if (how == How::F12InTheConsole) {
+            EXPECT_TRUE(seen.consoleHadFocus);
+        }
         EXPECT_FALSE(seen.fallback) << "the run went on";
         EXPECT_EQ(console->caption(), QStringLiteral("OxSpice Simulation stopped"));
         // The stopped run's plot is there for what is typed next.

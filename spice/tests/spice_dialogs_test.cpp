@@ -658,7 +658,9 @@ TEST_F(SpiceDialogs, FolderLabelsShowLongPathsWhole) {
                 const QRect path = f.CurDisk[i]->geometry();
                 EXPECT_GE(path.height(), f.CurDisk[i]->heightForWidth(path.width()));
                 EXPECT_LE(path.bottom(), f.Frame3D3->contentsRect().bottom());
-                if (i + 1 < 5) EXPECT_LT(path.bottom(), f.CurDiskCaption[i + 1]->geometry().top());
+                if (i + 1 < 5) {
+                    EXPECT_LT(path.bottom(), f.CurDiskCaption[i + 1]->geometry().top());
+                }
             }
             EXPECT_LE(f.Frame3D3->geometry().bottom(), f.Frame3D1->geometry().top());
             EXPECT_LE(f.Frame3D1->geometry().bottom(), f.DskAccept->geometry().top());

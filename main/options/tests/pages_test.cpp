@@ -286,10 +286,11 @@ TEST_F(Pages, EditsStoreOrRefuse) {
         const QString typed = c.value.toString();
         const bool foreign = typed.contains(QChar(0x56de)) || typed.contains(QChar(0x03a9));
         EXPECT_EQ(out.refusal.isEmpty(), !foreign) << out.refusal.toStdString();
-        if (foreign)
+        if (foreign) {
             EXPECT_TRUE(out.refusal.endsWith(QStringLiteral("cannot keep these letters: ") +
                                              (typed.contains(QChar(0x56de)) ? QChar(0x56de) : QChar(0x03a9))))
                 << out.refusal.toStdString();
+        }
     }
 }
 

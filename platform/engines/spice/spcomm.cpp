@@ -527,8 +527,14 @@ int fourier(State& s, ngs::Session& session, const CommandLine& c, RunListener& 
     const std::string_view argument = c.engineArgument;
     const std::size_t redirect = argument.find_first_of("<>");
     std::string line = "fourier";
-    for (const auto& item : printItems(argument.substr(0, redirect))) line += " " + item;
-    if (redirect != std::string_view::npos) line += " " + std::string(argument.substr(redirect));
+    for (const auto& item : printItems(argument.substr(0, redirect))) {
+        line += ' ';
+        line += item;
+    }
+    if (redirect != std::string_view::npos) {
+        line += ' ';
+        line += argument.substr(redirect);
+    }
     if (session.command("setplot " + s.lastTransientPlot) != 0) return 1;
     return session.command(line);
 }

@@ -268,6 +268,10 @@ TEST_F(PersistTest, AProjectLargerThanTheWritersPiecesRoundTrips) {
 
 // Objects, elements and files by the hundred (many statements' worth of rows, and a few over) come back each
 // with its own name, contents and place.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+// GCC 12 falsely reports the string copies it inlines here (a known false positive).
 TEST_F(PersistTest, RowsByTheHundredComeBackEachInItsPlace) {
     buildCore();
     constexpr int32_t kMany = 203;
@@ -306,6 +310,7 @@ TEST_F(PersistTest, RowsByTheHundredComeBackEachInItsPlace) {
         EXPECT_EQ(r.attribute, n % 100);
     }
 }
+#pragma GCC diagnostic pop
 
 // The kernel writes every owner before what it owns; a file whose rows come the other way round (row keys
 // given in reverse) loads the same design.
