@@ -5,6 +5,7 @@
 #include "platform/forms/registry.h"
 #include "platform/forms/runtime.h"
 #include "platform/os/platform.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::browser {
@@ -63,6 +64,9 @@ bool clsOxlbrwsr::Load(int iMode) {
     if (iMode == 0) w.setWindowState(forms::WindowState::Normal);
     if (iMode == 1) w.setWindowState(forms::WindowState::Minimised);
     state_->ctx.platform().activateWindowByTitle(w.windowTitle());
+    // Over the main window with the focus, also when the second click of the double click that started it
+    // lands in the main window while the browser loads.
+    if (iMode != 1) shared::BringToFront(w);
     if (shared::KernelString(QStringLiteral("ChkPathBrwsr")) == u"1")
         w.AP_ExeCmd(QStringLiteral("O2KBRWSR,UP"));
     return true;

@@ -22,6 +22,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
@@ -238,6 +239,9 @@ void LDCMAIN::Form_Load() {
         LoadLibraryFileLists();
         forms::ScreenPointer::set(forms::ScreenPointer::Default);
         show();
+        // Over the main window with the focus, also when the second click of the double click that started it
+        // lands in the main window while the module loads.
+        shared::BringToFront(*this);
         setFormHeight(forms::controlRect(F_Prn).height + forms::controlRect(F_OptPan).height + 380);
         shared::PublishModuleState(ctx_, -1, 0);
         shared::ShowContextHelp(ctx_, 0, 0, 0, 0, false);

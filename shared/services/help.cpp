@@ -1,12 +1,14 @@
 #include "shared/services/help.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QWidget>
 #include <limits>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/com/module.h"
+#include "platform/forms/mapped.h"
 #include "platform/os/platform.h"
 #include "platform/ui/interaction.h"
 
@@ -58,8 +60,22 @@ void ShowContextHelp(ModuleContext& ctx, int menu, int subMenu, int tool, int su
     ctx.helpContext = HelpContextNumber(menu, subMenu, tool, subTool);
     if (flag == 0) return;
     QWidget* owner = HelpOwner(ctx);
-    H_DispTopic(owner, QFile::encodeName(ctx.helpFile).constData(), ctx.helpContext);
-    PositionHelpWindow(ctx, owner, ctx.helpFile);
+    if (!owner || owner->isMinimized() || forms::isMapped(*owner)) {
+        ShowHelpTopic(ctx);
+        return;
+    }
+    // A window starting up is taken in by the window manager only after it showed: the help shown before
+    // then would be stacked under it. It waits until its owner is on the screen (the owner's window is made
+    // now, so that one still to be shown is waited for too).
+    QWidget& window = *owner->window();
+    window.winId();
+    const int32_t topic = ctx.helpContext;
+    const QString file = ctx.helpFile;
+    forms::whenMapped(window, window, [&ctx, owner = QPointer<QWidget>(owner), topic, file] {
+        if (!owner) return;
+        H_DispTopic(owner, QFile::encodeName(file).constData(), topic);
+        PositionHelpWindow(ctx, owner, file);
+    });
 }
 
 void ShowHelpTopic(ModuleContext& ctx) {

@@ -2,6 +2,7 @@
 // sample-library symbols in the open project, the "SPICE editor" task clicked in the task list.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <cmath>
 #include <functional>
 
@@ -1362,6 +1364,33 @@ TEST_F(SpiceWindowTest, ANegativeRulerTypeIsWrittenBackAsItsAbsoluteValue) {
         settle(20);
         EXPECT_EQ(module(), nullptr);
         EXPECT_EQ(settingOf("RULER_TYPE", "SPICE"), QString::fromLatin1(r.written));
+    }
+}
+
+// The editor started by a double click on its task: the second click lands in the main window after the
+// editor showed, and the window system gives that window the focus; the editor still ends in front, each
+// time it is started so.
+TEST_F(SpiceWindowTest, TheEditorStartedByADoubleClickStaysInFront) {
+    start();
+    build.samplePage();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SPICMAIN* w = open(true);
+        ASSERT_NE(w, nullptr);
+        // The second click: the main window activated as the window system does on a press in it, then
+        // the double click itself.
+        QTreeView& tree = *window().treeTasks;
+        const QPoint task =
+            tree.visualRect(window().treeTasks->Nodes(QStringLiteral("TSK,24"))->index()).center();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window(); }));
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, task);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString()
+                                             : "");
+        route(QStringLiteral("O2KSPCED,EX"));
+        settle(20);
+        ASSERT_EQ(module(), nullptr);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "shared/helpers/files.h"
 #include "shared/helpers/lookups.h"
 #include "shared/modwin/scope_guards.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/services/placement.h"
@@ -173,6 +174,9 @@ void SPICMAIN::Form_Load() {
         // is drawn once, after the preprocess report.
         std::optional<shared::ModuleView::RedrawHold> oneDraw(std::in_place, view);
         show();
+        // Over the main window with the focus, also when the second click of the double click that started it
+        // lands in the main window while the module loads.
+        shared::BringToFront(*this);
         RestoreCursors();
         ViewPicture->setEnabled(true);
         // Drawn without a pointer move: the position tools stay empty until the pointer is over the view.

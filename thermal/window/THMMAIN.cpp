@@ -25,6 +25,7 @@
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
 #include "shared/modwin/modwin.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/help.h"
@@ -167,6 +168,9 @@ void THMMAIN::Form_Load() {
     shared::LoadCursors(ctx_);
     shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
     show();
+    // Over the main window with the focus, also when the second click of the double click that started it
+    // lands in the main window while the module loads.
+    shared::BringToFront(*this);
     PlaceInfoBox();
     ZoomAll();
     AlternateView = view.shownView();

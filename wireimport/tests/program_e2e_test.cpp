@@ -207,6 +207,52 @@ TEST_F(WireImportProgramTest, ImportsAWireListIntoANewProjectAndClosesOnItsComma
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
 }
 
+// A wire list names its project in letters beyond ASCII, in UTF-8 or in the 8-bit code page: the explorer
+// and the question asked when the program is closed through the window system name it alike.
+TEST_F(WireImportProgramTest, TheExitQuestionNamesAnImportedProjectAsTheExplorerDoes) {
+    start();
+    QFile sample(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray demo = sample.readAll();
+    const QString name = QStringLiteral("TEST\u00dc");
+    const struct {
+        const char* code;
+        QByteArray bytes;
+    } rows[] = {{"UTF-8", name.toUtf8()}, {"Windows-1252", QByteArray("TEST\xdc")}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        clsOxlwrimp* module = startModule();
+        ASSERT_NE(module, nullptr);
+        WIMPMAIN* w = module->window();
+        ASSERT_NE(w, nullptr);
+        const QString file = dataFolder() + QStringLiteral("/JOB/umlaut.wrl");
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray(demo).replace("DEMOBOARD1", r.bytes));
+        out.close();
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+        w->AP_ExeCmd(QStringLiteral("O2KWRIMP,EX"));
+        settle();
+
+        const forms::TreeView::Node* project = window().treeExp->Nodes(QStringLiteral("OX3"));
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->Text(), QStringLiteral("Project [ ") + name + QStringLiteral(" ]"));
+        script.clearRecord();
+        script.onMessageBox(containing(QStringLiteral("Save before Exit"))).answer(Answer::Cancel);
+        EXPECT_FALSE(testkit::closeBox(&window())) << "Cancel keeps the program";
+        settle();
+        ASSERT_FALSE(script.record().empty());
+        const QString asked = script.record().back().text;
+        EXPECT_TRUE(asked.contains(QStringLiteral("<") + name + QStringLiteral(">"))) << asked.toStdString();
+        EXPECT_TRUE(window().isVisible());
+    }
+}
+
 TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWindow) {
     start();
     const std::string before = O_GetName(DB_DataBase());

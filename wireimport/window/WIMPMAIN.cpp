@@ -14,6 +14,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/lookups.h"
 #include "shared/module_context.h"
+#include "shared/modwin/screen_clamp.h"
 #include "shared/services/fonts.h"
 #include "shared/services/help.h"
 #include "shared/services/info_box.h"
@@ -158,6 +159,9 @@ void WIMPMAIN::Form_Load() {
     Running = false;
     ctx_.workingMarker = 0;
     show();
+    // Over the main window with the focus, also when the second click of the double click that started it
+    // lands in the main window while the module loads.
+    shared::BringToFront(*this);
     placeAlignedControls();  // the status bar at the foot of the window as it opened
     forms::ScreenPointer::set(forms::ScreenPointer::Default);
     shared::PublishModuleState(ctx_, -1, 0);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTest>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -151,6 +152,9 @@ protected:
         setAutoHelp(0);
         spiced.mainWindow = &main;
         spiced.helpFile = QStringLiteral("/opt/oxlen/O2KSPCED.HLP");
+        // The owner on the screen, as a module's window is while its user works in it.
+        main.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
     }
     void TearDown() override {
         K_SetHelpHandler(nullptr);
@@ -240,6 +244,37 @@ TEST_F(HelpTest, AutomaticHelpShowsAtOnceOtherwiseCtrlF1ShowsTheLastTopic) {
     CloseHelp(spiced, &main.window(), spiced.helpFile);
     EXPECT_EQ(calls().back().what, QStringLiteral("quit"));
     EXPECT_EQ(calls().back().helpFile, spiced.helpFile);
+}
+
+// The automatic help at a window's start-up: the window is shown but not yet taken in by the window system
+// (or not even shown, as the library browser's start asks before its host shows it). The topic comes once
+// the owner is on the screen, so that the help stands above it; asked for once, it is shown once.
+TEST_F(HelpTest, AutomaticHelpAtStartUpWaitsUntilItsOwnerIsOnTheScreen) {
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown, not yet mapped" : "not shown yet");
+        calls().clear();
+        RecordingMainWindow module{QStringLiteral("Thermal")};
+        spiced.mainWindow = &module;
+        setAutoHelp(1);
+        if (shownFirst) module.window().show();
+        ShowContextHelp(spiced, 0, 0, 0, 0);
+        ShowContextHelp(spiced, 1, 0, 0, 0);  // a second topic before the window is on the screen
+        EXPECT_TRUE(calls().empty()) << "shown before its owner was mapped";
+        if (!shownFirst) module.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&module.window()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(calls().size(), 2u) << "one topic, once, then its place";
+        EXPECT_EQ(calls()[0].what, QStringLiteral("topic"));
+        EXPECT_EQ(calls()[0].context, 1);
+        EXPECT_EQ(calls()[1].what, QStringLiteral("macro"));
+
+        // Once it is on the screen, the next topic is shown at once.
+        calls().clear();
+        ShowContextHelp(spiced, 2, 0, 0, 0);
+        ASSERT_EQ(calls().size(), 2u);
+        EXPECT_EQ(calls()[0].context, 13302);
+        spiced.mainWindow = &main;
+    }
 }
 
 }  // namespace
