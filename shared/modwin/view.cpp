@@ -26,9 +26,21 @@ QString UnitSuffix(int displayUnit) {
     return displayUnit == 0 ? QStringLiteral("\"") : QStringLiteral("mm");
 }
 
+// A zoom typed in the display unit, per design unit: the inch factor is the single-precision 25.4 of the
+// original settings.
+namespace {
+double ZoomReadingFactor(int displayUnit) {
+    return displayUnit == 1 ? 1.0 : double(25.4f);
+}
+}  // namespace
+
 QString ZoomValueText(int32_t zoom, int displayUnit) {
     const double v = zoom / kUnitScale * UnitFactor(displayUnit);
-    return compat::Format(v, UnitFormat(displayUnit)) + UnitSuffix(displayUnit);
+    // The box is edited again: its text reads back as the zoom it holds.
+    const double f = ZoomReadingFactor(displayUnit);
+    return compat::FormatHeld(v, UnitFormat(displayUnit), zoom,
+                              [f](double shown) { return double(std::lround(kUnitScale * shown * f)); }) +
+           UnitSuffix(displayUnit);
 }
 
 QString LengthText(double units, int displayUnit, bool withSuffix) {
@@ -71,8 +83,7 @@ void FillLengthList(forms::Tool& box, const int32_t* table, int first, int count
 int32_t ZoomFromText(const QString& text, int32_t currentZoom, int displayUnit) {
     double z0 = compat::StrToNumber(text);
     if (z0 == 0 || !std::isfinite(z0)) z0 = currentZoom / kUnitScale * UnitFactor(displayUnit);
-    // The inch factor is the single-precision 25.4 of the original settings.
-    const double f = displayUnit == 1 ? 1.0 : double(25.4f);
+    const double f = ZoomReadingFactor(displayUnit);
     const double z = std::clamp(kUnitScale * z0 * f, double(kViewMinZoom), double(kViewMaxZoom));
     return int32_t(std::lround(z));
 }

@@ -32,6 +32,13 @@ TEST(ModuleViewTest, ZoomValueTextAndItsReading) {
     EXPECT_EQ(ZoomValueText(25400, 1), QStringLiteral("0.254mm"));
     EXPECT_EQ(ZoomValueText(25400, 0), QStringLiteral("0.0100\""));
     EXPECT_EQ(ZoomValueText(50000, 1), QStringLiteral("0.500mm"));
+    // The box is edited again: whatever zoom it holds, its text reads back as that zoom, in both units.
+    for (const int32_t zoom : {31234, 100, 2540000, 12345, 99999, 777})
+        for (const int unit : {0, 1}) {
+            QString text = ZoomValueText(zoom, unit);
+            text.chop(unit == 1 ? 2 : 1);
+            EXPECT_EQ(ZoomFromText(text, 1, unit), zoom) << zoom << " " << unit << " " << text.toStdString();
+        }
 }
 
 // A grid or snap step typed in the display unit: a schematic takes 0.0001 inch to one inch, both ends
