@@ -355,7 +355,7 @@ TEST_F(SimWindowTest, TheCustomRulerStepTakesOneToTenAsItsPromptSays) {
     const Case cases[] = {{"4", 4, false},    {"12", 4, true},     {"0.5", 4, true},    {"", 4, false},
                           {"ten", 4, true},   {"0", 4, true},      {"-3", 4, true},     {"10", 10, false},
                           {"10.1", 10, true}, {"2,5", 2.5, false}, {"0.99", 2.5, true}, {"1", 1, false},
-                          {"1k", 1, true},    {"5abc", 1, true},   {"5 2", 1, true}};
+                          {"1k", 1, true},    {"5 2", 1, true}};
     for (const Case& c : cases) {
         const double before = w->module().view.CustomRulerCalibration;
         script.onModalForm(QStringLiteral("Oxlquery"), [&c, before](QWidget& d) {

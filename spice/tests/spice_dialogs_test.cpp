@@ -651,6 +651,12 @@ TEST_F(SpiceDialogs, FolderLabelsShowLongPathsWhole) {
     script.onModalForm(QStringLiteral("SPICDIRS"), [&](QWidget& w) {
         auto& f = dynamic_cast<SPICDIRS&>(w);
         QApplication::processEvents();
+        // The other rows hold the folders of the test's home, which may be long enough to wrap already: the
+        // height to come back to is the one with a short folder in the last row.
+        const QString shortFolder = QDir::rootPath();
+        testkit::simulateEdit(f.CurPath, shortFolder);
+        testkit::click(f.SelDsk[4]);
+        ASSERT_EQ(f.CurDisk[4]->text(), shortFolder);
         const int designed = f.height();
         auto whole = [&f] {
             for (size_t i = 0; i < 5; ++i) {
@@ -671,7 +677,7 @@ TEST_F(SpiceDialogs, FolderLabelsShowLongPathsWhole) {
         ASSERT_EQ(f.CurDisk[4]->text(), longFolder);
         EXPECT_GT(f.height(), designed);
         whole();
-        testkit::simulateEdit(f.CurPath, dir.path());
+        testkit::simulateEdit(f.CurPath, shortFolder);
         testkit::click(f.SelDsk[4]);
         EXPECT_EQ(f.height(), designed);
         whole();
