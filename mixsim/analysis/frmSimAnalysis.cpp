@@ -1209,8 +1209,25 @@ void frmSimAnalysis::ogrdAnalysis_ListItemPick(int list) {
             showRow(17, i == 3);
             break;
         case 12:
-            r.ParamAnalysis.sweepVar = i == 0 ? 1 : 0;
-            ParameterLoadValue();
+            ogrdAnalysis->setTextMatrix(0, 1, ogrdAnalysis->ListItemText(12, i == 0 ? 0 : 1));
+            if (i == 0) {
+                for (int row = 1; row <= 3; ++row) showRow(row, false);
+                r.ParamAnalysis.sweepVar = 1;
+            } else {
+                // The component rows come back with an empty parameter list: a component picked in the
+                // view fills it.
+                for (int row = 1; row <= 3; ++row) showRow(row, true);
+                valueRow(1, "Comp. Name", "1363", ogrdAnalysis->TextMatrix(1, 1), false);
+                valueRow(2, "Parameter Name", "17356", ogrdAnalysis->TextMatrix(2, 1), false);
+                captionRow(3, "Parameter Value", "17357");
+                ogrdAnalysis->ClearList(13);
+                ogrdAnalysis->SetListCell(1, 3, 13, true);
+                ogrdAnalysis->setTextMatrix(3, 1,
+                                            ogrdAnalysis->ListItemText(13, ogrdAnalysis->ListIndex(13)));
+                r.ParamAnalysis.sweepVar = 0;
+            }
+            // The whole step list goes along: the engine keeps only the values it is handed.
+            mm::MM_ParamAnalysis_SetValue(r.ParamAnalysis, r.stepsForEngine());
             break;
         case 13:
             // The engine's list is written over blanks, so no tail of a longer earlier list stays.

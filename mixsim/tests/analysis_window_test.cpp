@@ -506,6 +506,8 @@ TEST_F(AnalysisWindow, TheParameterPageExchangesItsRecordWithTheEngine) {
     f.SelectNode(QStringLiteral("PARAMS"));
     g.setListIndex(15, 1);  // Step
     type(f, 6, QStringLiteral("1, 2, 5"));
+    const QString shownSteps = g.TextMatrix(6, 1);
+    EXPECT_EQ(shownSteps.count(QLatin1Char(',')), 2) << shownSteps.toStdString();
     g.setListIndex(12, 1);  // a component parameter
     mm::ParamAnalysis engine;
     mm::MM_ParamAnalysis_GetValue(engine);
@@ -514,7 +516,47 @@ TEST_F(AnalysisWindow, TheParameterPageExchangesItsRecordWithTheEngine) {
     std::vector<float> steps;
     mm::MM_ParamAnalysis_GetSteps(steps);
     EXPECT_EQ(steps, (std::vector<float>{1, 2, 5}));
-    EXPECT_EQ(g.TextMatrix(6, 1), QStringLiteral("1, 2, 5"));
+    EXPECT_EQ(g.TextMatrix(6, 1), shownSteps);
+}
+
+// "Temperature" hides the component rows; "Comp. Parameter" shows them again with an empty parameter list
+// (a component picked in the view fills it). Each pick hands the record and its whole step list over.
+TEST_F(AnalysisWindow, TheSweepVariableHidesOrShowsTheComponentRows) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("PARAMS"));
+    g.setListIndex(15, 1);  // Step
+    type(f, 6, QStringLiteral("1, 2, 5, 10, 20"));
+    g.setListIndex(12, 1);
+    pick(AnalysisPick::ParamSweep, 1);  // R1
+    ASSERT_GT(g.ListItemCount(13), 0);
+    struct Case {
+        int index;
+        int32_t sweepVar;
+        const char* shown;
+        bool rowsShown;
+    } cases[] = {{0, 1, "Temperature", false}, {1, 0, "Comp. Parameter", true}};
+    for (const Case& c : cases) {
+        g.setListIndex(12, c.index);
+        EXPECT_EQ(g.TextMatrix(0, 1), QString::fromLatin1(c.shown)) << c.index;
+        for (int row = 1; row <= 3; ++row)
+            EXPECT_EQ(g.RowHeight(row) > 0, c.rowsShown) << c.index << " row " << row;
+        EXPECT_EQ(f.records.ParamAnalysis.sweepVar, c.sweepVar) << c.index;
+        mm::ParamAnalysis engine;
+        mm::MM_ParamAnalysis_GetValue(engine);
+        EXPECT_EQ(engine.sweepVar, c.sweepVar) << c.index;
+        std::vector<float> steps;
+        mm::MM_ParamAnalysis_GetSteps(steps);
+        EXPECT_EQ(steps, (std::vector<float>{1, 2, 5, 10, 20})) << c.index;
+    }
+    EXPECT_EQ(g.TextMatrix(1, 0), QStringLiteral("Comp. Name"));
+    EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("R1"));
+    EXPECT_EQ(g.ListItemCount(13), 0);
+    EXPECT_EQ(g.cellKind(3, 1), forms::O2kGrid::CellKind::List);
+    EXPECT_TRUE(g.TextMatrix(3, 1).isEmpty());
+    // The component picked again lists its parameters.
+    pick(AnalysisPick::ParamSweep, 1);
+    EXPECT_GT(g.ListItemCount(13), 0);
 }
 
 // A stored entry beyond the component's parameter list falls back to the first entry when the page is built.

@@ -77,6 +77,12 @@ protected:
         settle(20);
         return w;
     }
+    // Ctrl+Home in the view, as the user shows the whole page.
+    void showWholePage(SIMMAIN& w) {
+        w.ViewPicture->setFocus();
+        QTest::keyClick(w.ViewPicture, Qt::Key_Home, Qt::ControlModifier);
+        settle(20);
+    }
     void route(const QString& command) {
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), command);
     }
@@ -967,24 +973,27 @@ TEST_F(SimWindowTest, TheKernelErrorBoxes) {
     EXPECT_EQ(SimKernelErrorCaption(m), QStringLiteral("Oxlen 2000 - Mixed-Mode Simulator (Test Points)"));
 }
 
-TEST_F(SimWindowTest, TheStartUpPageFitFollowsTheWindowsSizeAndRedraws) {
+// The first view is centred on the origin at the precision; a new size draws the view again and keeps it.
+TEST_F(SimWindowTest, TheFirstViewIsCentredOnTheOriginAndANewSizeRedrawsIt) {
     start();
     design();
     SIMMAIN* w = open();
     ASSERT_NE(w, nullptr);
+    ASSERT_GT(w->module().tables.Precision, 0);
+    EXPECT_EQ(w->view.ViewZoom, w->module().tables.Precision);
+    double cx = 0, cy = 0;
+    w->view.DesignToPixel(0, 0, cx, cy);
+    EXPECT_NEAR(cx, w->view.pictureWidth() / 2.0, w->view.pictureWidth() / 8.0);
+    EXPECT_NEAR(cy, w->view.pictureHeight() / 2.0, w->view.pictureHeight() / 8.0);
     const int paints = w->paintCount;
     w->resize(900, 650);
     settle(50);
-    // The page (30 x 20 pitches) is fitted into the new picture and drawn again.
     EXPECT_GT(w->paintCount, paints);
-    double cx = 0, cy = 0;
-    w->view.DesignToPixel(15 * kStep, 10 * kStep, cx, cy);
-    EXPECT_NEAR(cx, w->view.pictureWidth() / 2.0, w->view.pictureWidth() / 8.0);
-    const int32_t fitted = w->view.ViewZoom;
-    // Once the user moves the view, a new size keeps the view.
+    EXPECT_EQ(w->view.ViewZoom, w->module().tables.Precision);
+    // A view the user chose stays through a new size too.
     w->MenuClick(QStringLiteral("ATB_ZoomDn"));
     const int32_t zoomed = w->view.ViewZoom;
-    EXPECT_NE(zoomed, fitted);
+    EXPECT_NE(zoomed, w->module().tables.Precision);
     w->resize(1000, 700);
     settle(50);
     EXPECT_EQ(w->view.ViewZoom, zoomed);
@@ -1977,6 +1986,7 @@ TEST_F(SimWindowTest, LabelsAreTurnedAndSizedByTheMoveToolsOptions) {
     design();
     SIMMAIN* w = openPreprocessed();
     ASSERT_NE(w, nullptr);
+    showWholePage(*w);
     w->module().tables.AngleSnap = 15000;
     auto pixelOf = [&](KPoint at) {
         double px = 0, py = 0;
@@ -2557,6 +2567,8 @@ TEST_F(SimWindowTest, EachOfTheFiveBoxesTakesATypedValueWhenItIsLeft) {
 TEST_F(SimWindowTest, TheGridSnapAndAngleBoxesTakeTheirValue) {
     SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
+    // At the page's scale the grid steps below are drawn as typed.
+    showWholePage(*w);
     ASSERT_EQ(w->view.DisplayUnit, 0);  // inches
     const auto box = [&](const char* name) {
         forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));

@@ -66,14 +66,8 @@ SIMMAIN::SIMMAIN(shared::ModuleContext& ctx, com::ModuleClass& owner)
 SIMMAIN::~SIMMAIN() = default;
 
 bool SIMMAIN::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ViewPicture && event->type() == QEvent::Resize && view.ViewKernelDC != 0 &&
-        !isUnloaded()) {
-        if (FitOnResize) {
-            view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
-            view.UpdateZoomValueText();
-        }
+    if (watched == ViewPicture && event->type() == QEvent::Resize && view.ViewKernelDC != 0 && !isUnloaded())
         InvalidateView();
-    }
     return forms::MainForm::eventFilter(watched, event);
 }
 
@@ -153,22 +147,22 @@ void SIMMAIN::Form_Load() {
         shared::SetClassCursor(*ViewPicture, ctx_.cursorTable[0]);
         FixPageOutline();
         show();
+        // The first show's view, which the form's resize handling gives only once the window is loaded.
+        ShowFirstView();
         // Over the main window with the focus, also when a click there (the second of a double click on the
         // task) came while the module loaded.
         shared::BringToFront(*this);
         RestoreCursors();
         ViewPicture->setEnabled(true);
-        mm::MM_Init();
-        Painting = false;
-        // The first view shows the whole page, also once the window has taken its final size.
-        FirstResize = false;
-        int32_t none = 0;
-        ATB_RedrawButtonClick(2, none);
-        FitOnResize = true;
+        // The first box of the bands took the focus when the window showed; its leaving would redraw the
+        // page once more, after the preprocess's report.
+        ViewPicture->setFocus();
         PreviousZoom = view.ViewZoom;
         PreviousOriginX = view.ViewOriginX;
         PreviousOriginY = view.ViewOriginY;
-        // The whole page was just drawn: the preprocess does not draw it again first.
+        mm::MM_Init();
+        Painting = false;
+        RedrawView();
         startPreprocessWindow(false);
         ViewPicture->setFocus();
         // The keyboard focus is the view's, the preprocess result standing on top: the window takes it back
@@ -192,16 +186,17 @@ void SIMMAIN::Form_Resize() {
     KeepMinimumSize();
     ViewHScroll->setVisible(ScrollBarsShown);
     ViewVScroll->setVisible(ScrollBarsShown);
-    if (FitOnResize) {
-        view.FitToFrame(m_.FormatFrame, m_.view.RulerOn);
-        view.UpdateZoomValueText();
-    } else if (FirstResize && view.ViewKernelDC != 0 && m_.tables.Precision > 0) {
-        FirstResize = false;
-        view.CentreOn(0, 0);
-        view.ViewZoom = m_.tables.Precision;
-        view.UpdateZoomValueText();
-    }
+    ShowFirstView();
     InvalidateView();
+}
+
+void SIMMAIN::ShowFirstView() {
+    // The first view after the start is centred on the origin at the precision.
+    if (!FirstResize || view.ViewKernelDC == 0 || m_.tables.Precision <= 0) return;
+    FirstResize = false;
+    view.CentreOn(0, 0);
+    view.ViewZoom = m_.tables.Precision;
+    view.UpdateZoomValueText();
 }
 
 void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
@@ -255,7 +250,6 @@ void SIMMAIN::Form_Unload(int& Cancel) {
 
 void SIMMAIN::AP_ExeCmd(const QString& Cmd) {
     if (Cmd.isEmpty() || isUnloaded()) return;
-    FitOnResize = false;
     try {
         shr::CommandTokenizer t;
         const QString verb = ModuleCommandVerb(Cmd, t);

@@ -139,8 +139,6 @@ public:
     bool ViewNotReady = false;
     bool SkipNextPaint = false;
     bool FirstResize = true;
-    bool FitOnResize =
-        false;  // the start-up's page fit follows the window's size until the user moves the view
     bool ToolbarSetup = false;
     bool GridOn = false;
     int32_t PointerOperation = 0;
@@ -205,6 +203,7 @@ protected:
     void connectHandlers() override;
     void Form_Load() override;
     void Form_Resize() override;
+    void ShowFirstView();
     void Form_QueryUnload(int& Cancel, forms::UnloadMode mode) override;
     void Form_Unload(int& Cancel) override;
     // The menus' Ctrl+letter keys, whichever control of the window has the focus.

@@ -325,7 +325,6 @@ void SIMMAIN::ToolClick(forms::Tool* t) {
 }
 
 void SIMMAIN::MenuClick(const QString& n) {
-    FitOnResize = false;
     bool isNumber = false;
     const int id = n.toInt(&isNumber);
     if (isNumber && id >= 3000 && id <= 3010) {
@@ -459,7 +458,6 @@ void SIMMAIN::MenuClick(const QString& n) {
 
 void SIMMAIN::ComboChosen(forms::Tool* t) {
     if (!t || ToolbarSetup) return;
-    FitOnResize = false;
     const QString n = t->name();
     if (n == u"ATB_PagesValue") {
         ComboGuard = false;

@@ -68,7 +68,6 @@ void SIMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
         ProbeMultimeter(*this, px, py);
     }
     if (Painting) return;
-    FitOnResize = false;
     view.LastPixelX = X;
     view.LastPixelY = Y;
     view.PixelToDesign(X, Y, view.LastPointX, view.LastPointY);
@@ -168,7 +167,6 @@ void SIMMAIN::FinishBoxOperation(int32_t x, int32_t y) {
 
 void SIMMAIN::ViewKeyDown(int& KeyCode, int& Shift) {
     if (Painting || KeyGuard || (Shift & 4) != 0) return;
-    FitOnResize = false;
     ComboGuard = true;
     if (KeyCode == os::vk::Escape) {
         CancelPointerOperation(*this);
