@@ -478,6 +478,82 @@ void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels) {
 void drawText(Context& c, const Look& look, KPoint at, std::string_view text, int32_t size1, int32_t size2,
               int32_t angle, bool mirror) {
     if (text.empty()) return;
+    Look l = look;
+    l.filled = false;
+    l.dashed = false;
+    // The text's frame on the surface, from the corners of its glyphs' extent (each point is rounded twice in
+    // design units, so the frame takes two units more on every side): a text wholly beyond the surface costs
+    // no stroke, and one whose every point falls on the same pixel is that pixel, drawn by one of its
+    // strokes (each of them covers that pixel and nothing else; drawing one again changes nothing).
+    bool single = false;
+    size_t firstRun = 0;  // the points of the first stroke that is a line
+    int gxLow = INT_MAX, gxHigh = INT_MIN, gyLow = INT_MAX, gyHigh = INT_MIN;
+    double xLow = 0, xHigh = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph& g = glyphOf(static_cast<uint8_t>(text[i]));
+        int low = INT_MAX, high = INT_MIN;
+        for (const Stroke& s : g) {
+            if (s.size() == 1) single = true;
+            if (s.size() > 1 && firstRun == 0) firstRun = s.size();
+            for (const auto& [gx, gy] : s) {
+                low = std::min<int>(low, gx);
+                high = std::max<int>(high, gx);
+                gyLow = std::min<int>(gyLow, gy);
+                gyHigh = std::max<int>(gyHigh, gy);
+            }
+        }
+        if (low > high) continue;
+        const double cellX = 6.0 * static_cast<double>(i) * size1;
+        const double a = cellX + static_cast<double>(low) * size1,
+                     b = cellX + static_cast<double>(high) * size1;
+        if (gxLow > gxHigh) xLow = xHigh = a;
+        xLow = std::min({xLow, a, b});
+        xHigh = std::max({xHigh, a, b});
+        gxLow = std::min(gxLow, low);
+        gxHigh = std::max(gxHigh, high);
+    }
+    const double yA = static_cast<double>(gyLow) * size2, yB = static_cast<double>(gyHigh) * size2;
+    const double yLow = std::min(yA, yB), yHigh = std::max(yA, yB);
+    constexpr double kExact = 1e9;  // below this no coordinate saturates and the rounding stays small
+    if (std::max({std::abs(xLow), std::abs(xHigh), std::abs(yLow), std::abs(yHigh)}) < kExact && c.surface &&
+        gxLow <= gxHigh) {
+        const double r = G_AngleAdj(angle) / 1000.0 * M_PI / 180.0;
+        const double cs = std::cos(r), sn = std::sin(r);
+        double left = kDeviceLimit * 4, right = -left, top = left, bottom = -left;
+        for (const double lx : {xLow, xHigh}) {
+            for (const double ly : {yLow, yHigh}) {
+                const double x = mirror ? -lx : lx;
+                const QPointF d = toDevice(c, at.x + x * cs - ly * sn, at.y + x * sn + ly * cs);
+                left = std::min(left, d.x());
+                right = std::max(right, d.x());
+                top = std::min(top, d.y());
+                bottom = std::max(bottom, d.y());
+            }
+        }
+        const double slack = pixelsOf(c, 2.0);
+        const QPoint low = roundPoint({left - slack, top - slack}),
+                     high = roundPoint({right + slack, bottom + slack});
+        const int widthPx =
+            static_cast<int>(std::min(4096.0, std::max(1.0, std::floor(pixelsOf(c, l.width) + 0.5))));
+        const QRect area = QRect(QPoint(0, 0), c.surface->pixelSize())
+                               .adjusted(-widthPx - 2, -widthPx - 2, widthPx + 2, widthPx + 2);
+        if (!area.intersects(QRect(low, high))) {
+            // Nothing to paint; a wide pen is still counted as one in use.
+            if (widthPx > 1) paintFigure(c, l, exclusiveMode(c), QRect(low, high), [](QPainter&) {});
+            return;
+        }
+        if (low == high) {
+            paintFigure(c, l, exclusiveMode(c), QRect(low, QSize(1, 1)), [&](QPainter& p) {
+                if (firstRun > 0) {
+                    thread_local std::vector<QPoint> same;
+                    same.assign(firstRun, low);
+                    p.drawPolyline(same.data(), static_cast<int>(firstRun));
+                }
+                if (single) p.drawPoint(low);
+            });
+            return;
+        }
+    }
     // The strokes' points one after the other, each stroke a run of them, in buffers kept between texts:
     // a page draws its texts by the hundred thousand, and a list per stroke cost more than the points.
     struct Run {
@@ -522,9 +598,6 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
         box |= QRect(low, high);
     }
     for (const QPoint& d : dots) box |= QRect(d, QSize(1, 1));
-    Look l = look;
-    l.filled = false;
-    l.dashed = false;
     paintFigure(c, l, exclusiveMode(c), box, [&](QPainter& p) {
         for (const Run& r : strokes) p.drawPolyline(points.data() + r.at, int(r.count));
         for (const QPoint& d : dots) p.drawPoint(d);

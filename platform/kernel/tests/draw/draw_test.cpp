@@ -534,6 +534,58 @@ TEST_F(DrawTest, VectorTextFillsItsSixthsFrame) {
     EXPECT_NEAR(inkBox(img, kBlack).left(), 100, 1);
 }
 
+// A whole page of components shows their texts far below a pixel: each leaves what its strokes, every
+// one of them falling on the same pixel, leave there (the built-in font's strokes are all lines, which at no
+// length leave nothing), in every direction, with a wide pen and in exclusive drawing; a text beyond the
+// surface leaves it as it was, one across its edge shows its part.
+TEST_F(DrawTest, TextsBelowAPixelOrBeyondTheSurfaceShowWhatTheirStrokesCover) {
+    QImage img(100, 100, QImage::Format_RGB32);
+    auto s = K_ImageSurface(img);
+    const int32_t dc = dcOn(s.get());
+    G_OpenDC(dc, view100(), 1);
+    G_ChangeBackgroundColor(dc, 0);
+    const QImage empty = img.copy();
+    G_SetColor(dc, 12);
+    struct Case {
+        const char* name;
+        int32_t angle;
+        bool mirror;
+        int32_t width;
+    };
+    // Each character 6 units wide, 8 high: the text takes some 0.2 of a pixel from (30.2, 39.9).
+    const Case cases[] = {
+        {"plain", 0, false, 1},   {"turned", 45000, false, 1}, {"upright", 90000, false, 1},
+        {"mirrored", 0, true, 1}, {"wide pen", 0, false, 300},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        G_SetWidth(dc, k.width);
+        G_SetTextMode(dc, k.angle, 1, 1);
+        G_SetTextMirror(dc, k.mirror ? 1 : 0);
+        for (const int32_t mode : {0, 2}) {
+            G_SetDrawMode(dc, mode);
+            G_Text(dc, dx(30) + 20, dy(40) - 10, "R1.5");
+            EXPECT_EQ(img, empty);
+        }
+        // A pixel wider it shows.
+        G_SetDrawMode(dc, 0);
+        G_SetTextMode(dc, k.angle, 20, 20);
+        G_Text(dc, dx(30) + 20, dy(40) - 10, "R1.5");
+        EXPECT_FALSE(inkBox(img, kBlack).isEmpty());
+        G_ChangeBackgroundColor(dc, 0);
+    }
+    G_SetTextMirror(dc, 0);
+    G_SetWidth(dc, 1);
+    G_SetTextMode(dc, 0, 50, 50);  // 3 pixels a character
+    G_Text(dc, dx(-40), dy(40), "FAR");
+    G_Text(dc, dx(40), dy(140), "FAR");
+    EXPECT_EQ(img, empty);
+    G_Text(dc, dx(95), dy(60), "EDGE");
+    const QRect box = inkBox(img, kBlack);
+    EXPECT_EQ(box.left(), 95);
+    EXPECT_EQ(box.right(), 99);
+}
+
 TEST_F(DrawTest, FontFileLoadsAndADamagedOneKeepsTheBuiltInFont) {
     QTemporaryDir dir;
     const QByteArray good = QFile::encodeName(dir.path() + "/OXL32VFONT.OXF");
