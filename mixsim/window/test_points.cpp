@@ -107,22 +107,24 @@ std::pair<int32_t, int32_t> DefaultLabelSize(const SimModule& m) {
     return {m.tables.TextSizeTable[3], m.tables.TextSizeTable[4]};
 }
 
-void SetTestPointLabelBox(TestPoint& tp) {
+namespace {
+// The label's text extent grown by the margins, its corner below and left of the label's point.
+void FrameLabel(TestPoint& tp, int32_t grow, int32_t growHeight, int32_t left, int32_t below) {
     int32_t extent[2] = {0, 0};
     G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
-    tp.boxWidth = extent[0] + 20320;
-    tp.boxHeight = extent[1] + 12700;
-    tp.boxX = tp.x - 10160;
-    tp.boxY = tp.y - 10160;
+    tp.boxWidth = extent[0] + grow;
+    tp.boxHeight = extent[1] + growHeight;
+    tp.boxX = tp.x - left;
+    tp.boxY = tp.y - below;
+}
+}  // namespace
+
+void SetTestPointLabelBox(TestPoint& tp) {
+    FrameLabel(tp, 20320, 12700, 10160, 10160);
 }
 
 void SetLabelFrame(TestPoint& tp) {
-    int32_t extent[2] = {0, 0};
-    G_GetTextSize(tp.textWidth, tp.textHeight, int32_t(tp.label.size()), extent);
-    tp.boxWidth = extent[0] + 81280;
-    tp.boxHeight = extent[1] + 81280;
-    tp.boxX = tp.x - 40640;
-    tp.boxY = tp.y - 25400;
+    FrameLabel(tp, 81280, 81280, 40640, 25400);
 }
 
 KPoint TurnedLabelPoint(const TestPoint& tp, double dx, double dy) {
