@@ -107,6 +107,8 @@ TEST_F(BoardThermalTest, TheMapHasItsHotSpotAtThePowerPartAndFollowsTheBoardsSym
     thermal::THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->isVisible());
+    // The board fills the view, a pixel to each sampled point.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ZoomAll")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Centigrade")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());

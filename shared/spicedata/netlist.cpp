@@ -1468,8 +1468,10 @@ struct Writer {
     bool nodesetIc(int32_t kind) {
         std::vector<NodeVoltage> list;
         int32_t s = 1;
-        ReadNodesetIc(s, kind, list);
-        if (list.empty()) return true;
+        bool stored = false;
+        ReadNodesetIc(s, kind, list, &stored);
+        // A record without entries still gives its bare line; only a circuit without one writes nothing.
+        if (!stored) return true;
         LineBuilder b(kind == 0 ? QStringLiteral(".IC") : QStringLiteral(".NODESET"));
         for (const NodeVoltage& v : list) {
             const QString node = v.Net == ground ? QStringLiteral("0") : QString::number(v.Net);

@@ -646,13 +646,15 @@ void SaveOptions(int32_t& status, const std::vector<OptionValue>& list) {
     status = replaceFile(circuitOwner(), QStringLiteral("!SOP"), o.bytes) ? 0 : 1;
 }
 
-void ReadNodesetIc(int32_t& status, int32_t kind, std::vector<NodeVoltage>& list) {
+void ReadNodesetIc(int32_t& status, int32_t kind, std::vector<NodeVoltage>& list, bool* stored) {
     status = 1;
     list.clear();
     const QString name = kind == 0 ? QStringLiteral("!SIC") : QStringLiteral("!SVG");
     MigrateSpiceFile(name, 0);
     QByteArray b;
-    if (!readFile(circuitOwner(), name, b)) return;
+    const bool found = readFile(circuitOwner(), name, b);
+    if (stored) *stored = found;
+    if (!found) return;
     bool dropped = false;
     const bool whole = readEntries(b, 0, 27, [&](In& in) {
         NodeVoltage v;

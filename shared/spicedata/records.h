@@ -146,8 +146,10 @@ O2KSPCDATA_EXPORT void SaveOutputRequests(int32_t& status, int32_t listKind, int
 // The list holds one entry per option of `tables.SimOptions`.
 O2KSPCDATA_EXPORT void ReadOptions(int32_t& status, const Profiles& tables, std::vector<OptionValue>& list);
 O2KSPCDATA_EXPORT void SaveOptions(int32_t& status, const std::vector<OptionValue>& list);
-// kind 0 "!SIC", 1 "!SVG".
-O2KSPCDATA_EXPORT void ReadNodesetIc(int32_t& status, int32_t kind, std::vector<NodeVoltage>& list);
+// kind 0 "!SIC", 1 "!SVG". `stored`, when given, tells whether the circuit holds the record at all: an empty
+// record is not the same as none (the netlist writes a bare line for it).
+O2KSPCDATA_EXPORT void ReadNodesetIc(int32_t& status, int32_t kind, std::vector<NodeVoltage>& list,
+                                     bool* stored = nullptr);
 O2KSPCDATA_EXPORT void SaveNodesetIc(int32_t& status, int32_t kind, const std::vector<NodeVoltage>& list);
 O2KSPCDATA_EXPORT void ReadTemperatures(int32_t& status, std::vector<double>& list);
 O2KSPCDATA_EXPORT void SaveTemperatures(int32_t& status, const std::vector<double>& list);

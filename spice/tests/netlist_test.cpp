@@ -527,6 +527,38 @@ TEST_F(NetlistTest, NodesetLineBreaksBeforeAPieceThatWouldReachColumn79) {
     EXPECT_EQ(lines[1], QStringLiteral("+ V(%1)=%2").arg(list.back().Net).arg(list.back().Voltage));
 }
 
+TEST_F(NetlistTest, AnEmptyInitialConditionsRecordWritesItsBareLineAndNoRecordWritesNone) {
+    const int32_t res = symbol("RES", "R,,", 2), src = symbol("VSRC", "V,,", 2);
+    const int32_t in = net("IN");
+    values(comp("V1", src, {in, ground}), {{1, 5}});
+    values(comp("R1", res, {in, ground}), {{1, 1000}});
+    const auto lineOf = [](const QString& text, const QString& keyword) {
+        for (const QString& l : text.split(QStringLiteral("\r\n")))
+            if (l == keyword || l.startsWith(keyword + u' ')) return l;
+        return QStringLiteral("<none>");
+    };
+    // Without the records neither line is written.
+    QString text = netlist();
+    EXPECT_EQ(lineOf(text, QStringLiteral(".IC")), QStringLiteral("<none>")) << text.toStdString();
+    EXPECT_EQ(lineOf(text, QStringLiteral(".NODESET")), QStringLiteral("<none>")) << text.toStdString();
+    // Both records present and empty, as an older design may hold them: each gives its bare line.
+    const int32_t owner = OM_Object(DB_HierarchyMap(), DB_CurHier());
+    for (const char* name : {"!SIC", "!SVG"}) ASSERT_NE(FO_CreateFile(owner, 0, name), 0) << name;
+    text = netlist();
+    EXPECT_EQ(lineOf(text, QStringLiteral(".IC")), QStringLiteral(".IC")) << text.toStdString();
+    EXPECT_EQ(lineOf(text, QStringLiteral(".NODESET")), QStringLiteral(".NODESET")) << text.toStdString();
+    // The engine reads the bare lines.
+    const auto got = run(text, "op", {"v(" + std::to_string(in) + ")"});
+    ASSERT_FALSE(got.empty()) << text.toStdString();
+    // With an entry the line carries it; the ground net is written 0.
+    int32_t status = 1;
+    SaveNodesetIc(status, 0, {NodeVoltage{in, 2, QString()}, NodeVoltage{ground, 0, QString()}});
+    ASSERT_EQ(status, 0);
+    text = netlist();
+    EXPECT_EQ(lineOf(text, QStringLiteral(".IC")), QStringLiteral(".IC V(%1)=2 V(0)=0").arg(in))
+        << text.toStdString();
+}
+
 TEST_F(NetlistTest, EachValueKeepsItsTextAcrossManyDistinctValues) {
     // The value texts are looked up by value while a netlist is written: more distinct values than the
     // look-up holds, then the first ones again, must each still get their own text.

@@ -311,6 +311,46 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     EXPECT_FALSE(settings.ReadSetting(QStringLiteral("Colors"), QStringLiteral("Color#15"), {}).isEmpty());
 }
 
+TEST_F(ThermalWindowTest, TheWindowOpensRoundTheOriginAtTheLayoutsZoomAndZoomAllFitsTheBoard) {
+    start();
+    board();
+    // The layout's zoom: the entry of the precision table that its first entry names.
+    int32_t precision[16] = {};
+    std::memcpy(precision, E_SysTable(21), sizeof precision);
+    ASSERT_GE(precision[0], 1);
+    ASSERT_LE(precision[0], 15);
+    const int32_t layoutZoom = precision[precision[0]];
+    ASSERT_GT(layoutZoom, 0);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const auto opensAsTheLayout = [&](const char* when) {
+        EXPECT_EQ(w->view.ViewZoom, layoutZoom) << when;
+        EXPECT_EQ(w->view.ViewOriginX, 0) << when;
+        EXPECT_EQ(w->view.ViewOriginY, 0) << when;
+        EXPECT_EQ(w->atvTherm->findTool(QStringLiteral("ATB_ZoomValue"))->text(),
+                  shared::ZoomValueText(layoutZoom, w->lengthUnit()))
+            << when;
+    };
+    opensAsTheLayout("at the start");
+    // The board's corner on the origin stands in the middle of the view: its bottom edge is drawn there.
+    const QRgb background = w->ViewPicture->BackColor() & 0xFFFFFF;
+    bool edgeSeen = false;
+    for (int dy = -3; dy <= 3 && !edgeSeen; ++dy)
+        edgeSeen = pixelAt(*w, 5 * layoutZoom, dy * layoutZoom) != background;
+    EXPECT_TRUE(edgeSeen) << "bottom edge not drawn at the view's centre";
+    // A new size from the window system keeps that view.
+    w->resize(w->width() + 120, w->height() + 80);
+    settle();
+    opensAsTheLayout("after a resize");
+    // Zoom All fits the board.
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ZoomAll")));
+    const shared::FitResult fit = shared::FitFrame(KRect{0, 0, 60 * kMm, 40 * kMm}, w->view.pictureWidth(),
+                                                   w->view.pictureHeight(), w->ShowRulers, 0);
+    EXPECT_EQ(w->view.ViewZoom, fit.zoom);
+    EXPECT_EQ(w->view.ViewOriginX, fit.originX);
+    EXPECT_EQ(w->view.ViewOriginY, fit.originY);
+}
+
 TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     start();
     board();
@@ -419,8 +459,9 @@ TEST_F(ThermalWindowTest, CommandsFromTheMainProgram) {
     EXPECT_EQ(CountLabelItems(), 0);
     EXPECT_EQ(OA_GetCount(texts), 1);
     // The zoom as the zoom box shows it: the refresh redraws in the current zoom mode.
-    EXPECT_EQ(w->view.ViewZoom,
-              shared::ZoomFromText(shared::ZoomValueText(zoom, w->view.DisplayUnit), 0, w->view.DisplayUnit));
+    const QString zoomShown = w->atvTherm->findTool(QStringLiteral("ATB_ZoomValue"))->text();
+    EXPECT_EQ(w->view.ViewZoom, shared::ZoomFromText(zoomShown, 0, w->view.DisplayUnit))
+        << zoomShown.toStdString() << " " << zoom;
     EXPECT_EQ(w->RulerType, 3);
     // LZ builds the function tools again from the language's profile.
     host.RouteCommand(QStringLiteral("O2KTHERM"), QStringLiteral("O2KTHERM,LZ"));
@@ -1266,6 +1307,8 @@ TEST_F(ThermalWindowTest, AGridTooFineForTheZoomIsCoarsenedAndTold) {
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     forms::CommandBar& bar = *w->atvTherm;
+    // The whole board in view, where two millimetres can be drawn.
+    bar.clickTool(*bar.findTool(QStringLiteral("M_ZoomAll")));
     bar.clickTool(*bar.findTool(QStringLiteral("ATB_Millimeters")));
     forms::Tool& grid = *bar.findTool(QStringLiteral("ATB_GridValue"));
     auto typeGrid = [&](const char* text) {
@@ -2052,6 +2095,8 @@ TEST_F(ThermalWindowTest, LayoutViewSwitchesAreKept) {
     ASSERT_NE(w, nullptr);
     forms::CommandBar& bar = *w->atvTherm;
     auto tool = [&](const char* name) -> forms::Tool& { return *bar.findTool(QLatin1String(name)); };
+    // The whole board in view, its centre in the middle of the picture.
+    bar.clickTool(tool("M_ZoomAll"));
     struct Case {
         const char* menu;
         const char* button;

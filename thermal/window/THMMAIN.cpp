@@ -172,7 +172,14 @@ void THMMAIN::Form_Load() {
     // lands in the main window while the module loads.
     shared::BringToFront(*this);
     PlaceInfoBox();
-    ZoomAll();
+    // The view opens round the origin at the layout's own zoom (the precision table's first entry names
+    // it); a design without that table keeps the view's.
+    fitPending_ = false;
+    if (const int32_t at = precisionTable_[0]; at >= 1 && at <= 15 && precisionTable_[size_t(at)] > 0)
+        view.ViewZoom = precisionTable_[size_t(at)];
+    view.CentreOn(0, 0);
+    view.UpdateZoomValueText();
+    RequestRedraw();
     AlternateView = view.shownView();
     ViewPicture->setFocus();
     shared::PublishModuleState(ctx_, -1, 0);
