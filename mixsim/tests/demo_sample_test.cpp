@@ -1000,6 +1000,44 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
     closeSimulator();
 }
 
+// Ctrl+E on the view opens "Setup Simulation Parameters" the first time: behind it the view shows the
+// circuit drawn whole, as before it opened (the window is centred over the simulator, so it covers the
+// drawn circuit's middle; what it covers is drawn all the same).
+TEST_F(SampleCircuitTest, TheViewIsDrawnWholeBehindTheAnalysisWindowOpenedByItsKey) {
+    SIMMAIN* w = startOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(FindAnalysisWindow(*w), nullptr);
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    const auto shown = [&] {
+        const QImage& page = w->ViewPicture->shownPicture();
+        int n = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) n += (page.pixel(x, y) & 0xFFFFFF) != back;
+        return n;
+    };
+    const int before = shown();
+    ASSERT_GT(before, 100);
+    w->ViewPicture->setFocus();
+    settle(5);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    settle(20);
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(f->caption(), QStringLiteral("Setup Simulation Parameters"));
+    EXPECT_NEAR(shown(), before, before / 20);
+    // Drawn anew while the window stands (a move of it, a redraw): still whole.
+    const int paints = w->paintCount;
+    w->RedrawView();
+    settle(5);
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_NEAR(shown(), before, before / 20);
+    f->cmdCancel->click();
+    settle(5);
+    closeSimulator();
+}
+
 // A Monte Carlo of V1 on SUBTEST with many samples, and the simulator closed by the window system while it
 // runs: the close is refused with the busy word, and what the view shows on the screen stays the design,
 // drawn whole, while the run goes on (each sample's progress lays the bars out again, and the view showed
