@@ -1000,6 +1000,129 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
     closeSimulator();
 }
 
+// Ctrl+E on the view opens "Setup Simulation Parameters" the first time: behind it the view shows the
+// circuit drawn whole, as before it opened (the window is centred over the simulator, so it covers the
+// drawn circuit's middle; what it covers is drawn all the same).
+TEST_F(SampleCircuitTest, TheViewIsDrawnWholeBehindTheAnalysisWindowOpenedByItsKey) {
+    SIMMAIN* w = startOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(FindAnalysisWindow(*w), nullptr);
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    const auto shown = [&] {
+        const QImage& page = w->ViewPicture->shownPicture();
+        int n = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) n += (page.pixel(x, y) & 0xFFFFFF) != back;
+        return n;
+    };
+    const int before = shown();
+    ASSERT_GT(before, 100);
+    w->ViewPicture->setFocus();
+    settle(5);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    settle(20);
+    frmSimAnalysis* f = FindAnalysisWindow(*w);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(f->caption(), QStringLiteral("Setup Simulation Parameters"));
+    EXPECT_NEAR(shown(), before, before / 20);
+    // Drawn anew while the window stands (a move of it, a redraw): still whole.
+    const int paints = w->paintCount;
+    w->RedrawView();
+    settle(5);
+    EXPECT_GT(w->paintCount, paints);
+    EXPECT_NEAR(shown(), before, before / 20);
+    f->cmdCancel->click();
+    settle(5);
+    closeSimulator();
+}
+
+// A Monte Carlo of V1 on SUBTEST with many samples, and the simulator closed by the window system while it
+// runs: the close is refused with the busy word, and what the view shows on the screen stays the design,
+// drawn whole, while the run goes on (each sample's progress lays the bars out again, and the view showed
+// a blank picture, "Redraw in progress....", until the run ended).
+TEST_F(SampleCircuitTest, TheViewStaysDrawnAfterACloseRefusedDuringAMonteCarlo) {
+    SIMMAIN* w = startOn("SUBTEST");
+    ASSERT_NE(w, nullptr);
+    forms::Tool* name = w->atvSchema->findTool(QStringLiteral("ATB_Name"));
+    ASSERT_NE(name, nullptr);
+    const QRgb back = w->ViewPicture->BackColor() & 0xFFFFFF;
+    // The design's pixels in what the view puts on the screen.
+    const auto shown = [&] {
+        const QImage& page = w->ViewPicture->shownPicture();
+        int n = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) n += (page.pixel(x, y) & 0xFFFFFF) != back;
+        return n;
+    };
+    const int alone = shown();
+    ASSERT_GT(alone, 100);
+    // The sample the engine last reported.
+    const auto sample = [&] {
+        static const QRegularExpression count(QStringLiteral("^Monte Carlo (\\d+)/"));
+        const QRegularExpressionMatch m = count.match(name->caption());
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    // Every time the view is put on the screen after the refusal: what it shows.
+    struct Watch : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && seen) seen();
+            return false;
+        }
+    } watch;
+    struct Seen {
+        int closedAt = 0, screenPaints = 0, fewest = -1;
+        bool closed = true;
+        QString status;
+    } seen;
+    watch.seen = [&] {
+        const int n = shown();
+        ++seen.screenPaints;
+        if (seen.fewest < 0 || n < seen.fewest) seen.fewest = n;
+    };
+    QWidget& main = window().widget();
+    auto* poll = new QTimer(&main);
+    QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
+        if (!w->module().AnalysesRunning || sample() < 3) return;
+        if (seen.closedAt == 0) {
+            seen.closedAt = sample();
+            seen.closed = testkit::closeBox(w);
+            w->ViewPicture->installEventFilter(&watch);
+            return;
+        }
+        if (sample() < seen.closedAt + 10) return;
+        poll->stop();
+        poll->deleteLater();
+        w->ViewPicture->removeEventFilter(&watch);
+        seen.status = w->statusText().trimmed();
+        mm::MM_Abort();
+    });
+    KComponentRecord v1{};
+    const int32_t v1Id = OM_FindName(DB_SchCompMap(), "V1");
+    ASSERT_GT(C_ReadComponent(v1Id, v1), 0);
+    poll->start(5);
+    ASSERT_NO_FATAL_FAILURE(runAnalyses(*w, {6}, [&](frmSimAnalysis& f) {
+        transientTimes(f, "10u", "1m");
+        forms::Tool* page = f.atvAnlBar->findTool(QStringLiteral("ATB_Mntclo"));
+        ASSERT_NE(page, nullptr);
+        f.atvAnlBar->clickTool(*page);
+        chooseTool(*w, 0, {});
+        press(*w, {v1.x, v1.y});
+        ASSERT_EQ(f.records.MonteCarlo.comp1, v1Id);
+        type(f, 5, QStringLiteral("3000"));
+    }));
+    w->ViewPicture->removeEventFilter(&watch);
+    ASSERT_GT(seen.closedAt, 0) << "the run was never seen";
+    EXPECT_FALSE(seen.closed);
+    EXPECT_EQ(seen.status, QStringLiteral("Finish current operation for: ") + w->caption());
+    ASSERT_GT(seen.screenPaints, 0) << "the view was not put on the screen after the refusal";
+    EXPECT_NEAR(seen.fewest, alone, alone / 20) << seen.screenPaints << " paints";
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    closeSimulator();
+}
+
 // SUBTEST with a test point pressed on MID: after a bias point started from the analysis window, its label
 // reads its value, and one placed after the run as well; a second run leaves each label with one value.
 // Keeps out labels that stay bare after a run, and a value written into the name at placement.

@@ -120,9 +120,16 @@ void PictureBox::ensureImages() {
     const QSize physical(qRound(logical.width() * dpr), qRound(logical.height() * dpr));
     if (base_.size() == physical && qFuzzyCompare(base_.devicePixelRatio(), dpr)) return;
     if (basePainter_.isActive()) basePainter_.end();
+    // The picture drawn so far stays at its place until the window draws it anew: a layout pass that
+    // sizes the box to and fro (the bars laid out again) leaves no blank view behind.
+    const QImage before = base_;
     base_ = QImage(physical, QImage::Format_RGB32);
     base_.setDevicePixelRatio(dpr);
     base_.fill(QColor::fromRgb(back_ | 0xFF000000u));
+    if (!before.isNull()) {
+        QPainter keep(&base_);
+        keep.drawImage(QPoint(0, 0), before);
+    }
     group_.resize(physical, dpr);
 }
 
@@ -211,6 +218,11 @@ QImage PictureBox::composed() const {
     return picture;
 }
 
+const QImage& PictureBox::shownPicture() {
+    if (!painting_ || shown_.size() != base_.size()) shown_ = composed();
+    return shown_;
+}
+
 QRgb PictureBox::Point(int x, int y) const {
     const qreal dpr = base_.devicePixelRatio();
     const int px = qRound(x * dpr), py = qRound(y * dpr);
@@ -225,7 +237,7 @@ void PictureBox::paintEvent(QPaintEvent* e) {
     if (basePainter_.isActive()) basePainter_.end();
     group_.endPainting();
     QPainter p(this);
-    p.drawImage(e->rect(), composed(),
+    p.drawImage(e->rect(), shownPicture(),
                 QRectF(QPointF(e->rect().topLeft()) * base_.devicePixelRatio(),
                        QSizeF(e->rect().size()) * base_.devicePixelRatio()));
 }

@@ -46,6 +46,10 @@ public:
     void Cls();                      // clears the picture to BackColor
     QRgb Point(int x, int y) const;  // pixel of the composed picture
     QImage composed() const;         // base image XOR preview group
+    // What the box puts on the screen: the composed picture, except while the Paint handler draws it anew,
+    // when the last whole picture stays (a repaint the handler lets through, e.g. its break-key check,
+    // shows no cleared or half-drawn view).
+    const QImage& shownPicture();
     const QImage& baseImage() const { return base_; }
     PreviewGroup& previewGroup() { return group_; }
 
@@ -97,6 +101,7 @@ private:
     float toScaleY(double px) const;
 
     QImage base_;
+    QImage shown_;
     QPainter basePainter_;
     PreviewGroup group_;
     QRgb back_ = 0xFFFFFF;
