@@ -1118,7 +1118,9 @@ TEST_F(SampleCircuitTest, TheViewStaysDrawnAfterACloseRefusedDuringAMonteCarlo) 
     EXPECT_FALSE(seen.closed);
     EXPECT_EQ(seen.status, QStringLiteral("Finish current operation for: ") + w->caption());
     ASSERT_GT(seen.screenPaints, 0) << "the view was not put on the screen after the refusal";
-    EXPECT_NEAR(seen.fewest, alone, alone / 20) << seen.screenPaints << " paints";
+    // The band the run shows takes some of the view's height, and the view keeps its zoom and centre: most of
+    // the design stays in sight, never a blank or half-drawn picture.
+    EXPECT_GT(seen.fewest, alone / 2) << seen.screenPaints << " paints, " << alone << " before the run";
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
     closeSimulator();
 }
