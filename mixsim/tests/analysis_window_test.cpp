@@ -507,7 +507,8 @@ TEST_F(AnalysisWindow, TheParameterPageExchangesItsRecordWithTheEngine) {
     g.setListIndex(15, 1);  // Step
     type(f, 6, QStringLiteral("1, 2, 5"));
     const QString shownSteps = g.TextMatrix(6, 1);
-    EXPECT_EQ(shownSteps.count(QLatin1Char(',')), 2) << shownSteps.toStdString();
+    // Typed while the sweep variable is the temperature: shown with its unit.
+    EXPECT_EQ(shownSteps, QString::fromUtf8("1\u00b0C, 2\u00b0C, 5\u00b0C"));
     g.setListIndex(12, 1);  // a component parameter
     mm::ParamAnalysis engine;
     mm::MM_ParamAnalysis_GetValue(engine);
