@@ -1,7 +1,5 @@
 #include "main/host/module_host.h"
 
-#include <malloc.h>
-
 #include <QProcess>
 #include <QTimer>
 #include <exception>
@@ -10,6 +8,7 @@
 #include "main/host/main_services.h"
 #include "main/host/waveform_exchange.h"
 #include "platform/compat/numbers.h"
+#include "platform/os/memory.h"
 #include "platform/os/platform.h"
 #include "platform/outside/module_interfaces.h"
 #include "platform/shr/command_channel.h"
@@ -265,7 +264,7 @@ void ModuleHost::ShutDownApp(const QString& Aname) {
     // module that raised "SHUTDOWN" from its own call is not taken apart under it.
     // Once it is gone, the heap's free pages go back to the system: else a day of opening and closing
     // modules keeps whatever the largest of them left free in the heap.
-    QTimer::singleShot(100, [] { malloc_trim(0); });
+    QTimer::singleShot(100, [] { os::ReturnFreedMemory(); });
 }
 
 bool ModuleHost::StartModuleByKey(const QString& key, int mode) {

@@ -18,6 +18,7 @@
 #include "platform/forms/controls/common_controls.h"
 #include "platform/forms/controls/data_object.h"
 #include "platform/forms/registry.h"
+#include "platform/os/memory.h"
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
 #include "shared/module_context.h"
@@ -462,6 +463,8 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
     host_.setBusyPointer(false);
     SetProjectPath(path);
     error = 0;
+    // The save's database image and pages are freed now.
+    os::ReturnFreedMemory();
 }
 
 void ProjectModel::Act_SaveProj() {
@@ -604,6 +607,8 @@ void ProjectModel::openPath(const QString& path, Origin origin) {
     if (host_.BackupON()) host_.SetBackupTimer(true);
     SetProjectChanged(0);
     host_.RecentFilesChanged(state_.ProjectPath);
+    // The design this one replaced and the file's reading are freed now.
+    os::ReturnFreedMemory();
     if (origin != Origin::ByName) host_.LinkCommandClients();
     CreateHiers();
     BuildTree();

@@ -1,5 +1,8 @@
 // The program as its user meets it: started through its own start-up on the real Qt platform with a fresh
 // home folder, driven by mouse and keys on the real widgets.
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -15,6 +18,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -1395,6 +1399,50 @@ TEST_F(MainProgramTest, APlacementOutsideTheScreenIsPulledBackAndARestartKeepsTh
     OXLPRJMAIN& again = start();
     EXPECT_EQ(again.frameGeometry().size(), size) << "the window grew at the restart";
 }
+
+#ifdef __GLIBC__
+long long anonymousResidentKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// What a large piece of work freed stays with the program unless it is given back (the C library gives a
+// free top of the heap back by itself only above a threshold that grows with the largest block freed): a
+// save and an open give it back.
+TEST_F(MainProgramTest, SaveAndOpenGiveTheHeapsFreePagesBackToTheSystem) {
+    start();
+    // The heap keeps every free top here, as it does after a large block was freed.
+    ASSERT_EQ(::mallopt(M_TRIM_THRESHOLD, 1 << 30), 1);
+    const auto leaveFreeTop = [] {
+        const long long before = anonymousResidentKb();
+        std::vector<void*> blocks;
+        for (int i = 0; i < 6144; ++i) {
+            blocks.push_back(std::malloc(4000));
+            // Written, so that its page is resident (a block freed unread may never be written at all).
+            static_cast<volatile char*>(blocks.back())[0] = 1;
+            static_cast<volatile char*>(blocks.back())[3999] = 1;
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+        return anonymousResidentKb() - before;
+    };
+    const QString file = dataFolder() + QStringLiteral("/JOB/Kept.OPB");
+    for (const char* task : {"TSK,7", "TSK,6"}) {
+        const long long base = anonymousResidentKb();
+        const long long left = leaveFreeTop();
+        ASSERT_GT(left, 12 << 10) << task << ": the freed blocks were given back by themselves";
+        script.onFileDialog().answer(file);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QString::fromLatin1(task));
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_LT(anonymousResidentKb() - base, left / 4) << task;
+    }
+    EXPECT_TRUE(window().caption().contains(QLatin1String("Kept"))) << window().caption().toStdString();
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 10);
+}
+#endif
 
 }  // namespace
 }  // namespace oxl::main::testing
