@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <deque>
@@ -94,11 +95,22 @@ public:
     NameIds() = default;
     int32_t of(const char* s) {
         const std::string_view bytes = s ? std::string_view(s) : std::string_view();
-        const uint32_t h = hashOf(bytes);
+        return of(s, bytes, hashOf(bytes));
+    }
+    // The same with the name's bytes and hash known.
+    int32_t of(const char* s, std::string_view bytes, uint32_t h) {
         if (const int32_t id = find(bytes, h)) return id;
         const int32_t id = push(kernelText(s), bytes);
         insert(h, id);
         return id;
+    }
+    static uint32_t hashOf(std::string_view bytes) {
+        const uint64_t h = std::hash<std::string_view>()(bytes);
+        return uint32_t(h ^ (h >> 32));
+    }
+    // Asks the processor for the slot a look-up of hash h starts at.
+    void prefetch(uint32_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask_]);
     }
     // A text from elsewhere: the number of the name with its bytes. A text no name can be (one without a
     // byte form) has a number of its own.
@@ -138,10 +150,6 @@ private:
         uint32_t hash = 0;  // where it starts looking, and a first test of the bytes
         int32_t id = 0;     // 0: empty
     };
-    static uint32_t hashOf(std::string_view bytes) {
-        const uint64_t h = std::hash<std::string_view>()(bytes);
-        return uint32_t(h ^ (h >> 32));
-    }
     int32_t find(std::string_view bytes, uint32_t h) const {
         if (slots_.empty()) return 0;
         for (size_t i = h & mask_;; i = (i + 1) & mask_) {
@@ -182,6 +190,47 @@ private:
     QHash<QString, int32_t> others_;
     std::vector<QString> texts_ = std::vector<QString>(1);
     std::vector<uint8_t> colon_ = std::vector<uint8_t>(1, 0);
+};
+
+// Kernel names numbered a few steps after they are read: the table slot of each is fetched meanwhile, so
+// that the look-ups of a large circuit do not each wait on memory. Names get their numbers in the order
+// they were read; `done(index, number)` hears of each. Nothing else may number names of the same table
+// before finish.
+class LateNames {
+public:
+    explicit LateNames(NameIds& names) : names_(names) {}
+    template <class Done>
+    void add(const char* s, size_t index, Done&& done) {
+        if (count_ == kAhead) next(done);
+        const std::string_view bytes = s ? std::string_view(s) : std::string_view();
+        const uint32_t h = NameIds::hashOf(bytes);
+        names_.prefetch(h);
+        ring_[(first_ + count_) % kAhead] = {s, bytes, h, index};
+        ++count_;
+    }
+    template <class Done>
+    void finish(Done&& done) {
+        while (count_ != 0) next(done);
+    }
+
+private:
+    static constexpr size_t kAhead = 8;
+    struct Entry {
+        const char* s = nullptr;
+        std::string_view bytes;
+        uint32_t hash = 0;
+        size_t index = 0;
+    };
+    template <class Done>
+    void next(Done& done) {
+        const Entry e = ring_[first_];
+        first_ = (first_ + 1) % kAhead;
+        --count_;
+        done(e.index, names_.of(e.s, e.bytes, e.hash));
+    }
+    NameIds& names_;
+    std::array<Entry, kAhead> ring_{};
+    size_t first_ = 0, count_ = 0;
 };
 
 // Numbers for pairs of numbers (both >= 1), by open addressing; the pairs whose first number is 1 (the first
@@ -505,6 +554,13 @@ const flatbuild::CircuitComps* readCircuitComps(int32_t h, FlatScratch& b) {
         comps.owns.reserve(size_t(count));
         if (first) b.compNames.reserve(size_t(count));
     }
+    // Names are read in place (they stay while the circuit is only read) and numbered a few steps later.
+    flatbuild::LateNames late(b.compNames);
+    const auto named = [&](size_t i, int32_t own) {
+        comps.list[i].own = own;
+        comps.list[i].colon = b.compNames.colon(own);
+        comps.owns[i] = own;
+    };
     int32_t pos = OM_GetFirst(map);
     while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
         KComponentRecord rec;
@@ -512,10 +568,11 @@ const flatbuild::CircuitComps* readCircuitComps(int32_t h, FlatScratch& b) {
         int32_t sub = 0, from = 0;
         QString subName;
         spicedata::FindSubHierarchy(sub, subName, from, c, rec.symbolId);
-        const int32_t own = b.compNames.of(rec.name);
-        comps.list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, own, b.compNames.colon(own)});
-        comps.owns.push_back(own);
+        comps.list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, 0, false});
+        comps.owns.push_back(0);
+        late.add(rec.name, comps.list.size() - 1, named);
     }
+    late.finish(named);
     comps.build = b.build;
     return &comps;
 }
@@ -691,102 +748,113 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
         scan.comps.reserve(known->list.size());
         scan.compOwns.reserve(known->list.size());
     }
-    int32_t pos = OM_GetFirst(netMap);
-    while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
-        if (net < 1) continue;
-        // Records are read as they are: no object handle is made for a name.
-        KNetRecord netRec;
-        if (N_ReadNet(net, netRec) == 0) continue;
-        const int32_t own = b.netNames.of(netRec.name);
-        scan.netOwns.push_back(own);
+    // Net names are read in place (they stay while the circuit is only read) and numbered a few steps later.
+    flatbuild::LateNames late(b.netNames);
+    const auto named = [&](size_t i, int32_t own) {
+        scan.netOwns[i] = own;
         colon = colon || b.netNames.colon(own);
-        scan.nets.push_back(net);
-        const int32_t nodeMap = N_NodeMap(net);
-        int32_t npos = OM_GetFirst(nodeMap);
-        while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
-            KNodeRecord rec;
-            if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
-            const bool inTable = rec.schComp > 0 && size_t(rec.schComp) < top;
-            uint32_t& slot = inTable ? compSlot[size_t(rec.schComp)] : compAt[rec.schComp];
-            if (slot == 0) {
-                CircuitScan::Comp ci;
-                const CircuitComp* read = nullptr;
-                if (inTable) {
-                    if (const uint32_t at = knownAt[size_t(rec.schComp)]) read = &known->list[at - 1];
-                } else if (known) {
-                    const auto at =
-                        std::lower_bound(known->list.begin(), known->list.end(), rec.schComp,
-                                         [](const CircuitComp& c, int32_t id) { return c.id < id; });
-                    if (at != known->list.end() && at->id == rec.schComp) read = &*at;
-                }
-                if (read) {
-                    ci.own = read->own;
-                    ci.colon = read->colon;
-                    ci.sub = read->sub;
-                    ci.symbol = read->symbol;
-                } else {
-                    KComponentRecord compRec;
-                    if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
-                    ci.own = b.compNames.of(compRec.name);
-                    ci.colon = b.compNames.colon(ci.own);
-                    ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
-                    ci.symbol = compRec.symbolId;
-                }
-                if (ci.sub != 0) {
-                    // A sub-circuit's I/O node list is read once however many instances use it.
-                    auto io = ioOf.find(ci.sub);
-                    if (io == ioOf.end()) {
-                        if (DB_SetCurHier(ci.sub) == 0) return false;
-                        int32_t s = 1;
-                        std::vector<spicedata::SubcircuitNode> list;
-                        spicedata::ReadSubcircuitNodes(s, list);
-                        DB_SetCurHier(hierarchy);
-                        if (s != 0) return false;
-                        std::vector<int32_t> owns(1, 0);
-                        for (const auto& n : list) {
-                            const QString name = n.NodeName.left(15).trimmed();
-                            owns.push_back(b.netNames.of(name));
-                            colon = colon || name.contains(u':');
-                        }
-                        io = ioOf.emplace(ci.sub, std::move(owns)).first;
+    };
+    const bool read = [&]() -> bool {
+        int32_t pos = OM_GetFirst(netMap);
+        while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
+            if (net < 1) continue;
+            // Records are read as they are: no object handle is made for a name.
+            KNetRecord netRec;
+            if (N_ReadNet(net, netRec) == 0) continue;
+            scan.netOwns.push_back(0);
+            late.add(netRec.name, scan.netOwns.size() - 1, named);
+            scan.nets.push_back(net);
+            const int32_t nodeMap = N_NodeMap(net);
+            int32_t npos = OM_GetFirst(nodeMap);
+            while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
+                KNodeRecord rec;
+                if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
+                const bool inTable = rec.schComp > 0 && size_t(rec.schComp) < top;
+                uint32_t& slot = inTable ? compSlot[size_t(rec.schComp)] : compAt[rec.schComp];
+                if (slot == 0) {
+                    CircuitScan::Comp ci;
+                    const CircuitComp* read = nullptr;
+                    if (inTable) {
+                        if (const uint32_t at = knownAt[size_t(rec.schComp)]) read = &known->list[at - 1];
+                    } else if (known) {
+                        const auto at =
+                            std::lower_bound(known->list.begin(), known->list.end(), rec.schComp,
+                                             [](const CircuitComp& c, int32_t id) { return c.id < id; });
+                        if (at != known->list.end() && at->id == rec.schComp) read = &*at;
                     }
-                    ci.ioOwn = &io->second;
+                    if (read) {
+                        ci.own = read->own;
+                        ci.colon = read->colon;
+                        ci.sub = read->sub;
+                        ci.symbol = read->symbol;
+                    } else {
+                        KComponentRecord compRec;
+                        if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
+                        ci.own = b.compNames.of(compRec.name);
+                        ci.colon = b.compNames.colon(ci.own);
+                        ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
+                        ci.symbol = compRec.symbolId;
+                    }
+                    if (ci.sub != 0) {
+                        // A sub-circuit's I/O node list is read once however many instances use it.
+                        auto io = ioOf.find(ci.sub);
+                        if (io == ioOf.end()) {
+                            // The net names read so far are numbered before the I/O node names.
+                            late.finish(named);
+                            if (DB_SetCurHier(ci.sub) == 0) return false;
+                            int32_t s = 1;
+                            std::vector<spicedata::SubcircuitNode> list;
+                            spicedata::ReadSubcircuitNodes(s, list);
+                            DB_SetCurHier(hierarchy);
+                            if (s != 0) return false;
+                            std::vector<int32_t> owns(1, 0);
+                            for (const auto& n : list) {
+                                const QString name = n.NodeName.left(15).trimmed();
+                                owns.push_back(b.netNames.of(name));
+                                colon = colon || name.contains(u':');
+                            }
+                            io = ioOf.emplace(ci.sub, std::move(owns)).first;
+                        }
+                        ci.ioOwn = &io->second;
+                    }
+                    scan.compOwns.push_back(ci.own);
+                    scan.comps.push_back(ci);
+                    slot = uint32_t(scan.comps.size());
                 }
-                scan.compOwns.push_back(ci.own);
-                scan.comps.push_back(ci);
-                slot = uint32_t(scan.comps.size());
+                const CircuitScan::Comp& ci = scan.comps[slot - 1];
+                CircuitScan::Node n;
+                n.net = uint32_t(scan.nets.size() - 1);
+                n.node = node;
+                n.comp = slot - 1;
+                if (ci.sub != 0) {
+                    // The pin's port number: the component's own text for the pin, else its symbol's (an
+                    // instance whose symbol carries the sub-circuit tag carries the numbers there too).
+                    int32_t itemId = 0;
+                    const int32_t texts = C_CompTextArray(rec.schComp);
+                    if (const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0)
+                        itemId = C_CompText(rec.schComp, item);
+                    else if (const int32_t items = ci.symbol ? S_SymbolItemArray(ci.symbol) : 0)
+                        if (const int32_t item = IA_SearchMaskLink(items, 1, 32, rec.schEntry))
+                            itemId = OA_Object(items, item);
+                    if (itemId == 0) return false;
+                    KItemRecord ir;
+                    if (I_ReadItem(itemId, ir) != 6 || !ir.text) return false;
+                    bool ok = false;
+                    const double v = kernelText(ir.text).trimmed().toDouble(&ok);
+                    if (!ok || !std::isfinite(v)) return false;
+                    const long long k = std::llround(v);
+                    if (k < 1 || k >= static_cast<long long>(ci.ioOwn->size())) return false;
+                    n.port = uint32_t(k);
+                } else {
+                    n.pin = rec.schEntry;
+                }
+                scan.nodes.push_back(n);
             }
-            const CircuitScan::Comp& ci = scan.comps[slot - 1];
-            CircuitScan::Node n;
-            n.net = uint32_t(scan.nets.size() - 1);
-            n.node = node;
-            n.comp = slot - 1;
-            if (ci.sub != 0) {
-                // The pin's port number: the component's own text for the pin, else its symbol's (an
-                // instance whose symbol carries the sub-circuit tag carries the numbers there too).
-                int32_t itemId = 0;
-                const int32_t texts = C_CompTextArray(rec.schComp);
-                if (const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0)
-                    itemId = C_CompText(rec.schComp, item);
-                else if (const int32_t items = ci.symbol ? S_SymbolItemArray(ci.symbol) : 0)
-                    if (const int32_t item = IA_SearchMaskLink(items, 1, 32, rec.schEntry))
-                        itemId = OA_Object(items, item);
-                if (itemId == 0) return false;
-                KItemRecord ir;
-                if (I_ReadItem(itemId, ir) != 6 || !ir.text) return false;
-                bool ok = false;
-                const double v = kernelText(ir.text).trimmed().toDouble(&ok);
-                if (!ok || !std::isfinite(v)) return false;
-                const long long k = std::llround(v);
-                if (k < 1 || k >= static_cast<long long>(ci.ioOwn->size())) return false;
-                n.port = uint32_t(k);
-            } else {
-                n.pin = rec.schEntry;
-            }
-            scan.nodes.push_back(n);
         }
-    }
-    return true;
+        return true;
+    }();
+    late.finish(named);
+    return read;
 }
 
 // The node entries of every instance in b.rows. With `comps` (the flat components of the same build) each
