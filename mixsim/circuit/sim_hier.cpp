@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -381,6 +382,7 @@ struct FlatScratch {
     // One build. Circuits are read again by each build (numbered from 1), into the room the last one used.
     uint32_t build = 0;
     std::unordered_map<int32_t, flatbuild::CircuitComps> circuits;
+    std::unordered_set<int32_t> netsRead;    // the circuits whose nets a build of this scratch read
     std::vector<uint32_t> flatCompTexts{0};  // the text of each flat component (position from 1)
     bool compWhole = true;                   // component keys compare whole texts (an own name holds ":")
     std::vector<int32_t> lastComp;           // by text: its last flat component position, 0: none
@@ -414,7 +416,10 @@ struct FlatScratch {
             // An instance met for the first time brings its texts with it: their room is made at once.
             if (in.owns.empty()) {
                 pairs.reserve(prefix, owns.size());
-                texts.reserve(owns.size(), 0);
+                size_t bytes = 0;
+                for (const int32_t own : owns)
+                    bytes += prefixes.bytes(prefix).size() + names.bytes(own).size() + 1;
+                texts.reserve(owns.size(), bytes);
             }
             in.owns = owns;
             in.texts.resize(owns.size());
@@ -621,6 +626,9 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     };
     std::vector<Level> path;
     if (const CircuitComps* top = readCircuitComps(topCircuit, b)) {
+        // Room for the top circuit's rows at least.
+        comps.reserve(top->list.size() + 1);
+        b.flatCompTexts.reserve(top->list.size() + 1);
         const int32_t prefix = b.prefixes.of(QString());
         path.push_back(
             {topCircuit, top, 0, prefix,
@@ -743,6 +751,8 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
     if (const int32_t count = OM_GetCount(netMap); count > 0) {
         scan.nets.reserve(size_t(count));
         scan.netOwns.reserve(size_t(count));
+        // A circuit whose nets are read for the first time brings their names with it.
+        if (b.netsRead.insert(hierarchy).second) b.netNames.reserve(size_t(count));
     }
     if (known) {
         scan.comps.reserve(known->list.size());
