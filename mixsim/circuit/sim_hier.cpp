@@ -58,6 +58,13 @@ QStringView ownName(const QString& flatName) {
 
 namespace flatbuild {
 
+// Room for `want` elements in c, made at once; when it grows, to twice its room at least, so that many small
+// requests (a design of many small sub-circuits) cost no more than growing one element at a time.
+template <class C>
+void roomFor(C& c, size_t want) {
+    if (want > c.capacity()) c.reserve(std::max(want, 2 * c.capacity()));
+}
+
 // ---- flat names as numbers ----
 
 // Numbers for texts: the same text always gets the same number, from 1 up; a number gives its text and its
@@ -140,9 +147,9 @@ public:
     // Room for `more` names beyond those held.
     void reserve(size_t more) {
         const size_t want = texts_.size() + more;
-        texts_.reserve(want);
-        colon_.reserve(want);
-        at_.reserve(want + 1);
+        roomFor(texts_, want);
+        roomFor(colon_, want);
+        roomFor(at_, want + 1);
         if ((want + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, std::bit_ceil((want + 1) * 2)));
     }
 
@@ -313,9 +320,9 @@ public:
         return uint32_t(texts_.size() - 1);
     }
     void reserve(size_t more, size_t moreBytes) {
-        texts_.reserve(texts_.size() + more);
-        at_.reserve(at_.size() + more);
-        bytes_.reserve(bytes_.size() + moreBytes);
+        roomFor(texts_, texts_.size() + more);
+        roomFor(at_, at_.size() + more);
+        roomFor(bytes_, bytes_.size() + moreBytes);
     }
     const QString& text(uint32_t id) const { return texts_[id]; }
     // Valid until the next add.
