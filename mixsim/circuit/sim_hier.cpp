@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -55,82 +57,197 @@ QStringView ownName(const QString& flatName) {
 
 namespace flatbuild {
 
+// Room for `want` elements in c, made at once; when it grows, to twice its room at least, so that many small
+// requests (a design of many small sub-circuits) cost no more than growing one element at a time.
+template <class C>
+void roomFor(C& c, size_t want) {
+    if (want > c.capacity()) c.reserve(std::max(want, 2 * c.capacity()));
+}
+
 // ---- flat names as numbers ----
 
-// Numbers for texts: the same text always gets the same number, from 1 up; a number gives its text back.
+// Numbers for texts: the same text always gets the same number, from 1 up; a number gives its text and its
+// bytes as the kernel holds them back.
 class TextIds {
 public:
-    TextIds() : texts_(1) {}
+    TextIds() : texts_(1), bytes_(1) {}
     int32_t of(const QString& text) {
         auto it = ids_.constFind(text);
         if (it != ids_.constEnd()) return it.value();
         const int32_t id = int32_t(texts_.size());
         texts_.push_back(text);
+        bytes_.push_back(compat::toAnsi(text));
         ids_.insert(text, id);
         return id;
     }
     const QString& text(int32_t id) const { return texts_[size_t(id)]; }
+    std::string_view bytes(int32_t id) const {
+        const QByteArray& b = bytes_[size_t(id)];
+        return std::string_view(b.constData(), size_t(b.size()));
+    }
     size_t size() const { return texts_.size(); }
 
 private:
     QHash<QString, int32_t> ids_;
     std::vector<QString> texts_;
+    std::vector<QByteArray> bytes_;
 };
 
 // Numbers for names as the kernel holds them: the same bytes always get the same number, from 1 up; a number
-// gives its text back and whether it holds ":". A name is found by its bytes, so a rebuild converts no name
-// it met before.
+// gives its text back, its bytes and whether it holds ":". A name is found by its bytes, so a rebuild
+// converts no name it met before. The bytes of all names lie in one block, found through one flat table of
+// (hash, number): a look-up touches one slot and one key, and a new name costs no allocation of its own.
 class NameIds {
 public:
-    NameIds() : texts_(1), colon_(1, false) {}
+    NameIds() = default;
     int32_t of(const char* s) {
         const std::string_view bytes = s ? std::string_view(s) : std::string_view();
-        if (const auto it = ids_.find(bytes); it != ids_.end()) return it->second;
-        return add(bytes, kernelText(s));
+        return of(s, bytes, hashOf(bytes));
+    }
+    // The same with the name's bytes and hash known.
+    int32_t of(const char* s, std::string_view bytes, uint32_t h) {
+        if (const int32_t id = find(bytes, h)) return id;
+        const int32_t id = push(kernelText(s), bytes);
+        insert(h, id);
+        return id;
+    }
+    static uint32_t hashOf(std::string_view bytes) {
+        const uint64_t h = std::hash<std::string_view>()(bytes);
+        return uint32_t(h ^ (h >> 32));
+    }
+    // Asks the processor for the slot a look-up of hash h starts at.
+    void prefetch(uint32_t h) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[h & mask_]);
     }
     // A text from elsewhere: the number of the name with its bytes. A text no name can be (one without a
     // byte form) has a number of its own.
     int32_t of(const QString& text) {
         bool lossy = false;
         const QByteArray b = compat::toAnsi(text, &lossy);
+        const std::string_view bytes(b.constData(), size_t(b.size()));
         if (!lossy) {
-            const std::string_view bytes(b.constData(), size_t(b.size()));
-            if (const auto it = ids_.find(bytes); it != ids_.end()) return it->second;
-            return add(bytes, text);
+            const uint32_t h = hashOf(bytes);
+            if (const int32_t id = find(bytes, h)) return id;
+            const int32_t id = push(text, bytes);
+            insert(h, id);
+            return id;
         }
         if (const auto it = others_.constFind(text); it != others_.constEnd()) return it.value();
-        const int32_t id = push(text);
+        const int32_t id = push(text, bytes);
         others_.insert(text, id);
         return id;
     }
     const QString& text(int32_t id) const { return texts_[size_t(id)]; }
-    bool colon(int32_t id) const { return colon_[size_t(id)]; }
+    // The bytes the kernel holds (for a text without a byte form: its bytes with "?" for what has none).
+    std::string_view bytes(int32_t id) const {
+        return std::string_view(keys_.data() + at_[size_t(id)], at_[size_t(id) + 1] - at_[size_t(id)]);
+    }
+    bool colon(int32_t id) const { return colon_[size_t(id)] != 0; }
+    // Room for `more` names beyond those held.
+    void reserve(size_t more) {
+        const size_t want = texts_.size() + more;
+        roomFor(texts_, want);
+        roomFor(colon_, want);
+        roomFor(at_, want + 1);
+        if ((want + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, std::bit_ceil((want + 1) * 2)));
+    }
 
 private:
-    int32_t push(const QString& text) {
+    struct Slot {
+        uint32_t hash = 0;  // where it starts looking, and a first test of the bytes
+        int32_t id = 0;     // 0: empty
+    };
+    int32_t find(std::string_view bytes, uint32_t h) const {
+        if (slots_.empty()) return 0;
+        for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.id == 0) return 0;
+            if (s.hash == h && this->bytes(s.id) == bytes) return s.id;
+        }
+    }
+    void insert(uint32_t h, int32_t id) {
+        if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, slots_.size() * 2));
+        place({h, id});
+        ++used_;
+    }
+    void place(Slot s) {
+        size_t i = s.hash & mask_;
+        while (slots_[i].id != 0) i = (i + 1) & mask_;
+        slots_[i] = s;
+    }
+    void rehash(size_t size) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        for (const Slot& s : old)
+            if (s.id != 0) place(s);
+    }
+    int32_t push(const QString& text, std::string_view bytes) {
         texts_.push_back(text);
-        colon_.push_back(text.contains(u':'));
+        // The code page gives ":" one byte of its own, and no other byte the character.
+        colon_.push_back(bytes.find(':') != std::string_view::npos ? 1 : 0);
+        keys_.append(bytes);
+        at_.push_back(keys_.size());
         return int32_t(texts_.size() - 1);
     }
-    int32_t add(std::string_view bytes, const QString& text) {
-        const int32_t id = push(text);
-        // A deque keeps each key where it is: the map's views stay valid.
-        keys_.emplace_back(bytes);
-        ids_.emplace(std::string_view(keys_.back()), id);
-        return id;
-    }
-    std::unordered_map<std::string_view, int32_t> ids_;
-    std::deque<std::string> keys_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+    std::string keys_;              // the bytes of every name, one after the other
+    std::vector<size_t> at_{0, 0};  // where each name's bytes start; at_[id + 1] where they end
     QHash<QString, int32_t> others_;
-    std::vector<QString> texts_;
-    std::vector<bool> colon_;
+    std::vector<QString> texts_ = std::vector<QString>(1);
+    std::vector<uint8_t> colon_ = std::vector<uint8_t>(1, 0);
 };
 
-// Numbers for pairs of numbers (both >= 1), by open addressing.
+// Kernel names numbered a few steps after they are read: the table slot of each is fetched meanwhile, so
+// that the look-ups of a large circuit do not each wait on memory. Names get their numbers in the order
+// they were read; `done(index, number)` hears of each. Nothing else may number names of the same table
+// before finish.
+class LateNames {
+public:
+    explicit LateNames(NameIds& names) : names_(names) {}
+    template <class Done>
+    void add(const char* s, size_t index, Done&& done) {
+        if (count_ == kAhead) next(done);
+        const std::string_view bytes = s ? std::string_view(s) : std::string_view();
+        const uint32_t h = NameIds::hashOf(bytes);
+        names_.prefetch(h);
+        ring_[(first_ + count_) % kAhead] = {s, bytes, h, index};
+        ++count_;
+    }
+    template <class Done>
+    void finish(Done&& done) {
+        while (count_ != 0) next(done);
+    }
+
+private:
+    static constexpr size_t kAhead = 8;
+    struct Entry {
+        const char* s = nullptr;
+        std::string_view bytes;
+        uint32_t hash = 0;
+        size_t index = 0;
+    };
+    template <class Done>
+    void next(Done& done) {
+        const Entry e = ring_[first_];
+        first_ = (first_ + 1) % kAhead;
+        --count_;
+        done(e.index, names_.of(e.s, e.bytes, e.hash));
+    }
+    NameIds& names_;
+    std::array<Entry, kAhead> ring_{};
+    size_t first_ = 0, count_ = 0;
+};
+
+// Numbers for pairs of numbers (both >= 1), by open addressing; the pairs whose first number is 1 (the first
+// prefix a scratch makes, the top circuit's, whose pairs are most of a large design's) in a plain list by the
+// second number.
 class PairIds {
 public:
     // 0 when the pair has no number.
     uint32_t find(int32_t a, int32_t b) const {
+        if (a == 1) return size_t(b) < first_.size() ? first_[size_t(b)] : 0;
         if (slots_.empty()) return 0;
         const uint64_t k = pairKey(a, b);
         for (size_t i = home(k);; i = (i + 1) & mask_) {
@@ -139,12 +256,25 @@ public:
         }
     }
     void insert(int32_t a, int32_t b, uint32_t value) {
+        if (a == 1) {
+            if (size_t(b) >= first_.size())
+                first_.resize(std::max<size_t>(size_t(b) + 1, first_.size() * 2), 0);
+            first_[size_t(b)] = value;
+            return;
+        }
         if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(64, slots_.size() * 2));
         const uint64_t k = pairKey(a, b);
         size_t i = home(k);
         while (slots_[i].first != 0 && slots_[i].first != k) i = (i + 1) & mask_;
         if (slots_[i].first == 0) ++used_;
         slots_[i] = {k, value};
+    }
+
+    // Room for `more` pairs of first number `a` beyond those held, made at once.
+    void reserve(int32_t a, size_t more) {
+        if (a == 1) return;
+        const size_t want = (used_ + more + 1) * 2;
+        if (want > slots_.size()) rehash(std::max<size_t>(64, std::bit_ceil(want)));
     }
 
 private:
@@ -167,6 +297,7 @@ private:
     std::vector<std::pair<uint64_t, uint32_t>> slots_;
     size_t mask_ = 0, used_ = 0;
     int shift_ = 64;
+    std::vector<uint32_t> first_;
 };
 
 // Flat texts, each made once: the QString every list entry naming it shares, and the kernel's bytes (followed
@@ -175,12 +306,22 @@ class FlatTexts {
 public:
     FlatTexts() { add(QString()); }
     uint32_t add(const QString& text) {
+        const QByteArray b = compat::toAnsi(text);
+        return add(text, std::string_view(b.constData(), size_t(b.size())), {});
+    }
+    // A text whose bytes the caller knows: `head` then `tail`.
+    uint32_t add(const QString& text, std::string_view head, std::string_view tail) {
         texts_.push_back(text);
         at_.push_back(bytes_.size());
-        const QByteArray b = compat::toAnsi(text);
-        bytes_.append(b.constData(), size_t(b.size()));
+        bytes_.append(head);
+        bytes_.append(tail);
         bytes_.push_back('\0');
         return uint32_t(texts_.size() - 1);
+    }
+    void reserve(size_t more, size_t moreBytes) {
+        roomFor(texts_, texts_.size() + more);
+        roomFor(at_, at_.size() + more);
+        roomFor(bytes_, bytes_.size() + moreBytes);
     }
     const QString& text(uint32_t id) const { return texts_[id]; }
     // Valid until the next add.
@@ -247,6 +388,7 @@ struct FlatScratch {
     // One build. Circuits are read again by each build (numbered from 1), into the room the last one used.
     uint32_t build = 0;
     std::unordered_map<int32_t, flatbuild::CircuitComps> circuits;
+    std::unordered_set<int32_t> netsRead;    // the circuits whose nets a build of this scratch read
     std::vector<uint32_t> flatCompTexts{0};  // the text of each flat component (position from 1)
     bool compWhole = true;                   // component keys compare whole texts (an own name holds ":")
     std::vector<int32_t> lastComp;           // by text: its last flat component position, 0: none
@@ -264,7 +406,9 @@ struct FlatScratch {
     uint32_t pairText(flatbuild::PairIds& pairs, const flatbuild::NameIds& names, int32_t prefix,
                       int32_t own) {
         if (const uint32_t t = pairs.find(prefix, own)) return t;
-        const uint32_t t = texts.add(prefixes.text(prefix) + names.text(own));
+        // The bytes of a text are those of its parts, one after the other (one byte a character).
+        const uint32_t t =
+            texts.add(prefixes.text(prefix) + names.text(own), prefixes.bytes(prefix), names.bytes(own));
         pairs.insert(prefix, own, t);
         return t;
     }
@@ -275,6 +419,14 @@ struct FlatScratch {
                                                const std::vector<int32_t>& owns) {
         Instance& in = known[(uint64_t(uint32_t(prefix)) << 32) | uint32_t(hierarchy)];
         if (in.owns != owns || in.texts.size() != owns.size()) {
+            // An instance met for the first time brings its texts with it: their room is made at once.
+            if (in.owns.empty()) {
+                pairs.reserve(prefix, owns.size());
+                size_t bytes = 0;
+                for (const int32_t own : owns)
+                    bytes += prefixes.bytes(prefix).size() + names.bytes(own).size() + 1;
+                texts.reserve(owns.size(), bytes);
+            }
             in.owns = owns;
             in.texts.resize(owns.size());
             for (size_t i = 0; i < owns.size(); ++i) in.texts[i] = pairText(pairs, names, prefix, owns[i]);
@@ -403,9 +555,23 @@ const flatbuild::CircuitComps* readCircuitComps(int32_t h, FlatScratch& b) {
     if (DB_SetCurHier(h) == 0) return nullptr;
     // The tree walk clears the reach mark of each circuit it enters.
     if (const int32_t o = OM_Object(DB_HierarchyMap(), h)) O_Mask(o, 0, 512);
+    // A circuit read for the first time brings its names with it: their room is made at once.
+    const bool first = comps.build == 0;
     comps.list.clear();
     comps.owns.clear();
     const int32_t map = DB_SchCompMap();
+    if (const int32_t count = OM_GetCount(map); count > 0) {
+        comps.list.reserve(size_t(count));
+        comps.owns.reserve(size_t(count));
+        if (first) b.compNames.reserve(size_t(count));
+    }
+    // Names are read in place (they stay while the circuit is only read) and numbered a few steps later.
+    flatbuild::LateNames late(b.compNames);
+    const auto named = [&](size_t i, int32_t own) {
+        comps.list[i].own = own;
+        comps.list[i].colon = b.compNames.colon(own);
+        comps.owns[i] = own;
+    };
     int32_t pos = OM_GetFirst(map);
     while (const int32_t c = OM_SearchMask(map, pos, 0, 0)) {
         KComponentRecord rec;
@@ -413,10 +579,11 @@ const flatbuild::CircuitComps* readCircuitComps(int32_t h, FlatScratch& b) {
         int32_t sub = 0, from = 0;
         QString subName;
         spicedata::FindSubHierarchy(sub, subName, from, c, rec.symbolId);
-        const int32_t own = b.compNames.of(rec.name);
-        comps.list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, own, b.compNames.colon(own)});
-        comps.owns.push_back(own);
+        comps.list.push_back({c, rec.symbolId, sub >= 1 ? sub : 0, 0, false});
+        comps.owns.push_back(0);
+        late.add(rec.name, comps.list.size() - 1, named);
     }
+    late.finish(named);
     comps.build = b.build;
     return &comps;
 }
@@ -465,6 +632,9 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     };
     std::vector<Level> path;
     if (const CircuitComps* top = readCircuitComps(topCircuit, b)) {
+        // Room for the top circuit's rows at least.
+        comps.reserve(top->list.size() + 1);
+        b.flatCompTexts.reserve(top->list.size() + 1);
         const int32_t prefix = b.prefixes.of(QString());
         path.push_back(
             {topCircuit, top, 0, prefix,
@@ -546,24 +716,22 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
 // What one circuit's nets hold, read once however often the circuit is placed: its nets in walk order,
 // each node's component (by position in `comps`) and pin, or the sub-circuit port a node stands for.
 struct CircuitScan {
-    struct Net {
-        int32_t id = 0;
-    };
     struct Comp {
         int32_t own = 0;     // the number of its name
         bool colon = false;  // the name holds ":"
         int32_t sub = 0;
-        int32_t symbol = 0;          // where the port numbers are when the component has none of its own
-        std::vector<int32_t> ioOwn;  // numbers of the sub-circuit's I/O node names, index from 1
+        int32_t symbol = 0;  // where the port numbers are when the component has none of its own
+        // Numbers of the sub-circuit's I/O node names, index from 1 (the build's list for that circuit).
+        const std::vector<int32_t>* ioOwn = nullptr;
     };
     struct Node {
-        size_t net = 0;  // position in `nets`
+        uint32_t net = 0;  // position in `nets`
         int32_t node = 0;
-        size_t comp = 0;  // position in `comps`
-        int32_t pin = 0;  // the component's entry; 0 for a port
-        size_t port = 0;  // index into the sub-circuit's I/O names for a port
+        uint32_t comp = 0;  // position in `comps`
+        int32_t pin = 0;    // the component's entry; 0 for a port
+        uint32_t port = 0;  // index into the sub-circuit's I/O names for a port
     };
-    std::vector<Net> nets;
+    std::vector<int32_t> nets;     // ids
     std::vector<int32_t> netOwns;  // the numbers of the nets' names
     std::vector<Comp> comps;
     std::vector<int32_t> compOwns;  // the numbers of the components' names
@@ -574,103 +742,135 @@ struct CircuitScan {
 // is set when a net or I/O node name holds ":".
 bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& colon,
                  std::unordered_map<int32_t, std::vector<int32_t>>& ioOf) {
-    std::unordered_map<int32_t, size_t> compAt;
     // The components as this build's tree walk read them, when it did.
     const CircuitComps* known = readThisBuild(hierarchy, b);
+    // By component id: its position in known->list and in scan.comps (each + 1, 0: none), in plain tables
+    // while the ids are few enough for them (a circuit's ids run from 1 with few gaps); ids beyond them in
+    // a map.
+    size_t top = known && !known->list.empty() ? size_t(known->list.back().id) + 1 : 0;
+    if (top != 0 && top > 4 * known->list.size() + 1024) top = 0;
+    std::vector<uint32_t> knownAt(top, 0), compSlot(top, 0);
+    for (size_t i = 0; top != 0 && i < known->list.size(); ++i)
+        if (known->list[i].id > 0) knownAt[size_t(known->list[i].id)] = uint32_t(i + 1);
+    std::unordered_map<int32_t, uint32_t> compAt;
     const int32_t netMap = DB_NetMap();
-    int32_t pos = OM_GetFirst(netMap);
-    while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
-        if (net < 1) continue;
-        // Records are read as they are: no object handle is made for a name.
-        KNetRecord netRec;
-        if (N_ReadNet(net, netRec) == 0) continue;
-        const int32_t own = b.netNames.of(netRec.name);
-        scan.netOwns.push_back(own);
-        colon = colon || b.netNames.colon(own);
-        scan.nets.push_back({net});
-        const int32_t nodeMap = N_NodeMap(net);
-        int32_t npos = OM_GetFirst(nodeMap);
-        while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
-            KNodeRecord rec;
-            if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
-            auto found = compAt.find(rec.schComp);
-            if (found == compAt.end()) {
-                CircuitScan::Comp ci;
-                const CircuitComp* read = nullptr;
-                if (known) {
-                    const auto at =
-                        std::lower_bound(known->list.begin(), known->list.end(), rec.schComp,
-                                         [](const CircuitComp& c, int32_t id) { return c.id < id; });
-                    if (at != known->list.end() && at->id == rec.schComp) read = &*at;
-                }
-                if (read) {
-                    ci.own = read->own;
-                    ci.colon = read->colon;
-                    ci.sub = read->sub;
-                    ci.symbol = read->symbol;
-                } else {
-                    KComponentRecord compRec;
-                    if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
-                    ci.own = b.compNames.of(compRec.name);
-                    ci.colon = b.compNames.colon(ci.own);
-                    ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
-                    ci.symbol = compRec.symbolId;
-                }
-                if (ci.sub != 0) {
-                    // A sub-circuit's I/O node list is read once however many instances use it.
-                    auto io = ioOf.find(ci.sub);
-                    if (io == ioOf.end()) {
-                        if (DB_SetCurHier(ci.sub) == 0) return false;
-                        int32_t s = 1;
-                        std::vector<spicedata::SubcircuitNode> list;
-                        spicedata::ReadSubcircuitNodes(s, list);
-                        DB_SetCurHier(hierarchy);
-                        if (s != 0) return false;
-                        std::vector<int32_t> owns(1, 0);
-                        for (const auto& n : list) {
-                            const QString name = n.NodeName.left(15).trimmed();
-                            owns.push_back(b.netNames.of(name));
-                            colon = colon || name.contains(u':');
-                        }
-                        io = ioOf.emplace(ci.sub, std::move(owns)).first;
-                    }
-                    ci.ioOwn = io->second;
-                }
-                scan.compOwns.push_back(ci.own);
-                scan.comps.push_back(std::move(ci));
-                found = compAt.emplace(rec.schComp, scan.comps.size() - 1).first;
-            }
-            const CircuitScan::Comp& ci = scan.comps[found->second];
-            CircuitScan::Node n;
-            n.net = scan.nets.size() - 1;
-            n.node = node;
-            n.comp = found->second;
-            if (ci.sub != 0) {
-                // The pin's port number: the component's own text for the pin, else its symbol's (an
-                // instance whose symbol carries the sub-circuit tag carries the numbers there too).
-                int32_t itemId = 0;
-                const int32_t texts = C_CompTextArray(rec.schComp);
-                if (const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0)
-                    itemId = C_CompText(rec.schComp, item);
-                else if (const int32_t items = ci.symbol ? S_SymbolItemArray(ci.symbol) : 0)
-                    if (const int32_t item = IA_SearchMaskLink(items, 1, 32, rec.schEntry))
-                        itemId = OA_Object(items, item);
-                if (itemId == 0) return false;
-                KItemRecord ir;
-                if (I_ReadItem(itemId, ir) != 6 || !ir.text) return false;
-                bool ok = false;
-                const double v = kernelText(ir.text).trimmed().toDouble(&ok);
-                if (!ok || !std::isfinite(v)) return false;
-                const long long k = std::llround(v);
-                if (k < 1 || k >= static_cast<long long>(ci.ioOwn.size())) return false;
-                n.port = size_t(k);
-            } else {
-                n.pin = rec.schEntry;
-            }
-            scan.nodes.push_back(n);
-        }
+    if (const int32_t count = OM_GetCount(netMap); count > 0) {
+        scan.nets.reserve(size_t(count));
+        scan.netOwns.reserve(size_t(count));
+        // A circuit whose nets are read for the first time brings their names with it.
+        if (b.netsRead.insert(hierarchy).second) b.netNames.reserve(size_t(count));
     }
-    return true;
+    if (known) {
+        scan.comps.reserve(known->list.size());
+        scan.compOwns.reserve(known->list.size());
+    }
+    // Net names are read in place (they stay while the circuit is only read) and numbered a few steps later.
+    flatbuild::LateNames late(b.netNames);
+    const auto named = [&](size_t i, int32_t own) {
+        scan.netOwns[i] = own;
+        colon = colon || b.netNames.colon(own);
+    };
+    const bool read = [&]() -> bool {
+        int32_t pos = OM_GetFirst(netMap);
+        while (const int32_t net = OM_SearchMask(netMap, pos, 0, 0)) {
+            if (net < 1) continue;
+            // Records are read as they are: no object handle is made for a name.
+            KNetRecord netRec;
+            if (N_ReadNet(net, netRec) == 0) continue;
+            scan.netOwns.push_back(0);
+            late.add(netRec.name, scan.netOwns.size() - 1, named);
+            scan.nets.push_back(net);
+            const int32_t nodeMap = N_NodeMap(net);
+            int32_t npos = OM_GetFirst(nodeMap);
+            while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
+                KNodeRecord rec;
+                if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
+                const bool inTable = rec.schComp > 0 && size_t(rec.schComp) < top;
+                uint32_t& slot = inTable ? compSlot[size_t(rec.schComp)] : compAt[rec.schComp];
+                if (slot == 0) {
+                    CircuitScan::Comp ci;
+                    const CircuitComp* read = nullptr;
+                    if (inTable) {
+                        if (const uint32_t at = knownAt[size_t(rec.schComp)]) read = &known->list[at - 1];
+                    } else if (known) {
+                        const auto at =
+                            std::lower_bound(known->list.begin(), known->list.end(), rec.schComp,
+                                             [](const CircuitComp& c, int32_t id) { return c.id < id; });
+                        if (at != known->list.end() && at->id == rec.schComp) read = &*at;
+                    }
+                    if (read) {
+                        ci.own = read->own;
+                        ci.colon = read->colon;
+                        ci.sub = read->sub;
+                        ci.symbol = read->symbol;
+                    } else {
+                        KComponentRecord compRec;
+                        if (C_ReadComponent(rec.schComp, compRec) == 0) return false;
+                        ci.own = b.compNames.of(compRec.name);
+                        ci.colon = b.compNames.colon(ci.own);
+                        ci.sub = subCircuitOf(rec.schComp, compRec.symbolId);
+                        ci.symbol = compRec.symbolId;
+                    }
+                    if (ci.sub != 0) {
+                        // A sub-circuit's I/O node list is read once however many instances use it.
+                        auto io = ioOf.find(ci.sub);
+                        if (io == ioOf.end()) {
+                            // The net names read so far are numbered before the I/O node names.
+                            late.finish(named);
+                            if (DB_SetCurHier(ci.sub) == 0) return false;
+                            int32_t s = 1;
+                            std::vector<spicedata::SubcircuitNode> list;
+                            spicedata::ReadSubcircuitNodes(s, list);
+                            DB_SetCurHier(hierarchy);
+                            if (s != 0) return false;
+                            std::vector<int32_t> owns(1, 0);
+                            for (const auto& n : list) {
+                                const QString name = n.NodeName.left(15).trimmed();
+                                owns.push_back(b.netNames.of(name));
+                                colon = colon || name.contains(u':');
+                            }
+                            io = ioOf.emplace(ci.sub, std::move(owns)).first;
+                        }
+                        ci.ioOwn = &io->second;
+                    }
+                    scan.compOwns.push_back(ci.own);
+                    scan.comps.push_back(ci);
+                    slot = uint32_t(scan.comps.size());
+                }
+                const CircuitScan::Comp& ci = scan.comps[slot - 1];
+                CircuitScan::Node n;
+                n.net = uint32_t(scan.nets.size() - 1);
+                n.node = node;
+                n.comp = slot - 1;
+                if (ci.sub != 0) {
+                    // The pin's port number: the component's own text for the pin, else its symbol's (an
+                    // instance whose symbol carries the sub-circuit tag carries the numbers there too).
+                    int32_t itemId = 0;
+                    const int32_t texts = C_CompTextArray(rec.schComp);
+                    if (const int32_t item = texts ? IA_SearchMaskLink(texts, 1, 32, rec.schEntry) : 0)
+                        itemId = C_CompText(rec.schComp, item);
+                    else if (const int32_t items = ci.symbol ? S_SymbolItemArray(ci.symbol) : 0)
+                        if (const int32_t item = IA_SearchMaskLink(items, 1, 32, rec.schEntry))
+                            itemId = OA_Object(items, item);
+                    if (itemId == 0) return false;
+                    KItemRecord ir;
+                    if (I_ReadItem(itemId, ir) != 6 || !ir.text) return false;
+                    bool ok = false;
+                    const double v = kernelText(ir.text).trimmed().toDouble(&ok);
+                    if (!ok || !std::isfinite(v)) return false;
+                    const long long k = std::llround(v);
+                    if (k < 1 || k >= static_cast<long long>(ci.ioOwn->size())) return false;
+                    n.port = uint32_t(k);
+                } else {
+                    n.pin = rec.schEntry;
+                }
+                scan.nodes.push_back(n);
+            }
+        }
+        return true;
+    }();
+    late.finish(named);
+    return read;
 }
 
 // The node entries of every instance in b.rows. With `comps` (the flat components of the same build) each
@@ -732,7 +932,7 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
                 const CircuitScan::Comp& ci = scan.comps[sn.comp];
                 Row& r = b.rows.emplace_back();
                 r.hierarchy = hi.Hierarchy;
-                r.net = scan.nets[sn.net].id;
+                r.net = scan.nets[sn.net];
                 r.node = sn.node;
                 r.name = netTexts[sn.net];
                 // The key while no name holds ":" (made again below otherwise).
@@ -745,7 +945,7 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
                     r.portLink = -1;
                     int32_t& inner = innerPrefix[sn.comp];
                     if (inner == 0) inner = b.prefixes.of(hi.Prefix + b.compNames.text(ci.own) + u':');
-                    r.target = b.pairText(b.netPairs, b.netNames, inner, ci.ioOwn[sn.port]);
+                    r.target = b.pairText(b.netPairs, b.netNames, inner, (*ci.ioOwn)[sn.port]);
                     continue;
                 }
                 r.pin = sn.pin;

@@ -695,6 +695,17 @@ TEST_F(FlattenTest, RebuildAfterAChangeGivesWhatAFreshBuildGives) {
     check("SPL0", "a component and a net renamed");
     check("N1B", "another ground name");
     check("", "no ground");
+    // A component whose id lies far beyond the others' in the shared sub-circuit: the build then finds that
+    // circuit's components by id through a map, the steps one by one as always.
+    DB_SetCurHier(sub);
+    const int32_t far = C_CreateComponent(500000, "RF", 1, 0, symbols.at("S_-1_A_B"), 1, 0, 0, 0);
+    ASSERT_EQ(far, 500000);
+    ASSERT_NE(N_CreateNode(nets.at({sub, "N1"}), 0, far, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(net("B"), 0, far, 2, 0, 0), 0);
+    check("SPL0", "a component with an id far beyond the others");
+    EXPECT_TRUE(std::any_of(reused.MergedNodes.begin(), reused.MergedNodes.end(), [](const NetNode& n) {
+        return n.NetName == QStringLiteral("MID") && n.TargetName == QStringLiteral("X1:RF") && n.Pin == 2;
+    }));
     DB_SetCurHier(mainHier);
     comp("X1:RZ", -1, {{"A", "X1:N1B"}, {"B", "X2:SPL0"}});
     check("SPL0", "names with ':'");
