@@ -751,6 +751,15 @@ bool mapDelete(Map& m, int32_t id) {
     return mapRelease(m, id) != nullptr;
 }
 
+void releaseFreePoolChunks() {
+    Kernel& k = K();
+    for (BlockPool* pool :
+         {&k.schCompBlocks, &k.layCompBlocks, &k.netBlocks, &k.nodeBlocks, &k.itemBlocks, &k.arrayBlocks,
+          &k.roomBlocks, &k.pairBlocks, &k.branchBlocks, &k.junctionBlocks, &k.bendPointBlocks, &k.viaBlocks})
+        pool->releaseFreeChunks();
+    for (BlockPool& pool : k.nameBlocks) pool.releaseFreeChunks();
+}
+
 void renameInMap(Obj& o, std::string_view name) {
     if (Map* m = o.holder(); m && m->names) {
         if (!o.name.empty()) m->names->erase(o.name, o.id);
@@ -864,22 +873,95 @@ void* BlockPool::get(size_t size) {
         constexpr size_t unit = alignof(void*);
         static_assert(sizeof(std::max_align_t) % unit == 0);
         size_ = (std::max(size, sizeof(Free)) + unit - 1) / unit * unit;
-        const size_t blocks = blocksOf(chunks_.size());
-        chunks_.emplace_back(
-            new std::max_align_t[(size_ * blocks + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)]);
-        adviseHugePages(chunks_.back().get(), size_ * blocks);
+        const size_t blocks = blocksOf(made_++);
+        chunks_.push_back({std::unique_ptr<std::max_align_t[]>(
+                               new std::max_align_t[(size_ * blocks + sizeof(std::max_align_t) - 1) /
+                                                    sizeof(std::max_align_t)]),
+                           blocks});
+        adviseHugePages(chunks_.back().room.get(), size_ * blocks);
         left_ = blocks;
     }
-    auto* base = reinterpret_cast<char*>(chunks_.back().get());
-    return base + (blocksOf(chunks_.size() - 1) - left_--) * size_;
+    auto* base = reinterpret_cast<char*>(chunks_.back().room.get());
+    return base + (chunks_.back().blocks - left_--) * size_;
 }
 
 void BlockPool::releaseIfUnused() {
     if (live_ != 0 || chunks_.empty()) return;
-    for (size_t c = 0; c < chunks_.size(); ++c) OXLKRN_UNPOISON(chunks_[c].get(), size_ * blocksOf(c));
+    for (const Chunk& c : chunks_) OXLKRN_UNPOISON(c.room.get(), size_ * c.blocks);
     chunks_.clear();
     free_ = nullptr;
     left_ = 0;
+    made_ = 0;
+}
+
+void BlockPool::releaseFreeChunks() {
+    // The last chunk is still being handed out: it stays.
+    if (chunks_.size() < 2 || !free_) return;
+    const size_t full = chunks_.size() - 1;
+    struct Span {
+        const char* begin;
+        const char* end;
+        size_t chunk;
+    };
+    std::vector<Span> spans;
+    spans.reserve(full);
+    for (size_t c = 0; c < full; ++c) {
+        const auto* b = reinterpret_cast<const char*>(chunks_[c].room.get());
+        spans.push_back({b, b + size_ * chunks_[c].blocks, c});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    const auto chunkOf = [&spans](const void* block) -> size_t {
+        const auto* at = static_cast<const char*>(block);
+        auto it = std::upper_bound(spans.begin(), spans.end(), at,
+                                   [](const char* p, const Span& s) { return p < s.begin; });
+        if (it == spans.begin() || at >= (--it)->end) return SIZE_MAX;
+        return it->chunk;
+    };
+    // Free blocks per chunk; a free block is poisoned in sanitizer builds but for its link, read here.
+    std::vector<size_t> freeIn(full, 0);
+    for (Free* f = free_; f;) {
+        OXLKRN_UNPOISON(f, sizeof(Free));
+        if (const size_t c = chunkOf(f); c != SIZE_MAX) ++freeIn[c];
+        Free* next = f->next;
+        OXLKRN_POISON(f, sizeof(Free));
+        f = next;
+    }
+    std::vector<bool> gone(full, false);
+    bool any = false;
+    for (size_t c = 0; c < full; ++c) any |= gone[c] = freeIn[c] == chunks_[c].blocks;
+    if (!any) return;
+    // The free list without the blocks of the chunks that go, in the order it had.
+    Free* head = nullptr;
+    Free** tail = &head;
+    for (Free* f = free_; f;) {
+        OXLKRN_UNPOISON(f, sizeof(Free));
+        Free* next = f->next;
+        const size_t c = chunkOf(f);
+        if (c == SIZE_MAX || !gone[c]) {
+            *tail = f;
+            tail = &f->next;
+        } else {
+            OXLKRN_POISON(f, sizeof(Free));
+        }
+        f = next;
+    }
+    *tail = nullptr;
+    free_ = head;
+    for (Free* f = head; f;) {
+        Free* next = f->next;
+        OXLKRN_POISON(f, size_);
+        f = next;
+    }
+    std::vector<Chunk> kept;
+    kept.reserve(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        if (c < full && gone[c]) {
+            OXLKRN_UNPOISON(chunks_[c].room.get(), size_ * chunks_[c].blocks);
+            continue;
+        }
+        kept.push_back(std::move(chunks_[c]));
+    }
+    chunks_ = std::move(kept);
 }
 
 // ---- pin index ----

@@ -533,14 +533,24 @@ public:
     }
     // Gives the chunks back when no block is in use (a design discarded): its room is not held beyond it.
     void releaseIfUnused();
+    // Gives back every chunk but the last whose blocks are all free (a large circuit deleted while the
+    // design stays, as the simulator's flat circuit when it closes): its room is not held until the design
+    // goes.
+    void releaseFreeChunks();
+    size_t chunkCount() const { return chunks_.size(); }
 
 private:
     struct Free {
         Free* next;
     };
+    struct Chunk {
+        std::unique_ptr<std::max_align_t[]> room;
+        size_t blocks = 0;
+    };
     static constexpr size_t kChunkBlocks = 256;
     Free* free_ = nullptr;
-    std::vector<std::unique_ptr<std::max_align_t[]>> chunks_;
+    std::vector<Chunk> chunks_;
+    size_t made_ = 0;  // chunks made, those given back too: each next one is as large as the count says
     size_t left_ = 0;  // blocks not yet handed out in the last chunk
     size_t size_ = 0;  // bytes of a block, rounded up to a pointer's alignment
     size_t live_ = 0;  // blocks handed out and not put back
@@ -872,6 +882,8 @@ std::unique_ptr<Obj> mapRelease(Map& m, int32_t id);
 // mapInsert of a new node into a net of the circuit.
 int32_t insertNode(Circuit& c, Net& net, std::unique_ptr<Node> n, int32_t id);
 bool mapDelete(Map& m, int32_t id);
+// Every pool gives back its chunks that hold no block in use (after a circuit was deleted).
+void releaseFreePoolChunks();
 void renameInMap(Obj& o, std::string_view name);
 NameIds namedIds(Map& m, std::string_view name);  // empty when no object has the name
 inline bool nameUsed(Map& m, std::string_view name) {

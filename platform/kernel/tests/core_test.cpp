@@ -1,5 +1,9 @@
 // Maps, walks, selectors, ids, named files, shared strings and system tables.
+#include <cstdio>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/kernel/tests/kernel_fixture.h"
 
@@ -471,3 +475,56 @@ TEST_F(KernelTest, ExitCallsPutTheKernelBackToItsStart) {
 }
 
 }  // namespace
+
+#ifdef __GLIBC__
+// A large circuit deleted while the design stays (the simulator's flat circuit when it closes) gives its
+// room back; the design's own objects stay whole, and new ones are made in what room is left.
+TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
+    const auto inUse = [] {
+        const struct mallinfo2 m = ::mallinfo2();
+        return static_cast<long long>(m.uordblks + m.hblkhd);
+    };
+    // Component Rn with net Nn at its two pins, n from `from` to `to`.
+    const auto fill = [](int32_t from, int32_t to) {
+        char name[16];
+        for (int32_t i = from; i <= to; ++i) {
+            std::snprintf(name, sizeof name, "R%d", i);
+            ASSERT_EQ(C_CreateComponent(i, name, 1, 0, 0, 0, i * 100, 0, 0), i);
+            name[0] = 'N';
+            ASSERT_EQ(N_CreateNet(i, 0, name), i);
+            ASSERT_GT(N_CreateNode(i, 0, i, 1, 0, 0), 0);
+            ASSERT_GT(N_CreateNode(i, 0, i, 2, 0, 0), 0);
+        }
+    };
+    fill(1, 200);
+    ASSERT_FALSE(HasFatalFailure());
+    const long long before = inUse();
+    ASSERT_EQ(DB_CreateHierarchy(2, "BIG"), 2);
+    ASSERT_EQ(DB_SetCurHier(2), 2);
+    ASSERT_EQ(DB_CreatePage(1, "P1"), 1);
+    ASSERT_EQ(DB_SetCurPage(1), 1);
+    fill(1, 60000);
+    ASSERT_FALSE(HasFatalFailure());
+    const long long grown = inUse() - before;
+    ASSERT_GT(grown, 10LL << 20);
+    ASSERT_EQ(DB_SetCurHier(1), 1);
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 2), 1);
+    EXPECT_LT(inUse() - before, grown / 4);
+
+    // The main circuit's objects read back as made, and more are made there.
+    KComponentRecord rec;
+    ASSERT_EQ(C_ReadComponent(200, rec), 1);
+    EXPECT_STREQ(rec.name, "R200");
+    const std::vector<int32_t> nodes = walk(N_NodeMap(150));
+    ASSERT_EQ(nodes.size(), 2u);
+    KNodeRecord node;
+    ASSERT_EQ(N_ReadNode(150, nodes[1], node), 1);
+    EXPECT_EQ(node.schComp, 150);
+    EXPECT_EQ(node.schEntry, 2);
+    fill(201, 5000);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(C_ReadComponent(5000, rec), 1);
+    EXPECT_STREQ(rec.name, "R5000");
+    EXPECT_EQ(walk(DB_SchCompMap()).size(), 5000u);
+}
+#endif
