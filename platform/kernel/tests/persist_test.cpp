@@ -312,6 +312,62 @@ TEST_F(PersistTest, RowsByTheHundredComeBackEachInItsPlace) {
 }
 #pragma GCC diagnostic pop
 
+// A saved design of many pages (trees several levels deep, a file's data over many overflow pages) is a whole
+// SQLite database to any reader: sound by SQLite's own check, exactly its pages long, its object rows keyed
+// 1, 2, 3 ... with every owner before what it owns, and the unique key of the objects an index readers use.
+TEST_F(PersistTest, ASavedFileIsAWholeDatabaseForAnyReader) {
+    buildCore();
+    constexpr int32_t kNets = 3000;
+    for (int32_t n = 1; n <= kNets; ++n) ASSERT_GT(N_CreateNet(n, 5, ("NET" + std::to_string(n)).c_str()), 0);
+    ASSERT_EQ(F_CreateFile(0, "BIG"), 3);
+    std::string big(300 * 1024 + 5, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 >> 3);
+    ASSERT_EQ(F_Write(3, big.data(), int32_t(big.size())), int32_t(big.size()));
+    const std::string file = path("WHOLE.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1) << K_LastError();
+
+    sqlite3* s = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &s, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto text = [&](const char* q) {
+        sqlite3_stmt* st = nullptr;
+        std::string out;
+        EXPECT_EQ(sqlite3_prepare_v2(s, q, -1, &st, nullptr), SQLITE_OK) << q << ": " << sqlite3_errmsg(s);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int c = sqlite3_column_count(st) - 1;  // the last column (the plan's detail)
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            if (!out.empty()) out += '|';
+            out.append(v ? v : "NULL");
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(std::stoll(text("PRAGMA page_size")) * std::stoll(text("PRAGMA page_count")),
+              QFileInfo(QString::fromStdString(file)).size());
+    EXPECT_GT(std::stoll(text("PRAGMA page_count")), 20);
+    EXPECT_EQ(text("SELECT count(*) = max(oid) AND min(oid) = 1 FROM objects"), "1");
+    EXPECT_EQ(text("SELECT count(*) FROM objects WHERE owner >= oid"), "0");
+    EXPECT_EQ(text("SELECT count(*) FROM objects WHERE map = 8"), std::to_string(kNets));
+    EXPECT_EQ(text("SELECT sql IS NULL FROM sqlite_schema WHERE name = 'sqlite_autoindex_objects_1'"), "1");
+    EXPECT_NE(text("EXPLAIN QUERY PLAN SELECT oid FROM objects WHERE owner = 1 AND map = 8 AND id = 7")
+                  .find("sqlite_autoindex_objects_1"),
+              std::string::npos);
+    EXPECT_EQ(text("SELECT length(data) FROM files WHERE owner = 0 AND id = 3"), std::to_string(big.size()));
+    sqlite3_close(s);
+
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000) << K_LastError();
+    checkCore();
+    DB_SetCurHier(2);
+    for (int32_t n : {1, 1234, kNets}) {
+        ASSERT_NE(N_Net(n), 0) << n;
+        EXPECT_STREQ(O_GetName(N_Net(n)), ("NET" + std::to_string(n)).c_str());
+    }
+    std::string back(big.size(), ' ');
+    ASSERT_EQ(F_Read(3, back.data(), int32_t(back.size())), int32_t(back.size()));
+    EXPECT_TRUE(back == big);
+}
+
 // The kernel writes every owner before what it owns; a file whose rows come the other way round (row keys
 // given in reverse) loads the same design.
 TEST_F(PersistTest, RowsWhoseOwnersComeLaterLoadTheSameDesign) {
