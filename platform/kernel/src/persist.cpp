@@ -130,9 +130,42 @@ Writer itemRec(const Item& it) {
 
 class Saver {
 public:
+    // A row statement and what it holds bound, slot by slot. A reset keeps a statement's bindings, so a whole
+    // number or a NULL that a slot already holds is not bound again: a row's key columns, kind, status and
+    // missing texts mostly repeat those of the row a batch before.
+    enum Kind : uint8_t { kUnbound, kInt, kNull, kBlob };
+    struct Statement {
+        sqlite3_stmt* st = nullptr;
+        std::vector<int64_t> value;
+        std::vector<uint8_t> kind;
+        void integer(int i, int64_t v) {
+            if (kind[i] == kInt && value[i] == v) return;
+            sqlite3_bind_int64(st, i, v);
+            kind[i] = kInt;
+            value[i] = v;
+        }
+        void null(int i) {
+            if (kind[i] == kNull) return;
+            sqlite3_bind_null(st, i);
+            kind[i] = kNull;
+        }
+        void blob(int i, const void* data, size_t n) {
+            bindBlob(st, i, data, n);
+            kind[i] = kBlob;
+        }
+        template <class Bytes>
+        void blobOrNull(int i, const Bytes* b) {
+            if (b)
+                blob(i, b->data(), b->size());
+            else
+                null(i);
+        }
+    };
+
     explicit Saver(sqlite3* s) : sql(s) {}
     ~Saver() {
-        for (sqlite3_stmt* st : {obj, el, file, tab, meta, objMany, elMany, fileMany}) sqlite3_finalize(st);
+        for (sqlite3_stmt* st : {tab, meta}) sqlite3_finalize(st);
+        for (Statement* st : {&obj, &el, &file, &objMany, &elMany, &fileMany}) sqlite3_finalize(st->st);
     }
 
     // Object, element and file rows go to SQLite a batch at a time, many rows to one statement: a
@@ -151,13 +184,16 @@ public:
     bool prepareOne(const std::string& q, sqlite3_stmt** st) {
         return sqlite3_prepare_v2(sql, q.c_str(), int(q.size()), st, nullptr) == SQLITE_OK;
     }
+    bool prepareRows(const char* table, int columns, int rows, Statement& st) {
+        st.value.assign(size_t(columns * rows + 1), 0);
+        st.kind.assign(size_t(columns * rows + 1), kUnbound);
+        return prepareOne(insert(table, columns, rows), &st.st);
+    }
     bool prepare() {
-        return prepareOne(insert("objects", kObjCols, 1), &obj) &&
-               prepareOne(insert("objects", kObjCols, kBatch), &objMany) &&
-               prepareOne(insert("elements", kElCols, 1), &el) &&
-               prepareOne(insert("elements", kElCols, kBatch), &elMany) &&
-               prepareOne(insert("files", kFileCols, 1), &file) &&
-               prepareOne(insert("files", kFileCols, kBatch), &fileMany) &&
+        return prepareRows("objects", kObjCols, 1, obj) &&
+               prepareRows("objects", kObjCols, kBatch, objMany) && prepareRows("elements", kElCols, 1, el) &&
+               prepareRows("elements", kElCols, kBatch, elMany) && prepareRows("files", kFileCols, 1, file) &&
+               prepareRows("files", kFileCols, kBatch, fileMany) &&
                prepareOne(insert("system_tables", 2, 1), &tab) && prepareOne(insert("meta", 2, 1), &meta);
     }
 
@@ -198,24 +234,21 @@ public:
     void writeObjects() {
         const bool many = objRows.size() == kBatch;
         int at = 0;
+        Statement& st = many ? objMany : obj;
         for (const ObjectRow& r : objRows) {
-            sqlite3_stmt* st = many ? objMany : obj;
-            sqlite3_bind_null(st, at + 1);
-            sqlite3_bind_int64(st, at + 2, r.owner);
-            sqlite3_bind_int(st, at + 3, r.mk);
-            sqlite3_bind_int(st, at + 4, r.id);
-            if (r.name)
-                bindBlob(st, at + 5, r.name->data(), r.name->size());
-            else
-                sqlite3_bind_null(st, at + 5);
-            sqlite3_bind_int(st, at + 6, r.status);
-            bindBlob(st, at + 7, objRec.data() + r.recAt, r.recSize);
+            st.null(at + 1);
+            st.integer(at + 2, r.owner);
+            st.integer(at + 3, r.mk);
+            st.integer(at + 4, r.id);
+            st.blobOrNull(at + 5, r.name);
+            st.integer(at + 6, r.status);
+            st.blob(at + 7, objRec.data() + r.recAt, r.recSize);
             if (many)
                 at += kObjCols;
             else
-                step(obj);
+                step(obj.st);
         }
-        if (many) step(objMany);
+        if (many) step(objMany.st);
         if (!objRows.empty() && sqlite3_last_insert_rowid(sql) != objRows.back().oid) ok = false;
         objRows.clear();
         objRec.clear();
@@ -226,26 +259,17 @@ public:
         const size_t whole = elRows.size() - elRows.size() % kBatch;
         for (size_t n = 0; n < elRows.size(); ++n) {
             const ElementRow& r = elRows[n];
-            sqlite3_stmt* st = n < whole ? elMany : el;
+            Statement& st = n < whole ? elMany : el;
             const int at = n < whole ? int(n % kBatch) * kElCols : 0;
-            sqlite3_bind_int64(st, at + 1, r.owner);
-            sqlite3_bind_int(st, at + 2, r.ak);
-            sqlite3_bind_int(st, at + 3, r.pos);
-            sqlite3_bind_int(st, at + 4, r.status);
-            bindBlob(st, at + 5, recBytes.data() + r.recAt, r.recSize);
-            if (r.text)
-                bindBlob(st, at + 6, r.text->data(), r.text->size());
-            else
-                sqlite3_bind_null(st, at + 6);
-            if (r.font)
-                bindBlob(st, at + 7, r.font->data(), r.font->size());
-            else
-                sqlite3_bind_null(st, at + 7);
-            if (r.data)
-                bindBlob(st, at + 8, r.data->data(), r.data->size());
-            else
-                sqlite3_bind_null(st, at + 8);
-            if (n >= whole || n % kBatch == kBatch - 1) step(st);
+            st.integer(at + 1, r.owner);
+            st.integer(at + 2, r.ak);
+            st.integer(at + 3, r.pos);
+            st.integer(at + 4, r.status);
+            st.blob(at + 5, recBytes.data() + r.recAt, r.recSize);
+            st.blobOrNull(at + 6, r.text ? &*r.text : nullptr);
+            st.blobOrNull(at + 7, r.font ? &*r.font : nullptr);
+            st.blobOrNull(at + 8, r.data);
+            if (n >= whole || n % kBatch == kBatch - 1) step(st.st);
         }
         size_t count = 0;
         for (const auto& [owner, m] : fileMaps) count += m->objs.size();
@@ -254,14 +278,14 @@ public:
         for (const auto& [owner, m] : fileMaps) {
             for (auto&& [id, o] : m->objs) {
                 auto& f = static_cast<const File&>(*o);
-                sqlite3_stmt* st = n < wholeFiles ? fileMany : file;
+                Statement& st = n < wholeFiles ? fileMany : file;
                 const int at = n < wholeFiles ? int(n % kBatch) * kFileCols : 0;
-                sqlite3_bind_int64(st, at + 1, owner);
-                sqlite3_bind_int(st, at + 2, id);
-                bindBlob(st, at + 3, f.name.data(), f.name.size());
-                sqlite3_bind_int(st, at + 4, f.status);
-                bindBlob(st, at + 5, f.data.data(), f.data.size());
-                if (n >= wholeFiles || n % kBatch == kBatch - 1) step(st);
+                st.integer(at + 1, owner);
+                st.integer(at + 2, id);
+                st.blob(at + 3, f.name.data(), f.name.size());
+                st.integer(at + 4, f.status);
+                st.blob(at + 5, f.data.data(), f.data.size());
+                if (n >= wholeFiles || n % kBatch == kBatch - 1) step(st.st);
                 ++n;
             }
         }
@@ -327,8 +351,8 @@ public:
 private:
     static constexpr int kObjCols = 7, kElCols = 8, kFileCols = 5;
     sqlite3* sql;
-    sqlite3_stmt *obj = nullptr, *el = nullptr, *file = nullptr, *tab = nullptr, *meta = nullptr;
-    sqlite3_stmt *objMany = nullptr, *elMany = nullptr, *fileMany = nullptr;
+    sqlite3_stmt *tab = nullptr, *meta = nullptr;
+    Statement obj, el, file, objMany, elMany, fileMany;
     int64_t nextOid = 1;
     // The object rows not yet written (fewer than a batch), their records in one buffer.
     struct ObjectRow {
