@@ -130,9 +130,42 @@ Writer itemRec(const Item& it) {
 
 class Saver {
 public:
+    // A row statement and what it holds bound, slot by slot. A reset keeps a statement's bindings, so a whole
+    // number or a NULL that a slot already holds is not bound again: a row's key columns, kind, status and
+    // missing texts mostly repeat those of the row a batch before.
+    enum Kind : uint8_t { kUnbound, kInt, kNull, kBlob };
+    struct Statement {
+        sqlite3_stmt* st = nullptr;
+        std::vector<int64_t> value;
+        std::vector<uint8_t> kind;
+        void integer(int i, int64_t v) {
+            if (kind[i] == kInt && value[i] == v) return;
+            sqlite3_bind_int64(st, i, v);
+            kind[i] = kInt;
+            value[i] = v;
+        }
+        void null(int i) {
+            if (kind[i] == kNull) return;
+            sqlite3_bind_null(st, i);
+            kind[i] = kNull;
+        }
+        void blob(int i, const void* data, size_t n) {
+            bindBlob(st, i, data, n);
+            kind[i] = kBlob;
+        }
+        template <class Bytes>
+        void blobOrNull(int i, const Bytes* b) {
+            if (b)
+                blob(i, b->data(), b->size());
+            else
+                null(i);
+        }
+    };
+
     explicit Saver(sqlite3* s) : sql(s) {}
     ~Saver() {
-        for (sqlite3_stmt* st : {obj, el, file, tab, meta, objMany, elMany, fileMany}) sqlite3_finalize(st);
+        for (sqlite3_stmt* st : {tab, meta}) sqlite3_finalize(st);
+        for (Statement* st : {&obj, &el, &file, &objMany, &elMany, &fileMany}) sqlite3_finalize(st->st);
     }
 
     // Object, element and file rows go to SQLite a batch at a time, many rows to one statement: a
@@ -151,13 +184,16 @@ public:
     bool prepareOne(const std::string& q, sqlite3_stmt** st) {
         return sqlite3_prepare_v2(sql, q.c_str(), int(q.size()), st, nullptr) == SQLITE_OK;
     }
+    bool prepareRows(const char* table, int columns, int rows, Statement& st) {
+        st.value.assign(size_t(columns * rows + 1), 0);
+        st.kind.assign(size_t(columns * rows + 1), kUnbound);
+        return prepareOne(insert(table, columns, rows), &st.st);
+    }
     bool prepare() {
-        return prepareOne(insert("objects", kObjCols, 1), &obj) &&
-               prepareOne(insert("objects", kObjCols, kBatch), &objMany) &&
-               prepareOne(insert("elements", kElCols, 1), &el) &&
-               prepareOne(insert("elements", kElCols, kBatch), &elMany) &&
-               prepareOne(insert("files", kFileCols, 1), &file) &&
-               prepareOne(insert("files", kFileCols, kBatch), &fileMany) &&
+        return prepareRows("objects", kObjCols, 1, obj) &&
+               prepareRows("objects", kObjCols, kBatch, objMany) && prepareRows("elements", kElCols, 1, el) &&
+               prepareRows("elements", kElCols, kBatch, elMany) && prepareRows("files", kFileCols, 1, file) &&
+               prepareRows("files", kFileCols, kBatch, fileMany) &&
                prepareOne(insert("system_tables", 2, 1), &tab) && prepareOne(insert("meta", 2, 1), &meta);
     }
 
@@ -192,28 +228,28 @@ public:
         recBytes.insert(recBytes.end(), rec.data(), rec.data() + rec.size());
     }
 
-    // The object rows gathered so far (a batch, or the last few).
+    // The object rows gathered so far (a batch, or the last few). Their row keys are 1, 2, 3 ... in the
+    // order they are written, so each is given as NULL and SQLite takes the next one (the largest key plus
+    // one) without first looking up whether the key is taken; the key the last row got is checked.
     void writeObjects() {
         const bool many = objRows.size() == kBatch;
         int at = 0;
+        Statement& st = many ? objMany : obj;
         for (const ObjectRow& r : objRows) {
-            sqlite3_stmt* st = many ? objMany : obj;
-            sqlite3_bind_int64(st, at + 1, r.oid);
-            sqlite3_bind_int64(st, at + 2, r.owner);
-            sqlite3_bind_int(st, at + 3, r.mk);
-            sqlite3_bind_int(st, at + 4, r.id);
-            if (r.name)
-                bindBlob(st, at + 5, r.name->data(), r.name->size());
-            else
-                sqlite3_bind_null(st, at + 5);
-            sqlite3_bind_int(st, at + 6, r.status);
-            bindBlob(st, at + 7, objRec.data() + r.recAt, r.recSize);
+            st.null(at + 1);
+            st.integer(at + 2, r.owner);
+            st.integer(at + 3, r.mk);
+            st.integer(at + 4, r.id);
+            st.blobOrNull(at + 5, r.name);
+            st.integer(at + 6, r.status);
+            st.blob(at + 7, objRec.data() + r.recAt, r.recSize);
             if (many)
                 at += kObjCols;
             else
-                step(obj);
+                step(obj.st);
         }
-        if (many) step(objMany);
+        if (many) step(objMany.st);
+        if (!objRows.empty() && sqlite3_last_insert_rowid(sql) != objRows.back().oid) ok = false;
         objRows.clear();
         objRec.clear();
     }
@@ -223,26 +259,17 @@ public:
         const size_t whole = elRows.size() - elRows.size() % kBatch;
         for (size_t n = 0; n < elRows.size(); ++n) {
             const ElementRow& r = elRows[n];
-            sqlite3_stmt* st = n < whole ? elMany : el;
+            Statement& st = n < whole ? elMany : el;
             const int at = n < whole ? int(n % kBatch) * kElCols : 0;
-            sqlite3_bind_int64(st, at + 1, r.owner);
-            sqlite3_bind_int(st, at + 2, r.ak);
-            sqlite3_bind_int(st, at + 3, r.pos);
-            sqlite3_bind_int(st, at + 4, r.status);
-            bindBlob(st, at + 5, recBytes.data() + r.recAt, r.recSize);
-            if (r.text)
-                bindBlob(st, at + 6, r.text->data(), r.text->size());
-            else
-                sqlite3_bind_null(st, at + 6);
-            if (r.font)
-                bindBlob(st, at + 7, r.font->data(), r.font->size());
-            else
-                sqlite3_bind_null(st, at + 7);
-            if (r.data)
-                bindBlob(st, at + 8, r.data->data(), r.data->size());
-            else
-                sqlite3_bind_null(st, at + 8);
-            if (n >= whole || n % kBatch == kBatch - 1) step(st);
+            st.integer(at + 1, r.owner);
+            st.integer(at + 2, r.ak);
+            st.integer(at + 3, r.pos);
+            st.integer(at + 4, r.status);
+            st.blob(at + 5, recBytes.data() + r.recAt, r.recSize);
+            st.blobOrNull(at + 6, r.text ? &*r.text : nullptr);
+            st.blobOrNull(at + 7, r.font ? &*r.font : nullptr);
+            st.blobOrNull(at + 8, r.data);
+            if (n >= whole || n % kBatch == kBatch - 1) step(st.st);
         }
         size_t count = 0;
         for (const auto& [owner, m] : fileMaps) count += m->objs.size();
@@ -251,14 +278,14 @@ public:
         for (const auto& [owner, m] : fileMaps) {
             for (auto&& [id, o] : m->objs) {
                 auto& f = static_cast<const File&>(*o);
-                sqlite3_stmt* st = n < wholeFiles ? fileMany : file;
+                Statement& st = n < wholeFiles ? fileMany : file;
                 const int at = n < wholeFiles ? int(n % kBatch) * kFileCols : 0;
-                sqlite3_bind_int64(st, at + 1, owner);
-                sqlite3_bind_int(st, at + 2, id);
-                bindBlob(st, at + 3, f.name.data(), f.name.size());
-                sqlite3_bind_int(st, at + 4, f.status);
-                bindBlob(st, at + 5, f.data.data(), f.data.size());
-                if (n >= wholeFiles || n % kBatch == kBatch - 1) step(st);
+                st.integer(at + 1, owner);
+                st.integer(at + 2, id);
+                st.blob(at + 3, f.name.data(), f.name.size());
+                st.integer(at + 4, f.status);
+                st.blob(at + 5, f.data.data(), f.data.size());
+                if (n >= wholeFiles || n % kBatch == kBatch - 1) step(st.st);
                 ++n;
             }
         }
@@ -324,8 +351,8 @@ public:
 private:
     static constexpr int kObjCols = 7, kElCols = 8, kFileCols = 5;
     sqlite3* sql;
-    sqlite3_stmt *obj = nullptr, *el = nullptr, *file = nullptr, *tab = nullptr, *meta = nullptr;
-    sqlite3_stmt *objMany = nullptr, *elMany = nullptr, *fileMany = nullptr;
+    sqlite3_stmt *tab = nullptr, *meta = nullptr;
+    Statement obj, el, file, objMany, elMany, fileMany;
     int64_t nextOid = 1;
     // The object rows not yet written (fewer than a batch), their records in one buffer.
     struct ObjectRow {
@@ -756,6 +783,160 @@ bool registerProjectVfs() {
                               nullptr};
     static const bool registered = systemVfs() && sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     return registered;
+}
+
+// ---- the file system SQLite sees during a save: the pages go to the safe writer as they are written ----
+
+// The new database is built in SQLite's page cache: every page of it is new, so none is read from the file,
+// and with spilling off none leaves the cache before the commit, which writes each page once, in page order
+// (pages that end on the free list are skipped: their place is filled with zeros). Each write goes on to the
+// safe writer, so the file is never held whole in memory a second time. A write back over what was written,
+// or a read of it, cannot be served and fails the save. Temporary files (a statement's journal) are the
+// system's.
+struct SaveFile {
+    struct Sink {
+        oxl::compat::SafeFileWriter* writer;
+        sqlite3_int64 size = 0;  // bytes handed to the writer
+        bool failed = false;     // the writer refused a write: its error() says why
+    };
+    sqlite3_file base;
+    Sink* sink;
+};
+SaveFile* saveFile(sqlite3_file* f) {
+    return reinterpret_cast<SaveFile*>(f);
+}
+constexpr const char* kSaveVfs = "oxlkrn-save";
+
+bool sinkWrite(SaveFile::Sink& k, const void* p, sqlite3_int64 n) {
+    if (k.failed || !k.writer->write(QByteArray::fromRawData(static_cast<const char*>(p), qsizetype(n)))) {
+        k.failed = true;
+        return false;
+    }
+    k.size += n;
+    return true;
+}
+// Zeros up to `to`, where SQLite leaves a page unwritten.
+bool sinkFill(SaveFile::Sink& k, sqlite3_int64 to) {
+    static const char zeros[65536] = {};
+    while (k.size < to) {
+        if (!sinkWrite(k, zeros, std::min<sqlite3_int64>(to - k.size, sizeof zeros))) return false;
+    }
+    return true;
+}
+int sfClose(sqlite3_file*) {
+    return SQLITE_OK;  // the writer belongs to the save
+}
+int sfRead(sqlite3_file* f, void* to, int n, sqlite3_int64 at) {
+    if (at < saveFile(f)->sink->size) return SQLITE_IOERR_READ;
+    std::memset(to, 0, static_cast<size_t>(n));  // nothing there yet: a short read, as SQLite expects
+    return SQLITE_IOERR_SHORT_READ;
+}
+int sfWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+    SaveFile::Sink& k = *saveFile(f)->sink;
+    if (at < k.size) return SQLITE_IOERR_WRITE;
+    return sinkFill(k, at) && sinkWrite(k, p, n) ? SQLITE_OK : SQLITE_IOERR_WRITE;
+}
+int sfTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    SaveFile::Sink& k = *saveFile(f)->sink;
+    if (size < k.size) return SQLITE_IOERR_TRUNCATE;
+    return sinkFill(k, size) ? SQLITE_OK : SQLITE_IOERR_TRUNCATE;
+}
+int sfSync(sqlite3_file*, int) {
+    return SQLITE_OK;  // the writer flushes the file to the disk when it is whole
+}
+int sfFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    *size = saveFile(f)->sink->size;
+    return SQLITE_OK;
+}
+int sfLock(sqlite3_file*, int) {
+    return SQLITE_OK;
+}
+int sfCheckReservedLock(sqlite3_file*, int* out) {
+    *out = 0;
+    return SQLITE_OK;
+}
+int sfFileControl(sqlite3_file*, int, void*) {
+    return SQLITE_NOTFOUND;
+}
+int sfSectorSize(sqlite3_file*) {
+    return 4096;
+}
+int sfDeviceCharacteristics(sqlite3_file*) {
+    return 0;
+}
+const sqlite3_io_methods kSaveFileMethods = {1,
+                                             sfClose,
+                                             sfRead,
+                                             sfWrite,
+                                             sfTruncate,
+                                             sfSync,
+                                             sfFileSize,
+                                             sfLock,
+                                             sfLock,
+                                             sfCheckReservedLock,
+                                             sfFileControl,
+                                             sfSectorSize,
+                                             sfDeviceCharacteristics,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr};
+
+// The name SQLite is given carries the sink; it is the only named file this file system opens.
+std::string saveFileName(SaveFile::Sink& sink) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s:%p", kSaveVfs, static_cast<void*>(&sink));
+    return name;
+}
+int svOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    f->pMethods = nullptr;
+    if (!name) return systemVfs()->xOpen(systemVfs(), name, f, flags, outFlags);
+    void* sink = nullptr;
+    char end = 0;
+    const std::string pattern = std::string(kSaveVfs) + ":%p%c";
+    if (!(flags & SQLITE_OPEN_MAIN_DB) || std::sscanf(name, pattern.c_str(), &sink, &end) != 1 || !sink)
+        return SQLITE_CANTOPEN;
+    saveFile(f)->sink = static_cast<SaveFile::Sink*>(sink);
+    f->pMethods = &kSaveFileMethods;
+    if (outFlags) *outFlags = flags;
+    return SQLITE_OK;
+}
+int svDelete(sqlite3_vfs*, const char*, int) {
+    return SQLITE_OK;  // no side file is ever made
+}
+
+bool registerSaveVfs() {
+    static sqlite3_vfs vfs = {1,       0,        512,          nullptr,        kSaveVfs,      nullptr,
+                              svOpen,  svDelete, pvAccess,     pvFullPathname, nullptr,       nullptr,
+                              nullptr, nullptr,  pvRandomness, pvSleep,        pvCurrentTime, pvGetLastError,
+                              nullptr, nullptr,  nullptr,      nullptr};
+    static const bool registered = [] {
+        if (!systemVfs()) return false;
+        vfs.szOsFile = std::max<int>(sizeof(SaveFile), systemVfs()->szOsFile);
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registered;
+}
+
+// A connection that builds a new database for the sink. Large pages make fewer and shallower trees to keep
+// in order while the rows go in; no journal (a failed save leaves the old file, not a half-written new one);
+// the cache never spills and is limited only by memory, as an in-memory database's would be.
+sqlite3* openSaveDatabase(SaveFile::Sink& sink) {
+    if (!registerSaveVfs()) return nullptr;
+    sqlite3* s = nullptr;
+    if (sqlite3_open_v2(
+            saveFileName(sink).c_str(), &s,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX,
+            kSaveVfs) != SQLITE_OK ||
+        !exec(s, "PRAGMA page_size=16384") || !exec(s, "PRAGMA journal_mode=OFF") ||
+        !exec(s, "PRAGMA synchronous=OFF") || !exec(s, "PRAGMA cache_spill=OFF") ||
+        !exec(s, "PRAGMA cache_size=-1073741824") || !exec(s, "PRAGMA temp_store=MEMORY")) {
+        sqlite3_close(s);
+        return nullptr;
+    }
+    return s;
 }
 
 // A read-only connection to the checked file. Views and triggers are switched off and the schema is not
@@ -1490,49 +1671,41 @@ int32_t DB_SaveDataBase(const char* path) {
         if ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
             return fail(KFailReadOnly, "the file is read-only");
     }
-    // The database is built in memory and handed whole to the safe writer, which writes a temporary file
-    // beside the target and renames it over the target: a killed save leaves the old file or the new one.
-    sqlite3* s = nullptr;
-    bool good =
-        sqlite3_open_v2(":memory:", &s, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK;
+    // The safe writer writes a temporary file beside the target and renames it over the target: a killed save
+    // leaves the old file or the new one. The database is built in SQLite's page cache and its commit hands
+    // the pages straight to the writer (see SaveFile).
+    oxl::compat::SafeFileWriter writer(QFile::decodeName(target.c_str()));
+    SaveFile::Sink sink{&writer};
+    bool good = writer.open();
     std::string why = "out of memory";
     if (good) {
-        good = exec(s, "PRAGMA journal_mode=OFF") &&
-               exec(s, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str()) &&
-               exec(s, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()) &&
-               exec(s, "BEGIN") && exec(s, kSchema);
+        sqlite3* s = openSaveDatabase(sink);
+        good = s != nullptr;
         if (good) {
-            Saver saver(s);
-            good = saver.prepare();
+            good = exec(s, "BEGIN") &&
+                   exec(s, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str()) &&
+                   exec(s, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str()) &&
+                   exec(s, kSchema);
             if (good) {
-                saver.save(*d);
-                good = saver.ok;
+                Saver saver(s);
+                good = saver.prepare();
+                if (good) {
+                    saver.save(*d);
+                    good = saver.ok;
+                }
             }
+            good = good && exec(s, "COMMIT");
+            if (!good) why = sqlite3_errmsg(s);
         }
-        good = good && exec(s, "COMMIT");
-        if (!good) why = sqlite3_errmsg(s);
+        sqlite3_close(s);
+        // Every page written once, the file is whole.
+        good = good && sink.size > 0 && !sink.failed;
+        if (!good && !sink.failed) {
+            writer.cancel();
+            return fail(why.c_str());
+        }
     }
-    // The serialized image goes to the writer in pieces rather than as one copy of the whole file: a large
-    // design's file would otherwise be in memory three times over (pages, image, copy) and its copy would
-    // take a fresh page of memory for every page of the file.
-    struct Image {
-        unsigned char* bytes = nullptr;
-        ~Image() { sqlite3_free(bytes); }
-    } image;
-    sqlite3_int64 size = 0;
-    if (good) {
-        image.bytes = sqlite3_serialize(s, "main", &size, 0);
-        good = image.bytes && size > 0;
-    }
-    sqlite3_close(s);
-    if (!good) return fail(why.c_str());
-    oxl::compat::SafeFileWriter writer(QFile::decodeName(target.c_str()));
-    bool written = writer.open();
-    constexpr sqlite3_int64 kPiece = sqlite3_int64{256} << 10;
-    for (sqlite3_int64 at = 0; written && at < size; at += kPiece)
-        written = writer.write(QByteArray::fromRawData(reinterpret_cast<const char*>(image.bytes + at),
-                                                       qsizetype(std::min(kPiece, size - at))));
-    if (!written || !writer.commit()) {
+    if (!good || !writer.commit()) {
         const QString error = writer.error();
         // Planted between the look above and the write: the writer refused it all the same.
         struct stat now {};

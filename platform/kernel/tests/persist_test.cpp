@@ -44,6 +44,27 @@ void sqlExec(const std::string& p, const char* q) {
     sqlite3_close(s);
 }
 
+// The last column of every row q answers from the file, as text, rows joined by '|'.
+std::string sqlText(const std::string& p, const char* q) {
+    sqlite3* s = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(p.c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(s);
+        ADD_FAILURE() << "cannot open " << p;
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(s, q, -1, &st, nullptr), SQLITE_OK) << q << ": " << sqlite3_errmsg(s);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, sqlite3_column_count(st) - 1));
+        if (!out.empty()) out += '|';
+        out.append(v ? v : "NULL");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(s);
+    return out;
+}
+
 // Runs q with the table's NOT NULL constraints dropped from its stored schema, then puts the schema back, so
 // that a file can hold what SQLite itself would never store.
 void sqlExecUnchecked(const std::string& p, const std::string& table, const std::string& q) {
@@ -308,6 +329,122 @@ TEST_F(PersistTest, RowsByTheHundredComeBackEachInItsPlace) {
         EXPECT_EQ(r.x, n);
         EXPECT_EQ(r.y, -n);
         EXPECT_EQ(r.attribute, n % 100);
+    }
+}
+#pragma GCC diagnostic pop
+
+// A saved design of many pages (trees several levels deep, a file's data over many overflow pages) is a whole
+// SQLite database to any reader: sound by SQLite's own check, exactly its pages long, its object rows keyed
+// 1, 2, 3 ... with every owner before what it owns, and the unique key of the objects an index readers use.
+TEST_F(PersistTest, ASavedFileIsAWholeDatabaseForAnyReader) {
+    buildCore();
+    constexpr int32_t kNets = 3000;
+    for (int32_t n = 1; n <= kNets; ++n) ASSERT_GT(N_CreateNet(n, 5, ("NET" + std::to_string(n)).c_str()), 0);
+    ASSERT_EQ(F_CreateFile(0, "BIG"), 3);
+    std::string big(300 * 1024 + 5, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 >> 3);
+    ASSERT_EQ(F_Write(3, big.data(), int32_t(big.size())), int32_t(big.size()));
+    const std::string file = path("WHOLE.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1) << K_LastError();
+
+    auto text = [&](const char* q) { return sqlText(file, q); };
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(std::stoll(text("PRAGMA page_size")) * std::stoll(text("PRAGMA page_count")),
+              QFileInfo(QString::fromStdString(file)).size());
+    EXPECT_GT(std::stoll(text("PRAGMA page_count")), 20);
+    EXPECT_EQ(text("SELECT count(*) = max(oid) AND min(oid) = 1 FROM objects"), "1");
+    EXPECT_EQ(text("SELECT count(*) FROM objects WHERE owner >= oid"), "0");
+    EXPECT_EQ(text("SELECT count(*) FROM objects WHERE map = 8"), std::to_string(kNets));
+    EXPECT_EQ(text("SELECT sql IS NULL FROM sqlite_schema WHERE name = 'sqlite_autoindex_objects_1'"), "1");
+    EXPECT_NE(text("EXPLAIN QUERY PLAN SELECT oid FROM objects WHERE owner = 1 AND map = 8 AND id = 7")
+                  .find("sqlite_autoindex_objects_1"),
+              std::string::npos);
+    EXPECT_EQ(text("SELECT length(data) FROM files WHERE owner = 0 AND id = 3"), std::to_string(big.size()));
+
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000) << K_LastError();
+    checkCore();
+    DB_SetCurHier(2);
+    for (int32_t n : {1, 1234, kNets}) {
+        ASSERT_NE(N_Net(n), 0) << n;
+        EXPECT_STREQ(O_GetName(N_Net(n)), ("NET" + std::to_string(n)).c_str());
+    }
+    std::string back(big.size(), ' ');
+    ASSERT_EQ(F_Read(3, back.data(), int32_t(back.size())), int32_t(back.size()));
+    EXPECT_TRUE(back == big);
+}
+
+// Rows that switch, batch after batch, between a missing and a present name or text (an empty one too) and
+// between repeated and new numbers come back each with its own values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+TEST_F(PersistTest, RowsSwitchingBetweenMissingAndPresentValuesComeBackEachAsSaved) {
+    buildCore();  // circuit 2 current
+    constexpr int32_t kNets = 150;
+    auto text = [](int32_t n) { return n % 3 == 0 ? std::string() : "B" + std::to_string(n); };
+    for (int32_t n = 1; n <= kNets; ++n) {
+        ASSERT_GT(N_CreateNet(n, n % 4 == 0 ? 6 : 5, ("S" + std::to_string(n)).c_str()), 0);
+        for (int32_t k = 1; k <= n % 3; ++k) {
+            ASSERT_EQ(N_CreateNode(n, n * 10 + k, n, k, n % 5, k), n * 10 + k);
+        }
+        ASSERT_EQ(B_CreateBranch(n, 1, n), n);
+        for (int32_t k = 0; k < n % 4; ++k) {
+            ASSERT_EQ(B_InsertRecord(n, -1, k % 2 ? 4 : 2, n * 10 + k), k + 1);
+        }
+        if (n % 2) {
+            const int32_t item = I_MakeText(n, -n, 0, 6, 7, text(n).c_str(), n % 3, 0, 0);
+            ASSERT_EQ(OA_Add(B_BranchTextArray(n), item), 1);
+        }
+    }
+    const std::string file = path("SWITCH.OPB");
+    ASSERT_EQ(DB_SaveDataBase(file.c_str()), 1) << K_LastError();
+    // What any reader finds: no name on a node, no text on a branch record, an empty text as an empty value.
+    EXPECT_EQ(sqlText(file, "SELECT count(*) FROM objects WHERE map = 9 AND name IS NOT NULL"), "0");
+    EXPECT_EQ(sqlText(file, "SELECT count(*) FROM objects WHERE map = 8 AND name IS NULL"), "0");
+    EXPECT_EQ(sqlText(file, "SELECT count(*) FROM elements WHERE array = 8 AND text IS NOT NULL"), "0");
+    EXPECT_EQ(sqlText(file, "SELECT count(*) FROM elements WHERE array = 8"), "225");
+    EXPECT_EQ(sqlText(file, "SELECT count(*) FROM elements WHERE array = 12 AND length(text) = 0"), "25");
+    EXPECT_EQ(
+        sqlText(file, "SELECT count(*) FROM elements WHERE array = 12 AND (text IS NULL OR font IS NULL)"),
+        "0");
+    DB_DiscardDataBase();
+    ASSERT_EQ(DB_LoadDataBase(file.c_str()), 2000) << K_LastError();
+    checkCore();
+    DB_SetCurHier(2);
+    for (int32_t n = 1; n <= kNets; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_NE(N_Net(n), 0);
+        EXPECT_STREQ(O_GetName(N_Net(n)), ("S" + std::to_string(n)).c_str());
+        EXPECT_EQ(O_GetStatus(N_Net(n)), n % 4 == 0 ? 6 : 5);
+        EXPECT_EQ(OM_GetCount(N_NodeMap(n)), n % 3);
+        for (int32_t k = 1; k <= n % 3; ++k) {
+            KNodeRecord r;
+            ASSERT_EQ(N_ReadNodePins(n, n * 10 + k, r), 1);
+            EXPECT_EQ(r.schComp, n);
+            EXPECT_EQ(r.schEntry, k);
+            EXPECT_EQ(r.layComp, n % 5);
+            EXPECT_EQ(r.layEntry, k);
+        }
+        KBranchRecord b;
+        ASSERT_EQ(B_ReadBranch(n, b), 1);
+        EXPECT_EQ(b.netOrBus, n);
+        ASSERT_EQ(b.recordCount, n % 4);
+        for (int32_t k = 0; k < n % 4; ++k) {
+            KBranchPointRecord r;
+            ASSERT_EQ(B_ReadRecord(n, k + 1, r), 1);
+            EXPECT_EQ(r.kind, k % 2 ? 4 : 2);
+            EXPECT_EQ(r.ref, n * 10 + k);
+        }
+        ASSERT_EQ(OA_GetCount(B_BranchTextArray(n)), n % 2);
+        if (n % 2) {
+            KItemRecord r;
+            ASSERT_EQ(I_ReadItem(OA_Object(B_BranchTextArray(n), 1), r), 6);
+            EXPECT_EQ(std::string(r.text), text(n));
+            EXPECT_EQ(r.x, n);
+            EXPECT_EQ(r.y, -n);
+            EXPECT_EQ(r.attribute, n % 3);
+        }
     }
 }
 #pragma GCC diagnostic pop
