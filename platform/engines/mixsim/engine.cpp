@@ -66,7 +66,7 @@ struct State {
     std::optional<FinalState> tdFinal;      // where the last transient ended: a continue starts there
     // What the last preprocess of the flat circuit translated; the last transient and its end, kept for a
     // continue when the next preprocess finds the same circuit.
-    std::vector<std::string> preprocessedLines;
+    KeptLines preprocessedLines;
     struct Continuation {
         RecordSets transient;
         FinalState end;
@@ -841,7 +841,7 @@ int MM_Exit() {
     s.translation.reset();
     s.results.clear();
     s.continuation.reset();
-    s.preprocessedLines.clear();
+    s.preprocessedLines = {};
     s.testPoints.clear();
     s.recorded.clear();
     s.initialised = false;
@@ -905,8 +905,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     else if (s.continuation)
         carry = std::move(s.continuation);
     s.continuation.reset();
-    const std::vector<std::string> before = std::move(s.preprocessedLines);
-    s.preprocessedLines.clear();
+    const KeptLines before = std::move(s.preprocessedLines);
+    s.preprocessedLines = {};
     releaseLater(s);
     forgetValues(s);
     s.td.status1 = s.td.status3 = 0;
@@ -943,8 +943,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     }
     result = t.counts;
     message = (s.outputProblem + t.message()).substr(0, 1024);
-    if (carry && t.lines == before) s.continuation = std::move(carry);
-    s.preprocessedLines = t.lines;
+    if (carry && before == t.lines) s.continuation = std::move(carry);
+    s.preprocessedLines = KeptLines(t.lines);
     setTranslation(std::move(t), options);
     s.td.status2 = s.ac.status1 = s.dc.status1 = 1;
     (void)pass;
