@@ -367,12 +367,13 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             pinNets.resize(p.pins);
             continue;
         }
-        auto slot = t.values.try_emplace(t.values.end(), c.id);
-        slot->second = std::move(values);
-        p.values = &slot->second;
+        t.values.add(c.id, std::move(values));
         placed.push_back(p);
     }
     pinNodes.resize(pinNets.size());
+    // The values kept under an id are those of its last component, and every component of the id reads them.
+    t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
+    for (Placed& p : placed) p.values = &t.values.find(p.component->id)->second;
     // Pin uses per net, after all values are known: in the order of the components, and of each one's pin
     // names.
     struct PinUse {
@@ -414,6 +415,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         }
     }
     t.primitives.reserve(placed.size());
+    t.nets.reserve(netIds.size());
     int bridgeIndex = 0;
     auto nextUse = uses.begin();
     auto nextNamed = netsById.begin();
@@ -428,7 +430,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                                               [&](const PinUse& u) { return kind(u) == SfPinKind::Analog; });
         bool digital = std::any_of(list.begin(), list.end(),
                                    [&](const PinUse& u) { return kind(u) != SfPinKind::Analog; });
-        NetNodes& nodes = t.nets.try_emplace(t.nets.end(), netId)->second;
+        NetNodes& nodes = t.nets.add(netId);
         while (nextNamed != netsById.end() && (*nextNamed)->id < netId) ++nextNamed;
         const FlatNet* named =
             nextNamed != netsById.end() && (*nextNamed)->id == netId ? *nextNamed : nullptr;
@@ -483,6 +485,10 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         }
     }
     body.reserve(placed.size() * 2);
+    t.elements.reserve(placed.size());
+    t.pinNames.reserve(placed.size());
+    t.componentNames.reserve(placed.size());
+    t.functions.reserve(placed.size());
     std::vector<std::string> nodes;
     std::string text;  // each line is made here and kept in a string of its own size
     for (const Placed& p : placed) {
@@ -539,7 +545,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 }
             if (!text.empty() && text[0] != '.') {
                 const std::string_view element = std::string_view(text).substr(0, text.find(' '));
-                t.elements.try_emplace(t.elements.end(), id, element);
+                t.elements.add(id, std::string(element));
                 std::string primitive;
                 primitive.reserve(p.component->name.size() + 1 + element.size());
                 primitive.append(p.component->name).append(1, ' ').append(element);
@@ -548,16 +554,16 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             body.emplace_back(text);
         }
         // A second component of the same id adds its pins to the first one's.
-        const size_t named = t.pinNames.size();
-        std::vector<std::string>& pinNames = t.pinNames.try_emplace(t.pinNames.end(), id)->second;
-        if (t.pinNames.size() != named)
-            pinNames = p.plan->pinNames;
-        else
-            pinNames.insert(pinNames.end(), p.plan->pinNames.begin(), p.plan->pinNames.end());
-        t.componentNames.insert_or_assign(t.componentNames.end(), id, p.component->name);
-        t.functions.insert_or_assign(t.functions.end(), id, f.number);
+        t.pinNames.add(id, p.plan->pinNames);
+        t.componentNames.add(id, p.component->name);
+        t.functions.add(id, f.number);
         ++t.counts.components;
     }
+    // An id met again: its first element, the pins of all its components, its last name and function.
+    t.elements.order(IdTable<std::string>::Again::KeepFirst);
+    t.pinNames.order(IdTable<std::vector<std::string>>::Again::Append);
+    t.componentNames.order(IdTable<std::string>::Again::TakeLast);
+    t.functions.order(IdTable<int32_t>::Again::TakeLast);
     t.counts.primitives = int32_t(t.primitives.size());
     std::string title = circuit.title.empty() ? std::string("mixed-mode circuit") : circuit.title;
     // The title line must not start a control statement.
