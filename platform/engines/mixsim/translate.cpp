@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -294,6 +295,9 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     byNumber.reserve(catalogue.size());
     for (const SimFunction& candidate : catalogue) byNumber.emplace(candidate.number, &candidate);
     std::unordered_map<const SimFunction*, FunctionPlan> plans;
+    // Components of a function mostly hold the same values: each parameter's last check is kept, the value
+    // and why it cannot be written (empty when it can).
+    std::unordered_map<const SfParam*, std::optional<std::pair<std::string, std::string>>> lastChecks;
 
     constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
@@ -357,7 +361,10 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         auto values = resolveValues(*f, *stored);
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
-                std::string why = checkValue(*param, *findValue(values, name));
+                const std::string& checked = *findValue(values, name);
+                auto& last = lastChecks[param];
+                if (!last || last->first != checked) last.emplace(checked, checkValue(*param, checked));
+                const std::string& why = last->second;
                 if (!why.empty()) {
                     t.errors.push_back(c.name + ": " + why);
                     good = false;
@@ -373,7 +380,14 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     pinNodes.resize(pinNets.size());
     // The values kept under an id are those of its last component, and every component of the id reads them.
     t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
-    for (Placed& p : placed) p.values = &t.values.find(p.component->id)->second;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        // Mostly each component has an id of its own, in rising order: its values are in its own row.
+        const int32_t id = placed[i].component->id;
+        auto row = i < t.values.size() && t.values.begin()[std::ptrdiff_t(i)].first == id
+                       ? t.values.begin() + std::ptrdiff_t(i)
+                       : t.values.find(id);
+        placed[i].values = &row->second;
+    }
     // Pin uses per net, after all values are known: in the order of the components, and of each one's pin
     // names.
     struct PinUse {
@@ -399,7 +413,6 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     if (anyAnalog && !ground) t.errors.push_back("no ground net SPL0");
     if (!t.errors.empty()) return t;
 
-    std::vector<std::string> body;
     std::vector<std::string> bridges;
     // Every net id once, rising: the circuit's nets and the nets the pins name, both lists sorted already.
     std::vector<int32_t> netIds;
@@ -484,7 +497,17 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             }
         }
     }
-    body.reserve(placed.size() * 2);
+    // The deck: the title and the options, then the components' lines, the bridges and the end.
+    std::string title = circuit.title.empty() ? std::string("mixed-mode circuit") : circuit.title;
+    // The title line must not start a control statement.
+    for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+    t.lines.reserve(placed.size() + bridges.size() + 4);
+    t.lines.push_back("* " + title);
+    t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
+                      formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
+                      " itl4=" + std::to_string(options.iterLimit));
+    std::vector<std::string>& body = t.lines;
     t.elements.reserve(placed.size());
     t.pinNames.reserve(placed.size());
     t.componentNames.reserve(placed.size());
@@ -565,16 +588,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     t.componentNames.order(IdTable<std::string>::Again::TakeLast);
     t.functions.order(IdTable<int32_t>::Again::TakeLast);
     t.counts.primitives = int32_t(t.primitives.size());
-    std::string title = circuit.title.empty() ? std::string("mixed-mode circuit") : circuit.title;
-    // The title line must not start a control statement.
-    for (char& c : title)
-        if (c == '\r' || c == '\n') c = ' ';
-    t.lines.push_back("* " + title);
-    t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
-                      formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
-                      " itl4=" + std::to_string(options.iterLimit));
-    t.lines.reserve(body.size() + bridges.size() + 4);
-    t.lines.insert(t.lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+    t.lines.reserve(t.lines.size() + bridges.size() + 2);
     t.lines.insert(t.lines.end(), std::make_move_iterator(bridges.begin()),
                    std::make_move_iterator(bridges.end()));
     if (!options.saves.empty()) {
