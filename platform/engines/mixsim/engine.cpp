@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string_view>
@@ -66,7 +67,7 @@ struct State {
     std::optional<FinalState> tdFinal;      // where the last transient ended: a continue starts there
     // What the last preprocess of the flat circuit translated; the last transient and its end, kept for a
     // continue when the next preprocess finds the same circuit.
-    std::vector<std::string> preprocessedLines;
+    KeptLines preprocessedLines;
     struct Continuation {
         RecordSets transient;
         FinalState end;
@@ -167,7 +168,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 // Stored parameter values of a component's "MIXSIM_WORK"; `function` gets its FUNC line.
-std::vector<std::pair<std::string, std::string>> parseWork(const std::string& text,
+std::vector<std::pair<std::string, std::string>> parseWork(std::string_view text,
                                                            int32_t* function = nullptr) {
     std::vector<std::pair<std::string, std::string>> values;
     bool first = true, known = false;
@@ -444,55 +445,78 @@ private:
     int32_t previous_;
 };
 
-// The design component of each flat component, from the module's table.
-std::unordered_map<int32_t, const FlatCompInfo*> designComponents() {
-    std::unordered_map<int32_t, const FlatCompInfo*> rows;
+// The design component of each flat component, from the module's table: sorted by flat component, the
+// first row of each kept.
+std::vector<const FlatCompInfo*> designComponents() {
+    std::vector<const FlatCompInfo*> rows;
     rows.reserve(state().compInfo.size());
     for (const FlatCompInfo& c : state().compInfo)
-        if (c.flatComponent && c.hierarchy && c.component) rows.emplace(c.flatComponent, &c);
+        if (c.flatComponent && c.hierarchy && c.component) rows.push_back(&c);
+    std::stable_sort(rows.begin(), rows.end(), [](const FlatCompInfo* a, const FlatCompInfo* b) {
+        return a->flatComponent < b->flatComponent;
+    });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const FlatCompInfo* a, const FlatCompInfo* b) {
+                               return a->flatComponent == b->flatComponent;
+                           }),
+               rows.end());
     return rows;
 }
 
-// A component's work file of the current circuit, read without giving the component a file map (most
-// components have none).
-template <typename Read>
-std::string workFileOf(int32_t id, Read read) {
-    char buffer[512];
-    const int32_t length = read(id, "MIXSIM_WORK", buffer, int32_t(sizeof buffer));
-    if (length <= 0) return {};
-    if (size_t(length) <= sizeof buffer) return std::string(buffer, size_t(length));
-    std::string bytes(size_t(length), '\0');
-    return read(id, "MIXSIM_WORK", bytes.data(), length) == length ? bytes : std::string();
-}
-std::string compWorkFile(int32_t component) {
-    return workFileOf(component, C_ReadCompFile);
-}
-// The same for a net (most nets have none either).
-std::string netWorkFile(int32_t net) {
-    return workFileOf(net, N_ReadNetFile);
+// Finds `key` in a list sorted by key (end when it is not there). The flat circuit is read in rising id
+// order, so the search starts at `cursor`, right after the last one found, and mostly finds the key there.
+template <typename Row, typename Key, typename KeyOf>
+typename std::vector<Row>::const_iterator findSorted(const std::vector<Row>& rows,
+                                                     typename std::vector<Row>::const_iterator& cursor,
+                                                     Key key, KeyOf keyOf) {
+    auto less = [&](const Row& row, Key k) { return keyOf(row) < k; };
+    auto from = cursor != rows.begin() && !(keyOf(*(cursor - 1)) < key) ? rows.begin() : cursor;
+    if (from != rows.end() && keyOf(*from) < key) from = std::lower_bound(from + 1, rows.end(), key, less);
+    if (from == rows.end() || keyOf(*from) != key) {
+        cursor = from;
+        return rows.end();
+    }
+    cursor = from + 1;
+    return from;
 }
 
-std::string componentWork(int32_t flatComponent,
-                          const std::unordered_map<int32_t, const FlatCompInfo*>& rows) {
-    if (auto it = rows.find(flatComponent); it != rows.end()) {
-        HierarchyScope scope(it->second->hierarchy);
-        return compWorkFile(it->second->component);
-    }
-    return compWorkFile(flatComponent);
+// Calls `use` with a component's or a net's work file of the current circuit (empty when it has none): read
+// without giving the object a file map (most have none), and a short one without a copy.
+template <typename Read, typename Use>
+void withWorkFile(int32_t id, Read read, Use use) {
+    char buffer[512];
+    const int32_t length = read(id, "MIXSIM_WORK", buffer, int32_t(sizeof buffer));
+    if (length <= 0) return use(std::string_view());
+    if (size_t(length) <= sizeof buffer) return use(std::string_view(buffer, size_t(length)));
+    std::string bytes(size_t(length), '\0');
+    use(read(id, "MIXSIM_WORK", bytes.data(), length) == length ? std::string_view(bytes)
+                                                                : std::string_view());
 }
+
+// What a symbol gives each of its components: the simulation function and the named entries.
+struct SymbolPins {
+    int32_t function = 0;
+    std::vector<std::pair<int32_t, std::string>> entries;  // entry number, simulation name
+};
 
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
     FlatCircuit c;
     const auto rows = designComponents();
-    // (component, entry) → net, the last net of a pin winning
-    std::unordered_map<std::uint64_t, int32_t> pinNets;
-    auto pinKey = [](int32_t component, int32_t entry) {
-        return std::uint64_t(std::uint32_t(component)) << 32 | std::uint32_t(entry);
-    };
     HierarchyScope scope(hierarchy);
     if (const char* title = O_GetName(hierarchyObject(state().shown ? state().shown : hierarchy)))
         c.title = title;
+    // (component, entry) → net of each pin, in the order the nets are read; the last net of a pin wins.
+    struct PinNet {
+        std::uint64_t key;
+        int32_t net;
+    };
+    auto pinKey = [](int32_t component, int32_t entry) {
+        return std::uint64_t(std::uint32_t(component)) << 32 | std::uint32_t(entry);
+    };
+    std::vector<PinNet> pins;
     const int32_t netMap = DB_NetMap();
+    c.nets.reserve(size_t(std::max(OM_GetCount(netMap), 0)));
+    pins.reserve(c.nets.capacity() * 2);
     int32_t pos = OM_GetFirst(netMap);
     while (int32_t id = OM_SearchMask(netMap, pos, 0, 0)) {
         if (id < 0) continue;
@@ -504,17 +528,57 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         int32_t nodePos = OM_GetFirst(nodes);
         while (int32_t node = OM_SearchMask(nodes, nodePos, 0, 0)) {
             KNodeRecord n;
-            if (N_ReadNodePins(id, node, n) && n.schComp)
-                pinNets.insert_or_assign(pinKey(n.schComp, n.schEntry), id);
+            if (N_ReadNodePins(id, node, n) && n.schComp) pins.push_back({pinKey(n.schComp, n.schEntry), id});
         }
-        if (const std::string text = netWorkFile(id); !text.empty()) {
-            auto work = lines(text);
+        withWorkFile(id, N_ReadNetFile, [&](std::string_view text) {
+            if (text.empty()) return;
+            auto work = lines(std::string(text));
             if (!work.empty() && work[0] == "OXMMW 1" && keyOf(work, "KIND") == "digital")
                 net.forceDigital = true;
-        }
+        });
         c.nets.push_back(std::move(net));
     }
+    std::stable_sort(pins.begin(), pins.end(),
+                     [](const PinNet& a, const PinNet& b) { return a.key < b.key; });
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < pins.size(); ++i) {
+            if (kept && pins[kept - 1].key == pins[i].key) --kept;
+            pins[kept++] = pins[i];
+        }
+        pins.resize(kept);
+    }
+    // Most components share a few symbols: each is read once.
+    std::unordered_map<int32_t, std::optional<SymbolPins>> symbols;
+    auto symbolPins = [&](int32_t symbolId) -> const SymbolPins* {
+        auto [it, added] = symbols.try_emplace(symbolId);
+        if (added) {
+            KSymbolRecord sym;
+            if (S_ReadSymbol(symbolId, sym)) {
+                SymbolPins& p = it->second.emplace();
+                p.function = sym.simCode;
+                for (int32_t e = 1; e <= sym.entryCount; ++e) {
+                    KEntryRecord entry;
+                    if (S_ReadEntry(symbolId, e, entry) && entry.simName && *entry.simName)
+                        p.entries.emplace_back(e, entry.simName);
+                }
+            }
+        }
+        return it->second ? &*it->second : nullptr;
+    };
+    // Where each component's work file is read: its design component's circuit (0: the flat circuit).
+    struct WorkRead {
+        int32_t hierarchy, component;
+        size_t index;
+    };
+    std::vector<WorkRead> work;
     const int32_t compMap = DB_SchCompMap();
+    c.components.reserve(size_t(std::max(OM_GetCount(compMap), 0)));
+    work.reserve(c.components.capacity());
+    auto pinCursor = pins.cbegin();
+    auto rowCursor = rows.cbegin();
+    int32_t lastSymbol = 0;
+    const SymbolPins* lastPins = nullptr;
     pos = OM_GetFirst(compMap);
     while (int32_t id = OM_SearchMask(compMap, pos, 0, 0)) {
         if (id < 0) continue;
@@ -523,21 +587,43 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         FlatComponent fc;
         fc.id = id;
         fc.name = rec.name ? rec.name : "";
-        KSymbolRecord sym;
-        if (S_ReadSymbol(rec.symbolId, sym)) {
-            fc.function = sym.simCode;
-            for (int32_t e = 1; e <= sym.entryCount; ++e) {
-                KEntryRecord entry;
-                if (!S_ReadEntry(rec.symbolId, e, entry) || !entry.simName || !*entry.simName) continue;
-                auto found = pinNets.find(pinKey(id, e));
-                const int32_t net = found == pinNets.end() ? 0 : found->second;
-                fc.entries.emplace_back(entry.simName, net);
+        if (!lastPins || rec.symbolId != lastSymbol) {
+            lastSymbol = rec.symbolId;
+            lastPins = symbolPins(rec.symbolId);
+        }
+        if (lastPins) {
+            fc.function = lastPins->function;
+            fc.entries.reserve(lastPins->entries.size());
+            for (const auto& [e, simName] : lastPins->entries) {
+                auto found =
+                    findSorted(pins, pinCursor, pinKey(id, e), [](const PinNet& p) { return p.key; });
+                fc.entries.emplace_back(simName, found == pins.end() ? 0 : found->net);
             }
         }
-        int32_t storedFunction = 0;
-        auto values = parseWork(componentWork(id, rows), &storedFunction);
-        if (storedFunction == 0 || storedFunction == fc.function) fc.values = std::move(values);
+        auto row = findSorted(rows, rowCursor, id, [](const FlatCompInfo* r) { return r->flatComponent; });
+        work.push_back(row == rows.end()
+                           ? WorkRead{0, id, c.components.size()}
+                           : WorkRead{(*row)->hierarchy, (*row)->component, c.components.size()});
         c.components.push_back(std::move(fc));
+    }
+    // The work files by circuit: one switch to each design circuit rather than two per component.
+    if (!std::is_sorted(work.begin(), work.end(),
+                        [](const WorkRead& a, const WorkRead& b) { return a.hierarchy < b.hierarchy; }))
+        std::stable_sort(work.begin(), work.end(),
+                         [](const WorkRead& a, const WorkRead& b) { return a.hierarchy < b.hierarchy; });
+    for (auto from = work.begin(); from != work.end();) {
+        auto to =
+            std::find_if(from, work.end(), [&](const WorkRead& w) { return w.hierarchy != from->hierarchy; });
+        std::optional<HierarchyScope> circuit;
+        if (from->hierarchy) circuit.emplace(from->hierarchy);
+        for (; from != to; ++from) {
+            FlatComponent& fc = c.components[from->index];
+            withWorkFile(from->component, C_ReadCompFile, [&](std::string_view text) {
+                int32_t storedFunction = 0;
+                auto values = parseWork(text, &storedFunction);
+                if (storedFunction == 0 || storedFunction == fc.function) fc.values = std::move(values);
+            });
+        }
     }
     return c;
 }
@@ -841,7 +927,7 @@ int MM_Exit() {
     s.translation.reset();
     s.results.clear();
     s.continuation.reset();
-    s.preprocessedLines.clear();
+    s.preprocessedLines = {};
     s.testPoints.clear();
     s.recorded.clear();
     s.initialised = false;
@@ -905,8 +991,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     else if (s.continuation)
         carry = std::move(s.continuation);
     s.continuation.reset();
-    const std::vector<std::string> before = std::move(s.preprocessedLines);
-    s.preprocessedLines.clear();
+    const KeptLines before = std::move(s.preprocessedLines);
+    s.preprocessedLines = {};
     releaseLater(s);
     forgetValues(s);
     s.td.status1 = s.td.status3 = 0;
@@ -943,8 +1029,8 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
     }
     result = t.counts;
     message = (s.outputProblem + t.message()).substr(0, 1024);
-    if (carry && t.lines == before) s.continuation = std::move(carry);
-    s.preprocessedLines = t.lines;
+    if (carry && before == t.lines) s.continuation = std::move(carry);
+    s.preprocessedLines = KeptLines(t.lines);
     setTranslation(std::move(t), options);
     s.td.status2 = s.ac.status1 = s.dc.status1 = 1;
     (void)pass;

@@ -21,7 +21,7 @@ std::vector<std::string> g_deck;
 bool g_loadedByLayer = false;
 // The lines of the layer's last load and the session's change count right after it: while the count holds,
 // that circuit is loaded and has not run.
-std::vector<std::string> g_freshSource;
+KeptLines g_freshSource;
 std::optional<std::uint64_t> g_freshAt;
 // The session's change count after the layer's own last call: while it holds, the layer's last circuit is
 // the engine's current one and nothing else was loaded or removed since.
@@ -96,6 +96,28 @@ std::string netVector(const Translation& t, int32_t net) {
 }
 
 }  // namespace
+
+KeptLines::KeptLines(const std::vector<std::string>& lines) {
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size();
+    text_.reserve(size);
+    ends_.reserve(lines.size());
+    for (const std::string& line : lines) {
+        text_ += line;
+        ends_.push_back(text_.size());
+    }
+}
+
+bool KeptLines::operator==(const std::vector<std::string>& lines) const {
+    if (lines.size() != ends_.size()) return false;
+    size_t start = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (ends_[i] - start != lines[i].size() || text_.compare(start, lines[i].size(), lines[i]) != 0)
+            return false;
+        start = ends_[i];
+    }
+    return true;
+}
 
 const std::vector<std::string>& engineMessages() {
     return g_messages;
@@ -231,7 +253,7 @@ void unloadDeck() {
 }
 
 bool loadedUnrun(const std::vector<std::string>& lines) {
-    return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && lines == g_freshSource;
+    return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && g_freshSource == lines;
 }
 
 int loadDeck(const std::vector<std::string>& lines, std::string& message, bool reuseUnrun) {
@@ -301,7 +323,7 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
         message = g_messages.empty() ? std::string("the engine rejected the netlist") : g_messages.front();
         return rc;
     }
-    g_freshSource = lines;
+    g_freshSource = KeptLines(lines);
     g_freshAt = session.changeCount();
     tidyLater();
     return 0;

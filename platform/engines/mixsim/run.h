@@ -35,6 +35,20 @@ using StatusCallback = std::function<void(const std::string& status)>;
 // Engine text of the last load or run (errors and notes), newest last.
 OXLSIM_EXPORT const std::vector<std::string>& engineMessages();
 
+// A deck's lines kept to be compared with a later deck: in one block, not a string each (a large design's
+// deck has some hundred thousand lines).
+class OXLSIM_EXPORT KeptLines {
+public:
+    KeptLines() = default;
+    explicit KeptLines(const std::vector<std::string>& lines);
+    // The same lines in the same order.
+    bool operator==(const std::vector<std::string>& lines) const;
+
+private:
+    std::string text_;          // the lines one after another
+    std::vector<size_t> ends_;  // where each line ends in text_
+};
+
 // Prepares and loads the deck into the session; 0 when the engine took it. Engine lines go to `message`.
 // With `reuseUnrun`, the same lines as the layer's last load are not loaded again while that circuit has
 // neither run nor been replaced since.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,7 @@ struct FunctionPlan {
     // The distinct pins, in the order of their upper-case names: the order their uses join each net.
     std::vector<size_t> byName;
     std::vector<std::vector<Piece>> lines;
+    std::vector<std::string> pinNames;  // the function's pins in order, as each component's list holds them
 };
 
 size_t pinIndex(const SimFunction& f, const SfPin* pin) {
@@ -118,6 +120,8 @@ FunctionPlan planOf(const SimFunction& f) {
     std::sort(names.begin(), names.end());
     for (const auto& [name, k] : names) plan.byName.push_back(k);
     for (const std::string& line : f.templateLines) plan.lines.push_back(splitTemplate(line, f));
+    plan.pinNames.reserve(f.pins.size());
+    for (const SfPin& pin : f.pins) plan.pinNames.push_back(pin.name);
     return plan;
 }
 
@@ -256,32 +260,44 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         t.errors.push_back("no component in the flat circuit");
         return t;
     }
-    std::unordered_map<int32_t, const FlatNet*> netById;
-    netById.reserve(circuit.nets.size());
-    for (const FlatNet& net : circuit.nets) netById.insert_or_assign(net.id, &net);
-    auto netNamed = [&](int32_t id) -> const FlatNet* {
-        const auto it = netById.find(id);
-        return it == netById.end() ? nullptr : it->second;
-    };
+    // The nets by id, the last of an id winning; read in rising id order below, so a sorted list is walked
+    // instead of a table of some hundred thousand entries built and searched.
+    std::vector<const FlatNet*> netsById;
+    netsById.reserve(circuit.nets.size());
+    for (const FlatNet& net : circuit.nets) netsById.push_back(&net);
+    std::stable_sort(netsById.begin(), netsById.end(),
+                     [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < netsById.size(); ++i) {
+            if (kept && netsById[kept - 1]->id == netsById[i]->id) --kept;
+            netsById[kept++] = netsById[i];
+        }
+        netsById.resize(kept);
+    }
 
     // A component's pins are kept by their first index (see FunctionPlan::first); the nodes they get are
-    // never empty.
+    // never empty. Its pins' nets and nodes lie in two lists of all placed components, from `pins` on.
     struct Placed {
         const FlatComponent* component;
         const SimFunction* function;
         const FunctionPlan* plan;
         const std::vector<std::pair<std::string, std::string>>* values;
-        std::vector<int32_t> pinNets;       // flat net (0 open)
-        std::vector<std::string> pinNodes;  // the node the pin reads or drives, once the nets are done
+        size_t pins;
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
+    std::vector<int32_t> pinNets;       // flat net (0 open)
+    std::vector<std::string> pinNodes;  // the node the pin reads or drives, once the nets are done
     bool anyAnalog = false;
     // Asked once per component: the first function of a number wins, as in the catalogue's order.
     std::unordered_map<int32_t, const SimFunction*> byNumber;
     byNumber.reserve(catalogue.size());
     for (const SimFunction& candidate : catalogue) byNumber.emplace(candidate.number, &candidate);
     std::unordered_map<const SimFunction*, FunctionPlan> plans;
+    // Components of a function mostly hold the same values: each parameter's last check is kept, the value
+    // and why it cannot be written (empty when it can).
+    std::unordered_map<const SfParam*, std::optional<std::pair<std::string, std::string>>> lastChecks;
 
     constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
@@ -298,7 +314,9 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         auto [planned, added] = plans.try_emplace(f);
         if (added) planned->second = planOf(*f);
         const FunctionPlan& plan = planned->second;
-        Placed p{&c, f, &plan, nullptr, std::vector<int32_t>(f->pins.size(), kUnset), {}};
+        Placed p{&c, f, &plan, nullptr, pinNets.size()};
+        pinNets.resize(p.pins + f->pins.size(), kUnset);
+        int32_t* const nets = pinNets.data() + p.pins;
         bool good = true;
         for (const auto& [entry, net] : c.entries) {
             const SfPin* pin = f->pin(entry);
@@ -307,7 +325,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 good = false;
                 continue;
             }
-            int32_t& slot = p.pinNets[pinIndex(*f, pin)];
+            int32_t& slot = nets[pinIndex(*f, pin)];
             if (slot != kUnset) {
                 t.errors.push_back(c.name + ": pin name " + entry + " doubled");
                 good = false;
@@ -317,7 +335,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         }
         for (size_t k = 0; k < f->pins.size(); ++k) {
             const SfPin& pin = f->pins[k];
-            int32_t& slot = p.pinNets[plan.first[k]];
+            int32_t& slot = nets[plan.first[k]];
             if (slot != kUnset) continue;
             if (pin.optional) {
                 slot = 0;
@@ -343,31 +361,49 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         auto values = resolveValues(*f, *stored);
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
-                std::string why = checkValue(*param, *findValue(values, name));
+                const std::string& checked = *findValue(values, name);
+                auto& last = lastChecks[param];
+                if (!last || last->first != checked) last.emplace(checked, checkValue(*param, checked));
+                const std::string& why = last->second;
                 if (!why.empty()) {
                     t.errors.push_back(c.name + ": " + why);
                     good = false;
                 }
             }
-        if (!good) continue;
-        auto slot = t.values.try_emplace(t.values.end(), c.id);
-        slot->second = std::move(values);
-        p.values = &slot->second;
-        p.pinNodes.resize(f->pins.size());
-        placed.push_back(std::move(p));
+        if (!good) {
+            pinNets.resize(p.pins);
+            continue;
+        }
+        t.values.add(c.id, std::move(values));
+        placed.push_back(p);
+    }
+    pinNodes.resize(pinNets.size());
+    // The values kept under an id are those of its last component, and every component of the id reads them.
+    t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        // Mostly each component has an id of its own, in rising order: its values are in its own row.
+        const int32_t id = placed[i].component->id;
+        auto row = i < t.values.size() && t.values.begin()[std::ptrdiff_t(i)].first == id
+                       ? t.values.begin() + std::ptrdiff_t(i)
+                       : t.values.find(id);
+        placed[i].values = &row->second;
     }
     // Pin uses per net, after all values are known: in the order of the components, and of each one's pin
     // names.
     struct PinUse {
         int32_t net;
-        Placed* placed;
-        size_t pin;
+        SfPinKind kind;
+        const Placed* placed;
+        size_t pin;  // the pin's index in its function
+        size_t slot() const { return placed->pins + pin; }
     };
     std::vector<PinUse> uses;
-    for (Placed& p : placed)
+    uses.reserve(pinNets.size());
+    for (const Placed& p : placed)
         for (size_t k : p.plan->byName) {
-            if (p.function->pins[k].kind == SfPinKind::Analog) anyAnalog = true;
-            if (p.pinNets[k] != 0) uses.push_back({p.pinNets[k], &p, k});
+            const SfPinKind kind = p.function->pins[k].kind;
+            if (kind == SfPinKind::Analog) anyAnalog = true;
+            if (const int32_t net = pinNets[p.pins + k]; net != 0) uses.push_back({net, kind, &p, k});
         }
     std::stable_sort(uses.begin(), uses.end(),
                      [](const PinUse& a, const PinUse& b) { return a.net < b.net; });
@@ -377,34 +413,45 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     if (anyAnalog && !ground) t.errors.push_back("no ground net SPL0");
     if (!t.errors.empty()) return t;
 
-    std::vector<std::string> body;
     std::vector<std::string> bridges;
+    // Every net id once, rising: the circuit's nets and the nets the pins name, both lists sorted already.
     std::vector<int32_t> netIds;
-    netIds.reserve(circuit.nets.size() + uses.size());
-    for (const FlatNet& net : circuit.nets) netIds.push_back(net.id);
-    for (const PinUse& u : uses) netIds.push_back(u.net);
-    std::sort(netIds.begin(), netIds.end());
-    netIds.erase(std::unique(netIds.begin(), netIds.end()), netIds.end());
+    netIds.reserve(netsById.size() + uses.size());
+    {
+        auto own = netsById.begin();
+        auto used = uses.begin();
+        while (own != netsById.end() || used != uses.end()) {
+            const int32_t next = used == uses.end() || (own != netsById.end() && (*own)->id <= used->net)
+                                     ? (*own++)->id
+                                     : (used++)->net;
+            if (netIds.empty() || netIds.back() != next) netIds.push_back(next);
+        }
+    }
+    t.primitives.reserve(placed.size());
+    t.nets.reserve(netIds.size());
     int bridgeIndex = 0;
     auto nextUse = uses.begin();
+    auto nextNamed = netsById.begin();
     std::vector<std::pair<double, double>> thresholds;
     for (int32_t netId : netIds) {
         const auto from = nextUse;
         while (nextUse != uses.end() && nextUse->net == netId) ++nextUse;
         const auto list = std::span(from, nextUse);
-        auto kind = [](const PinUse& u) { return u.placed->function->pins[u.pin].kind; };
+        auto kind = [](const PinUse& u) { return u.kind; };
         bool isGround = ground && ground->id == netId;
         bool analog = isGround || std::any_of(list.begin(), list.end(),
                                               [&](const PinUse& u) { return kind(u) == SfPinKind::Analog; });
         bool digital = std::any_of(list.begin(), list.end(),
                                    [&](const PinUse& u) { return kind(u) != SfPinKind::Analog; });
-        NetNodes& nodes = t.nets.try_emplace(t.nets.end(), netId)->second;
-        const FlatNet* named = netNamed(netId);
+        NetNodes& nodes = t.nets.add(netId);
+        while (nextNamed != netsById.end() && (*nextNamed)->id < netId) ++nextNamed;
+        const FlatNet* named =
+            nextNamed != netsById.end() && (*nextNamed)->id == netId ? *nextNamed : nullptr;
         if (!analog) {
             if (list.empty() && !(named && named->forceDigital)) continue;
             nodes.digital = "d" + std::to_string(netId);
             ++t.counts.digitalNets;
-            for (const PinUse& u : list) u.placed->pinNodes[u.pin] = nodes.digital;
+            for (const PinUse& u : list) pinNodes[u.slot()] = nodes.digital;
             continue;
         }
         nodes.analog = isGround ? "0" : "n" + std::to_string(netId);
@@ -416,7 +463,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         for (const PinUse& u : list) {
             const std::vector<std::pair<std::string, std::string>>& values = *u.placed->values;
             if (kind(u) == SfPinKind::Analog) {
-                u.placed->pinNodes[u.pin] = nodes.analog;
+                pinNodes[u.slot()] = nodes.analog;
             } else if (kind(u) == SfPinKind::Input) {
                 std::pair<double, double> th{numberOr(values, "VIL", 0.8), numberOr(values, "VIH", 2.0)};
                 auto found = std::find(thresholds.begin(), thresholds.end(), th);
@@ -434,7 +481,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                     ++t.counts.bridgeNodes;
                     if (nodes.digital.empty()) nodes.digital = node;
                 }
-                u.placed->pinNodes[u.pin] = std::move(node);
+                pinNodes[u.slot()] = std::move(node);
             } else {
                 double vol = numberOr(values, "VOL", 0.2), voh = numberOr(values, "VOH", 3.5);
                 std::string node = "d" + std::to_string(netId) + "o" + std::to_string(outputs++);
@@ -446,12 +493,27 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 t.primitives.push_back(u.placed->component->name + " dac_bridge");
                 ++t.counts.outputDA;
                 ++t.counts.bridgeNodes;
-                u.placed->pinNodes[u.pin] = std::move(node);
+                pinNodes[u.slot()] = std::move(node);
             }
         }
     }
-    body.reserve(placed.size() * 2);
+    // The deck: the title and the options, then the components' lines, the bridges and the end.
+    std::string title = circuit.title.empty() ? std::string("mixed-mode circuit") : circuit.title;
+    // The title line must not start a control statement.
+    for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+    t.lines.reserve(placed.size() + bridges.size() + 4);
+    t.lines.push_back("* " + title);
+    t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
+                      formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
+                      " itl4=" + std::to_string(options.iterLimit));
+    std::vector<std::string>& body = t.lines;
+    t.elements.reserve(placed.size());
+    t.pinNames.reserve(placed.size());
+    t.componentNames.reserve(placed.size());
+    t.functions.reserve(placed.size());
     std::vector<std::string> nodes;
+    std::string text;  // each line is made here and kept in a string of its own size
     for (const Placed& p : placed) {
         const int32_t id = p.component->id;
         const std::string idText = std::to_string(id);
@@ -466,8 +528,8 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             const SfPin& pin = f.pins[k];
             const size_t first = p.plan->first[k];
             std::string node;
-            if (p.pinNets[first] != 0 && !p.pinNodes[first].empty()) {
-                node = p.pinNodes[first];
+            if (pinNets[p.pins + first] != 0 && !pinNodes[p.pins + first].empty()) {
+                node = pinNodes[p.pins + first];
             } else if (pin.optional) {
                 node = "NULL";
             } else {
@@ -483,9 +545,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             nodes[first] = std::move(node);
         }
         for (const std::vector<FunctionPlan::Piece>& line : p.plan->lines) {
-            // One allocation for the line instead of one per doubling as its pieces are added.
-            std::string text;
-            text.reserve(96);
+            text.clear();
             for (const FunctionPlan::Piece& piece : line) switch (piece.kind) {
                     case FunctionPlan::Piece::Text:
                         text += piece.text;
@@ -508,31 +568,27 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 }
             if (!text.empty() && text[0] != '.') {
                 const std::string_view element = std::string_view(text).substr(0, text.find(' '));
-                t.elements.try_emplace(t.elements.end(), id, element);
+                t.elements.add(id, std::string(element));
                 std::string primitive;
                 primitive.reserve(p.component->name.size() + 1 + element.size());
                 primitive.append(p.component->name).append(1, ' ').append(element);
                 t.primitives.push_back(std::move(primitive));
             }
-            body.push_back(std::move(text));
+            body.emplace_back(text);
         }
-        std::vector<std::string>& pinNames = t.pinNames.try_emplace(t.pinNames.end(), id)->second;
-        for (const SfPin& pin : f.pins) pinNames.push_back(pin.name);
-        t.componentNames.insert_or_assign(t.componentNames.end(), id, p.component->name);
-        t.functions.insert_or_assign(t.functions.end(), id, f.number);
+        // A second component of the same id adds its pins to the first one's.
+        t.pinNames.add(id, p.plan->pinNames);
+        t.componentNames.add(id, p.component->name);
+        t.functions.add(id, f.number);
         ++t.counts.components;
     }
+    // An id met again: its first element, the pins of all its components, its last name and function.
+    t.elements.order(IdTable<std::string>::Again::KeepFirst);
+    t.pinNames.order(IdTable<std::vector<std::string>>::Again::Append);
+    t.componentNames.order(IdTable<std::string>::Again::TakeLast);
+    t.functions.order(IdTable<int32_t>::Again::TakeLast);
     t.counts.primitives = int32_t(t.primitives.size());
-    std::string title = circuit.title.empty() ? std::string("mixed-mode circuit") : circuit.title;
-    // The title line must not start a control statement.
-    for (char& c : title)
-        if (c == '\r' || c == '\n') c = ' ';
-    t.lines.push_back("* " + title);
-    t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
-                      formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
-                      " itl4=" + std::to_string(options.iterLimit));
-    t.lines.reserve(body.size() + bridges.size() + 4);
-    t.lines.insert(t.lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+    t.lines.reserve(t.lines.size() + bridges.size() + 2);
     t.lines.insert(t.lines.end(), std::make_move_iterator(bridges.begin()),
                    std::make_move_iterator(bridges.end()));
     if (!options.saves.empty()) {

@@ -2,9 +2,12 @@
 // From a flat circuit to an ngspice netlist: analog elements from the function templates, XSPICE code models
 // for the digital functions, and automatic AD/DA bridges where digital pins meet analog nets. Pure text work:
 // the result is handed to the session by the engine.
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "oxlsim_export.h"
@@ -54,19 +57,83 @@ struct NetNodes {
     std::string digital;  // "d12" for a purely digital net; the first reader node of a mixed net
 };
 
+// What a translation keeps per component or net id, in rising id order: one list rather than a node per id
+// (a large design has some hundred thousand of each). Read like a map.
+template <typename V>
+class IdTable {
+public:
+    using value_type = std::pair<int32_t, V>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    iterator begin() { return rows_.begin(); }
+    iterator end() { return rows_.end(); }
+    const_iterator begin() const { return rows_.begin(); }
+    const_iterator end() const { return rows_.end(); }
+    size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const_iterator find(int32_t id) const { return found(rows_, id); }
+    iterator find(int32_t id) { return found(rows_, id); }
+    size_t count(int32_t id) const { return find(id) == end() ? 0 : 1; }
+    const V& at(int32_t id) const {
+        const auto it = find(id);
+        if (it == end()) throw std::out_of_range("IdTable::at");
+        return it->second;
+    }
+    V& at(int32_t id) { return const_cast<V&>(std::as_const(*this).at(id)); }
+
+    // For the translation: rows are added in any order, then put in order once, an id met again either
+    // keeping its first value, taking the last one, or (for lists) adding to the first one's.
+    enum class Again { KeepFirst, TakeLast, Append };
+    void reserve(size_t n) { rows_.reserve(n); }
+    V& add(int32_t id) { return rows_.emplace_back(id, V()).second; }
+    void add(int32_t id, V value) { rows_.emplace_back(id, std::move(value)); }
+    void order(Again again) {
+        auto byId = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+        if (!std::is_sorted(rows_.begin(), rows_.end(), byId))
+            std::stable_sort(rows_.begin(), rows_.end(), byId);
+        size_t kept = 0;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (kept && rows_[kept - 1].first == rows_[i].first) {
+                if (again == Again::TakeLast) {
+                    rows_[kept - 1].second = std::move(rows_[i].second);
+                } else if (again == Again::Append) {
+                    if constexpr (requires(V v) { v.insert(v.end(), v.begin(), v.end()); })
+                        rows_[kept - 1].second.insert(rows_[kept - 1].second.end(),
+                                                      std::make_move_iterator(rows_[i].second.begin()),
+                                                      std::make_move_iterator(rows_[i].second.end()));
+                }
+                continue;
+            }
+            if (kept != i) rows_[kept] = std::move(rows_[i]);
+            ++kept;
+        }
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(kept), rows_.end());
+    }
+
+private:
+    template <typename Rows>
+    static auto found(Rows& rows, int32_t id) {
+        auto it = std::lower_bound(rows.begin(), rows.end(), id,
+                                   [](const value_type& row, int32_t key) { return row.first < key; });
+        return it != rows.end() && it->first == id ? it : rows.end();
+    }
+    std::vector<value_type> rows_;
+};
+
 struct OXLSIM_EXPORT Translation {
     bool ok = false;
     std::vector<std::string> lines;       // the deck, ending with ".end"
     std::vector<std::string> errors;      // refusal fields
     std::vector<std::string> primitives;  // "<component name> <element>"
     PreprocessResult counts;
-    std::map<int32_t, NetNodes> nets;
+    IdTable<NetNodes> nets;
     // Resolved parameter values per component id, in the function's parameter order.
-    std::map<int32_t, std::vector<std::pair<std::string, std::string>>> values;
-    std::map<int32_t, std::string> elements;               // component id → its first element ("R12")
-    std::map<int32_t, std::vector<std::string>> pinNames;  // component id → its function's pins in order
-    std::map<int32_t, int32_t> functions;                  // component id → its function number
-    std::map<int32_t, std::string> componentNames;         // component id → "R5"
+    IdTable<std::vector<std::pair<std::string, std::string>>> values;
+    IdTable<std::string> elements;               // component id → its first element ("R12")
+    IdTable<std::vector<std::string>> pinNames;  // component id → its function's pins in order
+    IdTable<int32_t> functions;                  // component id → its function number
+    IdTable<std::string> componentNames;         // component id → "R5"
     // Message field list as the module shows it ("Primitives: n,..." or "Errors: n,...").
     std::string message() const;
 };

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 #include "platform/compat/codec.h"
@@ -97,8 +98,13 @@ fs::path toPath(const QString& p) {
     return fs::path(QFile::encodeName(p).toStdString());
 }
 
-// Whether a file's lines are UTF-8 (valid, holding a byte beyond ASCII) rather than Windows-1252.
+// Whether a file's lines are UTF-8 (valid, holding a byte beyond ASCII) rather than Windows-1252. Most decks
+// are plain ASCII, which is found by a look at each byte without the scan's work per line.
 bool utf8Lines(const std::vector<std::string>& lines) {
+    unsigned char any = 0;
+    for (const auto& line : lines)
+        for (const char c : line) any |= static_cast<unsigned char>(c);
+    if (any < 0x80) return false;
     compat::Utf8Scan scan;
     for (const auto& line : lines) {
         scan.feed(QByteArrayView(line.data(), qsizetype(line.size())));
@@ -202,9 +208,10 @@ struct Preparer {
         lines.resize(kept);
     }
 
+    // `utf8`: utf8Lines(lines), when the caller has it already.
     void expand(std::vector<std::string> lines, const fs::path& file, std::size_t from, int depth,
-                std::vector<std::string>& result) {
-        const bool utf8 = utf8Lines(lines);
+                std::vector<std::string>& result, std::optional<bool> utf8Known = std::nullopt) {
+        const bool utf8 = utf8Known ? *utf8Known : utf8Lines(lines);
         removeControlBlocks(lines, file, from);
         const fs::path base = file.parent_path();
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -385,7 +392,7 @@ PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::
     // The first line is the title, whatever it says.
     const std::size_t from = deck.empty() ? 0 : 1;
     const bool utf8 = utf8Lines(deck);
-    p.expand(std::move(deck), file, from, 0, expanded);
+    p.expand(std::move(deck), file, from, 0, expanded, utf8);
     out.title = expanded.empty() ? std::string() : trim(expanded.front());
     const fs::path base = file.parent_path();
     out.lines.reserve(expanded.size() + 2);

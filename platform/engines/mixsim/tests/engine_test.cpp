@@ -175,6 +175,52 @@ TEST_F(MixsimEngine, RefusalsNoFlatCircuitAndNoFunction) {
     EXPECT_EQ(message, "Errors: 1,no flat circuit,");
 }
 
+// Flat components of one symbol each find their own nets, and each preprocess reads the symbol anew: a pin
+// renamed or a function changed on it in between reaches every component of it, and a symbol of its own
+// stays as it was.
+TEST_F(MixsimEngine, ComponentsOfOneSymbolFollowItsChanges) {
+    using oxl::mm::testing::componentId;
+    using oxl::mm::testing::netId;
+    ASSERT_TRUE(oxl::mm::testing::buildDesign(divider()));
+    // A third resistor of R1's symbol in the flat circuit, from OUT to the ground net.
+    ASSERT_EQ(DB_SetCurHier(-100), -100);
+    KComponentRecord rec;
+    ASSERT_TRUE(C_ReadComponent(componentId("R1"), rec));
+    const int32_t symbol = rec.symbolId;
+    const int32_t r3 = C_CreateComponent(0, "R3", 1, 0, symbol, 1, 254000, 508000, 0);
+    ASSERT_NE(r3, 0);
+    ASSERT_NE(N_CreateNode(netId("OUT"), 0, r3, 1, 0, 0), 0);
+    ASSERT_NE(N_CreateNode(netId("SPL0"), 0, r3, 2, 0, 0), 0);
+    DB_SetCurHier(1);
+    const std::string in = "n" + std::to_string(netId("IN")), out = "n" + std::to_string(netId("OUT"));
+    const std::string r1 = std::to_string(componentId("R1")), r2 = std::to_string(componentId("R2")),
+                      own = std::to_string(r3);
+    auto deckHas = [](const std::string& line) {
+        return std::find(lastNetlist().begin(), lastNetlist().end(), line) != lastNetlist().end();
+    };
+    PreprocessResult r;
+    std::string message;
+    ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+    EXPECT_EQ(r.components, 4);
+    EXPECT_TRUE(deckHas("R" + r1 + " " + in + " " + out + " 1k"));
+    EXPECT_TRUE(deckHas("R" + own + " " + out + " 0 1k"));
+    EXPECT_TRUE(deckHas("R" + r2 + " " + out + " 0 3k"));
+
+    ASSERT_TRUE(S_ChangeEntrySimName(symbol, 2, "Z"));
+    EXPECT_EQ(MM_Preprocess(r, message, 0), 0);
+    EXPECT_EQ(message,
+              "Errors: 4,R1: pin name Z unknown for Resistor,R1: pin B has no entry,"
+              "R3: pin name Z unknown for Resistor,R3: pin B has no entry,");
+
+    // A capacitor now: R1's stored values are a resistor's and give way to the capacitor's own.
+    ASSERT_TRUE(S_ChangeEntrySimName(symbol, 2, "B"));
+    ASSERT_TRUE(S_ChangeSimCode(symbol, -2));
+    ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+    EXPECT_TRUE(deckHas("C" + r1 + " " + in + " " + out + " 1u IC=0"));
+    EXPECT_TRUE(deckHas("C" + own + " " + out + " 0 1u IC=0"));
+    EXPECT_TRUE(deckHas("R" + r2 + " " + out + " 0 3k"));
+}
+
 TEST_F(MixsimEngine, BiasPointOfADividerAndRecordedValue) {
     build(divider());
     ProbeRecord tp = addProbe(0x4080, "OUT");

@@ -376,6 +376,31 @@ TEST(MixsimRun, ContinuedDeckStartsTheStoresWhereTheyEnded) {
                                         "C7 n3 0 1n IC=3", ".ic v(n2)=0.25", ".ic v(n3)=-1.5", ".end"}));
 }
 
+// The kept lines of a deck match only the same lines: not the same text cut into lines elsewhere, not one
+// line more or less, not a line changed.
+TEST(MixsimRun, KeptLinesMatchOnlyTheSameLines) {
+    const std::vector<std::string> deck = {"* t", "R1 n1 n2 1k", "", ".end"};
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        bool same;
+    } cases[] = {
+        {"the same lines", deck, true},
+        {"a line changed", {"* t", "R1 n1 n2 2k", "", ".end"}, false},
+        {"cut elsewhere", {"* tR1", " n1 n2 1k", "", ".end"}, false},
+        {"an empty line gone", {"* t", "R1 n1 n2 1k", ".end"}, false},
+        {"a line more", {"* t", "R1 n1 n2 1k", "", ".end", ""}, false},
+        {"no lines", {}, false},
+    };
+    const KeptLines kept(deck);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kept == c.lines, c.same);
+    }
+    EXPECT_TRUE(KeptLines() == std::vector<std::string>{});
+    EXPECT_FALSE(KeptLines() == std::vector<std::string>{""});
+}
+
 // A run right after a load asks for the same lines again: the engine keeps the unrun circuit, unless it ran,
 // another circuit was loaded, or the lines differ; the run then measures the circuit asked for.
 TEST(MixsimRun, SameLinesReloadKeepsOnlyTheUnrunCircuit) {

@@ -111,6 +111,36 @@ TEST(Translate, FamilyPresetsAndStoredValues) {
     EXPECT_TRUE(hasLine(t, ".model A12M d_inverter(rise_delay=7n fall_delay=20n input_load=5p)"));
 }
 
+// The tables by id read in rising id order whatever order the components come in; an id met twice keeps
+// its first element, the pins of both components, the last name, function and values.
+TEST(Translate, TablesByIdInIdOrderAndARepeatedId) {
+    Builder b;
+    b.net(2).net(3);
+    b.comp(20, "V1", -10, {{"P", 2}, {"N", 1}}, {{"VDC", "5"}});
+    b.comp(11, "R1", -1, {{"A", 2}, {"B", 3}}, {{"R", "2k"}});
+    b.comp(15, "R2", -1, {{"A", 3}, {"B", 1}}, {{"R", "3k"}});
+    b.comp(11, "C1", -2, {{"A", 3}, {"B", 1}}, {{"C", "2u"}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok) << t.message();
+    std::vector<int32_t> ids;
+    for (const auto& [id, name] : t.componentNames) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{11, 15, 20}));
+    EXPECT_EQ(t.elements.at(11), "R11");
+    EXPECT_EQ(t.componentNames.at(11), "C1");
+    EXPECT_EQ(t.functions.at(11), -2);
+    EXPECT_EQ(t.pinNames.at(11), (std::vector<std::string>{"A", "B", "A", "B"}));
+    EXPECT_EQ(t.values.at(11), (std::vector<std::pair<std::string, std::string>>{{"C", "2u"}, {"V0", "0"}}));
+    EXPECT_EQ(t.values.at(15), (std::vector<std::pair<std::string, std::string>>{{"R", "3k"}}));
+    EXPECT_EQ(t.values.count(12), 0u);
+    EXPECT_EQ(t.values.find(12), t.values.end());
+    EXPECT_THROW(t.elements.at(12), std::out_of_range);
+    ids.clear();
+    for (const auto& [id, nodes] : t.nets) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(t.nets.at(1).analog, "0");
+    EXPECT_EQ(t.nets.at(3).analog, "n3");
+}
+
 TEST(Translate, OpenPins) {
     Builder b;
     b.net(2).net(3);
