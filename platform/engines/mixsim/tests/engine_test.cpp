@@ -192,7 +192,10 @@ TEST_F(MixsimEngine, ComponentsOfOneSymbolFollowItsChanges) {
     ASSERT_NE(N_CreateNode(netId("OUT"), 0, r3, 1, 0, 0), 0);
     ASSERT_NE(N_CreateNode(netId("SPL0"), 0, r3, 2, 0, 0), 0);
     DB_SetCurHier(1);
-    const std::string in = "n" + std::to_string(netId("IN")), out = "n" + std::to_string(netId("OUT"));
+    // Appended rather than "n" + ...: GCC 12 warns falsely on that inlined copy.
+    std::string in = "n", out = "n";
+    in += std::to_string(netId("IN"));
+    out += std::to_string(netId("OUT"));
     const std::string r1 = std::to_string(componentId("R1")), r2 = std::to_string(componentId("R2")),
                       own = std::to_string(r3);
     auto deckHas = [](const std::string& line) {
