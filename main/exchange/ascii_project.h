@@ -231,6 +231,10 @@ private:
     // A file a UTF-8 editor wrote (valid UTF-8 holding bytes beyond ASCII): each such line is taken in the
     // design's 8-bit letters, in transcoded_.
     bool utf8_ = false;
+    // The file whose whole bytes decide utf8_, read through when the first byte beyond ASCII comes (no line
+    // of ASCII alone needs it); empty once decided.
+    QString utf8Undecided_;
+    void decideUtf8();
     QByteArray transcoded_;
     bool numbersOk_ = true;
     int32_t code_ = 0;  // the code of the record last read, 0 when it has none
