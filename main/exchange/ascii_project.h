@@ -63,6 +63,11 @@ OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
 inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
     const char* p = field.data();
     const char* const e = p + field.size();
+    // Nearly half of a file's numbers are a blank and one digit.
+    if (field.size() == 2 && p[0] == ' ' && unsigned(p[1]) - '0' <= 9) {
+        value = int32_t(unsigned(p[1]) - '0');
+        return true;
+    }
     if (p < e && *p == ' ') ++p;
     const bool negative = p < e && *p == '-';
     if (negative) ++p;
