@@ -63,6 +63,11 @@ OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
 inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
     const char* p = field.data();
     const char* const e = p + field.size();
+    // Nearly half of a file's numbers are a blank and one digit.
+    if (field.size() == 2 && p[0] == ' ' && unsigned(p[1]) - '0' <= 9) {
+        value = int32_t(unsigned(p[1]) - '0');
+        return true;
+    }
     if (p < e && *p == ' ') ++p;
     const bool negative = p < e && *p == '-';
     if (negative) ++p;
@@ -231,6 +236,10 @@ private:
     // A file a UTF-8 editor wrote (valid UTF-8 holding bytes beyond ASCII): each such line is taken in the
     // design's 8-bit letters, in transcoded_.
     bool utf8_ = false;
+    // The file whose whole bytes decide utf8_, read through when the first byte beyond ASCII comes (no line
+    // of ASCII alone needs it); empty once decided.
+    QString utf8Undecided_;
+    void decideUtf8();
     QByteArray transcoded_;
     bool numbersOk_ = true;
     int32_t code_ = 0;  // the code of the record last read, 0 when it has none

@@ -59,6 +59,18 @@ private:
 // its own on each load, beside the design kept while the load runs).
 constexpr size_t kReadChunk = size_t(1) << 15;
 
+bool AllAscii(const char* p, size_t n) {
+    uint64_t any = 0;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + k, 8);
+        any |= w;
+    }
+    for (; k < n; ++k) any |= uchar(p[k]);
+    return (any & 0x8080808080808080u) == 0;
+}
+
 bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -306,19 +318,14 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
     // open project is touched; the records are then read in pieces, so that the file is never held whole
     // beside the design it becomes. Where a failed load would have to read the open project back from its
     // file, what can be checked without a design is checked first, so that most refusals never free it.
-    // Whether a UTF-8 editor wrote the file is known only from the whole of it.
-    {
-        compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
-        if (!file.open()) {
-            error = file.errorString();
-            return false;
-        }
-        compat::Utf8Scan scan;
-        std::vector<char> piece(kReadChunk);
-        for (qint64 got; (got = file.read(piece.data(), qint64(piece.size()))) > 0;)
-            scan.feed(QByteArrayView(piece.data(), got));
-        utf8_ = scan.utf8BeyondAscii();
-    }
+    // Whether a UTF-8 editor wrote the file is known only from the whole of it, and matters only to a line
+    // holding a byte beyond ASCII: the file is read through for it when the first such byte is read.
+    utf8_ = false;
+    utf8Undecided_ = path;
+    struct Decided {
+        QString& file;
+        ~Decided() { file.clear(); }
+    } decided{utf8Undecided_};
     for (const bool checkOnly : {true, false}) {
         if (checkOnly && !CheckFirst) continue;
         compat::BoundedFileReader file(path, kMaxAsciiProjectBytes);
@@ -336,6 +343,18 @@ bool AsciiProjectReader::LoadAsciiFile(int32_t& status, const QString& path, QSt
         }
     }
     return true;
+}
+
+void AsciiProjectReader::decideUtf8() {
+    // A file that cannot be read again now is taken as the suite's own 8-bit letters.
+    compat::BoundedFileReader file(utf8Undecided_, kMaxAsciiProjectBytes);
+    utf8Undecided_.clear();
+    if (!file.open()) return;
+    compat::Utf8Scan scan;
+    std::vector<char> piece(kReadChunk);
+    for (qint64 got; (got = file.read(piece.data(), qint64(piece.size()))) > 0;)
+        scan.feed(QByteArrayView(piece.data(), got));
+    utf8_ = scan.utf8BeyondAscii();
 }
 
 bool AsciiProjectReader::atEnd(QIODevice& in) const {
@@ -390,6 +409,7 @@ bool AsciiProjectReader::nextLine(QIODevice& in, QByteArrayView& line, bool& too
         if (got <= 0) {
             deviceDone_ = true;
         } else {
+            if (!utf8Undecided_.isEmpty() && !AllAscii(readBuf_.data() + readEnd_, size_t(got))) decideUtf8();
             readEnd_ += size_t(got);
         }
     }

@@ -158,6 +158,13 @@ TEST(AsciiFormatTest, TheWritersNumberFormIsReadWholeOrRefused) {
         {"-1234567/", false, 0},
         {"-12345678:", false, 0},
         {"12345678\xB9", false, 0},
+        // A blank and one byte: a digit, or nothing the form takes.
+        {" 0", true, 0},
+        {" 9", true, 9},
+        {" /", false, 0},
+        {" :", false, 0},
+        {" \xB9", false, 0},
+        {" -", false, 0},
     };
     for (const auto& t : table) {
         int32_t v = -1;

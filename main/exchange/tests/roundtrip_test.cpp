@@ -435,6 +435,53 @@ TEST_F(ExchangeTest, ALoadByNameRefusesWhatIsNoFileBeforeTheOpenDesignIsTouched)
     }
 }
 
+// Whether a UTF-8 editor wrote the file is decided by the whole file, also where its first byte beyond ASCII
+// comes far into it (past the pieces read before) and a byte that is no UTF-8 comes only after that.
+TEST_F(ExchangeTest, TheWholeFileDecidesItsLettersWhereverItsFirstByteBeyondAsciiStands) {
+    BuildDesign();
+    const QString a = path(QStringLiteral("A.OPA"));
+    ASSERT_EQ(save(a), 0);
+    // The design's own 8-bit letters (none of them UTF-8) are made plain: the lines added decide.
+    QByteArray saved = readAll(a);
+    for (char& c : saved)
+        if (uchar(c) >= 0x80) c = 'x';
+    const qsizetype end = saved.lastIndexOf("9999,");
+    ASSERT_GT(end, 0);
+    // Labels of the project: read, and the last one kept, whatever the records between them.
+    QByteArray padding;
+    while (padding.size() < (qsizetype(1) << 17)) padding += "0002,Padding of plain letters\r\n";
+    const struct {
+        QByteArray late;  // a description after the name, before the end record
+        QByteArray name;  // the circuit's name as loaded
+    } table[] = {
+        {"0002,Plain\r\n",
+         "PR\xdc"
+         "F"},
+        {"0002,Ann\xe9\r\n",
+         "PR\xc3\x9c"
+         "F"},  // a byte no UTF-8 holds: the file's bytes are its letters
+    };
+    for (const auto& t : table) {
+        for (const bool checkFirst : {false, true}) {
+            SCOPED_TRACE(t.late.constData());
+            SCOPED_TRACE(checkFirst);
+            const QString file = path(QStringLiteral("U.OPA"));
+            QFile::remove(file);
+            writeFile(file, saved.first(end) + padding +
+                                "1000, 98,PR\xc3\x9c"
+                                "F, 0, 0, 0, 0\r\n" +
+                                padding + t.late + saved.sliced(end));
+            AsciiProjectReader reader(ctx, run, &store);
+            reader.CheckFirst = checkFirst;
+            int32_t status = -1;
+            QString error;
+            ASSERT_TRUE(reader.LoadAsciiFile(status, file, error));
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(Name(O_GetName(OM_Object(DB_HierarchyMap(), 98))), t.name);
+        }
+    }
+}
+
 TEST_F(ExchangeTest, ASaveThatCannotWriteLeavesNoFile) {
     BuildDesign();
     // A cancelled run and a folder that does not take files both leave nothing behind.
