@@ -537,7 +537,6 @@ public:
     // design stays, as the simulator's flat circuit when it closes): its room is not held until the design
     // goes.
     void releaseFreeChunks();
-    size_t chunkCount() const { return chunks_.size(); }
 
 private:
     struct Free {
