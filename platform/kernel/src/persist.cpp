@@ -848,22 +848,10 @@ int sfFileSize(sqlite3_file* f, sqlite3_int64* size) {
     *size = saveFile(f)->sink->size;
     return SQLITE_OK;
 }
-int sfLock(sqlite3_file*, int) {
-    return SQLITE_OK;
-}
-int sfCheckReservedLock(sqlite3_file*, int* out) {
-    *out = 0;
-    return SQLITE_OK;
-}
-int sfFileControl(sqlite3_file*, int, void*) {
-    return SQLITE_NOTFOUND;
-}
-int sfSectorSize(sqlite3_file*) {
-    return 4096;
-}
 int sfDeviceCharacteristics(sqlite3_file*) {
     return 0;
 }
+// Locks, controls and sectors as the project file's.
 const sqlite3_io_methods kSaveFileMethods = {1,
                                              sfClose,
                                              sfRead,
@@ -871,11 +859,11 @@ const sqlite3_io_methods kSaveFileMethods = {1,
                                              sfTruncate,
                                              sfSync,
                                              sfFileSize,
-                                             sfLock,
-                                             sfLock,
-                                             sfCheckReservedLock,
-                                             sfFileControl,
-                                             sfSectorSize,
+                                             pfLock,
+                                             pfLock,
+                                             pfCheckReservedLock,
+                                             pfFileControl,
+                                             pfSectorSize,
                                              sfDeviceCharacteristics,
                                              nullptr,
                                              nullptr,
