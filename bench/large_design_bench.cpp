@@ -34,20 +34,13 @@
 #include "main/window/OXLPRJMAIN.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
+#include "platform/testkit/process_memory.h"
 #include "platform/testkit/testkit.h"
 #include "spice/window/SPICMAIN.h"
 #include "spice/window/clsOxlspced.h"
 
 namespace oxl::main::testing {
 namespace {
-
-long long residentKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 
 // One round of one size.
 struct Waits {
@@ -97,7 +90,7 @@ protected:
         ASSERT_FALSE(key.isEmpty());
         clickExplorerNode(key);
         settle(20);
-        w.before = residentKb();
+        w.before = testkit::residentKb();
         w.simulator = seconds([&] {
             clickTask(QStringLiteral("TSK,23"));
             settle();
@@ -107,10 +100,10 @@ protected:
             dynamic_cast<mixsim::clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
         ASSERT_TRUE(sim && sim->mainWindow());
         ASSERT_TRUE(sim->mainWindow()->module().PreprocessDone) << sim->mainWindow()->PreprocessMessage;
-        w.simulating = residentKb();
+        w.simulating = testkit::residentKb();
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         settle(50);
-        w.after = residentKb();
+        w.after = testkit::residentKb();
 
         clickExplorerNode(key);
         w.editor = seconds([&] {

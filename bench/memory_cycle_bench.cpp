@@ -31,6 +31,7 @@
 #include "mixsim/analysis/frmSimAnalysis.h"
 #include "mixsim/window/SIMMAIN.h"
 #include "mixsim/window/clsOxlsim.h"
+#include "platform/testkit/process_memory.h"
 #include "platform/testkit/testkit.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/window/SPICMAIN.h"
@@ -57,14 +58,6 @@ double growthAfter(const std::vector<long long>& kb, size_t from) {
 long long heapKb() {
     const struct mallinfo2 m = ::mallinfo2();
     return static_cast<long long>((m.uordblks + m.hblkhd) / 1024);
-}
-
-long long residentKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 class MemoryCycle : public ProgramTest {
@@ -203,7 +196,7 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
         asciiSaveAndLoad(ascii);
         saveAs(copy);
         if (HasFatalFailure()) return;
-        sizes.push_back(residentKb());
+        sizes.push_back(testkit::residentKb());
         heaps.push_back(heapKb());
         if ((i + 1) % 50 == 0)
             std::printf("cycle %d: resident %lld kB, heap %lld kB\n", i + 1, sizes.back(), heaps.back());

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/testkit/process_memory.h"
 #include "spice/tests/analysis_fixture.h"
 
 namespace {
@@ -286,14 +287,7 @@ TEST_F(RunAnalysisTest, WindowsRepaintWhileAStoppedRunsCurveIsHandedOver) {
 TEST_F(RunAnalysisTest, TenStoppedLongTransientsKeepTheMemoryOfOne) {
     saveList(9, {{{0, 0, net("IN"), 0}, {}}, {{0, 0, net("OUT"), 0}, {}}});
     setup.Tran = sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-9, 50e-3, 0, 0};
-    auto residentKb = [] {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly)) return 0LL;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        return 0LL;
-    };
-    const long long before = residentKb();
+    const long long before = testkit::residentKb();
     long long afterFirst = 0, last = 0;
     size_t points = 0;
     for (int i = 0; i < 10; ++i) {
@@ -305,7 +299,7 @@ TEST_F(RunAnalysisTest, TenStoppedLongTransientsKeepTheMemoryOfOne) {
         EXPECT_TRUE(t && t->samples.size() > 2) << "run " << i;
         if (t) points += t->samples.size();
         published.clear();
-        last = residentKb();
+        last = testkit::residentKb();
         if (i == 0) afterFirst = last;
     }
     ASSERT_GT(afterFirst, 0) << "no resident size to read";

@@ -24,6 +24,7 @@
 #include "platform/compat/paths.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/testkit/input.h"
+#include "platform/testkit/process_memory.h"
 #include "shared/services/help.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/records.h"
@@ -958,18 +959,11 @@ TEST_F(EditorStepsTest, ClosingTheMainWindowDuringARunSaysTheEditorIsBusy) {
 // whole, and once the viewer is closed the program's resident size comes back to within half again of what it
 // was before the run.
 TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
-    const auto residentKb = [] {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly)) return 0LL;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        return 0LL;
-    };
     SPICMAIN* w = nullptr;
     SPICANAL* dialog = nullptr;
     ASSERT_NO_FATAL_FAILURE(armLongTransient(w, dialog));
     malloc_trim(0);
-    const long long before = residentKb();
+    const long long before = testkit::residentKb();
 
     // Stopped once the console shows 6 % of the fifty million steps.
     QString stoppedAt;
@@ -1003,11 +997,11 @@ TEST_F(EditorStepsTest, AStoppedLongRunReachesTheViewerAndItsMemoryGoesWithIt) {
     const outside::DiagramSet& set = viewer->diagrams().back();
     ASSERT_FALSE(set.curves.empty());
     EXPECT_GT(set.curves[0].samples.size(), 2'500'000u) << qPrintable(stoppedAt);
-    const long long shown = residentKb();
+    const long long shown = testkit::residentKb();
     viewer->core().window()->close();
     viewer.reset();
     settle(20);
-    const long long after = residentKb();
+    const long long after = testkit::residentKb();
     std::printf("resident: %lld kB before the run, %lld kB shown, %lld kB after the viewer's close\n", before,
                 shown, after);
     EXPECT_LE(double(after), 1.5 * double(before));

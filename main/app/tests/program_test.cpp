@@ -47,6 +47,7 @@
 #include "platform/shr/command_channel.h"
 #include "platform/shr/settings.h"
 #include "platform/testkit/planted.h"
+#include "platform/testkit/process_memory.h"
 #include "shared/modwin/screen_clamp.h"
 #include "shared/preview/oxl_preview.h"
 
@@ -1401,13 +1402,6 @@ TEST_F(MainProgramTest, APlacementOutsideTheScreenIsPulledBackAndARestartKeepsTh
 }
 
 #ifdef __GLIBC__
-long long anonymousResidentKb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
 
 // What a large piece of work freed stays with the program unless it is given back (the C library gives a
 // free top of the heap back by itself only above a threshold that grows with the largest block freed): a
@@ -1417,7 +1411,7 @@ TEST_F(MainProgramTest, SaveAndOpenGiveTheHeapsFreePagesBackToTheSystem) {
     // The heap keeps every free top here, as it does after a large block was freed.
     ASSERT_EQ(::mallopt(M_TRIM_THRESHOLD, 1 << 30), 1);
     const auto leaveFreeTop = [] {
-        const long long before = anonymousResidentKb();
+        const long long before = testkit::statusKb("RssAnon");
         std::vector<void*> blocks;
         for (int i = 0; i < 6144; ++i) {
             blocks.push_back(std::malloc(4000));
@@ -1426,18 +1420,18 @@ TEST_F(MainProgramTest, SaveAndOpenGiveTheHeapsFreePagesBackToTheSystem) {
             static_cast<volatile char*>(blocks.back())[3999] = 1;
         }
         for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
-        return anonymousResidentKb() - before;
+        return testkit::statusKb("RssAnon") - before;
     };
     const QString file = dataFolder() + QStringLiteral("/JOB/Kept.OPB");
     for (const char* task : {"TSK,7", "TSK,6"}) {
-        const long long base = anonymousResidentKb();
+        const long long base = testkit::statusKb("RssAnon");
         const long long left = leaveFreeTop();
         ASSERT_GT(left, 12 << 10) << task << ": the freed blocks were given back by themselves";
         script.onFileDialog().answer(file);
         clickExplorerNode(QStringLiteral("OX3"));
         clickTask(QString::fromLatin1(task));
         ASSERT_TRUE(QFile::exists(file));
-        EXPECT_LT(anonymousResidentKb() - base, left / 4) << task;
+        EXPECT_LT(testkit::statusKb("RssAnon") - base, left / 4) << task;
     }
     EXPECT_TRUE(window().caption().contains(QLatin1String("Kept"))) << window().caption().toStdString();
     ::mallopt(M_TRIM_THRESHOLD, 128 << 10);

@@ -13,6 +13,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/waveform_store.h"
+#include "platform/testkit/process_memory.h"
 #include "platform/testkit/testkit.h"
 
 namespace oxl::outside {
@@ -305,18 +306,11 @@ TEST_F(WaveformViewerTest, StoreWaitsForTheBusyFlagAndGivesUpWhenItIsTaken) {
 // closed, what was freed goes back to the system, not only to the heap's free lists: the program's resident
 // memory comes back within half again of what it was before the set came.
 TEST_F(WaveformViewerTest, ClosingTheViewerAfterALargeSetGivesItsMemoryBack) {
-    auto residentKb = [] {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly)) return 0LL;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        return 0LL;
-    };
     ASSERT_TRUE(viewer.Load(0));
     viewer.core().window()->resize(800, 500);
     QCoreApplication::processEvents();
     malloc_trim(0);
-    const long long before = residentKb();
+    const long long before = testkit::residentKb();
     // Made and dropped in pieces below what stays, as a hand-over's reading leaves the heap.
     std::vector<float> stays;
     {
@@ -326,10 +320,10 @@ TEST_F(WaveformViewerTest, ClosingTheViewerAfterALargeSetGivesItsMemoryBack) {
         host.show("OXS_TRAN_ANALYSIS", 6, 0, transientSet(100000));
         viewer.core().window()->grab();
     }
-    const long long shown = residentKb();
+    const long long shown = testkit::residentKb();
     viewer.core().window()->close();
     ASSERT_FALSE(viewer.core().isOpen());
-    const long long after = residentKb();
+    const long long after = testkit::residentKb();
     std::printf("resident: %lld kB before, %lld kB shown, %lld kB after the close\n", before, shown, after);
     EXPECT_LE(double(after), 1.5 * double(before));
     EXPECT_EQ(stays.size(), 16u);
