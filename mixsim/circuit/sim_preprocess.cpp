@@ -1,12 +1,9 @@
 #include "mixsim/circuit/sim_preprocess.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/os/memory.h"
 #include "shared/family/hier_stack.h"
 #include "shared/module_context.h"
 
@@ -94,10 +91,8 @@ void ReleaseSimCircuit() {
         if (current != kFlatCircuitId) DB_SetCurHier(current);
     }
     SimCircuit() = CircuitState{};
-#ifdef __GLIBC__
     // The C library keeps freed memory for the process; what the circuit held goes back to the system.
-    malloc_trim(0);
-#endif
+    os::ReturnFreedMemory();
 }
 
 QStringList PreprocessMessageRows(const std::string& message) {

@@ -1,7 +1,5 @@
 #include "platform/outside/outside_module.h"
 
-#include <malloc.h>
-
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,6 +10,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
+#include "platform/os/memory.h"
 #include "platform/os/platform.h"
 #include "platform/shr/tokenizer.h"
 #include "platform/ui/interaction.h"
@@ -287,7 +286,7 @@ void StandInCore::finishClose() {
     // A viewer closed after a large result (a stopped long transient's millions of points, read and drawn in
     // many small blocks) leaves hundreds of MB free inside the heap, which the allocator would keep: give
     // them back to the system now.
-    malloc_trim(0);
+    os::ReturnFreedMemory();
     if (shutdownRaised_) return;
     shutdownRaised_ = true;
     ++shutdownCount_;
