@@ -37,6 +37,9 @@ public:
     virtual void redrawButtonClick(int mode, int32_t id = 0, const QString& name = QString()) = 0;
     // Flatten and preprocess the circuit again (the page change, "UP" and the Preprocess command).
     virtual bool runPreprocess() = 0;
+    // The page's draw that the window's start left for the time the engine parses the preprocessed circuit
+    // (it needs neither the engine nor the flat circuit); nothing when none waits.
+    virtual void drawPendingPage() {}
     // The simulator's kernel error box.
     virtual void showSimKernelError(int32_t code, const QString& item) = 0;
     // Blocks or frees the window's input while a run passes messages through.

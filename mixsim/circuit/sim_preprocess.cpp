@@ -51,7 +51,9 @@ void StorePreprocessMessage(const std::string& text) {
     m.resize(1024, ' ');
 }
 
-bool RunCircuitPreprocess(SimWindowApi& api) {
+namespace {
+
+bool preprocess(SimWindowApi& api) {
     CircuitState& cs = SimCircuit();
     StorePreprocessMessage({});
     cs.PreprocessResult = {};
@@ -69,17 +71,33 @@ bool RunCircuitPreprocess(SimWindowApi& api) {
     const int32_t previous = DB_CurHier();
     if (DB_SetCurHier(cs.Flat.FlatCircuitId) == 0) return refuse("Errors: 1,no flat circuit,");
     mm::MM_SetHierarchy(cs.Flat.FlatCircuitId, previous);
+    // The page waiting for its draw is drawn while the engine parses the circuit, the kernel showing the
+    // user's circuit meanwhile; the engine is done with the kernel's flat circuit by then.
+    const auto drawMeanwhile = [&] {
+        DB_SetCurHier(previous);
+        api.drawPendingPage();
+        DB_SetCurHier(cs.Flat.FlatCircuitId);
+    };
     std::string message;
-    if (mm::MM_Preprocess(cs.PreprocessResult, message, 0) == 0) return refuse(message);
+    if (mm::MM_Preprocess(cs.PreprocessResult, message, 0, drawMeanwhile) == 0) return refuse(message);
     mm::MM_CreateMixSimNetMap();
     DB_SetCurHier(previous);
     mm::MM_SetHierarchy(shown, shown);
     message.clear();
-    if (mm::MM_Preprocess(cs.PreprocessResult, message, 0) == 0) return refuse(message);
+    if (mm::MM_Preprocess(cs.PreprocessResult, message, 0, drawMeanwhile) == 0) return refuse(message);
     StorePreprocessMessage(message);
     api.module().PreprocessDone = true;
     api.setStatusText(shared::Msg(api.context(), "Preprocess completed", "17402"));
     return true;
+}
+
+}  // namespace
+
+bool RunCircuitPreprocess(SimWindowApi& api) {
+    const bool accepted = preprocess(api);
+    // A page still waiting (the engine never got the circuit) is drawn before the result shows.
+    api.drawPendingPage();
+    return accepted;
 }
 
 void ReleaseSimCircuit() {

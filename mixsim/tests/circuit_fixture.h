@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "mixsim/hooks.h"
+#include "oxlkrn/kernel.h"
+#include "platform/engines/ngspice/session.h"
 #include "platform/testkit/testkit.h"
 #include "shared/designinfo/hosts.h"
 #include "shared/module_context.h"
@@ -58,8 +60,13 @@ public:
         calls << QStringLiteral("error %1 %2").arg(code).arg(item);
     }
     void setInputBlocked(bool blocked) override { calls << QStringLiteral("blocked %1").arg(blocked); }
+    // Each call: whether the engine was loading a circuit then, and the kernel's current circuit.
+    void drawPendingPage() override {
+        pageDraws.emplace_back(oxl::ngs::Session::instance().loading(), DB_CurHier());
+    }
 
     QStringList status, calls;
+    std::vector<std::pair<bool, int32_t>> pageDraws;
     std::function<bool()> preprocess;
 
 private:

@@ -143,6 +143,35 @@ TEST_F(PreprocessTest, ASymbolWithoutFunctionShowsTheReasons) {
     EXPECT_EQ(form->cboAnalog->count(), 0);
 }
 
+// The page the window's start leaves waiting is drawn while the engine parses the circuit, the kernel on the
+// user's circuit then; once more at the end, when the window has it still waiting (the engine never got the
+// circuit). The flat circuit is current again for the rest of the preprocess.
+TEST_F(PreprocessTest, TheWaitingPageIsDrawnWhileTheEngineParsesOrBeforeTheResult) {
+    const struct {
+        const char* name;
+        int32_t thirdFunction;  // 0: a symbol without a simulation function, refused before the engine
+        bool accepted;
+        std::vector<std::pair<bool, int32_t>> draws;  // (engine loading, current circuit) of each call
+    } cases[] = {{"accepted", -1, true, {{true, 0}, {false, 0}}}, {"refused", 0, false, {{false, 0}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        newDesign();
+        comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});
+        comp("R1", -1, {{"A", "IN"}, {"B", "OUT"}});
+        comp("X3", c.thirdFunction, {{"A", "OUT"}, {"B", "SPL0"}});
+        window.pageDraws.clear();
+        EXPECT_EQ(RunCircuitPreprocess(window), c.accepted) << SimCircuit().PreprocessMessage;
+        std::vector<std::pair<bool, int32_t>> expected = c.draws;
+        for (auto& d : expected) d.second = mainHier;
+        EXPECT_EQ(window.pageDraws, expected);
+        EXPECT_EQ(DB_CurHier(), mainHier);
+        EXPECT_FALSE(oxl::ngs::Session::instance().loading());
+        if (c.accepted) {
+            EXPECT_EQ(SimCircuit().PreprocessResult.components, 3);
+        }
+    }
+}
+
 TEST_F(PreprocessTest, HooksBuildAndPreprocessWithoutAWindowAndStopOnAFailedBuild) {
     newDesign();
     comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});

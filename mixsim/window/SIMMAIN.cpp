@@ -162,8 +162,11 @@ void SIMMAIN::Form_Load() {
         PreviousOriginY = view.ViewOriginY;
         mm::MM_Init();
         Painting = false;
-        RedrawView();
+        // The first draw of the page waits for the engine's parse of the preprocessed circuit, made alongside
+        // it; without a preprocess that gets that far it is made here.
+        FirstDrawPending = true;
         startPreprocessWindow(false);
+        drawPendingPage();
         ViewPicture->setFocus();
         // The keyboard focus is the view's, the preprocess result standing on top: the window takes it back
         // from the result window, which the window manager gave it when it came up.

@@ -53,6 +53,7 @@ public:
     void setStatusText(const QString& text) override;
     void redrawButtonClick(int mode, int32_t id = 0, const QString& name = QString()) override;
     bool runPreprocess() override;
+    void drawPendingPage() override;
     void showSimKernelError(int32_t code, const QString& item) override;
     void setInputBlocked(bool blocked) override;
     designinfo::DesignInfoHost& designInfoHost() override { return *this; }
@@ -139,6 +140,7 @@ public:
     bool ViewNotReady = false;
     bool SkipNextPaint = false;
     bool FirstResize = true;
+    bool FirstDrawPending = false;  // the start's first draw of the page, made while the engine loads
     bool ToolbarSetup = false;
     bool GridOn = false;
     int32_t PointerOperation = 0;

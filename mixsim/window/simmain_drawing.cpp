@@ -31,6 +31,12 @@ void SIMMAIN::RedrawView() {
     view.RequestRedraw();
 }
 
+void SIMMAIN::drawPendingPage() {
+    if (!FirstDrawPending) return;
+    FirstDrawPending = false;
+    RedrawView();
+}
+
 void SIMMAIN::redrawButtonClick(int mode, int32_t id, const QString& name) {
     int32_t component = id;
     ATB_RedrawButtonClick(mode, component, name.isEmpty() ? nullptr : &name);

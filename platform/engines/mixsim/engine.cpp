@@ -972,7 +972,8 @@ int MM_SetHierarchy(int32_t simulate, int32_t previous) {
     return 1;
 }
 
-int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) {
+int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass,
+                  const std::function<void()>& meanwhile) {
     State& s = state();
     result = {};
     if (s.simulate != kFlatCircuit) {
@@ -1020,7 +1021,7 @@ int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass) 
         return 0;
     }
     std::string engineMessage;
-    if (loadDeck(t.lines, engineMessage) != 0) {
+    if (loadDeck(t.lines, engineMessage, false, meanwhile) != 0) {
         Translation refused;
         refused.errors.push_back(engineMessage.empty() ? std::string("the engine rejected the netlist")
                                                        : engineMessage);

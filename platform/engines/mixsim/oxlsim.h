@@ -114,7 +114,10 @@ OXLSIM_EXPORT int MM_PutFlatCompInfo(const FlatCompInfo& info, int32_t i);
 
 // Preprocess
 OXLSIM_EXPORT int MM_SetHierarchy(int32_t simulate, int32_t previous);
-OXLSIM_EXPORT int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass);
+// `meanwhile` runs while the engine parses the translated circuit, when it gets that far: work of the
+// caller's that needs neither the engine nor the kernel's flat circuit.
+OXLSIM_EXPORT int MM_Preprocess(PreprocessResult& result, std::string& message, int32_t pass,
+                                const std::function<void()>& meanwhile = {});
 OXLSIM_EXPORT int MM_CreateMixSimNetMap();
 OXLSIM_EXPORT int32_t MM_GetAngNetSize();
 OXLSIM_EXPORT int32_t MM_GetDigNetSize();

@@ -214,6 +214,8 @@ void tidyLater() {
         QMetaObject::invokeMethod(
             app,
             [] {
+                // A load going on (its caller drawing meanwhile) tidies itself again at its end.
+                if (ngs::Session::instance().loading()) return;
                 removeOldCircuit();
                 destroyStalePlots();
                 mergeFreedBlocks();
@@ -256,7 +258,8 @@ bool loadedUnrun(const std::vector<std::string>& lines) {
     return g_freshAt && *g_freshAt == ngs::Session::instance().changeCount() && g_freshSource == lines;
 }
 
-int loadDeck(const std::vector<std::string>& lines, std::string& message, bool reuseUnrun) {
+int loadDeck(const std::vector<std::string>& lines, std::string& message, bool reuseUnrun,
+             const std::function<void()>& meanwhile) {
     // Loading the same lines again would only rebuild the circuit the engine holds unrun (a run right after
     // the preprocess): keep it and the messages of its load.
     if (reuseUnrun && loadedUnrun(lines)) return 0;
@@ -293,7 +296,8 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
     if (keepPlots)
         for (const std::string& plot : session.plots())
             if (plot != "const") g_stalePlots.push_back(plot);
-    const int rc = ngs::loadPrepared(session, prepared, options, g_loadedByLayer && !keepPrevious, keepPlots);
+    const int rc =
+        ngs::loadPrepared(session, prepared, options, g_loadedByLayer && !keepPrevious, keepPlots, meanwhile);
     g_loadedByLayer = true;
     g_deck = std::move(prepared.lines);
     for (const std::string& m : prepared.messages) g_messages.push_back(m);

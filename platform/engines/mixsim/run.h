@@ -51,9 +51,9 @@ private:
 
 // Prepares and loads the deck into the session; 0 when the engine took it. Engine lines go to `message`.
 // With `reuseUnrun`, the same lines as the layer's last load are not loaded again while that circuit has
-// neither run nor been replaced since.
+// neither run nor been replaced since. `meanwhile` runs while the engine parses the deck, when it does.
 OXLSIM_EXPORT int loadDeck(const std::vector<std::string>& lines, std::string& message,
-                           bool reuseUnrun = false);
+                           bool reuseUnrun = false, const std::function<void()>& meanwhile = {});
 // True while the engine holds the circuit of the layer's last load of exactly these lines, not run and not
 // replaced since.
 OXLSIM_EXPORT bool loadedUnrun(const std::vector<std::string>& lines);

@@ -437,7 +437,7 @@ bool readNetlist(const fs::path& file, const NetlistOptions& options, PreparedNe
 }
 
 int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOptions& options,
-                 bool removePrevious, bool keepPlots) {
+                 bool removePrevious, bool keepPlots, const std::function<void()>& meanwhile) {
     for (const auto& request : netlist.codeModels) {
         if (isStandardCodeModel(request.name) && session.codeModelLoaded(lower(request.name))) continue;
         const fs::path folder = request.userDefinedNode ? options.udnFolder : options.codeModelFolder;
@@ -456,7 +456,7 @@ int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOption
     }
     if (removePrevious) session.command("remcirc");
     if (!keepPlots) session.command("destroy all");
-    const int rc = session.loadCircuit(netlist.lines);
+    const int rc = session.loadCircuit(netlist.lines, meanwhile);
     if (!options.stageFolder.empty()) session.setCodeModelInputPath(options.stageFolder);
     return rc;
 }

@@ -3,6 +3,7 @@
 // the very end, code-model libraries and files taken out of the deck. Pure text work, testable without the
 // engine; loadPrepared() then hands the result to the session.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,11 @@ OXL_NGSPICE_EXPORT bool readNetlist(const std::filesystem::path& file, const Net
 
 // Loads the requested code models (messages for missing ones) and the circuit; `removePrevious` runs
 // "remcirc" first. "destroy all" runs first too, so no plot of an earlier run stays, unless `keepPlots`: the
-// caller then removes them itself. 0 when the engine took the circuit.
+// caller then removes them itself. 0 when the engine took the circuit. `meanwhile` runs while the engine
+// loads the circuit (Session::loadCircuit).
 OXL_NGSPICE_EXPORT int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOptions& options,
-                                    bool removePrevious, bool keepPlots = false);
+                                    bool removePrevious, bool keepPlots = false,
+                                    const std::function<void()>& meanwhile = {});
 
 // The library base names whose code models the engine's start-up loads.
 OXL_NGSPICE_EXPORT bool isStandardCodeModel(const std::string& name);

@@ -107,6 +107,12 @@ struct Session::Impl {
 
     std::mutex mutex;  // guards queue and plotInfos: the engine's thread writes them
     std::deque<Event> queue;
+    // A circuit loading in a thread of its own (loadCircuit with work to do meanwhile): its lines wait apart
+    // from the queue, for the load's caller alone, and every other call into the engine waits for its end.
+    bool loadRunning = false;  // guarded by mutex
+    std::thread::id loadThread;
+    std::deque<Event> loadQueue;
+    std::condition_variable loadEnded;
     std::map<std::string, PlotInfo> plotInfos;
     std::atomic<bool> wakePending{false};
     std::atomic<int> runsEnded{0};
@@ -161,7 +167,15 @@ struct Session::Impl {
     // the engine's thread off its core as often on a busy machine, for nothing the user would see.
     void push(Event event) {
         std::lock_guard lock(mutex);
-        queue.push_back(std::move(event));
+        if (loadRunning && std::this_thread::get_id() == loadThread)
+            loadQueue.push_back(std::move(event));
+        else
+            queue.push_back(std::move(event));
+    }
+    void awaitLoad() {
+        std::unique_lock lock(mutex);
+        if (std::this_thread::get_id() == loadThread) return;
+        loadEnded.wait(lock, [this] { return !loadRunning; });
     }
     // From the engine's thread only a queued call reaches the user-interface thread.
     void wake() {
@@ -426,6 +440,7 @@ void Session::setStartFolder(const std::filesystem::path& folder) {
 }
 
 bool Session::available() {
+    d->awaitLoad();
     if (d->broken && !d->inBackground) d->unload();
     if (d->initialised) return true;
     return d->load();
@@ -527,7 +542,12 @@ bool Session::running() const {
     return d->inBackground;
 }
 
-int Session::loadCircuit(const std::vector<std::string>& lines) {
+bool Session::loading() const {
+    std::lock_guard lock(d->mutex);
+    return d->loadRunning;
+}
+
+int Session::loadCircuit(const std::vector<std::string>& lines, const std::function<void()>& meanwhile) {
     if (!available()) return 1;
     if (d->inBackground) return 1;
     ++d->changes;
@@ -537,8 +557,45 @@ int Session::loadCircuit(const std::vector<std::string>& lines) {
     array.reserve(lines.size() + 1);
     for (const std::string& line : lines) array.push_back(const_cast<char*>(line.c_str()));
     array.push_back(nullptr);
-    d->errorSeen = false;
-    const int rc = d->fnCirc(array.data());
+    int rc = 0;
+    if (!meanwhile) {
+        d->errorSeen = false;
+        rc = d->fnCirc(array.data());
+    } else {
+        // The engine parses a large deck for a good part of a second; the caller's other work (a page's
+        // draw) goes on in this thread meanwhile. Nothing else reaches the engine until the load ends.
+        {
+            std::lock_guard lock(d->mutex);
+            d->loadRunning = true;
+        }
+        std::thread loader([&] {
+            {
+                std::lock_guard lock(d->mutex);
+                d->loadThread = std::this_thread::get_id();
+            }
+            const int result = d->fnCirc(array.data());
+            std::lock_guard lock(d->mutex);
+            rc = result;
+            d->loadRunning = false;
+            d->loadThread = {};
+            d->loadEnded.notify_all();
+        });
+        const auto finish = [&] {
+            loader.join();
+            std::lock_guard lock(d->mutex);
+            d->queue.insert(d->queue.begin(), d->loadQueue.begin(), d->loadQueue.end());
+            d->loadQueue.clear();
+        };
+        try {
+            meanwhile();
+        } catch (...) {
+            finish();
+            d->drain();
+            throw;
+        }
+        finish();
+        d->errorSeen = false;
+    }
     d->drain();
     d->forgetCommands();
     return (rc != 0 || d->errorSeen) ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -71,8 +72,12 @@ public:
     void stop();
     bool running() const;
 
-    // ngSpice_Circ; the lines must end with ".end". 0 when the engine loaded the circuit without error.
-    int loadCircuit(const std::vector<std::string>& lines);
+    // ngSpice_Circ; the lines must end with ".end". 0 when the engine loaded the circuit without error. With
+    // `meanwhile`, the engine loads in a thread of its own while this thread runs `meanwhile` (which must not
+    // wait for the load; a call into the engine from it waits for the load's end).
+    int loadCircuit(const std::vector<std::string>& lines, const std::function<void()>& meanwhile = {});
+    // True while a circuit loads in its own thread.
+    bool loading() const;
     void setCodeModelInputPath(const std::filesystem::path& folder);
     // A block typed line by line (if, while, repeat, foreach ... end) is open: the engine must keep the
     // commands it has been given until the block ends.

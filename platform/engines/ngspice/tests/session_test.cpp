@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,57 @@ TEST(NgspiceSession, OutputReachesOnlyTheInnermostScope) {
     EXPECT_TRUE(outer.has("outer line"));
     EXPECT_FALSE(outer.has("inner line"));
     EXPECT_EQ(s.command("no_such_command_here"), 1);
+}
+
+// A load with other work meanwhile: the work runs while the engine parses; a call into the engine from it
+// waits for the load's end and hears only its own lines; the load's verdict and lines reach the load's
+// caller alone, a refusal included; work that throws leaves the engine loaded and usable.
+TEST(NgspiceSession, ACircuitLoadedAlongsideOtherWorkKeepsItsOwnVerdictAndLines) {
+    Session& s = Session::instance();
+    ASSERT_TRUE(s.available());
+    const std::vector<std::string> divider = {"divider", "v1 1 0 dc 2", "r1 1 2 1k", "r2 2 0 1k", ".end"};
+    const std::vector<std::string> refused = {"refused", "v1 1 0 dc 2", "q1 1 2 0 nosuchmodel", ".end"};
+    const struct {
+        const char* name;
+        const std::vector<std::string>& deck;
+        int rc;
+    } cases[] = {{"accepted", divider, 0}, {"refused", refused, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collect outer, inner;
+        Session::ListenerScope scope(outer);
+        bool loadingMeanwhile = false;
+        int nested = -1;
+        const int rc = s.loadCircuit(c.deck, [&] {
+            loadingMeanwhile = s.loading();
+            Session::ListenerScope own(inner);
+            nested = s.command("echo work done meanwhile");
+        });
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_TRUE(loadingMeanwhile);
+        EXPECT_FALSE(s.loading());
+        EXPECT_EQ(nested, 0);
+        EXPECT_TRUE(inner.has("work done meanwhile"));
+        EXPECT_EQ(inner.text.size(), 1u);
+        EXPECT_FALSE(outer.has("work done meanwhile"));
+        // The same deck loaded plainly says the same.
+        Collect plain;
+        {
+            Session::ListenerScope again(plain);
+            EXPECT_EQ(s.loadCircuit(c.deck), c.rc);
+        }
+        EXPECT_EQ(outer.text, plain.text);
+    }
+    Collect out;
+    Session::ListenerScope scope(out);
+    EXPECT_THROW(s.loadCircuit({"divider", "v1 1 0 dc 4", "r1 1 2 1k", "r2 2 0 1k", ".end"},
+                               [] { throw std::runtime_error("meanwhile failed"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(s.loading());
+    ASSERT_EQ(s.runInBackground("op"), RunEnd::Done);
+    const auto v = s.vector(s.plots().front() + ".V(2)");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_NEAR(v->real.at(0), 2.0, 1e-9);
 }
 
 // A window of the program as the run box meets it: a button, a key of its own, and a close it answers.
