@@ -20,6 +20,7 @@
 #include "platform/com/module.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/registry.h"
+#include "platform/os/memory.h"
 #include "platform/os/platform.h"
 #include "platform/os/qt_platform.h"
 #include "platform/outside/page_print.h"
@@ -279,6 +280,7 @@ void exitAtFirstIdleWhenAsked() {
 }  // namespace
 
 int runOxlen2000(int argc, char** argv) {
+    os::UseOneHeapForAllThreads();
     FontConfigurationWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Oxlen2000"));

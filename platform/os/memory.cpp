@@ -6,6 +6,12 @@
 
 namespace oxl::os {
 
+void UseOneHeapForAllThreads() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void ReturnFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);

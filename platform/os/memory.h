@@ -8,4 +8,10 @@ namespace oxl::os {
 // on top), so without this the resident size of a long session rises and falls by chance.
 OXL_OS_EXPORT void ReturnFreedMemory();
 
+// Every thread allocates from the one heap of the process, as the user-interface thread does. A thread
+// otherwise gets a heap of its own, which hands its free pages back as soon as blocks are freed: the engine
+// parsing a large circuit in a thread of its own would take all its pages from the system anew each time.
+// Called first thing at the start, before any thread.
+OXL_OS_EXPORT void UseOneHeapForAllThreads();
+
 }  // namespace oxl::os

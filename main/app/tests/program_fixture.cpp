@@ -9,6 +9,7 @@
 
 #include "oxlkrn/kernel.h"
 #include "platform/forms/controls/common_controls.h"
+#include "platform/os/memory.h"
 #include "platform/shr/localisation.h"
 #include "platform/testkit/testkit.h"
 #include "shared/services/module_state.h"
@@ -63,6 +64,8 @@ QString ProgramTest::settingsFile() const {
 }
 
 OXLPRJMAIN& ProgramTest::start(const QString& settingsFolder) {
+    // As the program's own start does first.
+    os::UseOneHeapForAllThreads();
     StartupOptions options;
     options.settingsFolder = settingsFolder;
     options.interaction = &script;
