@@ -1,16 +1,19 @@
 #include "platform/engines/mixsim/translate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engines/mixsim/order.h"
 #include "platform/engines/mixsim/text.h"
 
 namespace oxl::mm {
@@ -25,6 +28,14 @@ std::string formatNumber(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
+}
+
+// A letter and a number ("n12"), made at its size at once: one for every net and component of a design.
+std::string lettered(char letter, int32_t n) {
+    char buf[16];
+    buf[0] = letter;
+    const auto end = std::to_chars(buf + 1, buf + sizeof buf, n).ptr;
+    return std::string(buf, size_t(end - buf));
 }
 
 void setValue(std::vector<std::pair<std::string, std::string>>& values, const std::string& name,
@@ -231,7 +242,7 @@ std::vector<std::pair<std::string, std::string>> resolveValues(
     for (const SfParam& p : f.params) {
         if (p.kind != SfParamKind::Choice) continue;
         const std::string* chosen = findValue(stored, p.name);
-        std::string choice = chosen ? *chosen : p.defaultValue;
+        const std::string& choice = chosen ? *chosen : p.defaultValue;
         for (const SfPreset& preset : p.presets)
             if (equalNoCase(preset.choice, choice))
                 for (const auto& [name, value] : preset.values) setValue(values, name, value);
@@ -265,8 +276,11 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     std::vector<const FlatNet*> netsById;
     netsById.reserve(circuit.nets.size());
     for (const FlatNet& net : circuit.nets) netsById.push_back(&net);
-    std::stable_sort(netsById.begin(), netsById.end(),
-                     [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
+    // The kernel hands its nets in rising id order already.
+    if (!std::is_sorted(netsById.begin(), netsById.end(),
+                        [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; }))
+        std::stable_sort(netsById.begin(), netsById.end(),
+                         [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
     {
         size_t kept = 0;
         for (size_t i = 0; i < netsById.size(); ++i) {
@@ -287,8 +301,11 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
-    std::vector<int32_t> pinNets;       // flat net (0 open)
-    std::vector<std::string> pinNodes;  // the node the pin reads or drives, once the nets are done
+    std::vector<int32_t> pinNets;  // flat net (0 open)
+    // The node the pin reads or drives, once the nets are done: its net's node in t.nets, or a bridge's node
+    // in `bridgeNodes` (null: none).
+    std::vector<const std::string*> pinNodes;
+    std::deque<std::string> bridgeNodes;
     bool anyAnalog = false;
     // Asked once per component: the first function of a number wins, as in the catalogue's order.
     std::unordered_map<int32_t, const SimFunction*> byNumber;
@@ -377,7 +394,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         t.values.add(c.id, std::move(values));
         placed.push_back(p);
     }
-    pinNodes.resize(pinNets.size());
+    pinNodes.assign(pinNets.size(), nullptr);
     // The values kept under an id are those of its last component, and every component of the id reads them.
     t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -393,20 +410,22 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     struct PinUse {
         int32_t net;
         SfPinKind kind;
-        const Placed* placed;
-        size_t pin;  // the pin's index in its function
-        size_t slot() const { return placed->pins + pin; }
+        std::uint32_t placed;  // the component's index in `placed`
+        std::uint32_t pin;     // the pin's index in its function
     };
     std::vector<PinUse> uses;
     uses.reserve(pinNets.size());
-    for (const Placed& p : placed)
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
         for (size_t k : p.plan->byName) {
             const SfPinKind kind = p.function->pins[k].kind;
             if (kind == SfPinKind::Analog) anyAnalog = true;
-            if (const int32_t net = pinNets[p.pins + k]; net != 0) uses.push_back({net, kind, &p, k});
+            if (const int32_t net = pinNets[p.pins + k]; net != 0)
+                uses.push_back({net, kind, std::uint32_t(i), std::uint32_t(k)});
         }
-    std::stable_sort(uses.begin(), uses.end(),
-                     [](const PinUse& a, const PinUse& b) { return a.net < b.net; });
+    }
+    auto slotOf = [&](const PinUse& u) { return placed[u.placed].pins + u.pin; };
+    order::stableBy(uses, [](const PinUse& u) { return u.net; });
     const FlatNet* ground = nullptr;
     for (const FlatNet& net : circuit.nets)
         if (equalNoCase(net.name, "SPL0")) ground = &net;
@@ -449,21 +468,21 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             nextNamed != netsById.end() && (*nextNamed)->id == netId ? *nextNamed : nullptr;
         if (!analog) {
             if (list.empty() && !(named && named->forceDigital)) continue;
-            nodes.digital = "d" + std::to_string(netId);
+            nodes.digital = lettered('d', netId);
             ++t.counts.digitalNets;
-            for (const PinUse& u : list) pinNodes[u.slot()] = nodes.digital;
+            for (const PinUse& u : list) pinNodes[slotOf(u)] = &nodes.digital;
             continue;
         }
-        nodes.analog = isGround ? "0" : "n" + std::to_string(netId);
+        nodes.analog = isGround ? std::string("0") : lettered('n', netId);
         if (!isGround) ++t.counts.analogNets;
         if (digital) ++t.counts.mixedNets;
         // Readers with equal thresholds share one bridge; every driver gets its own.
         thresholds.clear();
         int outputs = 0;
         for (const PinUse& u : list) {
-            const std::vector<std::pair<std::string, std::string>>& values = *u.placed->values;
+            const std::vector<std::pair<std::string, std::string>>& values = *placed[u.placed].values;
             if (kind(u) == SfPinKind::Analog) {
-                pinNodes[u.slot()] = nodes.analog;
+                pinNodes[slotOf(u)] = &nodes.analog;
             } else if (kind(u) == SfPinKind::Input) {
                 std::pair<double, double> th{numberOr(values, "VIL", 0.8), numberOr(values, "VIH", 2.0)};
                 auto found = std::find(thresholds.begin(), thresholds.end(), th);
@@ -481,7 +500,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                     ++t.counts.bridgeNodes;
                     if (nodes.digital.empty()) nodes.digital = node;
                 }
-                pinNodes[u.slot()] = std::move(node);
+                pinNodes[slotOf(u)] = &bridgeNodes.emplace_back(std::move(node));
             } else {
                 double vol = numberOr(values, "VOL", 0.2), voh = numberOr(values, "VOH", 3.5);
                 std::string node = "d" + std::to_string(netId) + "o" + std::to_string(outputs++);
@@ -490,10 +509,10 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 bridges.push_back(".model " + name + "M dac_bridge(out_low=" + formatNumber(vol) +
                                   " out_high=" + formatNumber(voh) +
                                   " out_undef=" + formatNumber((vol + voh) / 2) + ")");
-                t.primitives.push_back(u.placed->component->name + " dac_bridge");
+                t.primitives.push_back(placed[u.placed].component->name + " dac_bridge");
                 ++t.counts.outputDA;
                 ++t.counts.bridgeNodes;
-                pinNodes[u.slot()] = std::move(node);
+                pinNodes[slotOf(u)] = &bridgeNodes.emplace_back(std::move(node));
             }
         }
     }
@@ -502,7 +521,9 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     // The title line must not start a control statement.
     for (char& c : title)
         if (c == '\r' || c == '\n') c = ' ';
-    t.lines.reserve(placed.size() + bridges.size() + 4);
+    size_t deckLines = bridges.size() + 4;
+    for (const Placed& p : placed) deckLines += p.plan->lines.size();
+    t.lines.reserve(deckLines);
     t.lines.push_back("* " + title);
     t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
                       formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
@@ -512,13 +533,19 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     t.pinNames.reserve(placed.size());
     t.componentNames.reserve(placed.size());
     t.functions.reserve(placed.size());
-    std::vector<std::string> nodes;
-    std::string text;  // each line is made here and kept in a string of its own size
+    static const std::string kNull = "NULL";
+    std::vector<const std::string*> nodes;  // per pin's first index: the node it is written with
+    std::vector<std::string> openNodes;     // the private nodes of the component's open pins
+    std::string text;                       // each line is made here and kept in a string of its own size
     for (const Placed& p : placed) {
         const int32_t id = p.component->id;
-        const std::string idText = std::to_string(id);
+        char idBuffer[16];
+        const std::string_view idText(
+            idBuffer, size_t(std::to_chars(idBuffer, idBuffer + sizeof idBuffer, id).ptr - idBuffer));
         const SimFunction& f = *p.function;
-        nodes.assign(f.pins.size(), std::string());
+        nodes.assign(f.pins.size(), nullptr);
+        openNodes.clear();
+        openNodes.reserve(f.pins.size());
         // The values kept under the component's id are its own unless another component has the same id.
         const bool ownValues =
             p.values->size() == f.params.size() &&
@@ -527,22 +554,27 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         for (size_t k = 0; k < f.pins.size(); ++k) {
             const SfPin& pin = f.pins[k];
             const size_t first = p.plan->first[k];
-            std::string node;
-            if (pinNets[p.pins + first] != 0 && !pinNodes[p.pins + first].empty()) {
-                node = pinNodes[p.pins + first];
+            const std::string* node = pinNodes[p.pins + first];
+            if (pinNets[p.pins + first] != 0 && node && !node->empty()) {
             } else if (pin.optional) {
-                node = "NULL";
+                node = &kNull;
             } else {
                 // Open pin: analog ones are tied to ground through 1 TOhm, digital ones get a private node.
-                node = "u" + idText + "p" + std::to_string(k);
-                if (pin.kind == SfPinKind::Analog)
-                    body.push_back("RU" + idText + "P" + std::to_string(k) + " " + node + " 0 1e12");
+                const std::string pinNumber = std::to_string(k);
+                std::string& open = openNodes.emplace_back();
+                open.append(1, 'u').append(idText).append(1, 'p').append(pinNumber);
+                node = &open;
+                if (pin.kind == SfPinKind::Analog) {
+                    std::string& line = body.emplace_back();
+                    line.append("RU").append(idText).append(1, 'P').append(pinNumber).append(1, ' ');
+                    line.append(open).append(" 0 1e12");
+                }
             }
             if (pin.kind == SfPinKind::Input)
                 ++t.counts.digitalInputs;
             else if (pin.kind == SfPinKind::Output)
                 ++t.counts.digitalOutputs;
-            nodes[first] = std::move(node);
+            nodes[first] = node;
         }
         for (const std::vector<FunctionPlan::Piece>& line : p.plan->lines) {
             text.clear();
@@ -554,7 +586,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                         text += idText;
                         break;
                     case FunctionPlan::Piece::Pin:
-                        text += nodes[piece.index];
+                        if (const std::string* node = nodes[piece.index]) text += *node;
                         break;
                     case FunctionPlan::Piece::Value:
                         if (ownValues) {
