@@ -1105,6 +1105,8 @@ int MM_CreateMixSimNetMap() {
         ownNets.cover(low, high, s.netInfo.size());
         listed.cover(low, high, s.netInfo.size());
     }
+    const IdTable<NetNodes>& nets = s.translation->nets;
+    auto hint = nets.begin();
     for (const FlatNetInfo& n : s.netInfo)
         if (n.flatNet && n.hierarchy == h) ownNets.insert(n.net);
     for (const FlatNetInfo& n : s.netInfo) {
@@ -1115,8 +1117,14 @@ int MM_CreateMixSimNetMap() {
         // A net of the shown circuit joined only through sub-circuit ports is named by the rows behind them;
         // one with rows of its own is listed by those.
         if ((!own && ownNets.count(net)) || listed.count(net)) continue;
-        auto it = s.translation->nets.find(n.flatNet);
-        if (it == s.translation->nets.end()) continue;
+        // The rows mostly come in flat net order: the net found last and the one after it are looked at
+        // first.
+        auto it = hint != nets.end() && hint->first == n.flatNet ? hint
+                  : hint != nets.end() && hint + 1 != nets.end() && (hint + 1)->first == n.flatNet
+                      ? hint + 1
+                      : nets.find(n.flatNet);
+        if (it == nets.end()) continue;
+        hint = it;
         if (!it->second.analog.empty())
             s.angNets.push_back(net);
         else if (!it->second.digital.empty())

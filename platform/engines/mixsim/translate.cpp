@@ -75,6 +75,7 @@ struct FunctionPlan {
     std::vector<size_t> byName;
     std::vector<std::vector<Piece>> lines;
     std::vector<std::string> pinNames;  // the function's pins in order, as each component's list holds them
+    bool distinctParams = true;         // no two parameters of the same name (without case)
 };
 
 size_t pinIndex(const SimFunction& f, const SfPin* pin) {
@@ -133,6 +134,8 @@ FunctionPlan planOf(const SimFunction& f) {
     for (const std::string& line : f.templateLines) plan.lines.push_back(splitTemplate(line, f));
     plan.pinNames.reserve(f.pins.size());
     for (const SfPin& pin : f.pins) plan.pinNames.push_back(pin.name);
+    for (size_t k = 0; k < f.params.size(); ++k)
+        if (f.param(f.params[k].name) != &f.params[k]) plan.distinctParams = false;
     return plan;
 }
 
@@ -264,8 +267,12 @@ std::string Translation::message() const {
     return text;
 }
 
-Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>& catalogue,
-                      const TranslateOptions& options) {
+namespace {
+
+// With `owned` (the circuit itself, made for this translation alone), stored values that already are a
+// component's whole list of values are moved into the tables rather than copied.
+Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
+                             const std::vector<SimFunction>& catalogue, const TranslateOptions& options) {
     Translation t;
     if (circuit.components.empty()) {
         t.errors.push_back("no component in the flat circuit");
@@ -301,6 +308,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
+    t.values.reserve(circuit.components.size());
     std::vector<int32_t> pinNets;  // flat net (0 open)
     // The node the pin reads or drives, once the nets are done: its net's node in t.nets, or a bridge's node
     // in `bridgeNodes` (null: none).
@@ -375,7 +383,16 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 else
                     overridden.emplace_back(name, value);
             }
-        auto values = resolveValues(*f, *stored);
+        // Values stored for every parameter, in its order and under its name, are the values themselves.
+        std::vector<std::pair<std::string, std::string>> values;
+        if (owned && stored == &c.values && plan.distinctParams && c.values.size() == f->params.size() &&
+            std::equal(c.values.begin(), c.values.end(), f->params.begin(),
+                       [](const auto& value, const SfParam& param) { return value.first == param.name; })) {
+            values = std::move(owned->components[size_t(&c - circuit.components.data())].values);
+            stored = &values;
+        } else {
+            values = resolveValues(*f, *stored);
+        }
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
                 const std::string& checked = *findValue(values, name);
@@ -631,6 +648,18 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     t.lines.push_back(".end");
     t.ok = true;
     return t;
+}
+
+}  // namespace
+
+Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>& catalogue,
+                      const TranslateOptions& options) {
+    return translateCircuit(circuit, nullptr, catalogue, options);
+}
+
+Translation translate(FlatCircuit&& circuit, const std::vector<SimFunction>& catalogue,
+                      const TranslateOptions& options) {
+    return translateCircuit(circuit, &circuit, catalogue, options);
 }
 
 }  // namespace oxl::mm

@@ -162,6 +162,49 @@ TEST(Translate, OrderingByIdIsAStableSort) {
     }
 }
 
+// A flat circuit made for the translation alone gives its stored values up to the translation: the result is
+// that of the same circuit translated from a copy kept by the caller, whether the stored values are a whole
+// list of the function's values or not (another order, other letter case, a part, a value refused, an
+// override of a sweep).
+TEST(Translate, ACircuitHandedOverTranslatesAsOneKept) {
+    Builder b;
+    b.net(2).net(3);
+    b.comp(10, "V1", -10, {{"P", 2}, {"N", 1}}, {{"VDC", "5"}, {"VAC", "1"}});
+    b.comp(11, "R1", -1, {{"A", 2}, {"B", 3}}, {{"R", "2k"}});
+    b.comp(12, "R2", -1, {{"A", 3}, {"B", 1}}, {{"r", "3k"}});
+    b.comp(13, "R3", -1, {{"A", 3}, {"B", 1}}, {{"R", "4k"}});
+    b.comp(14, "C1", -2, {{"A", 3}, {"B", 1}}, {{"V0", "1"}, {"C", "2u"}});
+    b.comp(15, "C2", -2, {{"A", 3}, {"B", 1}}, {{"C", "3u"}});
+    b.comp(16, "U1", 2, {{"A", 2}, {"Y", 3}}, {{"FAMILY", "CMOS5"}, {"TPLH", "7n"}});
+    b.comp(11, "R4", -1, {{"A", 2}, {"B", 1}}, {{"R", "5k"}});
+    TranslateOptions sweep;
+    sweep.overrides = {{13, "R", "6k"}};
+    FlatCircuit refused = b.c;
+    refused.components[1].values = {{"R", "x"}};
+    for (const auto& [circuit, options] : {std::pair{b.c, TranslateOptions{}}, std::pair{b.c, sweep},
+                                           std::pair{refused, TranslateOptions{}}}) {
+        const Translation kept = translate(circuit, standard(), options);
+        FlatCircuit copy = circuit;
+        const Translation given = translate(std::move(copy), standard(), options);
+        EXPECT_EQ(given.ok, kept.ok);
+        EXPECT_EQ(given.lines, kept.lines);
+        EXPECT_EQ(given.errors, kept.errors);
+        EXPECT_EQ(given.message(), kept.message());
+        const auto rows = [](const auto& table) { return std::vector(table.begin(), table.end()); };
+        EXPECT_EQ(rows(given.values), rows(kept.values));
+        EXPECT_EQ(rows(given.elements), rows(kept.elements));
+        EXPECT_EQ(rows(given.pinNames), rows(kept.pinNames));
+        EXPECT_EQ(rows(given.componentNames), rows(kept.componentNames));
+    }
+    const Translation swept = translate(FlatCircuit(b.c), standard(), sweep);
+    EXPECT_TRUE(hasLine(swept, "R13 n3 0 6k"));
+    EXPECT_EQ(swept.values.at(11), (std::vector<std::pair<std::string, std::string>>{{"R", "5k"}}));
+    EXPECT_EQ(swept.values.at(12), (std::vector<std::pair<std::string, std::string>>{{"R", "3k"}}));
+    EXPECT_EQ(swept.values.at(14),
+              (std::vector<std::pair<std::string, std::string>>{{"C", "2u"}, {"V0", "1"}}));
+    EXPECT_FALSE(translate(FlatCircuit(refused), standard(), {}).ok);
+}
+
 TEST(Translate, FamilyPresetsAndStoredValues) {
     Builder b;
     b.net(2).net(3);
