@@ -170,11 +170,13 @@ std::vector<std::string> lines(const std::string& text) {
 
 // As atoi of the text: read for every component of a preprocess, so a plain run of digits is read in place.
 int32_t numberOf(std::string_view text) {
-    if (!text.empty() && text.size() <= 9 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         int32_t n = 0;
-        for (char c : text) n = n * 10 + (c - '0');
-        return n;
+        for (char c : digits) n = n * 10 + (c - '0');
+        return negative ? -n : n;
     }
     return std::atoi(std::string(text).c_str());
 }
