@@ -324,21 +324,37 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // and why it cannot be written (empty when it can).
     std::unordered_map<const SfParam*, std::optional<std::pair<std::string, std::string>>> lastChecks;
 
+    // Components mostly come in runs of one function with the same values: the last function found and
+    // the last parameter checked are kept at hand.
+    int32_t lastNumber = 0;
+    const SimFunction* lastFunction = nullptr;
+    const FunctionPlan* lastPlan = nullptr;
+    const SfParam* lastParam = nullptr;
+    std::optional<std::pair<std::string, std::string>>* lastCheck = nullptr;
+
     constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
         if (c.function == 0) {
             t.errors.push_back(c.name + ": no simulation function");
             continue;
         }
-        const auto known = byNumber.find(c.function);
-        const SimFunction* f = known == byNumber.end() ? nullptr : known->second;
-        if (!f) {
-            t.errors.push_back(c.name + ": function " + std::to_string(c.function) + " unknown");
-            continue;
+        const SimFunction* f = lastFunction;
+        const FunctionPlan* planned = lastPlan;
+        if (!f || c.function != lastNumber) {
+            const auto known = byNumber.find(c.function);
+            f = known == byNumber.end() ? nullptr : known->second;
+            if (!f) {
+                t.errors.push_back(c.name + ": function " + std::to_string(c.function) + " unknown");
+                continue;
+            }
+            auto [plan, added] = plans.try_emplace(f);
+            if (added) plan->second = planOf(*f);
+            planned = &plan->second;
+            lastNumber = c.function;
+            lastFunction = f;
+            lastPlan = planned;
         }
-        auto [planned, added] = plans.try_emplace(f);
-        if (added) planned->second = planOf(*f);
-        const FunctionPlan& plan = planned->second;
+        const FunctionPlan& plan = *planned;
         Placed p{&c, f, &plan, nullptr, pinNets.size()};
         pinNets.resize(p.pins + f->pins.size(), kUnset);
         int32_t* const nets = pinNets.data() + p.pins;
@@ -396,7 +412,9 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
                 const std::string& checked = *findValue(values, name);
-                auto& last = lastChecks[param];
+                auto& last = param == lastParam ? *lastCheck : lastChecks[param];
+                lastParam = param;
+                lastCheck = &last;
                 if (!last || last->first != checked) last.emplace(checked, checkValue(*param, checked));
                 const std::string& why = last->second;
                 if (!why.empty()) {
