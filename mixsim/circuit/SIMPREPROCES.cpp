@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QStringListModel>
 
 #include "mixsim/circuit/sim_preprocess.h"
 #include "mixsim/hooks.h"
@@ -51,6 +52,10 @@ void SIMPREPROCES::createControls() {
     }
     cboAnalog = makeControl<QComboBox>(*this, f, "cboAnalog", {3000, 300, 2900, 315});
     cboDigital = makeControl<QComboBox>(*this, f, "cboDigital", {3000, 600, 2900, 315});
+    // The net names are only shown: a plain list of texts takes a large design's hundred thousand names at
+    // once, where the box's own model makes an item of each.
+    for (QComboBox* box : {static_cast<QComboBox*>(cboAnalog), static_cast<QComboBox*>(cboDigital)})
+        box->setModel(new QStringListModel(box));
     orgdPrimlist = makeControl<forms::O2kGrid>(*this, f, "orgdPrimlist", {120, 2760, 5820, 2640});
     cmdOk->setAutoDefault(false);
     setCancelButton(cmdOk);
@@ -91,7 +96,10 @@ void SIMPREPROCES::Form_Load() {
             if (net == 0 || N_ReadNet(net, rec) == 0) continue;
             names.push_back(rec.name ? compat::fromAnsi(rec.name) : QString());
         }
-        box->addItems(names);
+        if (auto* model = qobject_cast<QStringListModel*>(box->model()))
+            model->setStringList(names);
+        else
+            box->addItems(names);
         if (box->count() > 0) box->setCurrentIndex(0);
     };
     fillNets(cboDigital, mm::MM_GetDigNetSize(), &mm::MM_GetDigNet);

@@ -19,6 +19,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/engines/mixsim/multimeter.h"
+#include "platform/engines/mixsim/order.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/params.h"
 #include "platform/engines/mixsim/run.h"
@@ -167,10 +168,27 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// As atoi of the text: read for every component of a preprocess, so a plain run of digits is read in place.
+int32_t numberOf(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int32_t n = 0;
+        for (char c : digits) n = n * 10 + (c - '0');
+        return negative ? -n : n;
+    }
+    return std::atoi(std::string(text).c_str());
+}
+
 // Stored parameter values of a component's "MIXSIM_WORK"; `function` gets its FUNC line.
 std::vector<std::pair<std::string, std::string>> parseWork(std::string_view text,
                                                            int32_t* function = nullptr) {
     std::vector<std::pair<std::string, std::string>> values;
+    // Room for every value line at once.
+    size_t room = text.starts_with("P.") ? 1 : 0;
+    for (size_t at = text.find("\nP."); at != std::string_view::npos; at = text.find("\nP.", at + 1)) ++room;
+    values.reserve(room);
     bool first = true, known = false;
     forEachLine(text, [&](std::string_view l) {
         if (first) {
@@ -181,7 +199,7 @@ std::vector<std::pair<std::string, std::string>> parseWork(std::string_view text
         if (!known) return;
         const size_t equals = l.find('=');
         if (l.starts_with("FUNC=") && function)
-            *function = std::atoi(std::string(l.substr(5)).c_str());
+            *function = numberOf(l.substr(5));
         else if (l.starts_with("P.") && equals != l.npos)
             values.emplace_back(l.substr(2, equals - 2), l.substr(equals + 1));
     });
@@ -452,9 +470,11 @@ std::vector<const FlatCompInfo*> designComponents() {
     rows.reserve(state().compInfo.size());
     for (const FlatCompInfo& c : state().compInfo)
         if (c.flatComponent && c.hierarchy && c.component) rows.push_back(&c);
-    std::stable_sort(rows.begin(), rows.end(), [](const FlatCompInfo* a, const FlatCompInfo* b) {
+    auto byFlat = [](const FlatCompInfo* a, const FlatCompInfo* b) {
         return a->flatComponent < b->flatComponent;
-    });
+    };
+    // The flattening hands its rows in flat component order.
+    if (!std::is_sorted(rows.begin(), rows.end(), byFlat)) std::stable_sort(rows.begin(), rows.end(), byFlat);
     rows.erase(std::unique(rows.begin(), rows.end(),
                            [](const FlatCompInfo* a, const FlatCompInfo* b) {
                                return a->flatComponent == b->flatComponent;
@@ -507,11 +527,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         c.title = title;
     // (component, entry) → net of each pin, in the order the nets are read; the last net of a pin wins.
     struct PinNet {
-        std::uint64_t key;
-        int32_t net;
-    };
-    auto pinKey = [](int32_t component, int32_t entry) {
-        return std::uint64_t(std::uint32_t(component)) << 32 | std::uint32_t(entry);
+        int32_t component, entry, net;
     };
     std::vector<PinNet> pins;
     const int32_t netMap = DB_NetMap();
@@ -528,7 +544,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         int32_t nodePos = OM_GetFirst(nodes);
         while (int32_t node = OM_SearchMask(nodes, nodePos, 0, 0)) {
             KNodeRecord n;
-            if (N_ReadNodePins(id, node, n) && n.schComp) pins.push_back({pinKey(n.schComp, n.schEntry), id});
+            if (N_ReadNodePins(id, node, n) && n.schComp) pins.push_back({n.schComp, n.schEntry, id});
         }
         withWorkFile(id, N_ReadNetFile, [&](std::string_view text) {
             if (text.empty()) return;
@@ -538,16 +554,8 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         });
         c.nets.push_back(std::move(net));
     }
-    std::stable_sort(pins.begin(), pins.end(),
-                     [](const PinNet& a, const PinNet& b) { return a.key < b.key; });
-    {
-        size_t kept = 0;
-        for (size_t i = 0; i < pins.size(); ++i) {
-            if (kept && pins[kept - 1].key == pins[i].key) --kept;
-            pins[kept++] = pins[i];
-        }
-        pins.resize(kept);
-    }
+    // Each component's pins together, in the order they were read.
+    order::stableBy(pins, [](const PinNet& p) { return p.component; });
     // Most components share a few symbols: each is read once.
     std::unordered_map<int32_t, std::optional<SymbolPins>> symbols;
     auto symbolPins = [&](int32_t symbolId) -> const SymbolPins* {
@@ -594,10 +602,19 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         if (lastPins) {
             fc.function = lastPins->function;
             fc.entries.reserve(lastPins->entries.size());
+            auto from = findSorted(pins, pinCursor, id, [](const PinNet& p) { return p.component; });
+            auto to = from;
+            while (to != pins.end() && to->component == id) ++to;
+            if (from != pins.end()) pinCursor = to;
             for (const auto& [e, simName] : lastPins->entries) {
-                auto found =
-                    findSorted(pins, pinCursor, pinKey(id, e), [](const PinNet& p) { return p.key; });
-                fc.entries.emplace_back(simName, found == pins.end() ? 0 : found->net);
+                // The last net read for the pin.
+                int32_t net = 0;
+                for (auto p = to; p != from;)
+                    if ((--p)->entry == e) {
+                        net = p->net;
+                        break;
+                    }
+                fc.entries.emplace_back(simName, net);
             }
         }
         auto row = findSorted(rows, rowCursor, id, [](const FlatCompInfo* r) { return r->flatComponent; });
@@ -966,6 +983,38 @@ int MM_PutFlatCompInfo(const FlatCompInfo& info, int32_t i) {
 
 // ---- preprocess ----
 
+namespace {
+
+// A set of net ids: marks by id over the range the ids lie in when that range is not much wider than the
+// ids are many (the nets of a circuit), a hash set otherwise.
+class NetSet {
+public:
+    void cover(int32_t low, int32_t high, size_t many) {
+        if (low > high || std::uint64_t(std::int64_t(high) - low) >= 8 * std::uint64_t(many) + 4096) return;
+        low_ = low;
+        marks_.assign(size_t(std::int64_t(high) - low) + 1, false);
+    }
+    bool count(int32_t id) const {
+        if (marks_.empty()) return other_.count(id) != 0;
+        const std::int64_t at = std::int64_t(id) - low_;
+        return at >= 0 && at < std::int64_t(marks_.size()) ? bool(marks_[size_t(at)]) : other_.count(id) != 0;
+    }
+    void insert(int32_t id) {
+        const std::int64_t at = std::int64_t(id) - low_;
+        if (!marks_.empty() && at >= 0 && at < std::int64_t(marks_.size()))
+            marks_[size_t(at)] = true;
+        else
+            other_.insert(id);
+    }
+
+private:
+    int32_t low_ = 0;
+    std::vector<bool> marks_;
+    std::unordered_set<int32_t> other_;  // ids beyond the marks
+};
+
+}  // namespace
+
 int MM_SetHierarchy(int32_t simulate, int32_t previous) {
     state().simulate = simulate;
     state().shown = previous;
@@ -1045,7 +1094,22 @@ int MM_CreateMixSimNetMap() {
     if (!s.translation) return 0;
     const int32_t h = s.shown ? s.shown : s.hierarchy;
     // The flat tables hold a row per node: each net of the shown circuit is listed once.
-    std::unordered_set<int32_t> ownNets, listed;
+    NetSet ownNets, listed;
+    {
+        // The nets of the shown circuit lie in a range of ids: marks by id unless it is far wider than the
+        // table is long.
+        int32_t low = INT32_MAX, high = INT32_MIN;
+        for (const FlatNetInfo& n : s.netInfo) {
+            if (!n.flatNet) continue;
+            for (const int32_t net :
+                 {n.hierarchy == h ? n.net : INT32_MIN, n.outerHierarchy == h ? n.outerNet : INT32_MIN})
+                if (net != INT32_MIN) low = std::min(low, net), high = std::max(high, net);
+        }
+        ownNets.cover(low, high, s.netInfo.size());
+        listed.cover(low, high, s.netInfo.size());
+    }
+    const IdTable<NetNodes>& nets = s.translation->nets;
+    auto hint = nets.begin();
     for (const FlatNetInfo& n : s.netInfo)
         if (n.flatNet && n.hierarchy == h) ownNets.insert(n.net);
     for (const FlatNetInfo& n : s.netInfo) {
@@ -1056,8 +1120,14 @@ int MM_CreateMixSimNetMap() {
         // A net of the shown circuit joined only through sub-circuit ports is named by the rows behind them;
         // one with rows of its own is listed by those.
         if ((!own && ownNets.count(net)) || listed.count(net)) continue;
-        auto it = s.translation->nets.find(n.flatNet);
-        if (it == s.translation->nets.end()) continue;
+        // The rows mostly come in flat net order: the net found last and the one after it are looked at
+        // first.
+        auto it = hint != nets.end() && hint->first == n.flatNet ? hint
+                  : hint != nets.end() && hint + 1 != nets.end() && (hint + 1)->first == n.flatNet
+                      ? hint + 1
+                      : nets.find(n.flatNet);
+        if (it == nets.end()) continue;
+        hint = it;
         if (!it->second.analog.empty())
             s.angNets.push_back(net);
         else if (!it->second.digital.empty())

@@ -1,16 +1,19 @@
 #include "platform/engines/mixsim/translate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engines/mixsim/order.h"
 #include "platform/engines/mixsim/text.h"
 
 namespace oxl::mm {
@@ -25,6 +28,14 @@ std::string formatNumber(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
+}
+
+// A letter and a number ("n12"), made at its size at once: one for every net and component of a design.
+std::string lettered(char letter, int32_t n) {
+    char buf[16];
+    buf[0] = letter;
+    const auto end = std::to_chars(buf + 1, buf + sizeof buf, n).ptr;
+    return std::string(buf, size_t(end - buf));
 }
 
 void setValue(std::vector<std::pair<std::string, std::string>>& values, const std::string& name,
@@ -64,6 +75,7 @@ struct FunctionPlan {
     std::vector<size_t> byName;
     std::vector<std::vector<Piece>> lines;
     std::vector<std::string> pinNames;  // the function's pins in order, as each component's list holds them
+    bool distinctParams = true;         // no two parameters of the same name (without case)
 };
 
 size_t pinIndex(const SimFunction& f, const SfPin* pin) {
@@ -122,6 +134,8 @@ FunctionPlan planOf(const SimFunction& f) {
     for (const std::string& line : f.templateLines) plan.lines.push_back(splitTemplate(line, f));
     plan.pinNames.reserve(f.pins.size());
     for (const SfPin& pin : f.pins) plan.pinNames.push_back(pin.name);
+    for (size_t k = 0; k < f.params.size(); ++k)
+        if (f.param(f.params[k].name) != &f.params[k]) plan.distinctParams = false;
     return plan;
 }
 
@@ -231,7 +245,7 @@ std::vector<std::pair<std::string, std::string>> resolveValues(
     for (const SfParam& p : f.params) {
         if (p.kind != SfParamKind::Choice) continue;
         const std::string* chosen = findValue(stored, p.name);
-        std::string choice = chosen ? *chosen : p.defaultValue;
+        const std::string& choice = chosen ? *chosen : p.defaultValue;
         for (const SfPreset& preset : p.presets)
             if (equalNoCase(preset.choice, choice))
                 for (const auto& [name, value] : preset.values) setValue(values, name, value);
@@ -253,8 +267,12 @@ std::string Translation::message() const {
     return text;
 }
 
-Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>& catalogue,
-                      const TranslateOptions& options) {
+namespace {
+
+// With `owned` (the circuit itself, made for this translation alone), stored values that already are a
+// component's whole list of values are moved into the tables rather than copied.
+Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
+                             const std::vector<SimFunction>& catalogue, const TranslateOptions& options) {
     Translation t;
     if (circuit.components.empty()) {
         t.errors.push_back("no component in the flat circuit");
@@ -265,8 +283,11 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     std::vector<const FlatNet*> netsById;
     netsById.reserve(circuit.nets.size());
     for (const FlatNet& net : circuit.nets) netsById.push_back(&net);
-    std::stable_sort(netsById.begin(), netsById.end(),
-                     [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
+    // The kernel hands its nets in rising id order already.
+    if (!std::is_sorted(netsById.begin(), netsById.end(),
+                        [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; }))
+        std::stable_sort(netsById.begin(), netsById.end(),
+                         [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
     {
         size_t kept = 0;
         for (size_t i = 0; i < netsById.size(); ++i) {
@@ -287,8 +308,12 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
-    std::vector<int32_t> pinNets;       // flat net (0 open)
-    std::vector<std::string> pinNodes;  // the node the pin reads or drives, once the nets are done
+    t.values.reserve(circuit.components.size());
+    std::vector<int32_t> pinNets;  // flat net (0 open)
+    // The node the pin reads or drives, once the nets are done: its net's node in t.nets, or a bridge's node
+    // in `bridgeNodes` (null: none).
+    std::vector<const std::string*> pinNodes;
+    std::deque<std::string> bridgeNodes;
     bool anyAnalog = false;
     // Asked once per component: the first function of a number wins, as in the catalogue's order.
     std::unordered_map<int32_t, const SimFunction*> byNumber;
@@ -299,21 +324,37 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     // and why it cannot be written (empty when it can).
     std::unordered_map<const SfParam*, std::optional<std::pair<std::string, std::string>>> lastChecks;
 
+    // Components mostly come in runs of one function with the same values: the last function found and
+    // the last parameter checked are kept at hand.
+    int32_t lastNumber = 0;
+    const SimFunction* lastFunction = nullptr;
+    const FunctionPlan* lastPlan = nullptr;
+    const SfParam* lastParam = nullptr;
+    std::optional<std::pair<std::string, std::string>>* lastCheck = nullptr;
+
     constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
         if (c.function == 0) {
             t.errors.push_back(c.name + ": no simulation function");
             continue;
         }
-        const auto known = byNumber.find(c.function);
-        const SimFunction* f = known == byNumber.end() ? nullptr : known->second;
-        if (!f) {
-            t.errors.push_back(c.name + ": function " + std::to_string(c.function) + " unknown");
-            continue;
+        const SimFunction* f = lastFunction;
+        const FunctionPlan* planned = lastPlan;
+        if (!f || c.function != lastNumber) {
+            const auto known = byNumber.find(c.function);
+            f = known == byNumber.end() ? nullptr : known->second;
+            if (!f) {
+                t.errors.push_back(c.name + ": function " + std::to_string(c.function) + " unknown");
+                continue;
+            }
+            auto [plan, added] = plans.try_emplace(f);
+            if (added) plan->second = planOf(*f);
+            planned = &plan->second;
+            lastNumber = c.function;
+            lastFunction = f;
+            lastPlan = planned;
         }
-        auto [planned, added] = plans.try_emplace(f);
-        if (added) planned->second = planOf(*f);
-        const FunctionPlan& plan = planned->second;
+        const FunctionPlan& plan = *planned;
         Placed p{&c, f, &plan, nullptr, pinNets.size()};
         pinNets.resize(p.pins + f->pins.size(), kUnset);
         int32_t* const nets = pinNets.data() + p.pins;
@@ -358,11 +399,22 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 else
                     overridden.emplace_back(name, value);
             }
-        auto values = resolveValues(*f, *stored);
+        // Values stored for every parameter, in its order and under its name, are the values themselves.
+        std::vector<std::pair<std::string, std::string>> values;
+        if (owned && stored == &c.values && plan.distinctParams && c.values.size() == f->params.size() &&
+            std::equal(c.values.begin(), c.values.end(), f->params.begin(),
+                       [](const auto& value, const SfParam& param) { return value.first == param.name; })) {
+            values = std::move(owned->components[size_t(&c - circuit.components.data())].values);
+            stored = &values;
+        } else {
+            values = resolveValues(*f, *stored);
+        }
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
                 const std::string& checked = *findValue(values, name);
-                auto& last = lastChecks[param];
+                auto& last = param == lastParam ? *lastCheck : lastChecks[param];
+                lastParam = param;
+                lastCheck = &last;
                 if (!last || last->first != checked) last.emplace(checked, checkValue(*param, checked));
                 const std::string& why = last->second;
                 if (!why.empty()) {
@@ -377,7 +429,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         t.values.add(c.id, std::move(values));
         placed.push_back(p);
     }
-    pinNodes.resize(pinNets.size());
+    pinNodes.assign(pinNets.size(), nullptr);
     // The values kept under an id are those of its last component, and every component of the id reads them.
     t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -393,20 +445,22 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     struct PinUse {
         int32_t net;
         SfPinKind kind;
-        const Placed* placed;
-        size_t pin;  // the pin's index in its function
-        size_t slot() const { return placed->pins + pin; }
+        std::uint32_t placed;  // the component's index in `placed`
+        std::uint32_t pin;     // the pin's index in its function
     };
     std::vector<PinUse> uses;
     uses.reserve(pinNets.size());
-    for (const Placed& p : placed)
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
         for (size_t k : p.plan->byName) {
             const SfPinKind kind = p.function->pins[k].kind;
             if (kind == SfPinKind::Analog) anyAnalog = true;
-            if (const int32_t net = pinNets[p.pins + k]; net != 0) uses.push_back({net, kind, &p, k});
+            if (const int32_t net = pinNets[p.pins + k]; net != 0)
+                uses.push_back({net, kind, std::uint32_t(i), std::uint32_t(k)});
         }
-    std::stable_sort(uses.begin(), uses.end(),
-                     [](const PinUse& a, const PinUse& b) { return a.net < b.net; });
+    }
+    auto slotOf = [&](const PinUse& u) { return placed[u.placed].pins + u.pin; };
+    order::stableBy(uses, [](const PinUse& u) { return u.net; });
     const FlatNet* ground = nullptr;
     for (const FlatNet& net : circuit.nets)
         if (equalNoCase(net.name, "SPL0")) ground = &net;
@@ -449,21 +503,21 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
             nextNamed != netsById.end() && (*nextNamed)->id == netId ? *nextNamed : nullptr;
         if (!analog) {
             if (list.empty() && !(named && named->forceDigital)) continue;
-            nodes.digital = "d" + std::to_string(netId);
+            nodes.digital = lettered('d', netId);
             ++t.counts.digitalNets;
-            for (const PinUse& u : list) pinNodes[u.slot()] = nodes.digital;
+            for (const PinUse& u : list) pinNodes[slotOf(u)] = &nodes.digital;
             continue;
         }
-        nodes.analog = isGround ? "0" : "n" + std::to_string(netId);
+        nodes.analog = isGround ? std::string("0") : lettered('n', netId);
         if (!isGround) ++t.counts.analogNets;
         if (digital) ++t.counts.mixedNets;
         // Readers with equal thresholds share one bridge; every driver gets its own.
         thresholds.clear();
         int outputs = 0;
         for (const PinUse& u : list) {
-            const std::vector<std::pair<std::string, std::string>>& values = *u.placed->values;
+            const std::vector<std::pair<std::string, std::string>>& values = *placed[u.placed].values;
             if (kind(u) == SfPinKind::Analog) {
-                pinNodes[u.slot()] = nodes.analog;
+                pinNodes[slotOf(u)] = &nodes.analog;
             } else if (kind(u) == SfPinKind::Input) {
                 std::pair<double, double> th{numberOr(values, "VIL", 0.8), numberOr(values, "VIH", 2.0)};
                 auto found = std::find(thresholds.begin(), thresholds.end(), th);
@@ -481,7 +535,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                     ++t.counts.bridgeNodes;
                     if (nodes.digital.empty()) nodes.digital = node;
                 }
-                pinNodes[u.slot()] = std::move(node);
+                pinNodes[slotOf(u)] = &bridgeNodes.emplace_back(std::move(node));
             } else {
                 double vol = numberOr(values, "VOL", 0.2), voh = numberOr(values, "VOH", 3.5);
                 std::string node = "d" + std::to_string(netId) + "o" + std::to_string(outputs++);
@@ -490,10 +544,10 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                 bridges.push_back(".model " + name + "M dac_bridge(out_low=" + formatNumber(vol) +
                                   " out_high=" + formatNumber(voh) +
                                   " out_undef=" + formatNumber((vol + voh) / 2) + ")");
-                t.primitives.push_back(u.placed->component->name + " dac_bridge");
+                t.primitives.push_back(placed[u.placed].component->name + " dac_bridge");
                 ++t.counts.outputDA;
                 ++t.counts.bridgeNodes;
-                pinNodes[u.slot()] = std::move(node);
+                pinNodes[slotOf(u)] = &bridgeNodes.emplace_back(std::move(node));
             }
         }
     }
@@ -502,7 +556,9 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     // The title line must not start a control statement.
     for (char& c : title)
         if (c == '\r' || c == '\n') c = ' ';
-    t.lines.reserve(placed.size() + bridges.size() + 4);
+    size_t deckLines = bridges.size() + 4;
+    for (const Placed& p : placed) deckLines += p.plan->lines.size();
+    t.lines.reserve(deckLines);
     t.lines.push_back("* " + title);
     t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
                       formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
@@ -512,13 +568,19 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     t.pinNames.reserve(placed.size());
     t.componentNames.reserve(placed.size());
     t.functions.reserve(placed.size());
-    std::vector<std::string> nodes;
-    std::string text;  // each line is made here and kept in a string of its own size
+    static const std::string kNull = "NULL";
+    std::vector<const std::string*> nodes;  // per pin's first index: the node it is written with
+    std::vector<std::string> openNodes;     // the private nodes of the component's open pins
+    std::string text;                       // each line is made here and kept in a string of its own size
     for (const Placed& p : placed) {
         const int32_t id = p.component->id;
-        const std::string idText = std::to_string(id);
+        char idBuffer[16];
+        const std::string_view idText(
+            idBuffer, size_t(std::to_chars(idBuffer, idBuffer + sizeof idBuffer, id).ptr - idBuffer));
         const SimFunction& f = *p.function;
-        nodes.assign(f.pins.size(), std::string());
+        nodes.assign(f.pins.size(), nullptr);
+        openNodes.clear();
+        openNodes.reserve(f.pins.size());
         // The values kept under the component's id are its own unless another component has the same id.
         const bool ownValues =
             p.values->size() == f.params.size() &&
@@ -527,22 +589,27 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
         for (size_t k = 0; k < f.pins.size(); ++k) {
             const SfPin& pin = f.pins[k];
             const size_t first = p.plan->first[k];
-            std::string node;
-            if (pinNets[p.pins + first] != 0 && !pinNodes[p.pins + first].empty()) {
-                node = pinNodes[p.pins + first];
+            const std::string* node = pinNodes[p.pins + first];
+            if (pinNets[p.pins + first] != 0 && node && !node->empty()) {
             } else if (pin.optional) {
-                node = "NULL";
+                node = &kNull;
             } else {
                 // Open pin: analog ones are tied to ground through 1 TOhm, digital ones get a private node.
-                node = "u" + idText + "p" + std::to_string(k);
-                if (pin.kind == SfPinKind::Analog)
-                    body.push_back("RU" + idText + "P" + std::to_string(k) + " " + node + " 0 1e12");
+                const std::string pinNumber = std::to_string(k);
+                std::string& open = openNodes.emplace_back();
+                open.append(1, 'u').append(idText).append(1, 'p').append(pinNumber);
+                node = &open;
+                if (pin.kind == SfPinKind::Analog) {
+                    std::string& line = body.emplace_back();
+                    line.append("RU").append(idText).append(1, 'P').append(pinNumber).append(1, ' ');
+                    line.append(open).append(" 0 1e12");
+                }
             }
             if (pin.kind == SfPinKind::Input)
                 ++t.counts.digitalInputs;
             else if (pin.kind == SfPinKind::Output)
                 ++t.counts.digitalOutputs;
-            nodes[first] = std::move(node);
+            nodes[first] = node;
         }
         for (const std::vector<FunctionPlan::Piece>& line : p.plan->lines) {
             text.clear();
@@ -554,7 +621,7 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
                         text += idText;
                         break;
                     case FunctionPlan::Piece::Pin:
-                        text += nodes[piece.index];
+                        if (const std::string* node = nodes[piece.index]) text += *node;
                         break;
                     case FunctionPlan::Piece::Value:
                         if (ownValues) {
@@ -599,6 +666,18 @@ Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>
     t.lines.push_back(".end");
     t.ok = true;
     return t;
+}
+
+}  // namespace
+
+Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>& catalogue,
+                      const TranslateOptions& options) {
+    return translateCircuit(circuit, nullptr, catalogue, options);
+}
+
+Translation translate(FlatCircuit&& circuit, const std::vector<SimFunction>& catalogue,
+                      const TranslateOptions& options) {
+    return translateCircuit(circuit, &circuit, catalogue, options);
 }
 
 }  // namespace oxl::mm

@@ -151,5 +151,9 @@ OXLSIM_EXPORT bool parseEngineering(const std::string& text, double& value);
 
 OXLSIM_EXPORT Translation translate(const FlatCircuit& circuit, const std::vector<SimFunction>& catalogue,
                                     const TranslateOptions& options);
+// The same for a circuit made for this translation alone: its components' stored values may move into the
+// translation instead of being copied.
+OXLSIM_EXPORT Translation translate(FlatCircuit&& circuit, const std::vector<SimFunction>& catalogue,
+                                    const TranslateOptions& options);
 
 }  // namespace oxl::mm

@@ -144,6 +144,36 @@ TEST_F(MixsimEngine, NetWorkFileMakesAnUnusedNetDigital) {
     }
 }
 
+// The stored values count when the work file's function number, read as a C number is read, is none (0) or
+// the component's own (the resistor's -1).
+TEST_F(MixsimEngine, StoredValuesCountForTheComponentsOwnFunctionNumber) {
+    const struct {
+        const char* func;
+        bool taken;
+    } cases[] = {{"-1", true}, {"-01", true},         {" -1", true}, {"-1x", true},       {"0", true},
+                 {"+0", true}, {"x", true},           {"-", true},   {"-2", false},       {"1", false},
+                 {"7", false}, {"-0000000001", true}, {"+1", false}, {"123456789", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.func);
+        auto parts = divider();
+        parts[1].values.clear();
+        ASSERT_TRUE(oxl::mm::testing::buildDesign(parts));
+        const int32_t r1 = OM_Object(DB_SchCompMap(), oxl::mm::testing::componentId("R1"));
+        const std::string work = std::string("OXMMW 1\nFUNC=") + c.func + "\nP.R=2k\n";
+        const int32_t file = FO_CreateFile(r1, 0, "MIXSIM_WORK");
+        ASSERT_EQ(FO_Write(r1, file, work.data(), int32_t(work.size())), int32_t(work.size()));
+        PreprocessResult r;
+        std::string message;
+        ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
+        const auto lines = lastNetlist();
+        const std::string line = "R" + std::to_string(oxl::mm::testing::componentId("R1")) + " n";
+        const auto r1Line = std::find_if(lines.begin(), lines.end(),
+                                         [&](const std::string& l) { return l.rfind(line, 0) == 0; });
+        ASSERT_NE(r1Line, lines.end());
+        EXPECT_EQ(r1Line->ends_with(" 2k"), c.taken) << *r1Line;
+    }
+}
+
 // A stored value behind more than the first few hundred bytes of the component's work file still counts.
 TEST_F(MixsimEngine, ValuesFromALongWorkFile) {
     auto parts = divider();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engines/mixsim/order.h"
 #include "platform/engines/mixsim/sfl.h"
 #include "platform/engines/mixsim/translate.h"
 
@@ -98,6 +99,110 @@ TEST(Translate, MixedNetsGetBridgesSharedByEqualThresholds) {
     EXPECT_EQ(r.digitalOutputs, 4);
     EXPECT_EQ(r.components, 6);
     EXPECT_EQ(r.primitives, 9);
+}
+
+// The mixed circuit above with its net ids far apart (their order kept) and its nets listed backwards: the
+// same lines, bridges and counts, named after the ids.
+TEST(Translate, NetsListedInAnyOrderWithIdsFarApart) {
+    const auto id = [](int32_t k) { return k * 300000000; };
+    Builder b;
+    for (int32_t k = 6; k >= 2; --k) b.net(id(k));
+    b.comp(10, "V1", -11, {{"P", id(2)}, {"N", 1}});
+    b.comp(11, "U1", 1, {{"A", id(2)}, {"Y", id(3)}});
+    b.comp(12, "U2", 1, {{"A", id(2)}, {"Y", id(5)}});
+    b.comp(13, "U3", 1, {{"A", id(2)}, {"Y", id(6)}}, {{"VIL", "1"}, {"VIH", "1"}});
+    b.comp(14, "U4", 2, {{"A", id(3)}, {"Y", id(4)}});
+    b.comp(15, "R1", -1, {{"A", id(4)}, {"B", 1}});
+    Translation t = translate(b.c, standard(), {});
+    ASSERT_TRUE(t.ok) << t.message();
+    EXPECT_TRUE(hasLine(t, "A11 d600000000i0 d900000000 A11M"));
+    EXPECT_TRUE(hasLine(t, "A12 d600000000i0 d1500000000 A12M"));
+    EXPECT_TRUE(hasLine(t, "A13 d600000000i1 d1800000000 A13M"));
+    EXPECT_TRUE(hasLine(t, "A14 d900000000 d1200000000o0 A14M"));
+    EXPECT_TRUE(hasLine(t, "ABR1 [n600000000] [d600000000i0] ABR1M"));
+    EXPECT_TRUE(hasLine(t, "ABR2 [n600000000] [d600000000i1] ABR2M"));
+    EXPECT_TRUE(hasLine(t, "ABR3 [d1200000000o0] [n1200000000] ABR3M"));
+    EXPECT_TRUE(hasLine(t, "R15 n1200000000 0 1k"));
+    const PreprocessResult& r = t.counts;
+    EXPECT_EQ(r.analogNets, 2);
+    EXPECT_EQ(r.mixedNets, 2);
+    EXPECT_EQ(r.digitalNets, 3);
+    EXPECT_EQ(r.inputAD, 2);
+    EXPECT_EQ(r.outputDA, 1);
+    EXPECT_EQ(r.bridgeNodes, 3);
+    std::vector<int32_t> ids;
+    for (const auto& [net, nodes] : t.nets) ids.push_back(net);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, id(2), id(3), id(4), id(5), id(6)}));
+    EXPECT_EQ(t.nets.at(id(2)).digital, "d600000000i0");
+    EXPECT_EQ(t.nets.at(id(5)).digital, "d1500000000");
+}
+
+// Ordering by an id keeps rows of the same id in their order, as a stable sort does, whether the ids lie
+// close together (counted into place), far apart or are in order already.
+TEST(Translate, OrderingByIdIsAStableSort) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int>> rows;  // id, place in the input
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one", {{5, 0}}},
+        {"in order", {{1, 0}, {1, 1}, {2, 2}, {7, 3}}},
+        {"close", {{9, 0}, {3, 1}, {9, 2}, {-2, 3}, {3, 4}, {0, 5}, {9, 6}}},
+        {"far apart", {{INT32_MAX, 0}, {INT32_MIN, 1}, {5, 2}, {INT32_MAX, 3}, {5, 4}}}};
+    Case many{"many", {}};
+    for (int i = 0; i < 5000; ++i) many.rows.emplace_back((i * 7919) % 613 + 100000, i);
+    cases.push_back(many);
+    for (Case& c : cases) {
+        auto expected = c.rows;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        order::stableBy(c.rows, [](const std::pair<int32_t, int>& r) { return r.first; });
+        EXPECT_EQ(c.rows, expected) << c.what;
+    }
+}
+
+// A flat circuit made for the translation alone gives its stored values up to the translation: the result is
+// that of the same circuit translated from a copy kept by the caller, whether the stored values are a whole
+// list of the function's values or not (another order, other letter case, a part, a value refused, an
+// override of a sweep).
+TEST(Translate, ACircuitHandedOverTranslatesAsOneKept) {
+    Builder b;
+    b.net(2).net(3);
+    b.comp(10, "V1", -10, {{"P", 2}, {"N", 1}}, {{"VDC", "5"}, {"VAC", "1"}});
+    b.comp(11, "R1", -1, {{"A", 2}, {"B", 3}}, {{"R", "2k"}});
+    b.comp(12, "R2", -1, {{"A", 3}, {"B", 1}}, {{"r", "3k"}});
+    b.comp(13, "R3", -1, {{"A", 3}, {"B", 1}}, {{"R", "4k"}});
+    b.comp(14, "C1", -2, {{"A", 3}, {"B", 1}}, {{"V0", "1"}, {"C", "2u"}});
+    b.comp(15, "C2", -2, {{"A", 3}, {"B", 1}}, {{"C", "3u"}});
+    b.comp(16, "U1", 2, {{"A", 2}, {"Y", 3}}, {{"FAMILY", "CMOS5"}, {"TPLH", "7n"}});
+    b.comp(11, "R4", -1, {{"A", 2}, {"B", 1}}, {{"R", "5k"}});
+    TranslateOptions sweep;
+    sweep.overrides = {{13, "R", "6k"}};
+    FlatCircuit refused = b.c;
+    refused.components[1].values = {{"R", "x"}};
+    for (const auto& [circuit, options] : {std::pair{b.c, TranslateOptions{}}, std::pair{b.c, sweep},
+                                           std::pair{refused, TranslateOptions{}}}) {
+        const Translation kept = translate(circuit, standard(), options);
+        FlatCircuit copy = circuit;
+        const Translation given = translate(std::move(copy), standard(), options);
+        EXPECT_EQ(given.ok, kept.ok);
+        EXPECT_EQ(given.lines, kept.lines);
+        EXPECT_EQ(given.errors, kept.errors);
+        EXPECT_EQ(given.message(), kept.message());
+        const auto rows = [](const auto& table) { return std::vector(table.begin(), table.end()); };
+        EXPECT_EQ(rows(given.values), rows(kept.values));
+        EXPECT_EQ(rows(given.elements), rows(kept.elements));
+        EXPECT_EQ(rows(given.pinNames), rows(kept.pinNames));
+        EXPECT_EQ(rows(given.componentNames), rows(kept.componentNames));
+    }
+    const Translation swept = translate(FlatCircuit(b.c), standard(), sweep);
+    EXPECT_TRUE(hasLine(swept, "R13 n3 0 6k"));
+    EXPECT_EQ(swept.values.at(11), (std::vector<std::pair<std::string, std::string>>{{"R", "5k"}}));
+    EXPECT_EQ(swept.values.at(12), (std::vector<std::pair<std::string, std::string>>{{"R", "3k"}}));
+    EXPECT_EQ(swept.values.at(14),
+              (std::vector<std::pair<std::string, std::string>>{{"C", "2u"}, {"V0", "1"}}));
+    EXPECT_FALSE(translate(FlatCircuit(refused), standard(), {}).ok);
 }
 
 TEST(Translate, FamilyPresetsAndStoredValues) {
