@@ -166,7 +166,9 @@ TEST_F(MixsimEngine, StoredValuesCountForTheComponentsOwnFunctionNumber) {
         std::string message;
         ASSERT_EQ(MM_Preprocess(r, message, 0), 1) << message;
         const auto lines = lastNetlist();
-        const std::string line = "R" + std::to_string(oxl::mm::testing::componentId("R1")) + " n";
+        std::string line = "R";
+        line += std::to_string(oxl::mm::testing::componentId("R1"));
+        line += " n";
         const auto r1Line = std::find_if(lines.begin(), lines.end(),
                                          [&](const std::string& l) { return l.rfind(line, 0) == 0; });
         ASSERT_NE(r1Line, lines.end());
