@@ -114,11 +114,12 @@ Marks MarksOf(const char* p, size_t n, size_t room) {
 
 }  // namespace
 
-bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable) {
+size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields, size_t readable) {
     // Sixteen bytes are searched for commas and quotes at a time. A quoted text is taken in place when its
     // quotes enclose the whole field and it holds no doubled quote (as the writer writes every text); any
-    // other quote leaves the line to the copying splitter.
-    fields.clear();
+    // other quote leaves the line to the copying splitter. The fields go out through a pointer of its own:
+    // the NUL written over each comma would otherwise make the compiler read a vector's ends again.
+    QByteArrayView* out = fields;
     size_t start = 0;  // the field being read starts here
     size_t i = 0;      // the bytes before i are read
     while (i < size) {
@@ -127,7 +128,7 @@ bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView
         for (uint32_t commas = m.commas; commas && uint32_t(std::countr_zero(commas)) < firstQuote;
              commas &= commas - 1) {
             const size_t at = i + size_t(std::countr_zero(commas));
-            fields.emplace_back(line + start, qsizetype(at - start));
+            *out++ = QByteArrayView(line + start, qsizetype(at - start));
             line[at] = '\0';
             start = at + 1;
         }
@@ -146,32 +147,41 @@ bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView
                 close = size_t(static_cast<const char*>(q) - line);
         }
         if (close == size || (close + 1 < size && line[close + 1] != ',')) {
-            fields.emplace_back(line + start, 0);  // every field read so far had its comma or quote taken
-            UnsplitAsciiFieldsInPlace(line, fields);
-            fields.clear();
-            return false;
+            *out++ = QByteArrayView(line + start, 0);  // every field read so far had its comma or quote taken
+            UnsplitAsciiFieldsInPlace(line, fields, size_t(out - fields));
+            return 0;
         }
-        fields.emplace_back(line + open + 1, qsizetype(close - open - 1));
+        *out++ = QByteArrayView(line + open + 1, qsizetype(close - open - 1));
         line[close] = '\0';
-        if (close + 1 == size) return true;
+        if (close + 1 == size) return size_t(out - fields);
         start = i = close + 2;
     }
-    fields.emplace_back(line + start, qsizetype(size - start));
+    *out++ = QByteArrayView(line + start, qsizetype(size - start));
     line[size] = '\0';
-    return true;
+    return size_t(out - fields);
 }
 
-void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields) {
+bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable) {
+    fields.resize(size + 1);
+    fields.resize(SplitAsciiFieldsInto(line, size, fields.data(), readable));
+    return !fields.empty();
+}
+
+void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t count) {
     // A quoted field is the one after its opening quote: its closing quote comes back; a comma after any
     // other field but the last.
-    for (size_t k = 0; k < fields.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         const char* f = fields[k].data();
         char* end = line + (f + fields[k].size() - line);
         if (f > line && f[-1] == '"')
             *end = '"';
-        else if (k + 1 < fields.size())
+        else if (k + 1 < count)
             *end = ',';
     }
+}
+
+void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields) {
+    UnsplitAsciiFieldsInPlace(line, fields.data(), fields.size());
 }
 
 bool ParseWholeNumber(QByteArrayView field, int32_t& value) {

@@ -53,8 +53,13 @@ OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& 
 // bytes of the line are then searched as a whole block as well).
 OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields,
                                                size_t readable = 0);
+// The same split into fields, which has room for size + 1 views; the number of fields, 0 where
+// SplitAsciiFieldsInPlace gives false.
+OXLEN_MAIN_EXPORT size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields,
+                                              size_t readable);
 // The line as it was before SplitAsciiFieldsInPlace gave those fields.
 OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields);
+OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t count);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
 OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
 // The form the writer gives every number (one blank or a minus, at most nine digits) read in one pass, in
@@ -191,7 +196,12 @@ public:
 
 private:
     // A split line's fields: views into the read buffer or fieldBytes_, each followed by a NUL.
-    using Fields = std::vector<QByteArrayView>;
+    struct Fields {
+        const QByteArrayView* views = nullptr;
+        size_t count = 0;
+        size_t size() const { return count; }
+        const QByteArrayView& operator[](size_t k) const { return views[k]; }
+    };
     // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
     // without the load-error box.
     int record(const Fields& f);
@@ -212,7 +222,9 @@ private:
     bool projectNameTaken(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
-    bool num(const Fields& f, int k, int32_t& value) {
+    // In line at every call: a record reads most of its fields so, and a call apiece costs more than the
+    // reading.
+    [[gnu::always_inline]] bool num(const Fields& f, int k, int32_t& value) {
         return (k >= 1 && size_t(k) <= f.size() && ParseShortNumber(f[size_t(k - 1)], value)) ||
                numOtherwise(f, k, value);
     }
@@ -232,7 +244,7 @@ private:
     bool deviceDone_ = false;
     bool readFailed_ = false;
     std::vector<char> fieldBytes_;
-    Fields fields_;
+    std::vector<QByteArrayView> fieldViews_;  // room for a line's fields, kept from line to line
     // A file a UTF-8 editor wrote (valid UTF-8 holding bytes beyond ASCII): each such line is taken in the
     // design's 8-bit letters, in transcoded_.
     bool utf8_ = false;

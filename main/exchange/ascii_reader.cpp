@@ -280,13 +280,22 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         // The fields are split in the read buffer itself when the byte after the line is in it (the line end
         // taken off); the line is put back for a message that shows it.
         char* const lineAt = transcoded ? nullptr : readBuf_.data() + (line.data() - readBuf_.data());
-        const bool inPlace = !transcoded && lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
-                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_,
-                                                     size_t(readBuf_.data() + readBuf_.size() - lineAt));
-        if (!inPlace) SplitAsciiFields(line, fieldBytes_, fields_);
-        const Fields& fields = fields_;
+        const char* const bufferEnd = readBuf_.data() + readBuf_.size();
+        Fields fields;
+        bool inPlace = false;
+        if (!transcoded && lineAt + line.size() < bufferEnd) {
+            if (fieldViews_.size() < size_t(line.size()) + 1) fieldViews_.resize(size_t(line.size()) + 1);
+            fields.count = SplitAsciiFieldsInto(lineAt, size_t(line.size()), fieldViews_.data(),
+                                                size_t(bufferEnd - lineAt));
+            inPlace = fields.count != 0;
+        }
+        if (!inPlace) {
+            SplitAsciiFields(line, fieldBytes_, fieldViews_);
+            fields.count = fieldViews_.size();
+        }
+        fields.views = fieldViews_.data();
         auto shown = [&] {
-            if (inPlace) UnsplitAsciiFieldsInPlace(lineAt, fields);
+            if (inPlace) UnsplitAsciiFieldsInPlace(lineAt, fields.views, fields.count);
             return Excerpt(line);
         };
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
