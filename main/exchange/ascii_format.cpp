@@ -125,8 +125,9 @@ size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields, siz
     while (i < size) {
         const Marks m = MarksOf(line + i, size - i, std::max(readable, size) - i);
         const uint32_t firstQuote = m.quotes ? uint32_t(std::countr_zero(m.quotes)) : 32;
-        for (uint32_t commas = m.commas; commas && uint32_t(std::countr_zero(commas)) < firstQuote;
-             commas &= commas - 1) {
+        // The commas before the first quote (all of them when there is none): (q & -q) - 1 keeps the bits
+        // below the lowest of q, and is all bits for q = 0.
+        for (uint32_t commas = m.commas & ((m.quotes & (0u - m.quotes)) - 1); commas; commas &= commas - 1) {
             const size_t at = i + size_t(std::countr_zero(commas));
             *out++ = QByteArrayView(line + start, qsizetype(at - start));
             line[at] = '\0';

@@ -65,7 +65,7 @@ OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
 // The form the writer gives every number (one blank or a minus, at most nine digits) read in one pass, in
 // line: every number field of every loaded record comes here first. False for any other form, which
 // ParseWholeNumber may still take.
-inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
+[[gnu::always_inline]] inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
     const char* p = field.data();
     const char* const e = p + field.size();
     // Nearly half of a file's numbers are a blank and one digit.
@@ -229,7 +229,7 @@ private:
                numOtherwise(f, k, value);
     }
     bool numOtherwise(const Fields& f, int k, int32_t& value);
-    int32_t n(const Fields& f, int k) {
+    [[gnu::always_inline]] int32_t n(const Fields& f, int k) {
         int32_t v = 0;
         num(f, k, v);
         return v;

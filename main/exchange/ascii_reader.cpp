@@ -2,7 +2,11 @@
 // creates its object under the id the file gives it.
 #include <QIODevice>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -69,6 +73,27 @@ bool AllAscii(const char* p, size_t n) {
     }
     for (; k < n; ++k) any |= uchar(p[k]);
     return (any & 0x8080808080808080u) == 0;
+}
+
+// The first line end among the held bytes from at, within the longest line a record may have; readable:
+// the bytes readable from at (at least held). Most lines are found among the first 64 bytes, searched in
+// line; a longer one through memchr.
+const void* LineEnd(const char* at, size_t held, size_t readable) {
+    const size_t limit = std::min(held, size_t(kMaxAsciiLineBytes) + 1);
+#ifdef __SSE2__
+    if (readable >= 64) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        uint64_t ends = 0;
+        for (size_t k = 0; k < 64; k += 16)
+            ends |= uint64_t(uint32_t(_mm_movemask_epi8(
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k)), lf))))
+                    << k;
+        if (limit < 64) ends &= (uint64_t(1) << limit) - 1;
+        if (ends) return at + std::countr_zero(ends);
+        return limit > 64 ? std::memchr(at + 64, '\n', limit - 64) : nullptr;
+    }
+#endif
+    return limit ? std::memchr(at, '\n', limit) : nullptr;
 }
 
 bool IsBlank(char c) {
@@ -229,10 +254,7 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         bool tooLong = false;
         // Mostly the line is whole among the bytes read already: taken here as nextLine() would take it.
         const char* const at = readBuf_.data() + readAt_;
-        const void* const end =
-            readEnd_ > readAt_
-                ? std::memchr(at, '\n', std::min(readEnd_ - readAt_, size_t(kMaxAsciiLineBytes) + 1))
-                : nullptr;
+        const void* const end = LineEnd(at, readEnd_ - readAt_, readBuf_.size() - readAt_);
         if (end) {
             const size_t length = size_t(static_cast<const char*>(end) - at) + 1;
             line = QByteArrayView(at, qsizetype(length));
