@@ -124,38 +124,49 @@ size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields, siz
     size_t i = 0;      // the bytes before i are read
     while (i < size) {
         const Marks m = MarksOf(line + i, size - i, std::max(readable, size) - i);
-        const uint32_t firstQuote = m.quotes ? uint32_t(std::countr_zero(m.quotes)) : 32;
-        // The commas before the first quote (all of them when there is none): (q & -q) - 1 keeps the bits
-        // below the lowest of q, and is all bits for q = 0.
-        for (uint32_t commas = m.commas & ((m.quotes & (0u - m.quotes)) - 1); commas; commas &= commas - 1) {
-            const size_t at = i + size_t(std::countr_zero(commas));
-            *out++ = QByteArrayView(line + start, qsizetype(at - start));
-            line[at] = '\0';
-            start = at + 1;
+        uint32_t commas = m.commas, quotes = m.quotes;  // those not taken yet
+        size_t next = i + 16;
+        while (true) {
+            // The commas before the first quote (all of them when there is none): (q & -q) - 1 keeps the
+            // bits below the lowest of q, and is all bits for q = 0.
+            for (uint32_t c = commas & ((quotes & (0u - quotes)) - 1); c; c &= c - 1) {
+                const size_t at = i + size_t(std::countr_zero(c));
+                *out++ = QByteArrayView(line + start, qsizetype(at - start));
+                line[at] = '\0';
+                start = at + 1;
+            }
+            if (!quotes) break;
+            const uint32_t firstQuote = uint32_t(std::countr_zero(quotes));
+            const size_t open = i + firstQuote;
+            // The closing quote is mostly among the same sixteen bytes.
+            size_t close = size;
+            if (open == start) {
+                const uint32_t after = quotes & ~((2u << firstQuote) - 1);
+                if (after)
+                    close = i + size_t(std::countr_zero(after));
+                else if (const void* q = std::memchr(line + open + 1, '"', size - open - 1))
+                    close = size_t(static_cast<const char*>(q) - line);
+            }
+            if (close == size || (close + 1 < size && line[close + 1] != ',')) {
+                *out++ =
+                    QByteArrayView(line + start, 0);  // every field read so far had its comma or quote taken
+                UnsplitAsciiFieldsInPlace(line, fields, size_t(out - fields));
+                return 0;
+            }
+            *out++ = QByteArrayView(line + open + 1, qsizetype(close - open - 1));
+            line[close] = '\0';
+            if (close + 1 == size) return size_t(out - fields);
+            start = close + 2;
+            if (start - i >= 16) {
+                next = start;
+                break;
+            }
+            // The next field starts among the same sixteen bytes: their marks from there on are read on.
+            const uint32_t from = ~((1u << (start - i)) - 1);
+            commas &= from;
+            quotes &= from;
         }
-        if (firstQuote == 32) {
-            i += 16;
-            continue;
-        }
-        const size_t open = i + firstQuote;
-        // The closing quote is mostly among the same sixteen bytes.
-        size_t close = size;
-        if (open == start) {
-            const uint32_t after = m.quotes & ~((2u << firstQuote) - 1);
-            if (after)
-                close = i + size_t(std::countr_zero(after));
-            else if (const void* q = std::memchr(line + open + 1, '"', size - open - 1))
-                close = size_t(static_cast<const char*>(q) - line);
-        }
-        if (close == size || (close + 1 < size && line[close + 1] != ',')) {
-            *out++ = QByteArrayView(line + start, 0);  // every field read so far had its comma or quote taken
-            UnsplitAsciiFieldsInPlace(line, fields, size_t(out - fields));
-            return 0;
-        }
-        *out++ = QByteArrayView(line + open + 1, qsizetype(close - open - 1));
-        line[close] = '\0';
-        if (close + 1 == size) return size_t(out - fields);
-        start = i = close + 2;
+        i = next;
     }
     *out++ = QByteArrayView(line + start, qsizetype(size - start));
     line[size] = '\0';

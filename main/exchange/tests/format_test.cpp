@@ -128,6 +128,52 @@ TEST(AsciiFormatTest, BytesPastTheLineAreNoPartOfItsFields) {
     }
 }
 
+// Lines of many fields, texts (with commas, empty, several among any sixteen bytes) and numbers, split in
+// place as the copying split splits them, each field ending at its NUL, the line given back whole; a line
+// with a quote the in-place split does not take is left as it was. The writer's lines are all taken.
+TEST(AsciiFormatTest, LinesOfManyTextsSplitInPlaceAsTheCopyingSplitDoes) {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const QByteArray pieces[] = {
+        " 0",     "-99600000", "R1",    "",          "\"\"",
+        "\"N1\"", "\"a,b\"",   "\",\"", "\"x,,y,\"", "\"U12 long enough to cross sixteen bytes\""};
+    const QByteArray stray[] = {"\"", "a\"b", "\"a\"b", "\"a\"\"b\""};
+    std::vector<char> bytes;
+    std::vector<QByteArrayView> f, g;
+    int taken = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const bool writers = round % 4 != 0;
+        QList<QByteArray> fields;
+        for (uint32_t k = 0, n = 1 + next(14); k < n; ++k)
+            fields.append(!writers && next(5) == 0 ? stray[next(4)] : pieces[next(10)]);
+        const QByteArray line = fields.join(',');
+        SplitAsciiFields(line, bytes, f);
+        QByteArray held = line + ",\"\r\n,\"\",\"";  // commas and quotes past the line are no part of it
+        const bool inPlace =
+            SplitAsciiFieldsInPlace(held.data(), size_t(line.size()), g, size_t(held.size()));
+        if (writers) {
+            EXPECT_TRUE(inPlace) << line.constData();
+        }
+        if (!inPlace) {
+            EXPECT_EQ(held.first(line.size()), line);
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(g.size(), f.size()) << line.constData();
+        for (size_t k = 0; k < g.size(); ++k) {
+            EXPECT_EQ(g[k], f[k]) << line.constData() << " field " << k;
+            EXPECT_EQ(g[k].data()[g[k].size()], '\0') << line.constData() << " field " << k;
+        }
+        UnsplitAsciiFieldsInPlace(held.data(), g);
+        EXPECT_EQ(held.first(line.size()), line);
+        EXPECT_EQ(held.sliced(line.size() + 1), QByteArray("\"\r\n,\"\",\""));
+    }
+    EXPECT_GT(taken, 3000);
+}
+
 // The writer's form read in one pass: a byte that is no digit refuses the field wherever it stands (the
 // digits are read in pairs), and so does any other form, which the whole-number reading still takes.
 TEST(AsciiFormatTest, TheWritersNumberFormIsReadWholeOrRefused) {
