@@ -114,7 +114,7 @@ Marks MarksOf(const char* p, size_t n, size_t room) {
 
 }  // namespace
 
-size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields, size_t readable) {
+size_t SplitAsciiFieldsInPlace(char* line, size_t size, QByteArrayView* fields, size_t readable) {
     // Sixteen bytes are searched for commas and quotes at a time. A quoted text is taken in place when its
     // quotes enclose the whole field and it holds no doubled quote (as the writer writes every text); any
     // other quote leaves the line to the copying splitter. The fields go out through a pointer of its own:
@@ -173,12 +173,6 @@ size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields, siz
     return size_t(out - fields);
 }
 
-bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable) {
-    fields.resize(size + 1);
-    fields.resize(SplitAsciiFieldsInto(line, size, fields.data(), readable));
-    return !fields.empty();
-}
-
 void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t count) {
     // A quoted field is the one after its opening quote: its closing quote comes back; a comma after any
     // other field but the last.
@@ -190,10 +184,6 @@ void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t 
         else if (k + 1 < count)
             *end = ',';
     }
-}
-
-void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields) {
-    UnsplitAsciiFieldsInPlace(line, fields.data(), fields.size());
 }
 
 bool ParseWholeNumber(QByteArrayView field, int32_t& value) {

@@ -46,19 +46,15 @@ OXLEN_MAIN_EXPORT QByteArray PlainText(QByteArrayView text);
 // views into bytes (each followed by a NUL) and stay valid until the next split into the same buffer.
 OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& bytes,
                                         std::vector<QByteArrayView>& fields);
-// The same split in the line itself: the fields are views into the line, each ending at a NUL written over
-// the comma or closing quote after it (or at line[size], which must be writable). Texts are taken in place
-// when their quotes enclose the whole field and they hold no doubled quote; false, with the line as it was,
-// for any other quote. readable: the bytes readable from line where there are more than size (the last
-// bytes of the line are then searched as a whole block as well).
-OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields,
-                                               size_t readable = 0);
-// The same split into fields, which has room for size + 1 views; the number of fields, 0 where
-// SplitAsciiFieldsInPlace gives false.
-OXLEN_MAIN_EXPORT size_t SplitAsciiFieldsInto(char* line, size_t size, QByteArrayView* fields,
-                                              size_t readable);
-// The line as it was before SplitAsciiFieldsInPlace gave those fields.
-OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields);
+// The same split in the line itself, into fields, which has room for size + 1 views: the fields are views
+// into the line, each ending at a NUL written over the comma or closing quote after it (or at line[size],
+// which must be writable); the number of fields. Texts are taken in place when their quotes enclose the
+// whole field and they hold no doubled quote; 0, with the line as it was, for any other quote. readable: the
+// bytes readable from line where there are more than size (the last bytes of the line are then searched as
+// a whole block as well).
+OXLEN_MAIN_EXPORT size_t SplitAsciiFieldsInPlace(char* line, size_t size, QByteArrayView* fields,
+                                                 size_t readable = 0);
+// The line as it was before SplitAsciiFieldsInPlace gave those count fields.
 OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t count);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
 OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);

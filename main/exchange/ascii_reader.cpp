@@ -307,8 +307,8 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         bool inPlace = false;
         if (!transcoded && lineAt + line.size() < bufferEnd) {
             if (fieldViews_.size() < size_t(line.size()) + 1) fieldViews_.resize(size_t(line.size()) + 1);
-            fields.count = SplitAsciiFieldsInto(lineAt, size_t(line.size()), fieldViews_.data(),
-                                                size_t(bufferEnd - lineAt));
+            fields.count = SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fieldViews_.data(),
+                                                   size_t(bufferEnd - lineAt));
             inPlace = fields.count != 0;
         }
         if (!inPlace) {

@@ -6,6 +6,18 @@
 namespace oxl::main::testing {
 namespace {
 
+// The in-place split into a vector of its fields; false (and no fields) where it leaves the line to the
+// copying split.
+bool SplitInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable = 0) {
+    fields.resize(size + 1);
+    fields.resize(SplitAsciiFieldsInPlace(line, size, fields.data(), readable));
+    return !fields.empty();
+}
+
+void Unsplit(char* line, const std::vector<QByteArrayView>& fields) {
+    UnsplitAsciiFieldsInPlace(line, fields.data(), fields.size());
+}
+
 TEST(AsciiFormatTest, NumbersCarryABlankOrAMinus) {
     EXPECT_EQ(SignedNumber(0), " 0");
     EXPECT_EQ(SignedNumber(1500), " 1500");
@@ -56,7 +68,7 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
             SplitAsciiFields(written, bytes, f);
             QByteArray held = written + "\r\n";
             std::vector<QByteArrayView> g;
-            const bool inPlace = SplitAsciiFieldsInPlace(held.data(), size_t(written.size()), g);
+            const bool inPlace = SplitInPlace(held.data(), size_t(written.size()), g);
             EXPECT_EQ(inPlace, !t.text.contains('"')) << written.constData();
             if (inPlace) {
                 ASSERT_EQ(g.size(), f.size()) << written.constData();
@@ -64,7 +76,7 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
                     EXPECT_EQ(g[k], f[k]) << written.constData();
                     EXPECT_EQ(g[k].data()[g[k].size()], '\0');
                 }
-                UnsplitAsciiFieldsInPlace(held.data(), g);
+                Unsplit(held.data(), g);
             }
             EXPECT_EQ(held.first(written.size()), written);
         }
@@ -115,7 +127,7 @@ TEST(AsciiFormatTest, BytesPastTheLineAreNoPartOfItsFields) {
             const QByteArray line = record.first(size);
             SplitAsciiFields(line, bytes, f);
             QByteArray held = line + past;
-            const bool inPlace = SplitAsciiFieldsInPlace(held.data(), size_t(size), g, size_t(held.size()));
+            const bool inPlace = SplitInPlace(held.data(), size_t(size), g, size_t(held.size()));
             EXPECT_EQ(held.sliced(size + 1), past.sliced(1)) << line.constData();
             if (!inPlace) {
                 // A quote the in-place split does not take (a text cut short): the line as it was.
@@ -152,8 +164,7 @@ TEST(AsciiFormatTest, LinesOfManyTextsSplitInPlaceAsTheCopyingSplitDoes) {
         const QByteArray line = fields.join(',');
         SplitAsciiFields(line, bytes, f);
         QByteArray held = line + ",\"\r\n,\"\",\"";  // commas and quotes past the line are no part of it
-        const bool inPlace =
-            SplitAsciiFieldsInPlace(held.data(), size_t(line.size()), g, size_t(held.size()));
+        const bool inPlace = SplitInPlace(held.data(), size_t(line.size()), g, size_t(held.size()));
         if (writers) {
             EXPECT_TRUE(inPlace) << line.constData();
         }
@@ -167,7 +178,7 @@ TEST(AsciiFormatTest, LinesOfManyTextsSplitInPlaceAsTheCopyingSplitDoes) {
             EXPECT_EQ(g[k], f[k]) << line.constData() << " field " << k;
             EXPECT_EQ(g[k].data()[g[k].size()], '\0') << line.constData() << " field " << k;
         }
-        UnsplitAsciiFieldsInPlace(held.data(), g);
+        Unsplit(held.data(), g);
         EXPECT_EQ(held.first(line.size()), line);
         EXPECT_EQ(held.sliced(line.size() + 1), QByteArray("\"\r\n,\"\",\""));
     }
