@@ -76,24 +76,25 @@ bool AllAscii(const char* p, size_t n) {
 }
 
 // The first line end among the held bytes from at, within the longest line a record may have; readable:
-// the bytes readable from at (at least held). Most lines are found among the first 64 bytes, searched in
-// line; a longer one through memchr.
+// the bytes readable from at (at least held). Lines are searched 64 bytes at a time in line, up to the
+// longest of the usual records; a longer one through memchr.
 const void* LineEnd(const char* at, size_t held, size_t readable) {
     const size_t limit = std::min(held, size_t(kMaxAsciiLineBytes) + 1);
+    size_t searched = 0;
 #ifdef __SSE2__
-    if (readable >= 64) {
-        const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; searched < 128 && searched < limit && readable - searched >= 64; searched += 64) {
+        const char* p = at + searched;
         uint64_t ends = 0;
         for (size_t k = 0; k < 64; k += 16)
             ends |= uint64_t(uint32_t(_mm_movemask_epi8(
-                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k)), lf))))
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), lf))))
                     << k;
-        if (limit < 64) ends &= (uint64_t(1) << limit) - 1;
-        if (ends) return at + std::countr_zero(ends);
-        return limit > 64 ? std::memchr(at + 64, '\n', limit - 64) : nullptr;
+        if (limit - searched < 64) ends &= (uint64_t(1) << (limit - searched)) - 1;
+        if (ends) return p + std::countr_zero(ends);
     }
 #endif
-    return limit ? std::memchr(at, '\n', limit) : nullptr;
+    return limit > searched ? std::memchr(at + searched, '\n', limit - searched) : nullptr;
 }
 
 bool IsBlank(char c) {

@@ -442,10 +442,10 @@ TEST_F(ExchangeTest, LinesOfEveryLengthAndPlaceInTheReadPiecesLoadWhole) {
     QByteArray text = "0001,Lines,1.0, 1, 1,$NT20$\r\n";
     std::vector<QByteArray> names;
     for (int id = 1; id <= 3000; ++id) {
-        // A name of 3 to 33 bytes, and the net's last field (a number no load reads) 1 to 71 bytes long.
+        // A name of 3 to 33 bytes, and the net's last field (a number no load reads) 2 to 152 bytes long.
         QByteArray name = "N" + QByteArray::number(id) + ",";
         name += QByteArray(std::max<qsizetype>(0, 3 + id % 31 - name.size()), 'x');
-        const QByteArray last = " " + QByteArray(id * 7 % 71, '0') + "1";
+        const QByteArray last = " " + QByteArray(id * 7 % 151, '0') + "1";
         text += "1100, " + QByteArray::number(id) + ", 0,\"" + name + "\"," + last + "\r\n";
         names.push_back(name);
     }
