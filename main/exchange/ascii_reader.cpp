@@ -101,6 +101,13 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The field without the blanks at its ends, as QByteArrayView::trimmed() gives it; a field with none (every
+// name the writer writes) is taken as it is, in line.
+QByteArrayView Trimmed(QByteArrayView v) {
+    if (v.isEmpty() || (!IsBlank(v.front()) && !IsBlank(v.back()))) return v;
+    return v.trimmed();
+}
+
 // The ids a kernel map holds, for the checks: a bit each for the usual small positive ids.
 class IdSet {
 public:
@@ -536,7 +543,7 @@ int AsciiProjectReader::record(const Fields& f) {
     if (!numeric) return kUnknown;
     const size_t count = f.size();
     auto exactly = [&](size_t k) { return count == k; };
-    auto trimmed = [&](int k) { return CText(f[size_t(k - 1)].trimmed()); };
+    auto trimmed = [&](int k) { return CText(Trimmed(f[size_t(k - 1)])); };
     int32_t status = 0;
     switch (code) {
         case 2:

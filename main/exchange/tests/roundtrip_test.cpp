@@ -436,8 +436,8 @@ TEST_F(ExchangeTest, ALoadByNameRefusesWhatIsNoFileBeforeTheOpenDesignIsTouched)
 }
 
 // Lines of every length from a few bytes to beyond the 64 searched for a line end at once, standing at every
-// place of the pieces the file is read in (commas inside quoted names, lines ending on a piece's edge), load
-// whole, with or without the checks made before the open design is freed.
+// place of the pieces the file is read in (commas inside quoted names, blanks at their ends, lines ending on
+// a piece's edge), load whole, with or without the checks made before the open design is freed.
 TEST_F(ExchangeTest, LinesOfEveryLengthAndPlaceInTheReadPiecesLoadWhole) {
     QByteArray text = "0001,Lines,1.0, 1, 1,$NT20$\r\n";
     std::vector<QByteArray> names;
@@ -446,7 +446,10 @@ TEST_F(ExchangeTest, LinesOfEveryLengthAndPlaceInTheReadPiecesLoadWhole) {
         QByteArray name = "N" + QByteArray::number(id) + ",";
         name += QByteArray(std::max<qsizetype>(0, 3 + id % 31 - name.size()), 'x');
         const QByteArray last = " " + QByteArray(id * 7 % 151, '0') + "1";
-        text += "1100, " + QByteArray::number(id) + ", 0,\"" + name + "\"," + last + "\r\n";
+        // Some names with blanks at one end or both, which the net's name goes without.
+        const QByteArray blanks[] = {"", " ", "\t ", ""};
+        const QByteArray written = blanks[id % 4] + name + blanks[id / 4 % 4];
+        text += "1100, " + QByteArray::number(id) + ", 0,\"" + written + "\"," + last + "\r\n";
         names.push_back(name);
     }
     text += "9999,End\r\n";
