@@ -263,11 +263,15 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         // Mostly the line is whole among the bytes read already: taken here as nextLine() would take it.
         const char* const at = readBuf_.data() + readAt_;
         const void* const end = LineEnd(at, readEnd_ - readAt_, readBuf_.size() - readAt_);
+        // nextLine() gives its line through a variable of its own: the line itself can stay in registers.
+        QByteArrayView pieced;
         if (end) {
             const size_t length = size_t(static_cast<const char*>(end) - at) + 1;
             line = QByteArrayView(at, qsizetype(length));
             readAt_ += length;
-        } else if (!nextLine(in, line, tooLong)) {
+        } else if (nextLine(in, pieced, tooLong)) {
+            line = pieced;
+        } else {
             if (readFailed_) {
                 // The file went bad while it was read (it grew past any project, the disk failed).
                 ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + FileName +
