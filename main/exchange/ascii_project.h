@@ -219,17 +219,13 @@ private:
     int item(const Fields& f, int owner, int32_t ownerId);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
     // In line at every call: a record reads most of its fields so, and a call apiece costs more than the
-    // reading.
-    [[gnu::always_inline]] bool num(const Fields& f, int k, int32_t& value) {
-        return (k >= 1 && size_t(k) <= f.size() && ParseShortNumber(f[size_t(k - 1)], value)) ||
-               numOtherwise(f, k, value);
-    }
-    bool numOtherwise(const Fields& f, int k, int32_t& value);
+    // reading; the number stays in a register unless the field is in another form.
     [[gnu::always_inline]] int32_t n(const Fields& f, int k) {
-        int32_t v = 0;
-        num(f, k, v);
-        return v;
+        int32_t v;
+        if (k >= 1 && size_t(k) <= f.size() && ParseShortNumber(f[size_t(k - 1)], v)) return v;
+        return numOtherwise(f, k);
     }
+    int32_t numOtherwise(const Fields& f, int k);
     void putTables();
     // The next line of the device (without its line end) as a view into readBuf_; false at the end. A line
     // longer than a record can hold sets tooLong.

@@ -203,13 +203,13 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
     ctx_.ui().msgBox(body, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
 }
 
-bool AsciiProjectReader::numOtherwise(const Fields& f, int k, int32_t& value) {
+int32_t AsciiProjectReader::numOtherwise(const Fields& f, int k) {
+    int32_t value = 0;
     if (k < 1 || size_t(k) > f.size() || !ParseWholeNumber(f[size_t(k - 1)], value)) {
         numbersOk_ = false;
-        value = 0;
-        return false;
+        return 0;
     }
-    return true;
+    return value;
 }
 
 void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
