@@ -148,8 +148,8 @@ size_t SplitAsciiFieldsInPlace(char* line, size_t size, QByteArrayView* fields, 
                     close = size_t(static_cast<const char*>(q) - line);
             }
             if (close == size || (close + 1 < size && line[close + 1] != ',')) {
-                *out++ =
-                    QByteArrayView(line + start, 0);  // every field read so far had its comma or quote taken
+                // Every field read so far had its comma or quote taken.
+                *out++ = QByteArrayView(line + start, 0);
                 UnsplitAsciiFieldsInPlace(line, fields, size_t(out - fields));
                 return 0;
             }
