@@ -114,62 +114,74 @@ Marks MarksOf(const char* p, size_t n, size_t room) {
 
 }  // namespace
 
-bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable) {
+size_t SplitAsciiFieldsInPlace(char* line, size_t size, QByteArrayView* fields, size_t readable) {
     // Sixteen bytes are searched for commas and quotes at a time. A quoted text is taken in place when its
     // quotes enclose the whole field and it holds no doubled quote (as the writer writes every text); any
-    // other quote leaves the line to the copying splitter.
-    fields.clear();
+    // other quote leaves the line to the copying splitter. The fields go out through a pointer of its own:
+    // the NUL written over each comma would otherwise make the compiler read a vector's ends again.
+    QByteArrayView* out = fields;
     size_t start = 0;  // the field being read starts here
     size_t i = 0;      // the bytes before i are read
     while (i < size) {
         const Marks m = MarksOf(line + i, size - i, std::max(readable, size) - i);
-        const uint32_t firstQuote = m.quotes ? uint32_t(std::countr_zero(m.quotes)) : 32;
-        for (uint32_t commas = m.commas; commas && uint32_t(std::countr_zero(commas)) < firstQuote;
-             commas &= commas - 1) {
-            const size_t at = i + size_t(std::countr_zero(commas));
-            fields.emplace_back(line + start, qsizetype(at - start));
-            line[at] = '\0';
-            start = at + 1;
+        uint32_t commas = m.commas, quotes = m.quotes;  // those not taken yet
+        size_t next = i + 16;
+        while (true) {
+            // The commas before the first quote (all of them when there is none): (q & -q) - 1 keeps the
+            // bits below the lowest of q, and is all bits for q = 0.
+            for (uint32_t c = commas & ((quotes & (0u - quotes)) - 1); c; c &= c - 1) {
+                const size_t at = i + size_t(std::countr_zero(c));
+                *out++ = QByteArrayView(line + start, qsizetype(at - start));
+                line[at] = '\0';
+                start = at + 1;
+            }
+            if (!quotes) break;
+            const uint32_t firstQuote = uint32_t(std::countr_zero(quotes));
+            const size_t open = i + firstQuote;
+            // The closing quote is mostly among the same sixteen bytes.
+            size_t close = size;
+            if (open == start) {
+                const uint32_t after = quotes & ~((2u << firstQuote) - 1);
+                if (after)
+                    close = i + size_t(std::countr_zero(after));
+                else if (const void* q = std::memchr(line + open + 1, '"', size - open - 1))
+                    close = size_t(static_cast<const char*>(q) - line);
+            }
+            if (close == size || (close + 1 < size && line[close + 1] != ',')) {
+                // Every field read so far had its comma or quote taken.
+                *out++ = QByteArrayView(line + start, 0);
+                UnsplitAsciiFieldsInPlace(line, fields, size_t(out - fields));
+                return 0;
+            }
+            *out++ = QByteArrayView(line + open + 1, qsizetype(close - open - 1));
+            line[close] = '\0';
+            if (close + 1 == size) return size_t(out - fields);
+            start = close + 2;
+            if (start - i >= 16) {
+                next = start;
+                break;
+            }
+            // The next field starts among the same sixteen bytes: their marks from there on are read on.
+            const uint32_t from = ~((1u << (start - i)) - 1);
+            commas &= from;
+            quotes &= from;
         }
-        if (firstQuote == 32) {
-            i += 16;
-            continue;
-        }
-        const size_t open = i + firstQuote;
-        // The closing quote is mostly among the same sixteen bytes.
-        size_t close = size;
-        if (open == start) {
-            const uint32_t after = m.quotes & ~((2u << firstQuote) - 1);
-            if (after)
-                close = i + size_t(std::countr_zero(after));
-            else if (const void* q = std::memchr(line + open + 1, '"', size - open - 1))
-                close = size_t(static_cast<const char*>(q) - line);
-        }
-        if (close == size || (close + 1 < size && line[close + 1] != ',')) {
-            fields.emplace_back(line + start, 0);  // every field read so far had its comma or quote taken
-            UnsplitAsciiFieldsInPlace(line, fields);
-            fields.clear();
-            return false;
-        }
-        fields.emplace_back(line + open + 1, qsizetype(close - open - 1));
-        line[close] = '\0';
-        if (close + 1 == size) return true;
-        start = i = close + 2;
+        i = next;
     }
-    fields.emplace_back(line + start, qsizetype(size - start));
+    *out++ = QByteArrayView(line + start, qsizetype(size - start));
     line[size] = '\0';
-    return true;
+    return size_t(out - fields);
 }
 
-void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields) {
+void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t count) {
     // A quoted field is the one after its opening quote: its closing quote comes back; a comma after any
     // other field but the last.
-    for (size_t k = 0; k < fields.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         const char* f = fields[k].data();
         char* end = line + (f + fields[k].size() - line);
         if (f > line && f[-1] == '"')
             *end = '"';
-        else if (k + 1 < fields.size())
+        else if (k + 1 < count)
             *end = ',';
     }
 }

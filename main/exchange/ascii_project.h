@@ -46,21 +46,22 @@ OXLEN_MAIN_EXPORT QByteArray PlainText(QByteArrayView text);
 // views into bytes (each followed by a NUL) and stay valid until the next split into the same buffer.
 OXLEN_MAIN_EXPORT void SplitAsciiFields(QByteArrayView line, std::vector<char>& bytes,
                                         std::vector<QByteArrayView>& fields);
-// The same split in the line itself: the fields are views into the line, each ending at a NUL written over
-// the comma or closing quote after it (or at line[size], which must be writable). Texts are taken in place
-// when their quotes enclose the whole field and they hold no doubled quote; false, with the line as it was,
-// for any other quote. readable: the bytes readable from line where there are more than size (the last
-// bytes of the line are then searched as a whole block as well).
-OXLEN_MAIN_EXPORT bool SplitAsciiFieldsInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields,
-                                               size_t readable = 0);
-// The line as it was before SplitAsciiFieldsInPlace gave those fields.
-OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const std::vector<QByteArrayView>& fields);
+// The same split in the line itself, into fields, which has room for size + 1 views: the fields are views
+// into the line, each ending at a NUL written over the comma or closing quote after it (or at line[size],
+// which must be writable); the number of fields. Texts are taken in place when their quotes enclose the
+// whole field and they hold no doubled quote; 0, with the line as it was, for any other quote. readable: the
+// bytes readable from line where there are more than size (the last bytes of the line are then searched as
+// a whole block as well).
+OXLEN_MAIN_EXPORT size_t SplitAsciiFieldsInPlace(char* line, size_t size, QByteArrayView* fields,
+                                                 size_t readable = 0);
+// The line as it was before SplitAsciiFieldsInPlace gave those count fields.
+OXLEN_MAIN_EXPORT void UnsplitAsciiFieldsInPlace(char* line, const QByteArrayView* fields, size_t count);
 // A whole-number field read exactly: optional blanks, an optional sign, decimal digits, within 32 bits.
 OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
 // The form the writer gives every number (one blank or a minus, at most nine digits) read in one pass, in
 // line: every number field of every loaded record comes here first. False for any other form, which
 // ParseWholeNumber may still take.
-inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
+[[gnu::always_inline]] inline bool ParseShortNumber(QByteArrayView field, int32_t& value) {
     const char* p = field.data();
     const char* const e = p + field.size();
     // Nearly half of a file's numbers are a blank and one digit.
@@ -191,7 +192,12 @@ public:
 
 private:
     // A split line's fields: views into the read buffer or fieldBytes_, each followed by a NUL.
-    using Fields = std::vector<QByteArrayView>;
+    struct Fields {
+        const QByteArrayView* views = nullptr;
+        size_t count = 0;
+        size_t size() const { return count; }
+        const QByteArrayView& operator[](size_t k) const { return views[k]; }
+    };
     // The record interpreter for one split line; 0 on success or a load-error kind (1-3), -1 for a stop
     // without the load-error box.
     int record(const Fields& f);
@@ -212,16 +218,14 @@ private:
     bool projectNameTaken(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
-    bool num(const Fields& f, int k, int32_t& value) {
-        return (k >= 1 && size_t(k) <= f.size() && ParseShortNumber(f[size_t(k - 1)], value)) ||
-               numOtherwise(f, k, value);
+    // In line at every call: a record reads most of its fields so, and a call apiece costs more than the
+    // reading; the number stays in a register unless the field is in another form.
+    [[gnu::always_inline]] int32_t n(const Fields& f, int k) {
+        int32_t v;
+        if (k >= 1 && size_t(k) <= f.size() && ParseShortNumber(f[size_t(k - 1)], v)) return v;
+        return numOtherwise(f, k);
     }
-    bool numOtherwise(const Fields& f, int k, int32_t& value);
-    int32_t n(const Fields& f, int k) {
-        int32_t v = 0;
-        num(f, k, v);
-        return v;
-    }
+    int32_t numOtherwise(const Fields& f, int k);
     void putTables();
     // The next line of the device (without its line end) as a view into readBuf_; false at the end. A line
     // longer than a record can hold sets tooLong.
@@ -232,7 +236,7 @@ private:
     bool deviceDone_ = false;
     bool readFailed_ = false;
     std::vector<char> fieldBytes_;
-    Fields fields_;
+    std::vector<QByteArrayView> fieldViews_;  // room for a line's fields, kept from line to line
     // A file a UTF-8 editor wrote (valid UTF-8 holding bytes beyond ASCII): each such line is taken in the
     // design's 8-bit letters, in transcoded_.
     bool utf8_ = false;

@@ -2,7 +2,11 @@
 // creates its object under the id the file gives it.
 #include <QIODevice>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -71,8 +75,37 @@ bool AllAscii(const char* p, size_t n) {
     return (any & 0x8080808080808080u) == 0;
 }
 
+// The first line end among the held bytes from at, within the longest line a record may have; readable:
+// the bytes readable from at (at least held). Lines are searched 64 bytes at a time in line, up to the
+// longest of the usual records; a longer one through memchr.
+const void* LineEnd(const char* at, size_t held, size_t readable) {
+    const size_t limit = std::min(held, size_t(kMaxAsciiLineBytes) + 1);
+    size_t searched = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; searched < 128 && searched < limit && readable - searched >= 64; searched += 64) {
+        const char* p = at + searched;
+        uint64_t ends = 0;
+        for (size_t k = 0; k < 64; k += 16)
+            ends |= uint64_t(uint32_t(_mm_movemask_epi8(
+                        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), lf))))
+                    << k;
+        if (limit - searched < 64) ends &= (uint64_t(1) << (limit - searched)) - 1;
+        if (ends) return p + std::countr_zero(ends);
+    }
+#endif
+    return limit > searched ? std::memchr(at + searched, '\n', limit - searched) : nullptr;
+}
+
 bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The field without the blanks at its ends, as QByteArrayView::trimmed() gives it; a field with none (every
+// name the writer writes) is taken as it is, in line.
+QByteArrayView Trimmed(QByteArrayView v) {
+    if (v.isEmpty() || (!IsBlank(v.front()) && !IsBlank(v.back()))) return v;
+    return v.trimmed();
 }
 
 // The ids a kernel map holds, for the checks: a bit each for the usual small positive ids.
@@ -170,13 +203,13 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
     ctx_.ui().msgBox(body, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
 }
 
-bool AsciiProjectReader::numOtherwise(const Fields& f, int k, int32_t& value) {
+int32_t AsciiProjectReader::numOtherwise(const Fields& f, int k) {
+    int32_t value = 0;
     if (k < 1 || size_t(k) > f.size() || !ParseWholeNumber(f[size_t(k - 1)], value)) {
         numbersOk_ = false;
-        value = 0;
-        return false;
+        return 0;
     }
-    return true;
+    return value;
 }
 
 void AsciiProjectReader::LoadAsciiRecords(int32_t& status, QIODevice& in) {
@@ -229,15 +262,16 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         bool tooLong = false;
         // Mostly the line is whole among the bytes read already: taken here as nextLine() would take it.
         const char* const at = readBuf_.data() + readAt_;
-        const void* const end =
-            readEnd_ > readAt_
-                ? std::memchr(at, '\n', std::min(readEnd_ - readAt_, size_t(kMaxAsciiLineBytes) + 1))
-                : nullptr;
+        const void* const end = LineEnd(at, readEnd_ - readAt_, readBuf_.size() - readAt_);
+        // nextLine() gives its line through a variable of its own: the line itself can stay in registers.
+        QByteArrayView pieced;
         if (end) {
             const size_t length = size_t(static_cast<const char*>(end) - at) + 1;
             line = QByteArrayView(at, qsizetype(length));
             readAt_ += length;
-        } else if (!nextLine(in, line, tooLong)) {
+        } else if (nextLine(in, pieced, tooLong)) {
+            line = pieced;
+        } else {
             if (readFailed_) {
                 // The file went bad while it was read (it grew past any project, the disk failed).
                 ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + FileName +
@@ -280,13 +314,22 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         // The fields are split in the read buffer itself when the byte after the line is in it (the line end
         // taken off); the line is put back for a message that shows it.
         char* const lineAt = transcoded ? nullptr : readBuf_.data() + (line.data() - readBuf_.data());
-        const bool inPlace = !transcoded && lineAt + line.size() < readBuf_.data() + readBuf_.size() &&
-                             SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fields_,
-                                                     size_t(readBuf_.data() + readBuf_.size() - lineAt));
-        if (!inPlace) SplitAsciiFields(line, fieldBytes_, fields_);
-        const Fields& fields = fields_;
+        const char* const bufferEnd = readBuf_.data() + readBuf_.size();
+        Fields fields;
+        bool inPlace = false;
+        if (!transcoded && lineAt + line.size() < bufferEnd) {
+            if (fieldViews_.size() < size_t(line.size()) + 1) fieldViews_.resize(size_t(line.size()) + 1);
+            fields.count = SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fieldViews_.data(),
+                                                   size_t(bufferEnd - lineAt));
+            inPlace = fields.count != 0;
+        }
+        if (!inPlace) {
+            SplitAsciiFields(line, fieldBytes_, fieldViews_);
+            fields.count = fieldViews_.size();
+        }
+        fields.views = fieldViews_.data();
         auto shown = [&] {
-            if (inPlace) UnsplitAsciiFieldsInPlace(lineAt, fields);
+            if (inPlace) UnsplitAsciiFieldsInPlace(lineAt, fields.views, fields.count);
             return Excerpt(line);
         };
         if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
@@ -504,7 +547,7 @@ int AsciiProjectReader::record(const Fields& f) {
     if (!numeric) return kUnknown;
     const size_t count = f.size();
     auto exactly = [&](size_t k) { return count == k; };
-    auto trimmed = [&](int k) { return CText(f[size_t(k - 1)].trimmed()); };
+    auto trimmed = [&](int k) { return CText(Trimmed(f[size_t(k - 1)])); };
     int32_t status = 0;
     switch (code) {
         case 2:

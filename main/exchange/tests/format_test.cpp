@@ -6,6 +6,18 @@
 namespace oxl::main::testing {
 namespace {
 
+// The in-place split into a vector of its fields; false (and no fields) where it leaves the line to the
+// copying split.
+bool SplitInPlace(char* line, size_t size, std::vector<QByteArrayView>& fields, size_t readable = 0) {
+    fields.resize(size + 1);
+    fields.resize(SplitAsciiFieldsInPlace(line, size, fields.data(), readable));
+    return !fields.empty();
+}
+
+void Unsplit(char* line, const std::vector<QByteArrayView>& fields) {
+    UnsplitAsciiFieldsInPlace(line, fields.data(), fields.size());
+}
+
 TEST(AsciiFormatTest, NumbersCarryABlankOrAMinus) {
     EXPECT_EQ(SignedNumber(0), " 0");
     EXPECT_EQ(SignedNumber(1500), " 1500");
@@ -56,7 +68,7 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
             SplitAsciiFields(written, bytes, f);
             QByteArray held = written + "\r\n";
             std::vector<QByteArrayView> g;
-            const bool inPlace = SplitAsciiFieldsInPlace(held.data(), size_t(written.size()), g);
+            const bool inPlace = SplitInPlace(held.data(), size_t(written.size()), g);
             EXPECT_EQ(inPlace, !t.text.contains('"')) << written.constData();
             if (inPlace) {
                 ASSERT_EQ(g.size(), f.size()) << written.constData();
@@ -64,7 +76,7 @@ TEST(AsciiFormatTest, TextsWithCommasAndQuotesSplitBackWhole) {
                     EXPECT_EQ(g[k], f[k]) << written.constData();
                     EXPECT_EQ(g[k].data()[g[k].size()], '\0');
                 }
-                UnsplitAsciiFieldsInPlace(held.data(), g);
+                Unsplit(held.data(), g);
             }
             EXPECT_EQ(held.first(written.size()), written);
         }
@@ -115,7 +127,7 @@ TEST(AsciiFormatTest, BytesPastTheLineAreNoPartOfItsFields) {
             const QByteArray line = record.first(size);
             SplitAsciiFields(line, bytes, f);
             QByteArray held = line + past;
-            const bool inPlace = SplitAsciiFieldsInPlace(held.data(), size_t(size), g, size_t(held.size()));
+            const bool inPlace = SplitInPlace(held.data(), size_t(size), g, size_t(held.size()));
             EXPECT_EQ(held.sliced(size + 1), past.sliced(1)) << line.constData();
             if (!inPlace) {
                 // A quote the in-place split does not take (a text cut short): the line as it was.
@@ -126,6 +138,51 @@ TEST(AsciiFormatTest, BytesPastTheLineAreNoPartOfItsFields) {
             for (size_t k = 0; k < g.size(); ++k) EXPECT_EQ(g[k], f[k]) << line.constData() << " field " << k;
         }
     }
+}
+
+// Lines of many fields, texts (with commas, empty, several among any sixteen bytes) and numbers, split in
+// place as the copying split splits them, each field ending at its NUL, the line given back whole; a line
+// with a quote the in-place split does not take is left as it was. The writer's lines are all taken.
+TEST(AsciiFormatTest, LinesOfManyTextsSplitInPlaceAsTheCopyingSplitDoes) {
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const QByteArray pieces[] = {
+        " 0",     "-99600000", "R1",    "",          "\"\"",
+        "\"N1\"", "\"a,b\"",   "\",\"", "\"x,,y,\"", "\"U12 long enough to cross sixteen bytes\""};
+    const QByteArray stray[] = {"\"", "a\"b", "\"a\"b", "\"a\"\"b\""};
+    std::vector<char> bytes;
+    std::vector<QByteArrayView> f, g;
+    int taken = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const bool writers = round % 4 != 0;
+        QList<QByteArray> fields;
+        for (uint32_t k = 0, n = 1 + next(14); k < n; ++k)
+            fields.append(!writers && next(5) == 0 ? stray[next(4)] : pieces[next(10)]);
+        const QByteArray line = fields.join(',');
+        SplitAsciiFields(line, bytes, f);
+        QByteArray held = line + ",\"\r\n,\"\",\"";  // commas and quotes past the line are no part of it
+        const bool inPlace = SplitInPlace(held.data(), size_t(line.size()), g, size_t(held.size()));
+        if (writers) {
+            EXPECT_TRUE(inPlace) << line.constData();
+        }
+        if (!inPlace) {
+            EXPECT_EQ(held.first(line.size()), line);
+            continue;
+        }
+        ++taken;
+        ASSERT_EQ(g.size(), f.size()) << line.constData();
+        for (size_t k = 0; k < g.size(); ++k) {
+            EXPECT_EQ(g[k], f[k]) << line.constData() << " field " << k;
+            EXPECT_EQ(g[k].data()[g[k].size()], '\0') << line.constData() << " field " << k;
+        }
+        Unsplit(held.data(), g);
+        EXPECT_EQ(held.first(line.size()), line);
+        EXPECT_EQ(held.sliced(line.size() + 1), QByteArray("\"\r\n,\"\",\""));
+    }
+    EXPECT_GT(taken, 3000);
 }
 
 // The writer's form read in one pass: a byte that is no digit refuses the field wherever it stands (the

@@ -435,6 +435,45 @@ TEST_F(ExchangeTest, ALoadByNameRefusesWhatIsNoFileBeforeTheOpenDesignIsTouched)
     }
 }
 
+// Lines of every length from a few bytes to beyond the 64 searched for a line end at once, standing at every
+// place of the pieces the file is read in (commas inside quoted names, blanks at their ends, lines ending on
+// a piece's edge), load whole, with or without the checks made before the open design is freed.
+TEST_F(ExchangeTest, LinesOfEveryLengthAndPlaceInTheReadPiecesLoadWhole) {
+    QByteArray text = "0001,Lines,1.0, 1, 1,$NT20$\r\n";
+    std::vector<QByteArray> names;
+    for (int id = 1; id <= 3000; ++id) {
+        // A name of 3 to 33 bytes, and the net's last field (a number no load reads) 2 to 152 bytes long.
+        QByteArray name = "N" + QByteArray::number(id) + ",";
+        name += QByteArray(std::max<qsizetype>(0, 3 + id % 31 - name.size()), 'x');
+        const QByteArray last = " " + QByteArray(id * 7 % 151, '0') + "1";
+        // Some names with blanks at one end or both, which the net's name goes without.
+        const QByteArray blanks[] = {"", " ", "\t ", ""};
+        const QByteArray written = blanks[id % 4] + name + blanks[id / 4 % 4];
+        text += "1100, " + QByteArray::number(id) + ", 0,\"" + written + "\"," + last + "\r\n";
+        names.push_back(name);
+    }
+    text += "9999,End\r\n";
+    ASSERT_GT(text.size(), 3 * 32768);
+    auto loaded = [&] {
+        if (DB_SetCurHier(1) == 0) return false;
+        for (int id = 1; id <= int(names.size()); ++id) {
+            KNetRecord net;
+            if (N_ReadNet(id, net) == 0 || Name(net.name) != names[size_t(id - 1)]) {
+                ADD_FAILURE() << "net " << id;
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_EQ(load(text), 0);
+    EXPECT_EQ(reader->LinesRead, text.count('\n'));
+    EXPECT_TRUE(loaded());
+    const QString file = path(QStringLiteral("Lines.OPA"));
+    writeFile(file, text);
+    EXPECT_EQ(loadChecked(file), 0);
+    EXPECT_TRUE(loaded());
+}
+
 // Whether a UTF-8 editor wrote the file is decided by the whole file, also where its first byte beyond ASCII
 // comes far into it (past the pieces read before) and a byte that is no UTF-8 comes only after that.
 TEST_F(ExchangeTest, TheWholeFileDecidesItsLettersWhereverItsFirstByteBeyondAsciiStands) {
