@@ -783,8 +783,9 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
             const int32_t nodeMap = N_NodeMap(net);
             int32_t npos = OM_GetFirst(nodeMap);
             while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
+                // Only the pin is read: no position is placed.
                 KNodeRecord rec;
-                if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
+                if (N_ReadNodePins(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
                 const bool inTable = rec.schComp > 0 && size_t(rec.schComp) < top;
                 uint32_t& slot = inTable ? compSlot[size_t(rec.schComp)] : compAt[rec.schComp];
                 if (slot == 0) {
