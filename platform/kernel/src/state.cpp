@@ -327,7 +327,6 @@ void HandleTable::insert(int32_t handle, Obj* o) {
     }
     p->objs[slotOf(handle)] = o;
     ++p->held;
-    ++used_;
 }
 
 void HandleTable::erase(int32_t handle) {
@@ -335,7 +334,6 @@ void HandleTable::erase(int32_t handle) {
     Page* p = page(number);
     if (!p || !p->objs[slotOf(handle)]) return;
     p->objs[slotOf(handle)] = nullptr;
-    --used_;
     if (--p->held != 0) return;
     lastNumber_ = kNone;
     last_ = nullptr;

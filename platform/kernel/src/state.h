@@ -712,7 +712,6 @@ public:
     HandleTable() = default;
     HandleTable(const HandleTable&) = delete;
     HandleTable& operator=(const HandleTable&) = delete;
-    size_t size() const { return used_; }
     Obj* find(int32_t handle) const {
         const Page* p = page(pageOf(handle));
         return p ? p->objs[slotOf(handle)] : nullptr;
@@ -730,7 +729,6 @@ public:
         std::unordered_map<uint32_t, std::unique_ptr<Page>>().swap(pages_);
         lastNumber_ = kNone;
         last_ = nullptr;
-        used_ = 0;
     }
 
 private:
@@ -754,7 +752,6 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;  // by number: handle >> kPageBits
     mutable uint32_t lastNumber_ = kNone;
     mutable Page* last_ = nullptr;
-    size_t used_ = 0;
 };
 
 struct Kernel {
