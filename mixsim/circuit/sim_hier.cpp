@@ -1,5 +1,6 @@
 #include "mixsim/circuit/sim_hier.h"
 
+#include <sys/mman.h>
 #include <QByteArray>
 #include <QHash>
 #include <algorithm>
@@ -57,11 +58,37 @@ QStringView ownName(const QString& flatName) {
 
 namespace flatbuild {
 
+// Takes the pages of a large block about to be written whole from the system in one call: written as it
+// is, it would stop at each of its pages the first time it is written. A system without the call takes the
+// pages as they are written.
+inline void pagesFor(const void* at, size_t bytes) {
+    constexpr uintptr_t kPage = 4096;
+    if (bytes < 64 * kPage) return;
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+#endif
+}
+
 // Room for `want` elements in c, made at once; when it grows, to twice its room at least, so that many small
-// requests (a design of many small sub-circuits) cost no more than growing one element at a time.
+// requests (a design of many small sub-circuits) cost no more than growing one element at a time. The pages
+// of the elements to come are taken at once.
 template <class C>
 void roomFor(C& c, size_t want) {
-    if (want > c.capacity()) c.reserve(std::max(want, 2 * c.capacity()));
+    if (want <= c.capacity()) return;
+    c.reserve(std::max(want, 2 * c.capacity()));
+    pagesFor(c.data() + c.size(), (want - c.size()) * sizeof(typename C::value_type));
+}
+
+// Room for exactly `want` elements in v, made at once, and the pages of those to come.
+template <class V>
+void roomWritten(V& v, size_t want) {
+    if (want <= v.capacity()) return;
+    v.reserve(want);
+    pagesFor(v.data() + v.size(), (want - v.size()) * sizeof(typename V::value_type));
 }
 
 // ---- flat names as numbers ----
@@ -492,9 +519,11 @@ void keepNetInfo(mm::FlatNetInfo& r, int32_t flatNet, int32_t hierarchy, int32_t
 // the same rows in the same pass.
 void nodesOf(const FlatScratch& b, const std::vector<Row>& rows, std::vector<NetNode>& nodes,
              std::vector<mm::FlatNetInfo>* info = nullptr) {
+    flatbuild::roomWritten(nodes, rows.size());
     nodes.resize(rows.size());
     nodes[0] = NetNode{};
     if (info) {
+        flatbuild::roomWritten(*info, rows.size());
         info->resize(rows.size());
         (*info)[0] = mm::FlatNetInfo{};
     }
@@ -633,7 +662,7 @@ void collectFlatComponents(int32_t& status, int32_t topCircuit, std::vector<Hier
     std::vector<Level> path;
     if (const CircuitComps* top = readCircuitComps(topCircuit, b)) {
         // Room for the top circuit's rows at least.
-        comps.reserve(top->list.size() + 1);
+        flatbuild::roomWritten(comps, top->list.size() + 1);
         b.flatCompTexts.reserve(top->list.size() + 1);
         const int32_t prefix = b.prefixes.of(QString());
         path.push_back(
@@ -783,8 +812,9 @@ bool scanCircuit(int32_t hierarchy, CircuitScan& scan, FlatScratch& b, bool& col
             const int32_t nodeMap = N_NodeMap(net);
             int32_t npos = OM_GetFirst(nodeMap);
             while (const int32_t node = OM_SearchMask(nodeMap, npos, 0, 0)) {
+                // Only the pin is read: no position is placed.
                 KNodeRecord rec;
-                if (N_ReadNode(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
+                if (N_ReadNodePins(net, node, rec) == 0 || rec.schComp == 0 || rec.schEntry == 0) continue;
                 const bool inTable = rec.schComp > 0 && size_t(rec.schComp) < top;
                 uint32_t& slot = inTable ? compSlot[size_t(rec.schComp)] : compAt[rec.schComp];
                 if (slot == 0) {
@@ -913,7 +943,7 @@ void collectNetRows(int32_t& status, int32_t shownCircuit, const std::vector<Hie
             if (!scan) return false;
             total += scan->nodes.size();
         }
-        b.rows.reserve(total);
+        flatbuild::roomWritten(b.rows, total);
         for (size_t h = 1; h < inst.size(); ++h) {
             const HierInstance& hi = inst[h];
             if (DB_SetCurHier(hi.Hierarchy) == 0) continue;
@@ -1087,7 +1117,7 @@ void mergeGroundRows(int32_t& status, const QString& groundName, FlatScratch& b)
     b.groundMarks.resize(b.texts.size(), -1);
     b.merged.resize(1);
     b.merged[0] = Row{};
-    b.merged.reserve(b.rows.size());
+    flatbuild::roomWritten(b.merged, b.rows.size());
     // Each entry's mark, and the ground entries first in the same pass.
     for (size_t i = 1; i < b.rows.size(); ++i) {
         int32_t& m = b.groundMarks[b.rows[i].name];
@@ -1237,6 +1267,7 @@ void CreateFlatNets(int32_t& status, int32_t id, const std::vector<FlatComponent
 
 namespace {
 void fillCompInfo(FlatCircuit& fc) {
+    flatbuild::roomWritten(fc.FlatCompInfo, fc.FlatComponents.size());
     fc.FlatCompInfo.resize(fc.FlatComponents.size());
     if (!fc.FlatCompInfo.empty()) fc.FlatCompInfo[0] = mm::FlatCompInfo{};
     for (size_t i = 1; i < fc.FlatComponents.size(); ++i) {

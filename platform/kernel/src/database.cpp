@@ -98,7 +98,7 @@ void setAside(Kernel& k) {
         k.keptTables.emplace_back(t, t + (sysTableSaved(n) ? sysTableSize(n) : 0));
     }
     k.keptTables.emplace_back(k.textSizes.get(), k.textSizes.get() + kTextSizeBytes);
-    for (auto& [handle, o] : k.handles) o->handle = 0;
+    k.handles.forEach([](int32_t, Obj* o) { o->handle = 0; });
     k.handles.clear();
     k.lastHandle = 0;
     k.kept = std::move(k.db);

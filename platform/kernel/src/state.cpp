@@ -317,12 +317,35 @@ Database::Database()
       layers(std::make_unique<Array>(AkLayers, this)),
       bitmaps(std::make_unique<Array>(AkBitmaps, this)) {}
 
+void HandleTable::insert(int32_t handle, Obj* o) {
+    const uint32_t number = pageOf(handle);
+    Page* p = page(number);
+    if (!p) {
+        p = (pages_[number] = std::make_unique<Page>()).get();
+        lastNumber_ = number;
+        last_ = p;
+    }
+    p->objs[slotOf(handle)] = o;
+    ++p->held;
+}
+
+void HandleTable::erase(int32_t handle) {
+    const uint32_t number = pageOf(handle);
+    Page* p = page(number);
+    if (!p || !p->objs[slotOf(handle)]) return;
+    p->objs[slotOf(handle)] = nullptr;
+    if (--p->held != 0) return;
+    lastNumber_ = kNone;
+    last_ = nullptr;
+    pages_.erase(number);
+}
+
 int32_t handleOf(Obj* o) {
     if (!o) return 0;
     if (!o->handle) {
         Kernel& k = K();
         o->handle = k.nextHandle++;
-        k.handles.emplace(o->handle, o);
+        k.handles.insert(o->handle, o);
     }
     return o->handle;
 }
@@ -331,11 +354,11 @@ Obj* lookup(int32_t handle) {
     if (handle <= 0) return nullptr;
     Kernel& k = K();
     if (handle == k.lastHandle) return k.lastObj;
-    auto it = k.handles.find(handle);
-    if (it == k.handles.end()) return nullptr;
+    Obj* o = k.handles.find(handle);
+    if (!o) return nullptr;
     k.lastHandle = handle;
-    k.lastObj = it->second;
-    return it->second;
+    k.lastObj = o;
+    return o;
 }
 Array* lookupArray(int32_t handle) {
     return lookupAs<Array>(handle, Kind::Array);

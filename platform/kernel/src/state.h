@@ -702,6 +702,58 @@ bool sysTableSaved(int32_t n);
 constexpr int32_t kTextSizeTable = 100;
 constexpr int32_t kTextSizeBytes = 384;
 
+// Objects by handle, in pages of consecutive handles: handles are given one after another and never again, so
+// that the objects given handles together (a walk over a large circuit's nets asks for each node map's) fill
+// one page after another with no allocation of their own, and a look-up reads the slot the handle names in
+// its page, the page found by number (the page of the last look-up at once). A page goes when none of its
+// handles is held any more (a large circuit's objects gone): room is held for the pages of held handles only.
+class HandleTable {
+public:
+    HandleTable() = default;
+    HandleTable(const HandleTable&) = delete;
+    HandleTable& operator=(const HandleTable&) = delete;
+    Obj* find(int32_t handle) const {
+        const Page* p = page(pageOf(handle));
+        return p ? p->objs[slotOf(handle)] : nullptr;
+    }
+    // handle > 0, not held.
+    void insert(int32_t handle, Obj* o);
+    void erase(int32_t handle);
+    template <class F>
+    void forEach(F f) const {
+        for (const auto& [number, p] : pages_)
+            for (uint32_t i = 0; i < kPerPage; ++i)
+                if (Obj* o = p->objs[i]) f(static_cast<int32_t>((number << kPageBits) | i), o);
+    }
+    void clear() {
+        std::unordered_map<uint32_t, std::unique_ptr<Page>>().swap(pages_);
+        lastNumber_ = kNone;
+        last_ = nullptr;
+    }
+
+private:
+    static constexpr uint32_t kPageBits = 9;
+    static constexpr uint32_t kPerPage = uint32_t{1} << kPageBits;
+    static constexpr uint32_t kNone = UINT32_MAX;  // no page has this number
+    struct Page {
+        Obj* objs[kPerPage] = {};
+        uint32_t held = 0;
+    };
+    static uint32_t pageOf(int32_t handle) { return static_cast<uint32_t>(handle) >> kPageBits; }
+    static uint32_t slotOf(int32_t handle) { return static_cast<uint32_t>(handle) & (kPerPage - 1); }
+    Page* page(uint32_t number) const {
+        if (number == lastNumber_) return last_;
+        const auto it = pages_.find(number);
+        if (it == pages_.end()) return nullptr;
+        lastNumber_ = number;
+        last_ = it->second.get();
+        return last_;
+    }
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;  // by number: handle >> kPageBits
+    mutable uint32_t lastNumber_ = kNone;
+    mutable Page* last_ = nullptr;
+};
+
 struct Kernel {
     // The node, pin, component and net tables' room of the largest circuit freed since the database was
     // made: the next circuit starts with it. The simulator frees and rebuilds its flat circuit on every
@@ -710,7 +762,7 @@ struct Kernel {
     SlimVector<Node*> spareNodeSlots;
     PinIndex::Storage spareSchPins;
     SlimVector<std::unique_ptr<Obj>> spareCompSlots, spareNetSlots;
-    std::unordered_map<int32_t, Obj*> handles;
+    HandleTable handles;
     // The file maps of the objects that have one (Obj::hasFiles), by object: kept apart, so that the many
     // objects without files do not carry the pointer. Before db and kept: it outlives their objects.
     std::unordered_map<const Obj*, std::unique_ptr<Map>> fileMaps;

@@ -1,4 +1,5 @@
 // Maps, walks, selectors, ids, named files, shared strings and system tables.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #ifdef __GLIBC__
@@ -264,6 +265,54 @@ TEST_F(KernelTest, HandlesOfAMapStayWithTheirCircuit) {
     std::string c = "MAINHIER", p = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Untitled", c, p), 0);
     EXPECT_NE(DB_DataBase(), dbHandle);  // handles are never reused
+}
+
+TEST_F(KernelTest, HandlesOfManyObjectsFindTheirObjectsWhileOthersGo) {
+    // Nets in two circuits, their handles asked for in turn (so that the two circuits' handles lie among
+    // each other), circuit 2's deleted whole and every third of circuit 1's one by one: the handles of the
+    // objects left find them, the others find nothing, and new handles are new and found.
+    ASSERT_EQ(DB_CreateHierarchy(2, "OTHER"), 2);
+    constexpr int32_t kNets = 3000;
+    std::vector<int32_t> first(kNets + 1), second(kNets + 1);
+    char name[16];
+    for (int32_t i = 1; i <= kNets; ++i) {
+        std::snprintf(name, sizeof name, "N%d", i);
+        for (int32_t circuit : {1, 2}) {
+            ASSERT_EQ(DB_SetCurHier(circuit), circuit);
+            ASSERT_EQ(N_CreateNet(i, circuit, name), i);
+            (circuit == 1 ? first : second)[size_t(i)] = N_Net(i);
+        }
+    }
+    ASSERT_EQ(DB_SetCurHier(1), 1);
+    for (int32_t i = 1; i <= kNets; ++i) {
+        EXPECT_EQ(N_Net(i), first[size_t(i)]);  // kept
+        EXPECT_EQ(O_GetStatus(first[size_t(i)]), 1);
+        EXPECT_EQ(O_GetStatus(second[size_t(i)]), 2);
+    }
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 2), 1);
+    for (int32_t i = 3; i <= kNets; i += 3) ASSERT_EQ(OM_Delete(DB_NetMap(), i), 1);
+    int32_t newest = 0;
+    for (int32_t i = 1; i <= kNets; ++i) {
+        newest = std::max({newest, first[size_t(i)], second[size_t(i)]});
+        EXPECT_EQ(O_GetName(second[size_t(i)]), nullptr);
+        if (i % 3 == 0) {
+            EXPECT_EQ(O_GetName(first[size_t(i)]), nullptr);
+            continue;
+        }
+        std::snprintf(name, sizeof name, "N%d", i);
+        ASSERT_STREQ(O_GetName(first[size_t(i)]), name);
+    }
+    // The deleted nets made again: new handles, found, as are the old ones of the nets that stayed.
+    for (int32_t i = 3; i <= kNets; i += 3) {
+        ASSERT_EQ(N_CreateNet(i, 4, "AGAIN"), i);
+        const int32_t h = N_Net(i);
+        EXPECT_GT(h, newest);
+        newest = h;
+        EXPECT_EQ(O_GetStatus(h), 4);
+        EXPECT_EQ(O_GetStatus(first[size_t(i)]), 0);
+    }
+    EXPECT_EQ(O_GetStatus(first[1]), 1);
+    EXPECT_EQ(O_GetStatus(first[kNets - 1]), 1);
 }
 
 TEST_F(KernelTest, InvalidHandlesAndIdsFailQuietly) {
