@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
 #include "platform/compat/inifile.h"
@@ -170,6 +172,25 @@ TEST_F(SafeFileTest, ReplacesWholeKeepsPermissionsAndFollowsLinksOnlyWhenAsked) 
     // A name the system refuses as too long is not a permission refused.
     EXPECT_FALSE(WriteFileSafely(dir.filePath(QString(300, u'n')), "x", &error));
     EXPECT_EQ(error, QStringLiteral("File name too long"));
+}
+
+// The file a save replaces is let go after the save (its blocks freed off the saver's way): no reference to
+// it stays, however many saves there were, and each save leaves exactly the new file.
+TEST_F(SafeFileTest, AReplacedFileIsLetGoOnceTheSaveIsDone) {
+    const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size(); };
+    const QString target = in("BIG.OPB");
+    writeBytes(target, QByteArray(1 << 20, 'o'));
+    const qsizetype before = openFiles();
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray content = QByteArray(4096, char('a' + i % 26)) + QByteArray::number(i);
+        ASSERT_TRUE(WriteFileSafely(target, content));
+        ASSERT_EQ(readBytes(target), content);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("BIG.OPB")});
+    QElapsedTimer waited;
+    waited.start();
+    while (openFiles() > before && waited.elapsed() < 5000) QThread::msleep(5);
+    EXPECT_EQ(openFiles(), before);
 }
 
 TEST_F(SafeFileTest, ReadersTakeOnlyRegularFilesWithinTheirBound) {
