@@ -40,6 +40,16 @@ bool hasLine(const Translation& t, const std::string& line) {
     return std::find(t.lines.begin(), t.lines.end(), line) != t.lines.end();
 }
 
+// The nets of the mixed circuit of the tests below, however its nets are numbered or listed.
+void expectMixedNetCounts(const PreprocessResult& r) {
+    EXPECT_EQ(r.analogNets, 2);
+    EXPECT_EQ(r.mixedNets, 2);
+    EXPECT_EQ(r.digitalNets, 3);
+    EXPECT_EQ(r.inputAD, 2);
+    EXPECT_EQ(r.outputDA, 1);
+    EXPECT_EQ(r.bridgeNodes, 3);
+}
+
 }  // namespace
 
 TEST(Translate, AnalogTemplatesNamedFromIds) {
@@ -89,12 +99,7 @@ TEST(Translate, MixedNetsGetBridgesSharedByEqualThresholds) {
     EXPECT_TRUE(std::any_of(t.lines.begin(), t.lines.end(),
                             [](const std::string& l) { return l.find("[d4o0] [n4]") != std::string::npos; }));
     const PreprocessResult& r = t.counts;
-    EXPECT_EQ(r.analogNets, 2);
-    EXPECT_EQ(r.mixedNets, 2);
-    EXPECT_EQ(r.digitalNets, 3);
-    EXPECT_EQ(r.inputAD, 2);
-    EXPECT_EQ(r.outputDA, 1);
-    EXPECT_EQ(r.bridgeNodes, 3);
+    expectMixedNetCounts(r);
     EXPECT_EQ(r.digitalInputs, 4);
     EXPECT_EQ(r.digitalOutputs, 4);
     EXPECT_EQ(r.components, 6);
@@ -124,12 +129,7 @@ TEST(Translate, NetsListedInAnyOrderWithIdsFarApart) {
     EXPECT_TRUE(hasLine(t, "ABR3 [d1200000000o0] [n1200000000] ABR3M"));
     EXPECT_TRUE(hasLine(t, "R15 n1200000000 0 1k"));
     const PreprocessResult& r = t.counts;
-    EXPECT_EQ(r.analogNets, 2);
-    EXPECT_EQ(r.mixedNets, 2);
-    EXPECT_EQ(r.digitalNets, 3);
-    EXPECT_EQ(r.inputAD, 2);
-    EXPECT_EQ(r.outputDA, 1);
-    EXPECT_EQ(r.bridgeNodes, 3);
+    expectMixedNetCounts(r);
     std::vector<int32_t> ids;
     for (const auto& [net, nodes] : t.nets) ids.push_back(net);
     EXPECT_EQ(ids, (std::vector<int32_t>{1, id(2), id(3), id(4), id(5), id(6)}));
