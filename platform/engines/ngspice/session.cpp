@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/engines/ngspice/running_window.h"
@@ -558,28 +559,38 @@ int Session::loadCircuit(const std::vector<std::string>& lines, const std::funct
     for (const std::string& line : lines) array.push_back(const_cast<char*>(line.c_str()));
     array.push_back(nullptr);
     int rc = 0;
-    if (!meanwhile) {
-        d->errorSeen = false;
-        rc = d->fnCirc(array.data());
-    } else {
+    std::thread loader;
+    if (meanwhile) {
         // The engine parses a large deck for a good part of a second; the caller's other work (a page's
         // draw) goes on in this thread meanwhile. Nothing else reaches the engine until the load ends.
         {
             std::lock_guard lock(d->mutex);
             d->loadRunning = true;
         }
-        std::thread loader([&] {
-            {
+        try {
+            loader = std::thread([&] {
+                {
+                    std::lock_guard lock(d->mutex);
+                    d->loadThread = std::this_thread::get_id();
+                }
+                const int result = d->fnCirc(array.data());
                 std::lock_guard lock(d->mutex);
-                d->loadThread = std::this_thread::get_id();
-            }
-            const int result = d->fnCirc(array.data());
+                rc = result;
+                d->loadRunning = false;
+                d->loadThread = {};
+                d->loadEnded.notify_all();
+            });
+        } catch (const std::system_error&) {
             std::lock_guard lock(d->mutex);
-            rc = result;
             d->loadRunning = false;
-            d->loadThread = {};
-            d->loadEnded.notify_all();
-        });
+        }
+    }
+    if (!loader.joinable()) {
+        // Without a thread to be had, the work first and the parse after.
+        if (meanwhile) meanwhile();
+        d->errorSeen = false;
+        rc = d->fnCirc(array.data());
+    } else {
         const auto finish = [&] {
             loader.join();
             std::lock_guard lock(d->mutex);
