@@ -3,7 +3,7 @@
 # and file sizes they leave (a GoogleTest program of the real start-up, printing ratio lines).
 if(TARGET oxlen_program_testkit AND TARGET O2Kspced AND TARGET O2Ksim AND TARGET oxl_test_main
    AND TARGET oxl_data_generator)
-  add_executable(large_design_bench large_design_bench.cpp)
+  add_executable(large_design_bench large_design_bench.cpp large_heap_pages.cpp)
   target_link_libraries(large_design_bench PRIVATE O2Kspced O2Ksim oxlen_program_testkit oxl_test_main GTest::gtest
                                                    Qt6::Widgets Qt6::Test benchmark::benchmark)
   target_include_directories(large_design_bench PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})

@@ -4,12 +4,13 @@ if(NOT EXISTS ${CMAKE_CURRENT_LIST_DIR}/../host/module_host.h)
 endif()
 # The start-up lives in the library, so that the end-to-end tests start the program as main() does.
 target_sources(oxlen_main PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/app/startup.cpp)
+# The program loads its library (beside it in bin/) itself, once the heap's setting is made.
 add_executable(Oxlen2000 ${CMAKE_CURRENT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(Oxlen2000 PRIVATE oxlen_main oxl_outside oxl_com oxl_os oxl_ui)
+target_link_libraries(Oxlen2000 PRIVATE ${CMAKE_DL_LIBS})
 target_include_directories(Oxlen2000 PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
 set_target_properties(Oxlen2000 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 # The installation data (added after this folder) lies beside the program in bin/.
-add_dependencies(Oxlen2000 oxl_program_data oxl_sample_libraries)
+add_dependencies(Oxlen2000 oxlen_main oxl_outside oxl_com oxl_os oxl_ui oxl_program_data oxl_sample_libraries)
 
 # The program as a newcomer starts it: a fresh home folder, first-start seeding, then its exit command.
 if(OXL_BUILD_TESTS)

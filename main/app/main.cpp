@@ -4,8 +4,32 @@
 //
 // --click runs a menu or task tool of the main window once the start-up is done (in order), as a click
 // would; --unattended answers every message box with its default button instead of waiting for a person.
-#include "main/app/startup.h"
+//
+// The program's code lives in its library, loaded here once the heap's setting is made: a new start of
+// the process for that setting then costs no loading of the suite's and Qt's libraries.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/os/large_heap_pages.h"
 
 int main(int argc, char** argv) {
-    return oxl::main::runOxlen2000(argc, argv);
+    oxl::os::StartWithLargeHeapPages(argv);
+    std::string folder(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", folder.data(), folder.size());
+    folder.resize(length > 0 ? size_t(length) : 0);
+    folder.erase(folder.find_last_of('/') + 1);
+    void* program = dlopen((folder + "liboxlen_main.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!program) {
+        std::fprintf(stderr, "Oxlen2000: %s\n", dlerror());
+        return 1;
+    }
+    using Run = int (*)(int, char**);
+    const auto run = reinterpret_cast<Run>(dlsym(program, "oxl_runOxlen2000"));
+    if (!run) {
+        std::fprintf(stderr, "Oxlen2000: %s\n", dlerror());
+        return 1;
+    }
+    return run(argc, argv);
 }

@@ -313,3 +313,7 @@ int runOxlen2000(int argc, char** argv) {
 }
 
 }  // namespace oxl::main
+
+int oxl_runOxlen2000(int argc, char** argv) {
+    return oxl::main::runOxlen2000(argc, argv);
+}

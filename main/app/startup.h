@@ -103,3 +103,6 @@ private:
 OXLEN_MAIN_EXPORT int runOxlen2000(int argc, char** argv);
 
 }  // namespace oxl::main
+
+// runOxlen2000 by a name main() finds once it has loaded this library.
+extern "C" OXLEN_MAIN_EXPORT int oxl_runOxlen2000(int argc, char** argv);
