@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/os/memory.h"
@@ -44,6 +50,48 @@ TEST(ReturnFreedMemory, ThePagesOfManyFreedSmallBlocksGoBackToTheSystem) {
     std::free(stays);
 #endif
 }
+
+#ifdef OXL_HEAP_PAGES_PROBE
+// The program starts itself once more with the heap's setting where the system gives large pages only on
+// request, keeping its name, its arguments and a setting of the user's own.
+TEST(StartWithLargeHeapPages, TheNewStartKeepsNameArgumentsAndTheUsersSettings) {
+    std::string mode;
+    std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::getline(modes, mode);
+#if defined(__SANITIZE_ADDRESS__)
+    const bool onRequest = false;  // the sanitizer's allocator takes no such setting
+#else
+    const bool onRequest = mode.find("[madvise]") != std::string::npos;
+#endif
+    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("Prüfung ö"), QString()};
+    struct Case {
+        const char* given;  // nullptr: not set
+        QString expected;
+    } cases[] = {
+        {nullptr, onRequest ? QStringLiteral("glibc.malloc.hugetlb=1") : QStringLiteral("<unset>")},
+        {"glibc.malloc.arena_max=2", onRequest
+                                         ? QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1")
+                                         : QStringLiteral("glibc.malloc.arena_max=2")},
+        // The user's own choice of the same setting stands.
+        {"glibc.malloc.hugetlb=0", QStringLiteral("glibc.malloc.hugetlb=0")},
+    };
+    for (const Case& c : cases) {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("GLIBC_TUNABLES"));
+        if (c.given) env.insert(QStringLiteral("GLIBC_TUNABLES"), QString::fromLatin1(c.given));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(OXL_HEAP_PAGES_PROBE), arguments);
+        ASSERT_TRUE(probe.waitForFinished(10000));
+        EXPECT_EQ(probe.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+        ASSERT_GE(lines.size(), 5) << lines.join(u'|').toStdString();
+        EXPECT_EQ(lines[0], c.expected) << (c.given ? c.given : "unset");
+        EXPECT_EQ(lines[1], QStringLiteral("oxl_heap_pages_probe").left(15));
+        EXPECT_EQ(lines.mid(2, 3), arguments);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace oxl::os
