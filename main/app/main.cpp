@@ -16,9 +16,7 @@
 
 int main(int argc, char** argv) {
     oxl::os::StartWithLargeHeapPages(argv);
-    std::string folder(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", folder.data(), folder.size());
-    folder.resize(length > 0 ? size_t(length) : 0);
+    std::string folder = oxl::os::ProgramFile();
     folder.erase(folder.find_last_of('/') + 1);
     void* program = dlopen((folder + "liboxlen_main.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!program) {

@@ -11,6 +11,14 @@
 
 namespace oxl::os {
 
+// The running program's file ("" when the system does not tell).
+inline std::string ProgramFile() {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize(length > 0 ? size_t(length) : 0);
+    return path;
+}
+
 // The heap takes its pages from the system in large pages where the system gives them only on request: a
 // large design's work takes some 300 MB of fresh pages, and a small page's fault costs more than its zeroing
 // (the simulator's start at 100,000 components a quarter faster). The C library reads this setting from its
@@ -29,10 +37,8 @@ inline void StartWithLargeHeapPages(char** argv) {
     const std::string before = current ? current : "";
     const std::string value = before.empty() ? std::string(kSetting) + "=1" : before + ":" + kSetting + "=1";
     // The program's own path, not the link to it: the process keeps its name.
-    std::string self(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0) return;
-    self.resize(size_t(length));
+    const std::string self = ProgramFile();
+    if (self.empty()) return;
     if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
     execv(self.c_str(), argv);
     // The new start failed: on as it is, the environment as it was.
