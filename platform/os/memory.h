@@ -5,7 +5,8 @@ namespace oxl::os {
 
 // Hands the heap's free pages back to the system. The C library keeps what a large piece of work freed
 // (up to tens of MB after a large design was saved or replaced, depending on which blocks happened to lie
-// on top), so without this the resident size of a long session rises and falls by chance.
+// on top), so without this the resident size of a long session rises and falls by chance. A heap in large
+// pages keeps small pages from then on where it gave pages back, or the system would fill them again.
 OXL_OS_EXPORT void ReturnFreedMemory();
 
 // Every thread allocates from the one heap of the process, as the user-interface thread does. A thread

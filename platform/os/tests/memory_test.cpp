@@ -91,6 +91,22 @@ TEST(StartWithLargeHeapPages, TheNewStartKeepsNameArgumentsAndTheUsersSettings) 
         EXPECT_EQ(lines.mid(2, 3), arguments);
     }
 }
+
+// Memory given back stays given back: the heap's large pages would otherwise let the system fill the holes
+// with whole large pages again a while later.
+TEST(StartWithLargeHeapPages, AHeapGivenBackAsksForSmallPagesFromThen) {
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(OXL_HEAP_PAGES_PROBE), {QStringLiteral("--give-back")});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 4) << lines.join(u'|').toStdString();
+    if (!lines[0].contains(QStringLiteral("glibc.malloc.hugetlb=1")))
+        GTEST_SKIP() << "this system gives the heap no large pages on request";
+    EXPECT_EQ(lines[3], QStringLiteral("large small"));
+}
 #endif
 
 }  // namespace
