@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/engines/mixsim/order.h"
 #include "platform/engines/mixsim/sfl.h"
@@ -40,6 +41,16 @@ bool hasLine(const Translation& t, const std::string& line) {
     return std::find(t.lines.begin(), t.lines.end(), line) != t.lines.end();
 }
 
+// The components of the mixed circuit of the tests below, on nets 2 to 6 as `net` numbers them (1 is ground).
+void addMixedCircuit(Builder& b, const std::function<int32_t(int32_t)>& net) {
+    b.comp(10, "V1", -11, {{"P", net(2)}, {"N", 1}});
+    b.comp(11, "U1", 1, {{"A", net(2)}, {"Y", net(3)}});
+    b.comp(12, "U2", 1, {{"A", net(2)}, {"Y", net(5)}});
+    b.comp(13, "U3", 1, {{"A", net(2)}, {"Y", net(6)}}, {{"VIL", "1"}, {"VIH", "1"}});
+    b.comp(14, "U4", 2, {{"A", net(3)}, {"Y", net(4)}});
+    b.comp(15, "R1", -1, {{"A", net(4)}, {"B", 1}});
+}
+
 // The nets of the mixed circuit of the tests below, however its nets are numbered or listed.
 void expectMixedNetCounts(const PreprocessResult& r) {
     EXPECT_EQ(r.analogNets, 2);
@@ -74,12 +85,7 @@ TEST(Translate, MixedNetsGetBridgesSharedByEqualThresholds) {
     // inverter drives analog net 4 loaded by a resistor; net 3 is purely digital.
     Builder b;
     b.net(2).net(3).net(4).net(5).net(6);
-    b.comp(10, "V1", -11, {{"P", 2}, {"N", 1}});
-    b.comp(11, "U1", 1, {{"A", 2}, {"Y", 3}});
-    b.comp(12, "U2", 1, {{"A", 2}, {"Y", 5}});
-    b.comp(13, "U3", 1, {{"A", 2}, {"Y", 6}}, {{"VIL", "1"}, {"VIH", "1"}});
-    b.comp(14, "U4", 2, {{"A", 3}, {"Y", 4}});
-    b.comp(15, "R1", -1, {{"A", 4}, {"B", 1}});
+    addMixedCircuit(b, [](int32_t k) { return k; });
     Translation t = translate(b.c, standard(), {});
     ASSERT_TRUE(t.ok) << t.message();
     EXPECT_TRUE(hasLine(t, "A11 d2i0 d3 A11M"));
@@ -112,12 +118,7 @@ TEST(Translate, NetsListedInAnyOrderWithIdsFarApart) {
     const auto id = [](int32_t k) { return k * 300000000; };
     Builder b;
     for (int32_t k = 6; k >= 2; --k) b.net(id(k));
-    b.comp(10, "V1", -11, {{"P", id(2)}, {"N", 1}});
-    b.comp(11, "U1", 1, {{"A", id(2)}, {"Y", id(3)}});
-    b.comp(12, "U2", 1, {{"A", id(2)}, {"Y", id(5)}});
-    b.comp(13, "U3", 1, {{"A", id(2)}, {"Y", id(6)}}, {{"VIL", "1"}, {"VIH", "1"}});
-    b.comp(14, "U4", 2, {{"A", id(3)}, {"Y", id(4)}});
-    b.comp(15, "R1", -1, {{"A", id(4)}, {"B", 1}});
+    addMixedCircuit(b, id);
     Translation t = translate(b.c, standard(), {});
     ASSERT_TRUE(t.ok) << t.message();
     EXPECT_TRUE(hasLine(t, "A11 d600000000i0 d900000000 A11M"));
