@@ -19,6 +19,16 @@ inline std::string ProgramFile() {
     return path;
 }
 
+// The C library's setting for the heap's large pages, in GLIBC_TUNABLES, and the setting on.
+inline constexpr char kLargeHeapPagesSetting[] = "glibc.malloc.hugetlb";
+inline constexpr char kLargeHeapPagesOn[] = "glibc.malloc.hugetlb=1";
+
+// True when the heap takes large pages: the program started with the setting on.
+inline bool HeapTakesLargePages() {
+    const char* setting = std::getenv("GLIBC_TUNABLES");
+    return setting && std::strstr(setting, kLargeHeapPagesOn);
+}
+
 // The heap takes its pages from the system in large pages where the system gives them only on request: a
 // large design's work takes some 300 MB of fresh pages, and a small page's fault costs more than its zeroing
 // (the simulator's start at 100,000 components a quarter faster). The C library reads this setting from its
@@ -26,16 +36,16 @@ inline std::string ProgramFile() {
 // there is nothing to do (set already, a system without such pages) or the new start failed.
 inline void StartWithLargeHeapPages(char** argv) {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    static constexpr char kSetting[] = "glibc.malloc.hugetlb";
     const char* current = std::getenv("GLIBC_TUNABLES");
-    if (current && std::strstr(current, kSetting)) return;
+    if (current && std::strstr(current, kLargeHeapPagesSetting)) return;
     // "always" gives the heap large pages without the setting, "never" not even with it.
     std::string mode;
     std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
     std::getline(modes, mode);
     if (mode.find("[madvise]") == std::string::npos) return;
     const std::string before = current ? current : "";
-    const std::string value = before.empty() ? std::string(kSetting) + "=1" : before + ":" + kSetting + "=1";
+    const std::string value =
+        before.empty() ? std::string(kLargeHeapPagesOn) : before + ":" + kLargeHeapPagesOn;
     // The program's own path, not the link to it: the process keeps its name.
     const std::string self = ProgramFile();
     if (self.empty()) return;

@@ -1,5 +1,7 @@
 #include "platform/os/memory.h"
 
+#include "platform/os/large_heap_pages.h"
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -47,9 +49,8 @@ void ReturnFreedMemory() {
     // With the heap in large pages, the system's collapsing of pages would fill the holes just given back
     // with whole large pages again, a while later: the heap as it stands keeps small pages from now on (what
     // it grows by takes large pages again).
-    const char* setting = std::getenv("GLIBC_TUNABLES");
     unsigned long start = 0, end = 0;
-    if (setting && std::strstr(setting, "glibc.malloc.hugetlb=1") && heapRange(start, end))
+    if (HeapTakesLargePages() && heapRange(start, end))
         madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
 #endif
 }

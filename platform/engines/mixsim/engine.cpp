@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QString>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -168,16 +169,11 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// As atoi of the text: read for every component of a preprocess, so a plain run of digits is read in place.
+// As atoi of the text: read for every component of a preprocess, so a plain number is read in place.
 int32_t numberOf(std::string_view text) {
-    const bool negative = text.starts_with('-');
-    const std::string_view digits = text.substr(negative ? 1 : 0);
-    if (!digits.empty() && digits.size() <= 9 &&
-        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int32_t n = 0;
-        for (char c : digits) n = n * 10 + (c - '0');
-        return negative ? -n : n;
-    }
+    int32_t n = 0;
+    const char* end = text.data() + text.size();
+    if (const auto [at, ec] = std::from_chars(text.data(), end, n); ec == std::errc() && at == end) return n;
     return std::atoi(std::string(text).c_str());
 }
 
