@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/compat/file_errors.h"
@@ -189,7 +190,13 @@ bool SafeFileWriter::commit() {
         return d->fail(why);
     }
     syncFolder(folderOf(d->target));
-    if (replaced >= 0) std::thread([replaced] { ::close(replaced); }).detach();
+    if (replaced >= 0) {
+        try {
+            std::thread([replaced] { ::close(replaced); }).detach();
+        } catch (const std::system_error&) {
+            ::close(replaced);  // no thread to be had: the save is done, the caller waits for the freeing
+        }
+    }
     return true;
 }
 
