@@ -47,11 +47,19 @@ void ReturnFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
     // With the heap in large pages, the system's collapsing of pages would fill the holes just given back
-    // with whole large pages again, a while later: the heap as it stands keeps small pages from now on (what
-    // it grows by takes large pages again).
+    // with whole large pages again, a while later: the heap as it stands keeps small pages until the next
+    // large piece of work (what it grows by takes large pages again).
     unsigned long start = 0, end = 0;
     if (HeapTakesLargePages() && heapRange(start, end))
         madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
+#endif
+}
+
+void PrepareHeapForLargeWork() {
+#ifdef __GLIBC__
+    unsigned long start = 0, end = 0;
+    if (HeapTakesLargePages() && heapRange(start, end))
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
 }
 

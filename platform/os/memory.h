@@ -6,8 +6,14 @@ namespace oxl::os {
 // Hands the heap's free pages back to the system. The C library keeps what a large piece of work freed
 // (up to tens of MB after a large design was saved or replaced, depending on which blocks happened to lie
 // on top), so without this the resident size of a long session rises and falls by chance. A heap in large
-// pages keeps small pages from then on where it gave pages back, or the system would fill them again.
+// pages asks for small pages where it gave pages back, until PrepareHeapForLargeWork, or the system would
+// fill them again.
 OXL_OS_EXPORT void ReturnFreedMemory();
+
+// Before a piece of work that takes hundreds of MB (the simulator's start on a large design): a heap in large
+// pages takes them again where it gave pages back before, a fault for every 2 MB instead of every 4 kB of
+// what the work fills; ReturnFreedMemory after the work asks for small pages again.
+OXL_OS_EXPORT void PrepareHeapForLargeWork();
 
 // Every thread allocates from the one heap of the process, as the user-interface thread does. A thread
 // otherwise gets a heap of its own, which hands its free pages back as soon as blocks are freed: the engine

@@ -1,7 +1,8 @@
 // A program that starts as Oxlen2000's main() does and tells what it runs with: the C library's setting,
 // its process name and its arguments, a line each. With "--give-back" it first fills its heap, frees it and
-// gives it back as the program does after a large piece of work, and tells the heap's page advice after it:
-// "large" if some of the heap still asks for large pages, else "small".
+// gives it back as the program does after a large piece of work, and tells the heap's page advice filled,
+// after it and once it is prepared for the next large piece of work: "large" if some of the heap asks for
+// large pages, else "small".
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
         const char* filled = heapAdvice();
         for (void* b : blocks) std::free(b);
         oxl::os::ReturnFreedMemory();
-        std::printf("%s %s\n", filled, heapAdvice());
+        const char* givenBack = heapAdvice();
+        oxl::os::PrepareHeapForLargeWork();
+        std::printf("%s %s %s\n", filled, givenBack, heapAdvice());
         std::free(stays);
     }
     return 0;

@@ -93,8 +93,8 @@ TEST(StartWithLargeHeapPages, TheNewStartKeepsNameArgumentsAndTheUsersSettings) 
 }
 
 // Memory given back stays given back: the heap's large pages would otherwise let the system fill the holes
-// with whole large pages again a while later.
-TEST(StartWithLargeHeapPages, AHeapGivenBackAsksForSmallPagesFromThen) {
+// with whole large pages again a while later. The next large piece of work takes large pages again.
+TEST(StartWithLargeHeapPages, AHeapGivenBackAsksForSmallPagesUntilTheNextLargeWork) {
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("GLIBC_TUNABLES"));
@@ -105,7 +105,7 @@ TEST(StartWithLargeHeapPages, AHeapGivenBackAsksForSmallPagesFromThen) {
     ASSERT_GE(lines.size(), 4) << lines.join(u'|').toStdString();
     if (!lines[0].contains(QStringLiteral("glibc.malloc.hugetlb=1")))
         GTEST_SKIP() << "this system gives the heap no large pages on request";
-    EXPECT_EQ(lines[3], QStringLiteral("large small"));
+    EXPECT_EQ(lines[3], QStringLiteral("large small large"));
 }
 #endif
 
