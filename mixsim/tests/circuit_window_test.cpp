@@ -86,10 +86,14 @@ TEST_F(CircuitWindowTest, StartUpPreprocessParameterToolAndFunctionEditor) {
     pre->cmdOk->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(w->context().forms().find<SIMPREPROCES>(), nullptr);
+    const int paints = w->paintCount;
     w->M_Preprocess_Click();
     pre = w->context().forms().find<SIMPREPROCES>();
     ASSERT_NE(pre, nullptr);
     EXPECT_EQ(pre->lblNoComponents->text(), QStringLiteral("3"));
+    // The page drawn once, and the verdict stays on the status line.
+    EXPECT_EQ(w->paintCount, paints + 1);
+    EXPECT_EQ(w->statusText().trimmed(), QStringLiteral("Preprocess completed"));
 
     // Tool 0, option 0 on R1: the parameter window; 2.2k accepted.
     chooseTool(*w, 0, 0);

@@ -292,8 +292,9 @@ void SIMMAIN::M_Preprocess_Click() {
     TestPointValuesRecorded = false;
     m_.ResultsPresent = false;
     mm::MM_SaveWork();
+    // The page is redrawn before the preprocess (without the results just dropped); a redraw after it
+    // would put its own messages over the preprocess's verdict.
     startPreprocessWindow();
-    RedrawView();
 }
 
 void SIMMAIN::M_Sim_Click() {
