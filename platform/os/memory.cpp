@@ -35,6 +35,15 @@ bool heapRange(unsigned long& start, unsigned long& end) {
     return found;
 }
 
+// The advice for the whole heap as it stands, when the heap takes large pages.
+void adviseHeap([[maybe_unused]] int advice) {
+#ifdef __GLIBC__
+    unsigned long start = 0, end = 0;
+    if (HeapTakesLargePages() && heapRange(start, end))
+        madvise(reinterpret_cast<void*>(start), end - start, advice);
+#endif
+}
+
 }  // namespace
 
 void UseOneHeapForAllThreads() {
@@ -49,18 +58,12 @@ void ReturnFreedMemory() {
     // With the heap in large pages, the system's collapsing of pages would fill the holes just given back
     // with whole large pages again, a while later: the heap as it stands keeps small pages until the next
     // large piece of work (what it grows by takes large pages again).
-    unsigned long start = 0, end = 0;
-    if (HeapTakesLargePages() && heapRange(start, end))
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
+    adviseHeap(MADV_NOHUGEPAGE);
 #endif
 }
 
 void PrepareHeapForLargeWork() {
-#ifdef __GLIBC__
-    unsigned long start = 0, end = 0;
-    if (HeapTakesLargePages() && heapRange(start, end))
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
+    adviseHeap(MADV_HUGEPAGE);
 }
 
 }  // namespace oxl::os
