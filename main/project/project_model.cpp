@@ -443,13 +443,20 @@ void ProjectModel::SaveProject(int32_t& error, int32_t mode) {
         }
     }
     host_.setBusyPointer(true);
-    for (int n = 1; n <= 3; ++n) SaveHeap(n);
-    host_.SaveSimulatorWork();
-    const QString keptTitle = state_.ProjectTitle, keptName = ObjectName(DB_DataBase());
-    state_.ProjectTitle = name;
-    O_Rename(DB_DataBase(), Ansi(name).constData());
-    host_.NotifyAll(QStringLiteral("SAVE"));
-    const bool saved = DB_SaveDataBase(QFile::encodeName(path).constData()) != 0;
+    QString keptTitle, keptName;
+    bool saved = false;
+    {
+        // The file's image of a large design takes some 100 MB of fresh memory.
+        const os::LargeWork largeWork;
+        for (int n = 1; n <= 3; ++n) SaveHeap(n);
+        host_.SaveSimulatorWork();
+        keptTitle = state_.ProjectTitle;
+        keptName = ObjectName(DB_DataBase());
+        state_.ProjectTitle = name;
+        O_Rename(DB_DataBase(), Ansi(name).constData());
+        host_.NotifyAll(QStringLiteral("SAVE"));
+        saved = DB_SaveDataBase(QFile::encodeName(path).constData()) != 0;
+    }
     if (!saved) {
         // The project keeps the name and file it had: nothing was written under the new ones.
         state_.ProjectTitle = keptTitle;

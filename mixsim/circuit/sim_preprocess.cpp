@@ -60,7 +60,7 @@ bool preprocess(SimWindowApi& api) {
     api.module().PreprocessDone = false;
     api.setStatusText(shared::Msg(api.context(), "Circuit Preprocess in progress, please wait ...", "17401"));
     // The flat circuit, its translation and the engine's circuit fill some 300 MB at 100,000 components.
-    os::PrepareHeapForLargeWork();
+    const os::LargeWork largeWork;
     if (BuildFlatCircuitFor(api) != 0) return false;
     const int32_t shown = ShownCircuit(api);
     const auto refuse = [&](const std::string& message) {

@@ -3,11 +3,19 @@
 #include "platform/os/large_heap_pages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -65,5 +73,94 @@ void ReturnFreedMemory() {
 void PrepareHeapForLargeWork() {
     adviseHeap(MADV_HUGEPAGE);
 }
+
+#ifdef __GLIBC__
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+struct LargeWork::Ahead {
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+namespace {
+
+// How far the heap grows beyond what a request needs while a large piece of work runs: the thread takes
+// those pages while the work still fills the ones before.
+constexpr int kStepAhead = 64 << 20;
+// The C library's own padding, as before the work.
+constexpr int kUsualPad = 128 << 10;
+constexpr std::uintptr_t kPiece = 2 << 20;  // short, so that a growth of the heap waits no longer
+
+// The pages of [from, to) not in memory, in bytes.
+std::size_t missingBytes(std::uintptr_t from, std::uintptr_t to) {
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    std::array<unsigned char, kPiece / 4096> resident{};
+    const std::size_t pages = (to - from + page - 1) / page;
+    if (pages > resident.size() || mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
+        return to - from;
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < pages; ++i) missing += (resident[i] & 1) ? 0 : page;
+    return missing;
+}
+
+// Takes the heap's pages from `from` on, first the holes below `top` that earlier work gave back (the work
+// fills those before it grows the heap; at most `holeBudget` bytes of them, in case they are far more than
+// this work needs), then whatever the heap grows by, until `done`.
+void takePagesAhead(const std::atomic<bool>& done, std::uintptr_t from, std::uintptr_t top,
+                    std::size_t holeBudget) {
+    std::uintptr_t taken = from;
+    while (!done.load(std::memory_order_relaxed)) {
+        const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+        if (taken >= end) {
+            taken = std::min(taken, end);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            continue;
+        }
+        const std::uintptr_t next = std::min(end, (taken + kPiece) & ~(kPiece - 1));
+        if (taken < top) {
+            const std::size_t missing = missingBytes(taken, next);
+            if (missing > holeBudget) {
+                taken = top;
+                continue;
+            }
+            holeBudget -= missing;
+        }
+        if (madvise(reinterpret_cast<void*>(taken), next - taken, MADV_POPULATE_WRITE) != 0 &&
+            errno == EINVAL)
+            return;  // a system without the call
+        taken = next;
+    }
+}
+
+}  // namespace
+
+LargeWork::LargeWork() {
+    PrepareHeapForLargeWork();
+    unsigned long start = 0, end = 0;
+    if (!heapRange(start, end)) return;
+    // The work takes about as much again as the heap holds in use (a large design's own records).
+    const std::size_t inUse = mallinfo2().uordblks;
+    mallopt(M_TOP_PAD, kStepAhead);
+    ahead_ = new Ahead;
+    try {
+        ahead_->thread = std::thread(takePagesAhead, std::cref(ahead_->done), std::uintptr_t(start),
+                                     std::uintptr_t(end), inUse);
+    } catch (const std::system_error&) {
+    }
+}
+
+LargeWork::~LargeWork() {
+    if (!ahead_) return;
+    ahead_->done = true;
+    if (ahead_->thread.joinable()) ahead_->thread.join();
+    delete ahead_;
+    mallopt(M_TOP_PAD, kUsualPad);
+}
+#else
+LargeWork::LargeWork() = default;
+LargeWork::~LargeWork() = default;
+#endif
 
 }  // namespace oxl::os

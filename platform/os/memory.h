@@ -15,6 +15,23 @@ OXL_OS_EXPORT void ReturnFreedMemory();
 // what the work fills; ReturnFreedMemory after the work asks for small pages again.
 OXL_OS_EXPORT void PrepareHeapForLargeWork();
 
+// For as long as it lives, around a piece of work that takes hundreds of MB: the heap as prepared by
+// PrepareHeapForLargeWork, and grown in large steps whose pages a thread of its own takes from the system
+// ahead of the work. On a virtual machine whose host takes back the pages its guest frees, a fresh page costs
+// the host's backing on its first touch (some 1.5 ms a MB here): paid on another core, beside the work
+// rather than in it. The steps' unused rest goes back at the next ReturnFreedMemory.
+class OXL_OS_EXPORT LargeWork {
+public:
+    LargeWork();
+    ~LargeWork();
+    LargeWork(const LargeWork&) = delete;
+    LargeWork& operator=(const LargeWork&) = delete;
+
+private:
+    struct Ahead;
+    Ahead* ahead_ = nullptr;
+};
+
 // Every thread allocates from the one heap of the process, as the user-interface thread does. A thread
 // otherwise gets a heap of its own, which hands its free pages back as soon as blocks are freed: the engine
 // parsing a large circuit in a thread of its own would take all its pages from the system anew each time.

@@ -107,6 +107,33 @@ TEST(StartWithLargeHeapPages, AHeapGivenBackAsksForSmallPagesUntilTheNextLargeWo
         GTEST_SKIP() << "this system gives the heap no large pages on request";
     EXPECT_EQ(lines[3], QStringLiteral("large small large"));
 }
+
+// A large piece of work finds the heap's growth in memory before it writes there, and of the holes earlier
+// work gave back it takes no more again than the heap holds in use (32 MB here, of 128 MB of holes): the work
+// would fill them before it grows the heap, but not all of them, where a far larger piece of work made them.
+TEST(LargeWork, TakesTheHeapsGrowthAheadAndHolesOnlyAsFarAsTheHeapHoldsInUse) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator has a heap of its own";
+#else
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Small pages: a write of a block's header would otherwise take a whole large page of the holes.
+    env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(OXL_HEAP_PAGES_PROBE), {QStringLiteral("--large-work")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(lines.size(), 4) << lines.join(u'|').toStdString();
+    if (lines[3] == QStringLiteral("unsupported")) GTEST_SKIP() << "this system cannot take pages ahead";
+    const QStringList figures = lines[3].split(u' ');
+    ASSERT_EQ(figures.size(), 4) << lines[3].toStdString();
+    const int holes = figures[1].toInt(), growth = figures[3].toInt();
+    EXPECT_GE(holes, 24) << lines[3].toStdString();
+    EXPECT_LE(holes, 40) << lines[3].toStdString();
+    // 192 MB asked for: 12 MB of them the blocks' headers the C library writes itself.
+    EXPECT_GE(growth, 64) << lines[3].toStdString();
+#endif
+}
 #endif
 
 }  // namespace
