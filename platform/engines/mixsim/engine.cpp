@@ -935,8 +935,9 @@ int MM_SaveWork() {
 
 int MM_Exit() {
     State& s = state();
-    s.netInfo.clear();
-    s.compInfo.clear();
+    // Dropped with their room (clear() keeps it): a record per net and component of the flat circuit.
+    std::vector<FlatNetInfo>().swap(s.netInfo);
+    std::vector<FlatCompInfo>().swap(s.compInfo);
     s.translation.reset();
     s.results.clear();
     s.continuation.reset();

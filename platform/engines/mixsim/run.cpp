@@ -250,8 +250,9 @@ void unloadDeck() {
     g_ownAt.reset();
     g_freshAt.reset();
     g_freshSource = {};
-    g_deck = {};
-    g_messages = {};
+    // With their room: a line each of the last deck.
+    std::vector<std::string>().swap(g_deck);
+    std::vector<std::string>().swap(g_messages);
 }
 
 bool loadedUnrun(const std::vector<std::string>& lines) {

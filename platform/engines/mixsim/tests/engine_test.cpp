@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +110,28 @@ TEST_F(MixsimEngine, PreprocessCountsAndMessageOfAMixedCircuit) {
 
 // A net whose work file says KIND=digital is a digital net though no simulated pin is on it; a net without
 // the file, or whose file says otherwise, is left out. The nets' work files are read from the flat circuit.
+// The simulator's close gives back the room of the flat circuit's records and of the deck, not only their
+// contents: at 100,000 components they hold megabytes the process would keep for good.
+TEST_F(MixsimEngine, ExitAndReleaseGiveBackTheRoomOfTheFlatRecordsAndTheDeck) {
+    build(divider());
+    ASSERT_FALSE(lastNetlist().empty());
+    MM_ReleaseEngine();
+    EXPECT_EQ(lastNetlist().capacity(), 0u);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Blocks in the heap and blocks of their own (large ones are mapped apart).
+    const auto held = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long long>(m.uordblks + m.hblkhd);
+    };
+    MM_Exit();
+    const long long before = held();
+    ASSERT_EQ(MM_PutFlatCompNetNumber(500001, 1000001), 1);
+    ASSERT_GT(held() - before, 20LL << 20);
+    MM_Exit();
+    EXPECT_LT(held() - before, 1LL << 20);
+#endif
+}
+
 TEST_F(MixsimEngine, NetWorkFileMakesAnUnusedNetDigital) {
     const struct {
         const char* work;  // nullptr: no work file
