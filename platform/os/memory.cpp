@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -89,13 +90,17 @@ namespace {
 // How far the heap grows beyond what a request needs while a large piece of work runs: the thread takes
 // those pages while the work still fills the ones before.
 constexpr int kStepAhead = 64 << 20;
-// The C library's own padding, as before the work.
+// The C library's default padding, set again after the work (the library does not tell the pad it has).
 constexpr int kUsualPad = 128 << 10;
 constexpr std::uintptr_t kPiece = 2 << 20;  // short, so that a growth of the heap waits no longer
 
-// The pages of [from, to) not in memory, in bytes.
+std::uintptr_t pageSize() {
+    return std::uintptr_t(sysconf(_SC_PAGESIZE));
+}
+
+// The pages of [from, to) not in memory, in bytes (all of them where the system does not tell).
 std::size_t missingBytes(std::uintptr_t from, std::uintptr_t to) {
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = pageSize();
     std::array<unsigned char, kPiece / 4096> resident{};
     const std::size_t pages = (to - from + page - 1) / page;
     if (pages > resident.size() || mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0)
@@ -105,6 +110,11 @@ std::size_t missingBytes(std::uintptr_t from, std::uintptr_t to) {
     return missing;
 }
 
+// The heap's end as it stands, on a page's bound.
+std::uintptr_t heapEnd() {
+    return reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(pageSize() - 1);
+}
+
 // Takes the heap's pages from `from` on, first the holes below `top` that earlier work gave back (the work
 // fills those before it grows the heap; at most `holeBudget` bytes of them, in case they are far more than
 // this work needs), then whatever the heap grows by, until `done`.
@@ -112,7 +122,7 @@ void takePagesAhead(const std::atomic<bool>& done, std::uintptr_t from, std::uin
                     std::size_t holeBudget) {
     std::uintptr_t taken = from;
     while (!done.load(std::memory_order_relaxed)) {
-        const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+        const std::uintptr_t end = heapEnd();
         if (taken >= end) {
             taken = std::min(taken, end);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -127,9 +137,12 @@ void takePagesAhead(const std::atomic<bool>& done, std::uintptr_t from, std::uin
             }
             holeBudget -= missing;
         }
-        if (madvise(reinterpret_cast<void*>(taken), next - taken, MADV_POPULATE_WRITE) != 0 &&
-            errno == EINVAL)
-            return;  // a system without the call
+        if (madvise(reinterpret_cast<void*>(taken), next - taken, MADV_POPULATE_WRITE) != 0) {
+            // The heap gave the range back meanwhile: on from where it ends now. Else the system has no
+            // such call or no memory to spare: the work takes its pages itself, as without this.
+            if (errno == ENOMEM && heapEnd() < next) continue;
+            return;
+        }
         taken = next;
     }
 }
@@ -142,19 +155,21 @@ LargeWork::LargeWork() {
     if (!heapRange(start, end)) return;
     // The work takes about as much again as the heap holds in use (a large design's own records).
     const std::size_t inUse = mallinfo2().uordblks;
-    mallopt(M_TOP_PAD, kStepAhead);
-    ahead_ = new Ahead;
+    auto ahead = std::make_unique<Ahead>();
     try {
-        ahead_->thread = std::thread(takePagesAhead, std::cref(ahead_->done), std::uintptr_t(start),
-                                     std::uintptr_t(end), inUse);
+        ahead->thread = std::thread(takePagesAhead, std::cref(ahead->done), std::uintptr_t(start),
+                                    std::uintptr_t(end), inUse);
     } catch (const std::system_error&) {
+        return;  // without a thread the heap grows as it does otherwise
     }
+    ahead_ = ahead.release();
+    mallopt(M_TOP_PAD, kStepAhead);
 }
 
 LargeWork::~LargeWork() {
     if (!ahead_) return;
     ahead_->done = true;
-    if (ahead_->thread.joinable()) ahead_->thread.join();
+    ahead_->thread.join();
     delete ahead_;
     mallopt(M_TOP_PAD, kUsualPad);
 }

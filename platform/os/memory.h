@@ -16,10 +16,13 @@ OXL_OS_EXPORT void ReturnFreedMemory();
 OXL_OS_EXPORT void PrepareHeapForLargeWork();
 
 // For as long as it lives, around a piece of work that takes hundreds of MB: the heap as prepared by
-// PrepareHeapForLargeWork, and grown in large steps whose pages a thread of its own takes from the system
-// ahead of the work. On a virtual machine whose host takes back the pages its guest frees, a fresh page costs
-// the host's backing on its first touch (some 1.5 ms a MB here): paid on another core, beside the work
-// rather than in it. The steps' unused rest goes back at the next ReturnFreedMemory.
+// PrepareHeapForLargeWork, and grown in steps of 64 MB whose pages a thread of its own takes from the system
+// ahead of the work, after the holes earlier work gave back (of those, as many bytes as the heap holds in use
+// at the start). On a virtual machine whose host takes back the pages its guest frees, a fresh page costs the
+// host's backing on its first touch (some 1.5 ms a MB here): paid on another core, beside the work rather
+// than in it. What the work left unused goes back at the next ReturnFreedMemory, or with the heap's next
+// trim. The C library's padding is its default again afterwards; it adjusts its threshold for blocks mapped
+// apart no longer once the padding has been set (the threshold stays where it stood).
 class OXL_OS_EXPORT LargeWork {
 public:
     LargeWork();

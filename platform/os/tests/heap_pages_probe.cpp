@@ -4,9 +4,12 @@
 // after it and once it is prepared for the next large piece of work: "large" if some of the heap asks for
 // large pages, else "small". With "--large-work" it fills 32 MB that stay and 128 MB that it frees and gives
 // back, then starts a large piece of work and tells in MB how much of the holes the work took into memory by
-// itself, and how much of 192 MB more that it asks for but never writes:
-// "holes <MB> growth <MB>" ("unsupported" where the system cannot take pages ahead).
+// itself, and how much more memory the process holds once it has asked for 192 MB more but written only the
+// C library's headers of its blocks (the 128 MB of holes, 64 MB the heap grows by and the step beyond it);
+// after the work, in kB, how far the heap grows the first time a request needs more room:
+// "holes <MB> growth <MB> step <kB>" ("unsupported" where the system cannot take pages ahead).
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +100,15 @@ void largeWork() {
         fill(192, grown, false);
         growth = settledAnonKb() - before - holesTaken;
     }
-    std::printf("holes %ld growth %ld\n", holesTaken / 1024, growth / 1024);
+    // After the work the heap grows by what a request needs again, not by a large step.
+    std::vector<void*> after;
+    after.reserve(256 * kPerMb);
+    const auto end = [] { return reinterpret_cast<std::uintptr_t>(sbrk(0)); };
+    const std::uintptr_t top = end();
+    while (end() == top && after.size() < 256 * kPerMb) after.push_back(std::malloc(kBlock));
+    std::printf("holes %ld growth %ld step %ld\n", holesTaken / 1024, growth / 1024,
+                long(end() - top) / 1024);
+    for (void* b : after) std::free(b);
     for (void* b : grown) std::free(b);
     for (void* b : kept) std::free(b);
     std::free(stays);

@@ -126,12 +126,15 @@ TEST(LargeWork, TakesTheHeapsGrowthAheadAndHolesOnlyAsFarAsTheHeapHoldsInUse) {
     ASSERT_GE(lines.size(), 4) << lines.join(u'|').toStdString();
     if (lines[3] == QStringLiteral("unsupported")) GTEST_SKIP() << "this system cannot take pages ahead";
     const QStringList figures = lines[3].split(u' ');
-    ASSERT_EQ(figures.size(), 4) << lines[3].toStdString();
-    const int holes = figures[1].toInt(), growth = figures[3].toInt();
+    ASSERT_EQ(figures.size(), 6) << lines[3].toStdString();
+    const int holes = figures[1].toInt(), growth = figures[3].toInt(), step = figures[5].toInt();
     EXPECT_GE(holes, 24) << lines[3].toStdString();
     EXPECT_LE(holes, 40) << lines[3].toStdString();
     // 192 MB asked for: 12 MB of them the blocks' headers the C library writes itself.
     EXPECT_GE(growth, 64) << lines[3].toStdString();
+    // After the work the heap grows by a request and the library's usual padding again.
+    EXPECT_GT(step, 0) << lines[3].toStdString();
+    EXPECT_LT(step, 1024) << lines[3].toStdString();
 #endif
 }
 #endif
