@@ -114,6 +114,13 @@ void releaseUnusedPools(Kernel& k) {
     for (BlockPool& pool : k.nameBlocks) pool.releaseIfUnused();
 }
 
+void dropSpareRoom(Kernel& k) {
+    k.spareNodeSlots.clear();
+    k.spareCompSlots.clear();
+    k.spareNetSlots.clear();
+    decltype(k.spareSchPins)().swap(k.spareSchPins);
+}
+
 }  // namespace
 
 void discardDatabase() {
@@ -132,10 +139,7 @@ void discardDatabase() {
     ++k.shape;  // nothing found in the database that went is kept
     ++k.circuitShape;
     // A design's rooms are not held beyond it.
-    k.spareNodeSlots.clear();
-    k.spareCompSlots.clear();
-    k.spareNetSlots.clear();
-    decltype(k.spareSchPins)().swap(k.spareSchPins);
+    dropSpareRoom(k);
     releaseUnusedPools(k);
 }
 
@@ -390,6 +394,13 @@ int32_t K_DropKeptDataBase() {
     k.kept.reset();
     k.keptTables.clear();
     releaseUnusedPools(k);
+    // The design that replaced the kept one took chunks of its own: the kept design's are all free now.
+    releaseFreePoolChunks();
+    return 1;
+}
+
+int32_t K_ReleaseSpareRoom() {
+    dropSpareRoom(K());
     return 1;
 }
 

@@ -558,7 +558,11 @@ TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
     ASSERT_GT(grown, 10LL << 20);
     ASSERT_EQ(DB_SetCurHier(1), 1);
     ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 2), 1);
-    EXPECT_LT(inUse() - before, grown / 4);
+    const long long deleted = inUse() - before;
+    EXPECT_LT(deleted, grown / 4);
+    // The tables' room kept for a circuit made next goes when none follows.
+    ASSERT_EQ(K_ReleaseSpareRoom(), 1);
+    EXPECT_LT(inUse() - before, deleted - (2LL << 20));
 
     // The main circuit's objects read back as made, and more are made there.
     KComponentRecord rec;
@@ -575,5 +579,43 @@ TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
     ASSERT_EQ(C_ReadComponent(5000, rec), 1);
     EXPECT_STREQ(rec.name, "R5000");
     EXPECT_EQ(walk(DB_SchCompMap()).size(), 5000u);
+}
+
+// A design kept aside while another is opened (a project open that may be refused) and then dropped gives
+// its objects' room back, though the design that replaced it took room of the same kinds meanwhile.
+TEST_F(KernelTest, AKeptDesignDroppedGivesItsRoomBack) {
+    const auto inUse = [] {
+        const struct mallinfo2 m = ::mallinfo2();
+        return static_cast<long long>(m.uordblks + m.hblkhd);
+    };
+    const auto fill = [](int32_t count) {
+        char name[16];
+        for (int32_t i = 1; i <= count; ++i) {
+            std::snprintf(name, sizeof name, "R%d", i);
+            ASSERT_EQ(C_CreateComponent(i, name, 1, 0, 0, 0, i * 100, 0, 0), i);
+            name[0] = 'N';
+            ASSERT_EQ(N_CreateNet(i, 0, name), i);
+            ASSERT_GT(N_CreateNode(i, 0, i, 1, 0, 0), 0);
+            ASSERT_GT(N_CreateNode(i, 0, i, 2, 0, 0), 0);
+        }
+    };
+    const long long empty = inUse();
+    fill(60000);
+    ASSERT_FALSE(HasFatalFailure());
+    const long long large = inUse() - empty;
+    ASSERT_GT(large, 10LL << 20);
+    ASSERT_EQ(K_KeepDataBase(), 1);
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    ASSERT_NE(DB_CreateDataBase("Other", circuit, page), 0);
+    fill(2000);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(K_DropKeptDataBase(), 1);
+    EXPECT_LT(inUse() - empty, large / 4);
+    // The open design's objects read back as made.
+    KComponentRecord rec;
+    ASSERT_EQ(C_ReadComponent(2000, rec), 1);
+    EXPECT_STREQ(rec.name, "R2000");
+    EXPECT_EQ(walk(DB_SchCompMap()).size(), 2000u);
+    EXPECT_EQ(walk(N_NodeMap(1500)).size(), 2u);
 }
 #endif
