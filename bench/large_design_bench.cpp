@@ -102,7 +102,8 @@ protected:
         ASSERT_TRUE(sim->mainWindow()->module().PreprocessDone) << sim->mainWindow()->PreprocessMessage;
         w.simulating = testkit::residentKb();
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
-        settle(50);
+        // The module host gives the heap's free pages back a tenth of a second after a module has gone.
+        settle(300);
         w.after = testkit::residentKb();
 
         clickExplorerNode(key);

@@ -111,6 +111,8 @@ void ReleaseSimCircuit() {
         if (current != kFlatCircuitId) DB_SetCurHier(current);
     }
     SimCircuit() = CircuitState{};
+    // No flat circuit follows until the simulator starts again: the room kept for one goes too.
+    K_ReleaseSpareRoom();
     // The C library keeps freed memory for the process; what the circuit held goes back to the system.
     os::ReturnFreedMemory();
 }

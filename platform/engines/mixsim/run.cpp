@@ -243,6 +243,7 @@ void unloadDeck() {
         ngs::Session::ListenerScope scope(quiet);
         session.command("remcirc");
         session.command("destroy all");
+        session.letGoOfRemovedCircuits();
     }
     g_loadedByLayer = false;
     g_oldBehind = false;

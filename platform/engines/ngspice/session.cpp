@@ -612,6 +612,18 @@ int Session::loadCircuit(const std::vector<std::string>& lines, const std::funct
     return (rc != 0 || d->errorSeen) ? 1 : 0;
 }
 
+void Session::letGoOfRemovedCircuits() {
+    if (!d->initialised || d->inBackground || loading()) return;
+    // What the engine says of the empty circuit is nobody's.
+    struct Quiet : Listener {
+        void engineText(std::string_view, bool) override {}
+        void engineStatus(std::string_view) override {}
+    } quiet;
+    ListenerScope scope(quiet);
+    loadCircuit({"* release", ".end"});
+    command("remcirc");
+}
+
 void Session::setCodeModelInputPath(const std::filesystem::path& folder) {
     if (!available()) return;
     d->fnCmInputPath(folder.string().c_str());

@@ -78,6 +78,11 @@ public:
     int loadCircuit(const std::vector<std::string>& lines, const std::function<void()>& meanwhile = {});
     // True while a circuit loads in its own thread.
     bool loading() const;
+    // The engine keeps part of the last circuit removed (the deck's lines, some 11 MB at 100,000 elements)
+    // until it removes the next one: an empty circuit loaded and removed at once takes it along. For a layer
+    // that has removed its circuit and loads none after it; the current circuit, if another is loaded,
+    // stays current. Nothing when the engine was never started.
+    void letGoOfRemovedCircuits();
     void setCodeModelInputPath(const std::filesystem::path& folder);
     // A block typed line by line (if, while, repeat, foreach ... end) is open: the engine must keep the
     // commands it has been given until the block ends.

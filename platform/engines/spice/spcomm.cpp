@@ -752,6 +752,7 @@ void ShutdownEngine() {
     if (s.loadedByLayer && session.available() && session.changeCount() == s.changesSeen) {
         session.command("remcirc");
         session.command("destroy all");
+        session.letGoOfRemovedCircuits();
     }
     s.endRun();
     // The engine keeps its variables: so does what the layer knows of them.

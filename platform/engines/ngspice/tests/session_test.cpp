@@ -3,6 +3,7 @@
 // own: the environment must be set before the library is first loaded.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -159,6 +161,40 @@ TEST(NgspiceSession, ACircuitLoadedAlongsideOtherWorkKeepsItsOwnVerdictAndLines)
     ASSERT_TRUE(v.has_value());
     EXPECT_NEAR(v->real.at(0), 2.0, 1e-9);
 }
+
+#ifdef __GLIBC__
+// The engine keeps part of a removed circuit until it removes another: a layer done with the engine has it
+// let go, and the circuit loaded before stays current and runs as it did; the caller hears nothing of it.
+TEST(NgspiceSession, WhatTheEngineKeepsOfARemovedCircuitGoesWhenLetGo) {
+    Session& s = Session::instance();
+    ASSERT_TRUE(s.available());
+    const auto inUse = [] { return static_cast<long long>(::mallinfo2().uordblks); };
+    Collect out;
+    Session::ListenerScope scope(out);
+    ASSERT_EQ(s.loadCircuit({"divider", "v1 1 0 dc 2", "r1 1 2 1k", "r2 2 0 1k", ".end"}), 0);
+    std::vector<std::string> chain = {"chain", "v1 n0 0 dc 1"};
+    char line[48];
+    for (int i = 1; i <= 30000; ++i) {
+        std::snprintf(line, sizeof line, "r%d n%d n%d 1k", i, i - 1, i);
+        chain.emplace_back(line);
+    }
+    chain.push_back("rend n30000 0 1k");
+    chain.push_back(".end");
+    ASSERT_EQ(s.loadCircuit(chain), 0);
+    chain = {};
+    ASSERT_EQ(s.command("remcirc"), 0);
+    s.command("destroy all");
+    out.text.clear();
+    const long long removed = inUse();
+    s.letGoOfRemovedCircuits();
+    EXPECT_GT(removed - inUse(), 1500LL << 10);
+    EXPECT_TRUE(out.text.empty()) << out.text.front();
+    ASSERT_EQ(s.runInBackground("op"), RunEnd::Done);
+    const auto v = s.vector(s.plots().front() + ".V(2)");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_NEAR(v->real.at(0), 1.0, 1e-9);
+}
+#endif
 
 // A window of the program as the run box meets it: a button, a key of its own, and a close it answers.
 class ProgramWindow : public QWidget {
