@@ -526,25 +526,31 @@ TEST_F(KernelTest, ExitCallsPutTheKernelBackToItsStart) {
 }  // namespace
 
 #ifdef __GLIBC__
+namespace {
+
+long long inUse() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// Component Rn with net Nn at its two pins, n from `from` to `to`, in the current circuit.
+void fill(int32_t from, int32_t to) {
+    char name[16];
+    for (int32_t i = from; i <= to; ++i) {
+        std::snprintf(name, sizeof name, "R%d", i);
+        ASSERT_EQ(C_CreateComponent(i, name, 1, 0, 0, 0, i * 100, 0, 0), i);
+        name[0] = 'N';
+        ASSERT_EQ(N_CreateNet(i, 0, name), i);
+        ASSERT_GT(N_CreateNode(i, 0, i, 1, 0, 0), 0);
+        ASSERT_GT(N_CreateNode(i, 0, i, 2, 0, 0), 0);
+    }
+}
+
+}  // namespace
+
 // A large circuit deleted while the design stays (the simulator's flat circuit when it closes) gives its
 // room back; the design's own objects stay whole, and new ones are made in what room is left.
 TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
-    const auto inUse = [] {
-        const struct mallinfo2 m = ::mallinfo2();
-        return static_cast<long long>(m.uordblks + m.hblkhd);
-    };
-    // Component Rn with net Nn at its two pins, n from `from` to `to`.
-    const auto fill = [](int32_t from, int32_t to) {
-        char name[16];
-        for (int32_t i = from; i <= to; ++i) {
-            std::snprintf(name, sizeof name, "R%d", i);
-            ASSERT_EQ(C_CreateComponent(i, name, 1, 0, 0, 0, i * 100, 0, 0), i);
-            name[0] = 'N';
-            ASSERT_EQ(N_CreateNet(i, 0, name), i);
-            ASSERT_GT(N_CreateNode(i, 0, i, 1, 0, 0), 0);
-            ASSERT_GT(N_CreateNode(i, 0, i, 2, 0, 0), 0);
-        }
-    };
     fill(1, 200);
     ASSERT_FALSE(HasFatalFailure());
     const long long before = inUse();
@@ -584,30 +590,15 @@ TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
 // A design kept aside while another is opened (a project open that may be refused) and then dropped gives
 // its objects' room back, though the design that replaced it took room of the same kinds meanwhile.
 TEST_F(KernelTest, AKeptDesignDroppedGivesItsRoomBack) {
-    const auto inUse = [] {
-        const struct mallinfo2 m = ::mallinfo2();
-        return static_cast<long long>(m.uordblks + m.hblkhd);
-    };
-    const auto fill = [](int32_t count) {
-        char name[16];
-        for (int32_t i = 1; i <= count; ++i) {
-            std::snprintf(name, sizeof name, "R%d", i);
-            ASSERT_EQ(C_CreateComponent(i, name, 1, 0, 0, 0, i * 100, 0, 0), i);
-            name[0] = 'N';
-            ASSERT_EQ(N_CreateNet(i, 0, name), i);
-            ASSERT_GT(N_CreateNode(i, 0, i, 1, 0, 0), 0);
-            ASSERT_GT(N_CreateNode(i, 0, i, 2, 0, 0), 0);
-        }
-    };
     const long long empty = inUse();
-    fill(60000);
+    fill(1, 60000);
     ASSERT_FALSE(HasFatalFailure());
     const long long large = inUse() - empty;
     ASSERT_GT(large, 10LL << 20);
     ASSERT_EQ(K_KeepDataBase(), 1);
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Other", circuit, page), 0);
-    fill(2000);
+    fill(1, 2000);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(K_DropKeptDataBase(), 1);
     EXPECT_LT(inUse() - empty, large / 4);
