@@ -312,8 +312,10 @@ int loadDeck(const std::vector<std::string>& lines, std::string& message, bool r
             const bool refusedIsCircuit = circuitCount() > held;
             TextCollector quiet;
             ngs::Session::ListenerScope scope(quiet);
-            if (session.command(refusedIsCircuit ? "setcirc 2" : "setcirc 1") == 0)
+            if (session.command(refusedIsCircuit ? "setcirc 2" : "setcirc 1") == 0) {
                 session.command("remcirc");
+                session.letGoOfRemovedCircuits();
+            }
             // Without a circuit of the refused deck the layer has none left to remove at its next load.
             g_loadedByLayer = refusedIsCircuit;
         }

@@ -613,7 +613,7 @@ int Session::loadCircuit(const std::vector<std::string>& lines, const std::funct
 }
 
 void Session::letGoOfRemovedCircuits() {
-    if (!d->initialised || d->inBackground || loading()) return;
+    if (!d->initialised || d->inBackground || d->blockOpen || loading()) return;
     // What the engine says of the empty circuit is nobody's.
     struct Quiet : Listener {
         void engineText(std::string_view, bool) override {}

@@ -80,8 +80,9 @@ public:
     bool loading() const;
     // The engine keeps part of the last circuit removed (the deck's lines, some 11 MB at 100,000 elements)
     // until it removes the next one: an empty circuit loaded and removed at once takes it along. For a layer
-    // that has removed its circuit and loads none after it; the current circuit, if another is loaded,
-    // stays current. Nothing when the engine was never started.
+    // right after it removed its own circuit and loads none after it: the circuit its removal made current
+    // (the newest left) is current again afterwards. Nothing when the engine was never started, runs, loads,
+    // or collects the lines of a typed block (the removal would wait for the block's end).
     void letGoOfRemovedCircuits();
     void setCodeModelInputPath(const std::filesystem::path& folder);
     // A block typed line by line (if, while, repeat, foreach ... end) is open: the engine must keep the

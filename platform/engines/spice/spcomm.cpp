@@ -446,7 +446,10 @@ void writeEventPlot(State& s, ngs::Session& session, const std::string& kind, co
 // would otherwise keep every stopped run's vectors until the next circuit is sourced.
 void freeStoppedRun(State& s, ngs::Session& session) {
     session.command("destroy all");
-    if (s.loadedByLayer) session.command("remcirc");
+    if (s.loadedByLayer) {
+        session.command("remcirc");
+        session.letGoOfRemovedCircuits();
+    }
     s.loadedByLayer = s.circuitLoaded = false;
     s.lastTransientPlot.clear();
 }

@@ -391,7 +391,10 @@ int32_t K_BringBackDataBase() {
 int32_t K_DropKeptDataBase() {
     Kernel& k = K();
     k.keepOnReplace = false;
+    // The kept design's circuits leave their tables' room for a next circuit: not held beyond the design.
+    const bool dropped = k.kept != nullptr;
     k.kept.reset();
+    if (dropped) dropSpareRoom(k);
     k.keptTables.clear();
     releaseUnusedPools(k);
     // The design that replaced the kept one took chunks of its own: the kept design's are all free now.

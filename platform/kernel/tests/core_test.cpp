@@ -528,6 +528,13 @@ TEST_F(KernelTest, ExitCallsPutTheKernelBackToItsStart) {
 #ifdef __GLIBC__
 namespace {
 
+// The sanitizers' allocator keeps the C library's counts at 0: the room checks only hold without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapCounted = false;
+#else
+constexpr bool kHeapCounted = true;
+#endif
+
 long long inUse() {
     const struct mallinfo2 m = ::mallinfo2();
     return static_cast<long long>(m.uordblks + m.hblkhd);
@@ -561,14 +568,20 @@ TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
     fill(1, 60000);
     ASSERT_FALSE(HasFatalFailure());
     const long long grown = inUse() - before;
-    ASSERT_GT(grown, 10LL << 20);
+    if (kHeapCounted) {
+        ASSERT_GT(grown, 10LL << 20);
+    }
     ASSERT_EQ(DB_SetCurHier(1), 1);
     ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 2), 1);
     const long long deleted = inUse() - before;
-    EXPECT_LT(deleted, grown / 4);
+    if (kHeapCounted) {
+        EXPECT_LT(deleted, grown / 4);
+    }
     // The tables' room kept for a circuit made next goes when none follows.
     ASSERT_EQ(K_ReleaseSpareRoom(), 1);
-    EXPECT_LT(inUse() - before, deleted - (2LL << 20));
+    if (kHeapCounted) {
+        EXPECT_LT(inUse() - before, deleted - (2LL << 20));
+    }
 
     // The main circuit's objects read back as made, and more are made there.
     KComponentRecord rec;
@@ -594,14 +607,18 @@ TEST_F(KernelTest, AKeptDesignDroppedGivesItsRoomBack) {
     fill(1, 60000);
     ASSERT_FALSE(HasFatalFailure());
     const long long large = inUse() - empty;
-    ASSERT_GT(large, 10LL << 20);
+    if (kHeapCounted) {
+        ASSERT_GT(large, 10LL << 20);
+    }
     ASSERT_EQ(K_KeepDataBase(), 1);
     std::string circuit = "MAINHIER", page = "MAINPAGE";
     ASSERT_NE(DB_CreateDataBase("Other", circuit, page), 0);
     fill(1, 2000);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(K_DropKeptDataBase(), 1);
-    EXPECT_LT(inUse() - empty, large / 4);
+    if (kHeapCounted) {
+        EXPECT_LT(inUse() - empty, large / 4);
+    }
     // The open design's objects read back as made.
     KComponentRecord rec;
     ASSERT_EQ(C_ReadComponent(2000, rec), 1);

@@ -14,6 +14,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/engines/ngspice/session.h"
 
 using namespace oxl::mm;
 using oxl::mm::testing::Part;
@@ -131,6 +132,30 @@ TEST_F(MixsimEngine, ExitAndReleaseGiveBackTheRoomOfTheFlatRecordsAndTheDeck) {
     EXPECT_LT(held() - before, 1LL << 20);
 #endif
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The engine keeps part of a circuit it has removed until it removes another: the release has it let go, so
+// that a closed simulator leaves nothing of its last deck in the engine (asked again, it has nothing more).
+TEST_F(MixsimEngine, TheReleaseLeavesNothingOfTheLastDeckInTheEngine) {
+    std::vector<Part> chain = {{"V1", -10, {{"VDC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}}};
+    constexpr int kResistors = 10000;
+    char name[16], from[16], to[16];
+    for (int i = 1; i <= kResistors; ++i) {
+        std::snprintf(name, sizeof name, "R%d", i);
+        std::snprintf(from, sizeof from, i == 1 ? "IN" : "N%d", i - 1);
+        std::snprintf(to, sizeof to, i == kResistors ? "SPL0" : "N%d", i);
+        chain.push_back({name, -1, {{"R", "1k"}}, {{"A", from}, {"B", to}}});
+    }
+    build(chain);
+    ASSERT_FALSE(HasFatalFailure());
+    MM_ReleaseEngine();
+    const auto inUse = [] { return static_cast<long long>(mallinfo2().uordblks); };
+    const long long released = inUse();
+    oxl::ngs::Session::instance().letGoOfRemovedCircuits();
+    // Some 1.1 MB at 10,000 elements when the release leaves it to the engine.
+    EXPECT_LT(released - inUse(), 256LL << 10);
+}
+#endif
 
 TEST_F(MixsimEngine, NetWorkFileMakesAnUnusedNetDigital) {
     const struct {

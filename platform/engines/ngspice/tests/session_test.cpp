@@ -187,7 +187,11 @@ TEST(NgspiceSession, WhatTheEngineKeepsOfARemovedCircuitGoesWhenLetGo) {
     out.text.clear();
     const long long removed = inUse();
     s.letGoOfRemovedCircuits();
+#if !defined(__SANITIZE_ADDRESS__)  // its allocator keeps the C library's counts at 0
     EXPECT_GT(removed - inUse(), 1500LL << 10);
+#else
+    (void)removed;
+#endif
     EXPECT_TRUE(out.text.empty()) << out.text.front();
     ASSERT_EQ(s.runInBackground("op"), RunEnd::Done);
     const auto v = s.vector(s.plots().front() + ".V(2)");
