@@ -162,7 +162,7 @@ LargeWork::LargeWork() {
     } catch (const std::system_error&) {
         return;  // without a thread the heap grows as it does otherwise
     }
-    ahead_ = ahead.release();
+    ahead_ = std::move(ahead);
     mallopt(M_TOP_PAD, kStepAhead);
 }
 
@@ -170,10 +170,10 @@ LargeWork::~LargeWork() {
     if (!ahead_) return;
     ahead_->done = true;
     ahead_->thread.join();
-    delete ahead_;
     mallopt(M_TOP_PAD, kUsualPad);
 }
 #else
+struct LargeWork::Ahead {};
 LargeWork::LargeWork() = default;
 LargeWork::~LargeWork() = default;
 #endif

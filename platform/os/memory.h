@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include "oxl_os_export.h"
 
 namespace oxl::os {
@@ -32,7 +34,7 @@ public:
 
 private:
     struct Ahead;
-    Ahead* ahead_ = nullptr;
+    std::unique_ptr<Ahead> ahead_;  // none when no thread could be had
 };
 
 // Every thread allocates from the one heap of the process, as the user-interface thread does. A thread
