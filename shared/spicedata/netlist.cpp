@@ -146,6 +146,13 @@ QString CleanNetlistText(const QString& text) {
     return out;
 }
 
+QString SubcircuitNameUpper(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - u'a' + u'A');
+    return out;
+}
+
 QString PlainNumber(double value) {
     return compat::Str(value);
 }
@@ -252,7 +259,7 @@ bool ReadSubcircuitBlocks(const QString& path, std::vector<SubcircuitBlock>& blo
         const QString head = words.isEmpty() ? QString() : words[0].toUpper();
         if (!inside && head == u".SUBCKT" && words.size() >= 2) {
             inside = true;
-            current = SubcircuitBlock{words[1].toUpper(), {}};
+            current = SubcircuitBlock{SubcircuitNameUpper(words[1]), {}};
         }
         if (inside) current.Lines << CleanNetlistText(line);
         if (inside && head == u".ENDS") {
@@ -1667,17 +1674,30 @@ struct Writer {
                 }
                 std::vector<SubcircuitBlock> blocks;
                 if (!ReadSubcircuitBlocks(path, blocks)) return fail(167, CleanNetlistText(subs[i].Name));
+                // Names are told apart as the engine tells them; letters beyond ASCII by their case too,
+                // since an index or a tag of an earlier version may spell them in another case than the file.
+                auto same = [](const QString& a, const QString& b) {
+                    return noBlanks(a).compare(noBlanks(b), Qt::CaseInsensitive) == 0;
+                };
                 for (const SubcircuitBlock& block : blocks) {
                     if (written.count(block.Name)) continue;
-                    if (noBlanks(block.Name) == noBlanks(subs[0].Name).toUpper() && !subs[0].Name.isEmpty())
+                    if (!subs[0].Name.isEmpty() && same(block.Name, subs[0].Name))
                         return fail(164, CleanNetlistText(path));
                     written.insert(block.Name);
                     for (size_t j = 1; j < subs.size(); ++j)
-                        if (subs[j].Name.trimmed().toUpper() == block.Name && subs[j].Hierarchy == 0)
-                            subs[j].State = 2;
-                    // The header goes in upper case, the body as the file has it.
+                        if (same(subs[j].Name, block.Name) && subs[j].Hierarchy == 0) subs[j].State = 2;
+                    // The header goes in upper case, the body as the file has it. The subcircuit the X lines
+                    // name is named as they spell it, so that the engine finds it whatever case the file
+                    // gives a letter beyond ASCII.
+                    QString header = SubcircuitNameUpper(block.Lines.value(0));
+                    if (same(block.Name, subs[i].Name) &&
+                        header.trimmed().split(u' ', Qt::SkipEmptyParts).size() >= 2) {
+                        QStringList words = header.trimmed().split(u' ', Qt::SkipEmptyParts);
+                        words[1] = CleanNetlistText(subs[i].Name.trimmed());
+                        header = words.join(u' ');
+                    }
                     for (qsizetype k = 0; k < block.Lines.size(); ++k)
-                        if (!line((k == 0 ? block.Lines[k].toUpper() : block.Lines[k]) + kCrLf)) return false;
+                        if (!line((k == 0 ? header : block.Lines[k]) + kCrLf)) return false;
                     if (!line(QStringLiteral("*") + kCrLf)) return false;
                 }
                 subs[i].State = 2;

@@ -88,6 +88,9 @@ O2KSPCDATA_EXPORT bool IsDigitalNet(int32_t net);
 O2KSPCDATA_EXPORT QString PlainNumber(double value);
 // A text of the design or a library made safe for one netlist line: control characters removed.
 O2KSPCDATA_EXPORT QString CleanNetlistText(const QString& text);
+// A subcircuit name in upper case as the engine compares names: it folds the ASCII letters only, so every
+// other letter stays as written (an a-umlaut stays small), and the name still finds the file's own.
+O2KSPCDATA_EXPORT QString SubcircuitNameUpper(const QString& name);
 
 struct NetlistRequest {
     QString Title;
@@ -127,7 +130,8 @@ O2KSPCDATA_EXPORT void WriteSpiceNetlistFile(int32_t& status, NetlistRequest& re
 // folder itself). Names are never taken as path parts unchecked. "" when none.
 O2KSPCDATA_EXPORT QString FindSbcFile(const QString& name, const QString& family,
                                       QString* foundFamily = nullptr);
-// The ".SUBCKT" blocks of a file: name (upper case) → lines from ".SUBCKT" to ".ENDS" inclusive.
+// The ".SUBCKT" blocks of a file: name (ASCII letters in upper case) → lines from ".SUBCKT" to ".ENDS"
+// inclusive.
 struct SubcircuitBlock {
     QString Name;
     QStringList Lines;

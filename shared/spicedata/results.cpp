@@ -72,7 +72,9 @@ void BuildResultsTable(const RawTables& raw, std::vector<ResultEntry>& table) {
         }
         if (name.contains(u'@')) {
             if (name.contains(u':')) SplitHierarchyPath(name, e.Path, false);
-            if (type == u"voltage" || type == u"current") {
+            // A device quantity is read whatever the engine types it: besides voltages and currents, powers
+            // come as "power", conductances as "admittance", charges, capacitances and more.
+            if (type != u"event") {
                 const qsizetype at = name.indexOf(u'@'), bracket = name.indexOf(u'[');
                 e.Kind = 4;
                 e.Letter = name.mid(at + 1, 1);

@@ -8,6 +8,7 @@
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/compat/textfile.h"
+#include "shared/spicedata/netlist.h"
 
 namespace oxl::spicedata {
 
@@ -155,7 +156,8 @@ void addFolder(const QString& folder, const QString& family, std::vector<Subcirc
         const qsizetype dot = name.indexOf(u'.');
         if (dot < 0) continue;
         SubcircuitIndexRec rec;
-        rec.Code = name.left(dot).toUpper().trimmed();
+        // The engine folds ASCII letters only: a name upper-cased beyond them would not find the file's own.
+        rec.Code = SubcircuitNameUpper(name.left(dot)).trimmed();
         rec.Variant = family;
         QString why;
         if (ReadSbcHeader(path, rec, nullptr, &why))

@@ -215,8 +215,8 @@ RunOutcome RunAnalysis(AnalysisSetup& setup, AnalysisRunState& st, const Analysi
                 statement = sd::BuildTranCommand(setup.Tran);
                 break;
         }
-        // The pole-zero analysis has no temperature choice of its own: it runs at the transfer function's.
-        tempAsSetup = a == 6 ? setup.Tf.Head.TempAsSetup : head.TempAsSetup;
+        // Each analysis runs at the temperatures its own record chooses.
+        tempAsSetup = head.TempAsSetup;
         if (statement.isEmpty()) return RunOutcome::NotRun;
         st.ResultsAnalysis = a == 5 ? 1 : a;
         Choice c = Choice::Go;

@@ -2,6 +2,7 @@
 #include "spice/dialogs/SPICELEDT.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "oxlkrn/draw.h"
@@ -66,6 +67,7 @@ void SPICELEDT::createControls() {
                                             QStringLiteral("Specific variant:"), "991243");
     F_Simcode[2] = makeControl<QLabel>(*this, nullptr, "F_Simcode2", {7260, 760, 2200, 285});
     F_Simcode[3] = makeControl<QLabel>(*this, nullptr, "F_Simcode3", {5700, 1080, 3780, 285});
+    F_Simcode[3]->setWordWrap(true);
     F_SPan = makeControl<QGroupBox>(*this, nullptr, "F_SPan", {5700, 1440, 3780, 3000},
                                     QStringLiteral("Circuit Element: "), "99410");
     F_Simlist = makeControl<forms::ListBox>(*this, F_SPan, "F_Simlist", {120, 300, 3540, 2580});
@@ -164,13 +166,28 @@ void SPICELEDT::ZoomPreview(int direction) {
     RequestRedraw();
 }
 
+// The description is read whole: wrapped in its column and as tall as its lines; the element pane below
+// starts lower by as much and gives its list the room.
+void SPICELEDT::ShowDescription(const QString& text) {
+    using forms::twipsToPixels;
+    F_Simcode[3]->setText(text);
+    const int top = twipsToPixels(1080), width = twipsToPixels(3780);
+    const int height = std::max(twipsToPixels(285), F_Simcode[3]->heightForWidth(width));
+    F_Simcode[3]->setGeometry(twipsToPixels(5700), top, width, height);
+    const int extra = std::max(0, top + height + twipsToPixels(75) - twipsToPixels(1440));
+    F_SPan->setGeometry(twipsToPixels(5700), twipsToPixels(1440) + extra, twipsToPixels(3780),
+                        twipsToPixels(3000) - extra);
+    F_Simlist->setGeometry(twipsToPixels(120), twipsToPixels(300), twipsToPixels(3540),
+                           std::max(twipsToPixels(600), twipsToPixels(2580) - extra));
+}
+
 void SPICELEDT::ShowCurrentAssignment() {
     F_Simlist->clear();
     const sd::SpiceDefinition& d = a_.Def;
     F_Simcode[0]->setText(d.Kind);
     F_Simcode[1]->setText(d.TypeName);
     F_Simcode[2]->setText(d.Source);
-    F_Simcode[3]->setText(d.Description);
+    ShowDescription(d.Description);
     F_ModelCodeLabel->setText(d.Kind.trimmed() == u"X" ? msg("Subcircuit", "991263")
                                                        : msg("Model Code:", "99898"));
     F_ModelCodeLabel->setVisible(!d.TypeName.isEmpty());

@@ -76,6 +76,7 @@ private:
     void connectHandlers() override;
     void FitSymbolView();
     void ShowCurrentAssignment();
+    void ShowDescription(const QString& text);
     void ShowMessageLine(const QString& text);
     void RequestRedraw();
     bool OpenPreviewDC();

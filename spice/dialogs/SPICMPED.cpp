@@ -1,6 +1,7 @@
 // The model parameters dialog.
 #include "spice/dialogs/SPICMPED.h"
 
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +62,7 @@ void SPICMPED::createControls() {
                                         QStringLiteral("Cancel"), "99388");
     // Why the last typed value was refused.
     F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 5250, 4200, 255});
+    F_Note->setWordWrap(true);
     for (QPushButton* b : {F_Load.data(), F_Save.data(), F_Accept.data(), F_Cancel.data()})
         b->setAutoDefault(false);
     setCancelButton(F_Cancel);
@@ -75,6 +77,25 @@ void SPICMPED::connectHandlers() {
     // A pick copies, also of the entry already shown (the only one, when one other component has values).
     connect(F_Copy, &QComboBox::activated, this, [this] { F_Copy_Click(); });
     ConnectParamGridHandlers(*this);
+}
+
+// The note is read whole: wrapped in its column, as tall as its lines, the buttons below it moved down and
+// the dialog made taller as far as it needs.
+void SPICMPED::showNote(const QString& text) {
+    using forms::twipsToPixels;
+    if (designedHeight_ == 0) designedHeight_ = QWidget::height();
+    F_Note->setText(text);
+    const int top = twipsToPixels(5250), width = twipsToPixels(4200);
+    const int height = std::max(twipsToPixels(255), text.isEmpty() ? 0 : F_Note->heightForWidth(width));
+    F_Note->setGeometry(twipsToPixels(120), top, width, height);
+    const int extra = std::max(0, top + height + twipsToPixels(15) - twipsToPixels(5520));
+    for (QPushButton* b : {F_Accept.data(), F_Cancel.data()}) b->move(b->x(), twipsToPixels(5520) + extra);
+    setFixedSize(QWidget::width(), designedHeight_ + extra);  // the dialog's size is fixed: it is set
+    // Grown while shown: it stays on its screen.
+    if (QScreen* screen = QWidget::screen(); screen && isVisible()) {
+        const int below = frameGeometry().bottom() - screen->availableGeometry().bottom();
+        if (below > 0) move(QWidget::x(), std::max(screen->availableGeometry().top(), QWidget::y() - below));
+    }
 }
 
 const spicemodels::ModelParamRec* SPICMPED::def(int i) const {
@@ -238,7 +259,7 @@ void SPICMPED::F_Params_CellClick() {
     const int row = grid.clickedRow;
     const auto* d = def(p);
     if (!d) return;
-    F_Note->clear();
+    showNote(QString());
     if (d->Class >= 3) {
         ctx_.ui().beep();
         return;
@@ -351,7 +372,7 @@ void SPICMPED::CommitModelCellText(int gridRow, const QString& text) {
         // A refused value leaves the value kept in the cell and says why beside the grid.
         const auto refuse = [&](const QString& why) {
             ctx_.ui().beep();
-            F_Note->setText(RefusalNote(d ? d->Name.trimmed() : QString(), text.trimmed(), why));
+            showNote(RefusalNote(d ? d->Name.trimmed() : QString(), text.trimmed(), why));
             ShowModelRowValue(p, gridRow);
         };
         // An element of a vector, like a value without a keyword, stands in the model line by its place.

@@ -69,6 +69,7 @@ private:
     void ShowModelRowValue(int i, int gridRow);
     void CommitModelCellText(int gridRow, const QString& text);
     void enableButtons(bool on);
+    void showNote(const QString& text);
     const spicemodels::ModelParamRec* def(int i) const;
     int switchAbove(int i, std::initializer_list<int> kinds) const;
     const MStringEntry* stringOf(const QString& keyword) const;
@@ -78,6 +79,7 @@ private:
     shared::ModuleContext& ctx_;
     SpiceModule& m_;
     ElementEdit& e_;
+    int designedHeight_ = 0;  // pixels; the dialog grows below it only while a note needs more lines
 };
 
 // Shows the dialog on the element's model data; true when it was accepted.

@@ -166,6 +166,27 @@ TEST_F(RunAnalysisTest, PoleZeroAndTransferFunctionOpenAsTextAndKeepUniqueFilesO
     EXPECT_EQ(QDir(tmp.path()).entryList({"OXS_PLZR_ANALYSIS_*.RAW"}, QDir::Files).size(), 2);
 }
 
+// Each analysis runs at the temperatures its own record chooses: the pole-zero analysis by its own "As
+// Setup", whatever the transfer function's says.
+TEST_F(RunAnalysisTest, PoleZeroRunsAtTheTemperaturesItsOwnRecordChooses) {
+    int32_t status = 1;
+    sd::SaveTemperatures(status, {27, 75});
+    ASSERT_EQ(status, 0);
+    setup.Tf = sd::TfAnalysis{{}, 0, net("OUT"), 0, 0, comp("V1")};
+    setup.Pz = sd::PoleZeroAnalysis{{}, 5, {net("IN"), sd::GroundNet(), net("OUT"), sd::GroundNet()}};
+    for (const int32_t own : {1, 0}) {
+        SCOPED_TRACE(own);
+        setup.Pz.Head.TempAsSetup = own;
+        setup.Tf.Head.TempAsSetup = 1 - own;
+        RunState(m).LastTempCommand.clear();
+        ASSERT_EQ(run(6), RunOutcome::Done);
+        QStringList temps;
+        for (const QString& line : RunState(m).EngineCommands)
+            if (line.startsWith(QStringLiteral("temp "))) temps << line.simplified();
+        EXPECT_EQ(temps, QStringList{own ? QStringLiteral("temp 27 75") : QStringLiteral("temp 27")});
+    }
+}
+
 TEST_F(RunAnalysisTest, TwoTemperaturesGiveTwoDataSetsAndAnInitialConditionStartsTheTransient) {
     int32_t status = 1;
     sd::SaveTemperatures(status, {27, 75});

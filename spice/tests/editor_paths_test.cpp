@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,12 +23,14 @@
 #include "platform/shr/localisation.h"
 #include "platform/testkit/input.h"
 #include "platform/testkit/ngspice_alone.h"
+#include "shared/helpers/design_helpers.h"
 #include "shared/services/module_state.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/records.h"
 #include "shared/spicedata/result_marks.h"
 #include "spice/analysis/SPICANAL.h"
 #include "spice/analysis/SPICEXES.h"
+#include "spice/analysis/SPICIPRD.h"
 #include "spice/dialogs/SPICECOD.h"
 #include "spice/dialogs/SPICELEDT.h"
 #include "spice/dialogs/SPICESUB.h"
@@ -393,6 +396,119 @@ TEST_F(EditorPathsTest, OperatingPointFromInsideASubcircuitShowsItsValues) {
     EXPECT_TRUE(w->lastStatus.endsWith(u'V')) << w->lastStatus.toStdString();
 }
 
+// Measure Parameters as its user reaches it on SPICEDEMO after a run: Simulation > Analysis runs the
+// operating point, the measure tool is pressed on the element, the quantities are ticked by clicks in their
+// "Measure?" cells and "Operating Point" is pressed. Powers and conductances show the value the run wrote, as
+// currents do, each as ngspice alone computes it on the same netlist.
+class MeasureJourney : public EditorPathsTest {
+protected:
+    struct Measured {
+        QString shown;
+        double held = 0;
+    };
+    // The operating point of the circuit shown, run from the analysis dialog with all points.
+    void runOperatingPoint(SPICMAIN& w) {
+        w.MenuClick(QStringLiteral("M_Analysis"));
+        SPICANAL* dialog = w.context().forms().find<SPICANAL>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->tvAnalysis_NodeClick(QStringLiteral("OPERAN"));
+        ASSERT_TRUE(dialog->setParam(QStringLiteral("Points"), QStringLiteral("All Points")));
+        QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
+        settle(50);
+        QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
+        settle();
+    }
+    // The measure tool on the component; the quantities ticked and measured by "Operating Point".
+    std::map<QString, Measured> measure(SPICMAIN& w, int32_t component, const QStringList& quantities) {
+        std::map<QString, Measured> out;
+        bool opened = false;
+        script.onModalForm(QStringLiteral("SPICIPRD"), [&](QWidget& form) {
+            auto* d = qobject_cast<SPICIPRD*>(&form);
+            ASSERT_NE(d, nullptr);
+            opened = true;
+            QApplication::processEvents();
+            for (const QString& q : quantities) {
+                const int row = d->measureRow(q);
+                ASSERT_GT(row, 0) << q.toStdString();
+                if (d->F_Params->TextMatrix(row, 3) != u"Yes") testkit::clickCell(*d->F_Params, row, 3);
+                EXPECT_EQ(d->F_Params->TextMatrix(row, 3), QStringLiteral("Yes")) << q.toStdString();
+            }
+            QTest::mouseClick(d->F_Accept[1], Qt::LeftButton);
+            settle(20);
+            for (const QString& q : quantities) {
+                const int row = d->measureRow(q);
+                const int32_t p = d->MeasureRowParams[size_t(row - 1)];
+                out[q] = {d->F_Params->TextMatrix(row, 1).trimmed(),
+                          d->CurrentParamRows[size_t(p - 1)].Value};
+            }
+            QTest::mouseClick(d->F_Cancel, Qt::LeftButton);
+        });
+        selectTool(w, 4);
+        options(w, {});
+        press(w, componentAt(component));
+        settle(20);
+        EXPECT_TRUE(opened) << w.lastStatus.toStdString();
+        return out;
+    }
+    // What ngspice alone prints for the quantity (engine name) after an operating point of the run's netlist.
+    static double alone(const QString& item) {
+        QFile file(sd::Folders().Work + QStringLiteral("/OXSPICE.CIR"));
+        if (!file.open(QIODevice::ReadOnly)) return 0;
+        const QString deck = QString::fromLatin1(file.readAll());
+        QTemporaryDir folder;
+        const QString output = testkit::NgspiceAlone(
+            deck, {QStringLiteral("op"), QStringLiteral("print ") + item}, folder.path());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(item) + QStringLiteral(R"(\s*=\s*([-+0-9.eE]+))"))
+                .match(output);
+        EXPECT_TRUE(m.hasMatch()) << output.toStdString();
+        return m.captured(1).toDouble();
+    }
+    // Equal to ngspice alone: the value held to its printed digits, the value shown to 6 digits.
+    static void expectAlone(const Measured& v, double expected) {
+        ASSERT_NE(expected, 0);
+        EXPECT_NEAR(v.held, expected, 2e-6 * std::abs(expected));
+        EXPECT_NEAR(shared::TextToFloat(v.shown), expected, 1e-5 * std::abs(expected))
+            << v.shown.toStdString();
+    }
+};
+
+// Inside DIVIDER below SUBTEST's X2: RA carries 3.2 V / 2 k = 1.6 mA, so its power is (1.6 mA)^2 * 1 k.
+TEST_F(MeasureJourney, AResistorsPowerInsideASubcircuitIsTheRunsValue) {
+    int32_t x2 = 0;
+    SPICMAIN* w = openDividerBelowSubtest(&x2);
+    ASSERT_NE(w, nullptr);
+    const int32_t ra = componentNamed("RA");
+    ASSERT_NE(ra, 0);
+    runOperatingPoint(*w);
+    const auto v = measure(*w, ra, {QStringLiteral("i"), QStringLiteral("p")});
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(std::abs(v.at(QStringLiteral("i")).held), 1.6e-3, 1e-9);
+    EXPECT_NEAR(v.at(QStringLiteral("p")).held, 2.56e-3, 1e-9);
+    expectAlone(v.at(QStringLiteral("p")), alone(QStringLiteral("@r.x%1.r%2[p]").arg(x2).arg(ra)));
+    expectAlone(v.at(QStringLiteral("i")), alone(QStringLiteral("@r.x%1.r%2[i]").arg(x2).arg(ra)));
+}
+
+// The amplifier's transistor: its conductances beside its collector current.
+TEST_F(MeasureJourney, ATransistorsConductancesAreTheRunsValues) {
+    SPICMAIN* w = openDemo("AMPLIFIER");
+    ASSERT_NE(w, nullptr);
+    const int32_t q1 = componentNamed("Q1");
+    ASSERT_NE(q1, 0);
+    runOperatingPoint(*w);
+    const QStringList quantities = {QStringLiteral("ic"), QStringLiteral("gm"), QStringLiteral("gpi")};
+    const auto v = measure(*w, q1, quantities);
+    ASSERT_EQ(v.size(), 3u);
+    for (const QString& q : quantities) {
+        SCOPED_TRACE(q.toStdString());
+        expectAlone(v.at(q), alone(QStringLiteral("@q%1[%2]").arg(q1).arg(q)));
+    }
+    // gm is the collector current over the thermal voltage (27 C).
+    const double vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
+    EXPECT_NEAR(v.at(QStringLiteral("gm")).held, v.at(QStringLiteral("ic")).held / vt,
+                0.01 * v.at(QStringLiteral("gm")).held);
+}
+
 // The run's status line speaks the language of the localisation table: Simulation > Analysis, the operating
 // point run, and the line ends on the table's text for "Completed".
 TEST_F(EditorPathsTest, RunStatusLineComesFromTheLocalisationTable) {
@@ -571,6 +687,46 @@ TEST_F(ConsoleJourney, TypedLinesAnswerAsNgspiceAloneOnTheSameDeck) {
     EXPECT_EQ(typed.front(), QStringLiteral("v(2)=7.500000e+00"));  // 10 V * 3k / 4k
     QFile mine(work + QStringLiteral("/typed.txt")), theirs(alone.path() + QStringLiteral("/typed.txt"));
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), theirs.readAll());
+}
+
+// A deck read from the home folder named by "~/", then a mistyped "source": the circuit the engine holds
+// stays loaded and the transient runs, as with ngspice alone; "~/" names the home folder for the engine's own
+// file commands too. (The mistyped name dropped the circuit, "No circuit loaded"; "~" was taken as a folder
+// of that name.) ngspice in batch mode ends at a failed line, so its run leaves the mistyped line out:
+// interactively it answers as the console now does.
+TEST_F(ConsoleJourney, AFailedSourceKeepsTheCircuitAndTildeNamesTheHome) {
+    SPICMAIN* w = openDemo("DIVIDER");
+    ASSERT_NE(w, nullptr);
+    SPICEXES* console = openConsole(*w);
+    ASSERT_NE(console, nullptr);
+    const QString deck = QStringLiteral(
+        "Home deck\nV1 1 0 DC 0 PULSE(0 10 0 1n 1n 1 2)\nR1 1 2 1k\nR2 2 0 3k\nC1 2 0 1u\n.end\n");
+    const QString home = QFile::decodeName(qgetenv("HOME"));
+    QFile file(home + QStringLiteral("/Deck.cir"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(deck.toLatin1());
+    file.close();
+    QFile::remove(home + QStringLiteral("/typed.txt"));
+    const QStringList lines = {QStringLiteral("tran 10u 5m"), QStringLiteral("meas tran v2 find v(2) at=2m"),
+                               QStringLiteral("wrdata ~/typed.txt v(2)")};
+    const QStringList messages = typeAndRun(
+        *console,
+        QStringList{QStringLiteral("source ~/Deck.cir"), QStringLiteral("source nichtda.cir")} + lines);
+    const QString all = messages.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("Netlist not found: nichtda.cir"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("No circuit loaded"))) << all.toStdString();
+    EXPECT_EQ(all.count(QStringLiteral("Netlist not found")), 1) << all.toStdString();
+
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString output = testkit::NgspiceAlone(deck, lines, alone.path());
+    const QStringList expected = testkit::NamedValues(output);
+    ASSERT_EQ(expected.size(), 1) << output.toStdString();
+    EXPECT_EQ(testkit::NamedValues(all), expected) << all.toStdString();
+    QFile mine(home + QStringLiteral("/typed.txt")), theirs(alone.path() + QStringLiteral("/typed.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly)) << all.toStdString();
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), theirs.readAll());
 }

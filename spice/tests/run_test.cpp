@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
 #include "oxlkrn/kernel.h"
 #include "platform/engines/spice/spcomm.h"
+#include "platform/testkit/ngspice_alone.h"
 #include "platform/testkit/planted.h"
 #include "shared/spicedata/demo_design.h"
 #include "shared/spicedata/result_marks.h"
@@ -193,6 +195,68 @@ TEST_F(RunTest, PlantedResultNamesAreNamedAndLeftAsTheyWere) {
         oxl::testkit::RemovePlanted(kept);
     }
     EXPECT_EQ(oxl::testkit::PrivateFileBytes(scratch), QByteArray("precious data"));
+}
+
+// Every quantity the element profiles offer reaches the results table with the value the run wrote, whatever
+// type the engine gives it (powers come as "power", conductances as "admittance"): each value as ngspice
+// alone prints it for the same deck.
+TEST_F(RunTest, DeviceQuantitiesOfEveryTypeReachTheResultsTable) {
+    const QString deck = QStringLiteral(
+        "quantities\n"
+        "V1 1 0 5\nR1 1 2 1k\nD2 2 0 DMOD\n.model DMOD D IS=1e-14\n"
+        "VB 3 0 0.7\nVC 4 0 5\nQ3 4 3 0 QMOD\n.model QMOD NPN BF=100 IS=1e-14\n"
+        "VG 5 0 3\nVD 6 0 5\nM4 6 5 0 0 MMOD W=10u L=1u\n.model MMOD NMOS LEVEL=1 VTO=1 KP=2e-5\n"
+        "VJ 7 0 5\nJ5 7 0 0 JMOD\n.model JMOD NJF VTO=-2 BETA=1e-4\n.end\n");
+    QFile file(work + QStringLiteral("/OXSPICE.CIR"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(deck.toLatin1());
+    file.close();
+    const struct {
+        const char* letter;
+        int32_t number;
+        const char* quantity;
+    } quantities[] = {{"r", 1, "i"},   {"r", 1, "p"},   {"d", 2, "id"},  {"d", 2, "gd"}, {"q", 3, "ic"},
+                      {"q", 3, "gm"},  {"q", 3, "gpi"}, {"q", 3, "vbe"}, {"m", 4, "id"}, {"m", 4, "gm"},
+                      {"m", 4, "gds"}, {"m", 4, "vgs"}, {"j", 5, "id"},  {"j", 5, "gm"}, {"j", 5, "gds"}};
+    QStringList items, prints;
+    for (const auto& q : quantities) {
+        items << QStringLiteral("@%1%2[%3]")
+                     .arg(QLatin1String(q.letter))
+                     .arg(q.number)
+                     .arg(QLatin1String(q.quantity));
+        prints << QStringLiteral("print ") + items.back();
+    }
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString output =
+        oxl::testkit::NgspiceAlone(deck, QStringList{QStringLiteral("op")} + prints, alone.path());
+    ASSERT_FALSE(output.isEmpty()) << "ngspice alone did not answer";
+
+    RunVariables v = variables(2, QStringLiteral("op"));
+    v.EngineCommands.insert(2, QStringLiteral("save ") + items.join(u' '));
+    std::vector<ResultEntry> results;
+    RunServices s;
+    s.results = &results;
+    int32_t st = -1;
+    RunSimulationAndImport(st, v, engine, status, messages, s);
+    ASSERT_EQ(st, 0) << messages.all.join(u'\n').toStdString();
+    for (qsizetype k = 0; k < items.size(); ++k) {
+        SCOPED_TRACE(items[k].toStdString());
+        const QRegularExpression printed(QRegularExpression::escape(items[k]) +
+                                         QStringLiteral(R"(\s*=\s*([-+0-9.eE]+))"));
+        const QRegularExpressionMatch m = printed.match(output);
+        ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+        const double expected = m.captured(1).toDouble();
+        ASSERT_NE(expected, 0);
+        const auto& q = quantities[k];
+        const ResultEntry* found = nullptr;
+        for (const ResultEntry& e : results)
+            if (e.Kind == 4 && e.Letter == QLatin1String(q.letter) && e.Number == q.number &&
+                e.Suffix == QLatin1String(q.quantity))
+                found = &e;
+        ASSERT_NE(found, nullptr);
+        EXPECT_NEAR(found->Value, expected, 1e-6 * std::abs(expected));
+    }
 }
 
 TEST_F(RunTest, NothingToImportLeavesStatusAlone) {

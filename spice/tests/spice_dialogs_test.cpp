@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -890,6 +891,21 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
             }
             EXPECT_EQ(mp.F_Note->text(), "Emission coefficient \"1e-400\" refused: too small");
             EXPECT_DOUBLE_EQ(modelValue(mp.rows, "N="), 1.5);
+            // A long refusal is read whole: wrapped, as tall as its lines, inside the dialog and clear of
+            // every button.
+            testkit::simulateEdit(g, row, 1, "4.7 10");
+            const QLabel& note = *mp.F_Note;
+            EXPECT_EQ(note.text(),
+                      "Emission coefficient \"4.7 10\" refused: \"10\" after the number is no unit or scale");
+            EXPECT_GT(note.fontMetrics().horizontalAdvance(note.text()), note.width());  // it needs a wrap
+            EXPECT_TRUE(note.wordWrap());
+            EXPECT_GE(note.height(), note.heightForWidth(note.width()));
+            EXPECT_LE(note.geometry().bottom(), mp.height());
+            for (QPushButton* b :
+                 {mp.F_Load.data(), mp.F_Save.data(), mp.F_Accept.data(), mp.F_Cancel.data()}) {
+                EXPECT_FALSE(b->geometry().intersects(note.geometry())) << b->objectName().toStdString();
+                EXPECT_LE(b->geometry().bottom(), mp.height()) << b->objectName().toStdString();
+            }
             // Every digit a value holds is shown: the cell typed again as it shows keeps the value.
             testkit::simulateEdit(g, row, 1, "1.23456789");
             const double held = modelValue(mp.rows, "N=");
@@ -1432,6 +1448,9 @@ TEST_F(SpiceSaveTest, ASavedCircuitKeepsEveryLibrarySubcircuitWhoseFileIsThere) 
     EXPECT_FALSE(text.contains(QStringLiteral(".SUBCKT NOSUCH"))) << text.toStdString();
 }
 
+// The subcircuit is named as the file is, letter case and all. The index upper-cases ASCII letters only, as
+// the engine folds names, so a name beyond ASCII ("Teiler-\u00e4") is found by the index's spelling as by the
+// file's; a circuit using both through its symbols' tags runs in ngspice.
 TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     // Without a subcircuit description nothing is asked.
     script.onMessageBox(containing(QStringLiteral("Subcircuit Nodes Vector no set"))).answer(ui::Answer::OK);
@@ -1451,34 +1470,70 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
                             {sd::SubcircuitNode{ground, QStringLiteral("G"), QStringLiteral("ground"), 0},
                              sd::SubcircuitNode{a, QStringLiteral("A"), QStringLiteral("input"), 0}});
     ASSERT_EQ(status, 0);
-    // The subcircuit is named as the file is, letter case and all.
-    const QString path = QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("Halfer.sbc"));
-    script.onFileDialog(containing(QStringLiteral("HALF.SBC"))).answer(path);
-    script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
-        auto& f = dynamic_cast<SPICSAVE&>(w);
-        QApplication::processEvents();
-        EXPECT_EQ(f.windowTitle(), "Saving OxSpice Subcircuit File");
-        EXPECT_EQ(f.F_OutComment->text().trimmed(), "halves A");
-        testkit::click(f.F_Accept);
-    });
-    script.onMessageBox(containing(QStringLiteral("Building Spice Subcircuit References ...?")))
-        .answer(ui::Answer::Yes);
-    ASSERT_TRUE(SaveNetlistAs(ctx, m, 1));
+    const struct {
+        QString name, code;
+    } names[] = {{QStringLiteral("Halfer"), QStringLiteral("HALFER")},
+                 {QStringLiteral("Teiler-\u00e4"), QStringLiteral("TEILER-\u00e4")}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name.toStdString());
+        const QString path = QDir(sd::Folders().Subcircuits).filePath(n.name + QStringLiteral(".sbc"));
+        script.onFileDialog(containing(QStringLiteral("HALF.SBC"))).answer(path);
+        script.onModalForm(QStringLiteral("SPICSAVE"), [&](QWidget& w) {
+            auto& f = dynamic_cast<SPICSAVE&>(w);
+            QApplication::processEvents();
+            EXPECT_EQ(f.windowTitle(), "Saving OxSpice Subcircuit File");
+            EXPECT_EQ(f.F_OutComment->text().trimmed(), "halves A");
+            testkit::click(f.F_Accept);
+        });
+        script.onMessageBox(containing(QStringLiteral("Building Spice Subcircuit References ...?")))
+            .answer(ui::Answer::Yes);
+        ASSERT_TRUE(SaveNetlistAs(ctx, m, 1));
+        const QString text = fileText(path);
+        EXPECT_TRUE(text.startsWith(QStringLiteral(".SUBCKT ") + n.name + QStringLiteral(" 1 2\r\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(".ENDS ") + n.name)) << text.toStdString();
+        std::vector<sd::SubcircuitIndexRec> index;
+        sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, false, index);
+        ASSERT_EQ(status, 0);
+        const auto rec = std::find_if(index.begin(), index.end(),
+                                      [&](const sd::SubcircuitIndexRec& r) { return r.Code == n.code; });
+        ASSERT_NE(rec, index.end()) << text.toStdString();
+        EXPECT_EQ(rec->NodeCount, 2);
+        // A circuit naming it by its index code and holding the file as saved runs it.
+        const QString deck = QStringLiteral("uses it\r\nV1 9 0 4\r\nX1 0 9 ") + rec->Code +
+                             QStringLiteral("\r\n") + text + QStringLiteral(".END\r\n");
+        const auto v = spicetest::runNetlist(deck, "op", {"v1#branch"});
+        ASSERT_TRUE(v.count("v1#branch")) << deck.toStdString();
+        EXPECT_NEAR(v.at("v1#branch").real.at(0), -0.002, 1e-9);
+    }
+    // The index as written holds the codes as the engine folds them.
+    QFile written(QDir(sd::Folders().Subcircuits).filePath(QStringLiteral("SUBCIR.IDX")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray idx = written.readAll();
+    EXPECT_TRUE(idx.contains("TEILER-\xe4")) << idx.toStdString();
+    EXPECT_FALSE(idx.contains("TEILER-\xc4")) << idx.toStdString();
+
+    // A circuit using both through symbols tagged from the index, saved through its dialog: each subcircuit
+    // halves its source's 4 V through 2 k.
+    const int32_t vsym = symbol("VSRC", "V,,", 2);
+    const int32_t in1 = N_CreateNet(0, 5, "IN1"), in2 = N_CreateNet(0, 5, "IN2");
+    value(comp("V1", vsym, {in1, ground}), 4);
+    value(comp("V2", vsym, {in2, ground}), 4);
+    comp("U1", symbol("HALFSYM", "X,HALFER,library,", 2), {ground, in1});
+    comp("U2", symbol("TEILSYM", "X,TEILER-\xe4,library,", 2), {ground, in2});
+    m.DesignName = QStringLiteral("USES");
+    const QString path = dir.filePath(QStringLiteral("uses.cir"));
+    script.onFileDialog(containing(QStringLiteral("USES.CIR"))).answer(path);
+    script.onModalForm(QStringLiteral("SPICSAVE"),
+                       [&](QWidget& w) { testkit::click(dynamic_cast<SPICSAVE&>(w).F_Accept); });
+    ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
     const QString text = fileText(path);
-    EXPECT_TRUE(text.startsWith(QStringLiteral(".SUBCKT Halfer 1 2\r\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(".ENDS Halfer"))) << text.toStdString();
-    std::vector<sd::SubcircuitIndexRec> index;
-    sd::BuildSubcircuitIndex(status, sd::Folders().Subcircuits, false, index);
-    ASSERT_EQ(status, 0);
-    ASSERT_EQ(index.size(), 1u) << text.toStdString();
-    EXPECT_EQ(index[0].Code, "HALFER");
-    EXPECT_EQ(index[0].NodeCount, 2);
-    // A circuit naming it by its index code runs it: the engine takes names in any case.
-    const QString deck = QStringLiteral("uses halfer\r\nV1 9 0 4\r\nX1 0 9 ") + index[0].Code +
-                         QStringLiteral("\r\n") + text + QStringLiteral(".END\r\n");
-    const auto v = spicetest::runNetlist(deck, "op", {"v1#branch"});
-    ASSERT_TRUE(v.count("v1#branch")) << deck.toStdString();
-    EXPECT_NEAR(v.at("v1#branch").real.at(0), -0.002, 1e-9);
+    EXPECT_EQ(text.count(QStringLiteral(".SUBCKT TEILER-\u00e4 ")), 1) << text.toStdString();
+    const auto v = spicetest::runNetlist(text, "op", {"v1#branch", "v2#branch"});
+    for (const char* source : {"v1#branch", "v2#branch"}) {
+        ASSERT_TRUE(v.count(source)) << source << "\n" << text.toStdString();
+        EXPECT_NEAR(v.at(source).real.at(0), -0.002, 1e-9) << source;
+    }
 }
 
 }  // namespace
@@ -1650,6 +1705,30 @@ protected:
     }
     static inline ui::ScriptedInteraction* testing_script = nullptr;
 };
+
+// The element's description is read whole: a long one ("... (polynomial)") wraps in its column, as tall as
+// its lines, and the element pane below starts under it.
+TEST_F(SpiceAssignTest, TheElementDescriptionIsShownWhole) {
+    const int32_t esym = bareSymbol("EPOLY4", 4);
+    const int32_t e1 = comp("E1", esym, {N_CreateNet(0, 5, "P"), ground, N_CreateNet(0, 5, "C"), ground});
+    AssignEdit a;
+    ASSERT_TRUE(LoadAssignData(e1, a));
+    script.onModalForm(QStringLiteral("SPICELEDT"), [&](QWidget& w) {
+        auto& f = dynamic_cast<SPICELEDT&>(w);
+        QApplication::processEvents();
+        pickKind(f, "E", "POLY", "");
+        const QLabel& d = *f.F_Simcode[3];
+        EXPECT_EQ(d.text(), "Voltage-controlled voltage source (polynomial)");
+        EXPECT_GT(d.fontMetrics().horizontalAdvance(d.text()), d.width());  // it needs a wrap
+        EXPECT_TRUE(d.wordWrap());
+        EXPECT_GE(d.height(), d.heightForWidth(d.width()));
+        EXPECT_LE(d.geometry().bottom(), f.F_SPan->geometry().top());
+        EXPECT_LE(f.F_SPan->geometry().bottom(), f.F_Asimc->geometry().top());
+        EXPECT_GE(f.F_Simlist->height(), f.F_Simlist->sizeHintForRow(0) * 4);  // its nodes in sight
+        testkit::click(f.F_EXIT);
+    });
+    EXPECT_FALSE(ShowForAccept<SPICELEDT>(ctx, ctx, m, a));
+}
 
 TEST_F(SpiceAssignTest, DiodeAssignedToABareSymbolGetsTheGenericModelAndRunsInNgspice) {
     const int32_t vsym = symbol("VSRC", "V,,", 2), rsym = symbol("RES", "R,,", 2),

@@ -88,12 +88,25 @@ QString fromPath(const fs::path& p) {
     return QFile::decodeName(p.c_str());
 }
 
-// A path of a command line: the console's lines are UTF-8, and a path in them is the file system's own bytes.
-QString resolve(std::string_view text) {
-    std::string t(text);
+// "~" and "~/..." name the home folder, as they do in the engine's own file words; a quoted "~" is a name
+// like any other, as it is to the engine.
+std::string withHome(std::string_view text) {
+    if (text.empty() || text.front() != '~' || (text.size() > 1 && text[1] != '/')) return std::string(text);
+    const QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) return std::string(text);
+    return home.toStdString() + std::string(text.substr(1));
+}
+
+std::string unquoted(std::string_view text) {
+    std::string t = withHome(text);
     if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
         t = t.substr(1, t.size() - 2);
-    return compat::paths::resolvePathNoCase(QFile::decodeName(QByteArray::fromStdString(t)));
+    return t;
+}
+
+// A path of a command line: the console's lines are UTF-8, and a path in them is the file system's own bytes.
+QString resolve(std::string_view text) {
+    return compat::paths::resolvePathNoCase(QFile::decodeName(QByteArray::fromStdString(unquoted(text))));
 }
 
 // A file a line names: a relative name lies in the run's work folder, not in the folder the program was
@@ -101,10 +114,7 @@ QString resolve(std::string_view text) {
 QString resolveFile(const State& s, std::string_view text) {
     const QString named = resolve(text);
     if (named.isEmpty() || !QDir::isRelativePath(named) || s.nameFolder().empty()) return named;
-    std::string t(text);
-    if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
-        t = t.substr(1, t.size() - 2);
-    return resolve(s.nameFolder().string() + "/" + t);
+    return resolve(s.nameFolder().string() + "/" + unquoted(text));
 }
 
 // The engine opens a relative file name in the folder the process stands in: for the time of a line, that
@@ -356,16 +366,14 @@ int setFolder(fs::path& target, const CommandLine& c, RunListener& listener) {
 }
 
 int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListener& listener) {
-    s.saveActive = false;
-    s.requestedEvents.clear();
-    s.lastTransientPlot.clear();
     ngs::NetlistOptions options{s.codeModelFolder, s.udnFolder, {}};
     if (s.runActive) options.stageFolder = s.workFolder / ".cmfiles";
     ngs::PreparedNetlist netlist;
     std::string error;
     const fs::path file = toPath(resolveFile(s, c.argument));
     if (!ngs::readNetlist(file, options, netlist, error)) {
-        s.circuitLoaded = false;
+        // The engine never saw the deck: the circuit it holds, its save list and plots stay, as with
+        // ngspice alone.
         // A deck that is there but cannot be read says why; a FIFO or device says what it is; a missing one
         // is named as it was typed.
         const QString kind = compat::ReadRefusalReason(fromPath(file), {});
@@ -376,6 +384,9 @@ int loadNetlist(State& s, ngs::Session& session, const CommandLine& c, RunListen
             listener.message(fs::is_regular_file(file, ec) ? error : "Netlist not found: " + c.argument);
         return 1;
     }
+    s.saveActive = false;
+    s.requestedEvents.clear();
+    s.lastTransientPlot.clear();
     const std::size_t notes = netlist.messages.size();
     for (const auto& m : netlist.messages) listener.message(m);
     const int rc = ngs::loadPrepared(session, netlist, options, s.loadedByLayer);
