@@ -205,8 +205,8 @@ TEST_F(RunTest, DeviceQuantitiesOfEveryTypeReachTheResultsTable) {
         "quantities\n"
         "V1 1 0 5\nR1 1 2 1k\nD2 2 0 DMOD\n.model DMOD D IS=1e-14\n"
         "VB 3 0 0.7\nVC 4 0 5\nQ3 4 3 0 QMOD\n.model QMOD NPN BF=100 IS=1e-14\n"
-        "VG 5 0 3\nVD 6 0 5\nM4 6 5 0 0 MMOD W=10u L=1u\n.model MMOD NMOS LEVEL=1 VTO=1 KP=2e-5\n"
-        "VJ 7 0 5\nJ5 7 0 0 JMOD\n.model JMOD NJF VTO=-2 BETA=1e-4\n.end\n");
+        "VG 5 0 3\nVD 6 0 5\nM4 6 5 0 0 MMOD W=10u L=1u\n.model MMOD NMOS LEVEL=1 VTO=1 KP=2e-5 LAMBDA=0.02\n"
+        "VJ 7 0 5\nJ5 7 0 0 JMOD\n.model JMOD NJF VTO=-2 BETA=1e-4 LAMBDA=0.01\n.end\n");
     QFile file(work + QStringLiteral("/OXSPICE.CIR"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(deck.toLatin1());

@@ -942,6 +942,41 @@ TEST_F(SpiceEngine, RelativeNamesOfTypedLinesLieInTheWorkFolder) {
     EXPECT_TRUE(QFileInfo(other + "/again.raw").isFile());
 }
 
+// "~" and "~/" stand for the home folder in every file operand of a line, as ngspice expands them; a quoted
+// "~" is a name like any other. A "source" whose deck cannot be read leaves the circuit the engine holds
+// loaded, as ngspice alone does: the next analysis runs on it. (It answered "No circuit loaded".)
+TEST_F(SpiceEngine, TildeNamesTheHomeAndAFailedSourceKeepsTheCircuit) {
+    const QString home = tmp_.path() + "/Heim-\u00fc";
+    ASSERT_TRUE(QDir().mkpath(home + "/Modelle"));
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/ngspice/table.cm", home + "/Modelle/UserModels.cm"));
+    std::ofstream((QFile::encodeName(home) + "/Home Deck.cir").toStdString()) << kConsoleDeck;
+    struct HomeFor {
+        QByteArray kept = qgetenv("HOME");
+        explicit HomeFor(const QString& h) { qputenv("HOME", QFile::encodeName(h)); }
+        ~HomeFor() { qputenv("HOME", kept); }
+    } homeFor(home);
+    ASSERT_EQ(startRun(), 0);
+    SetConsoleFolder(work_.toStdString());
+    EXPECT_EQ(send("cmdllp=~/Modelle"), 0) << messages_.all();
+    EXPECT_EQ(type("source ~/Home Deck.cir"), 0) << messages_.all();
+    EXPECT_EQ(type("codemodel ~/Modelle/UserModels.cm"), 0) << messages_.all();
+    messages_.lines.clear();
+    EXPECT_EQ(type("source ~/nichtda.cir"), 1);
+    EXPECT_TRUE(messages_.has("Netlist not found: ~/nichtda.cir")) << messages_.all();
+    EXPECT_EQ(type("source \"~/Home Deck.cir\""), 1);  // a folder "~" of the work folder: not there
+    EXPECT_EQ(type("op"), 0) << messages_.all();
+    EXPECT_EQ(type("print v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(messages_.has("v(2) = 7.500000e+00")) << messages_.all();
+    EXPECT_FALSE(messages_.has("No circuit loaded")) << messages_.all();
+    // The engine's own file commands take "~/" as ngspice does; "path=~" makes the home the run's folder.
+    EXPECT_EQ(type("wrdata ~/typed.txt v(2)"), 0) << messages_.all();
+    EXPECT_TRUE(QFileInfo(home + "/typed.txt").isFile());
+    EXPECT_EQ(send("path=~"), 0) << messages_.all();
+    EXPECT_EQ(send("source " + lowered(work_) + "/nichtda.cir"), 1);
+    EXPECT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_TRUE(QFileInfo(home + "/RAWSPICE.RAW").isFile());
+}
+
 // A typed Fourier line names its vectors as the engine does, and its redirection keeps the file name as
 // typed (the name checked before the engine opens it), in a folder too; the micro sign is "u".
 TEST_F(SpiceEngine, ATypedFourierLineWritesTheFileItNamesAsTyped) {
