@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QWindow>
+#include <map>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -415,8 +416,11 @@ protected:
         ASSERT_TRUE(dialog->setParam(QStringLiteral("Points"), QStringLiteral("All Points")));
         QTest::mouseClick(dialog->cmdRunanalysis, Qt::LeftButton);
         settle(50);
-        QTest::mouseClick(dialog->cmdAncancel, Qt::LeftButton);
-        settle();
+        // The dialog goes with its run or stays for the next: closed either way before the tool is used.
+        if (SPICANAL* open = w.context().forms().find<SPICANAL>()) {
+            QTest::mouseClick(open->cmdAncancel, Qt::LeftButton);
+            settle();
+        }
     }
     // The measure tool on the component; the quantities ticked and measured by "Operating Point".
     std::map<QString, Measured> measure(SPICMAIN& w, int32_t component, const QStringList& quantities) {
@@ -454,7 +458,12 @@ protected:
     static double alone(const QString& item) {
         QFile file(sd::Folders().Work + QStringLiteral("/OXSPICE.CIR"));
         if (!file.open(QIODevice::ReadOnly)) return 0;
-        const QString deck = QString::fromLatin1(file.readAll());
+        // The subcircuits the netlist writes after ".END" belong to the circuit: ngspice alone reads them
+        // before.
+        const QString text = QString::fromLatin1(file.readAll());
+        const qsizetype end = text.indexOf(QStringLiteral("\r\n.END\r\n"));
+        const QString deck =
+            end < 0 ? text : text.left(end + 2) + text.mid(end + 7) + QStringLiteral("\r\n.END\r\n");
         QTemporaryDir folder;
         const QString output = testkit::NgspiceAlone(
             deck, {QStringLiteral("op"), QStringLiteral("print ") + item}, folder.path());

@@ -1517,8 +1517,9 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     // halves its source's 4 V through 2 k.
     const int32_t vsym = symbol("VSRC", "V,,", 2);
     const int32_t in1 = N_CreateNet(0, 5, "IN1"), in2 = N_CreateNet(0, 5, "IN2");
-    value(comp("V1", vsym, {in1, ground}), 4);
-    value(comp("V2", vsym, {in2, ground}), 4);
+    const int32_t v1 = comp("V1", vsym, {in1, ground}), v2 = comp("V2", vsym, {in2, ground});
+    value(v1, 4);
+    value(v2, 4);
     comp("U1", symbol("HALFSYM", "X,HALFER,library,", 2), {ground, in1});
     comp("U2", symbol("TEILSYM", "X,TEILER-\xe4,library,", 2), {ground, in2});
     m.DesignName = QStringLiteral("USES");
@@ -1529,8 +1530,10 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
     const QString text = fileText(path);
     EXPECT_EQ(text.count(QStringLiteral(".SUBCKT TEILER-\u00e4 ")), 1) << text.toStdString();
-    const auto v = spicetest::runNetlist(text, "op", {"v1#branch", "v2#branch"});
-    for (const char* source : {"v1#branch", "v2#branch"}) {
+    const std::string branch1 = "v" + std::to_string(v1) + "#branch",
+                      branch2 = "v" + std::to_string(v2) + "#branch";
+    const auto v = spicetest::runNetlist(text, "op", {branch1, branch2});
+    for (const std::string& source : {branch1, branch2}) {
         ASSERT_TRUE(v.count(source)) << source << "\n" << text.toStdString();
         EXPECT_NEAR(v.at(source).real.at(0), -0.002, 1e-9) << source;
     }
