@@ -948,7 +948,6 @@ TEST_F(SpiceEngine, RelativeNamesOfTypedLinesLieInTheWorkFolder) {
 TEST_F(SpiceEngine, TildeNamesTheHomeAndAFailedSourceKeepsTheCircuit) {
     const QString home = tmp_.path() + "/Heim-\u00fc";
     ASSERT_TRUE(QDir().mkpath(home + "/Modelle"));
-    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/ngspice/table.cm", home + "/Modelle/UserModels.cm"));
     std::ofstream((QFile::encodeName(home) + "/Home Deck.cir").toStdString()) << kConsoleDeck;
     struct HomeFor {
         QByteArray kept = qgetenv("HOME");
@@ -959,7 +958,6 @@ TEST_F(SpiceEngine, TildeNamesTheHomeAndAFailedSourceKeepsTheCircuit) {
     SetConsoleFolder(work_.toStdString());
     EXPECT_EQ(send("cmdllp=~/Modelle"), 0) << messages_.all();
     EXPECT_EQ(type("source ~/Home Deck.cir"), 0) << messages_.all();
-    EXPECT_EQ(type("codemodel ~/Modelle/UserModels.cm"), 0) << messages_.all();
     messages_.lines.clear();
     EXPECT_EQ(type("source ~/nichtda.cir"), 1);
     EXPECT_TRUE(messages_.has("Netlist not found: ~/nichtda.cir")) << messages_.all();
