@@ -65,7 +65,7 @@ double RadiationCoefficient(double emissivity, double tC, double ambientC) {
 }
 
 double MountingCoefficient(int32_t code) {
-    switch (code) {
+    switch (MapPackageCode(code)) {
         case 10:
         case 11:
         case 12:
