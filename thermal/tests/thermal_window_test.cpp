@@ -3462,6 +3462,8 @@ TEST_F(UntouchedDialogsTest, AFanDistanceTypedInInchesReadsBackAsTheMillimetresI
         script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
             auto& f = dynamic_cast<frmTASettings&>(d);
             QApplication::processEvents();
+            f.tabTASettings->setTab(1);
+            QApplication::processEvents();
             QLineEdit* box = f.txtFanDistanceValue_CoolingParams;
             shown = box->text();
             testkit::typeInto(box, QString::fromLatin1(r.typed));
@@ -3496,6 +3498,7 @@ TEST_F(ThermalWindowTest, TheReadOutIsTakenAtTheSnappedMarkAndADropMovesThePosit
     bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
     ASSERT_TRUE(w->HasResult());
     bar.clickTool(*bar.band(QStringLiteral("FunctionTools"))->toolAt(6));
+    settle();  // the map drawn: the pointer is read again
     QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixelOf(*w, 10 * kMm, 35 * kMm));
     ASSERT_EQ(w->ActiveToolOperation, 7);
     const auto board = [](int32_t x, int32_t y) {
@@ -3525,14 +3528,17 @@ TEST_F(ThermalWindowTest, TheReadOutIsTakenAtTheSnappedMarkAndADropMovesThePosit
     testkit::pressKey(w->ViewPicture, os::vk::Escape);
     ASSERT_EQ(w->ActiveToolOperation, 0);
 
-    // A drop (a file that is no project: nothing opens) where the pointer has not been.
+    // A project dropped where the pointer has not been (a file that is not there: the main program says so).
     const QPoint drop = pixelOf(*w, 7 * kMm + 12345, 9 * kMm + 23456);
     int32_t dropX = 0, dropY = 0;
     w->PixelToDesign(drop.x(), drop.y(), dropX, dropY);
     ASSERT_NE(dropX, w->view.LastPointX);
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/jobs/notes.txt"))});
-    EXPECT_EQ(testkit::dropOn(w->ViewPicture, &mime, Qt::CopyAction, drop), 0);
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/X.OPB"))});
+    script.onMessageBox(ui::containing(QStringLiteral("Can't find project file: /nowhere/X.OPB")))
+        .answer(ui::Answer::OK);
+    testkit::dropOn(w->ViewPicture, &mime, Qt::CopyAction, drop);
+    settle();
     EXPECT_EQ(w->view.LastPointX, dropX);
     EXPECT_EQ(w->view.LastPointY, dropY);
     EXPECT_EQ(w->PointerMarkX, dropX);
@@ -3540,6 +3546,7 @@ TEST_F(ThermalWindowTest, TheReadOutIsTakenAtTheSnappedMarkAndADropMovesThePosit
               QStringLiteral("X= %1mm").arg(dropX / double(kMm), 0, 'f', 3));
     EXPECT_EQ(bar.findTool(QStringLiteral("ATB_YPos"))->caption(),
               QStringLiteral("Y= %1mm").arg(dropY / double(kMm), 0, 'f', 3));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
 }
 
 // A close through the window system while the engine solves is answered with the one busy box, as the main

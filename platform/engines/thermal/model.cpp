@@ -64,8 +64,9 @@ double RadiationCoefficient(double emissivity, double tC, double ambientC) {
     return emissivity * kStefanBoltzmann * (t * t + ta * ta) * (t + ta);
 }
 
-double MountingCoefficient(int32_t code) {
-    switch (MapPackageCode(code)) {
+double MountingCoefficient(int32_t stored) {
+    const int32_t code = MapPackageCode(stored);
+    switch (code) {
         case 10:
         case 11:
         case 12:

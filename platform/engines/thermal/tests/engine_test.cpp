@@ -229,10 +229,11 @@ TEST_F(ThermalEngine, AnOlderPackageCodeIsComputedAsTheCodeItIsShownAs) {
     ComponentThermalParams p;
     p.minPower = p.maxPower = 0.5;
     const int32_t c = place("Q1", 20 * kMm, 20 * kMm, 0, p);
+    ASSERT_TRUE(run()) << THM_A_ErrorMessage();
     auto caseTemperature = [&](int32_t code) {
         p.packageCode = code;
-        writeRecord(c, p);
-        EXPECT_TRUE(run()) << THM_A_ErrorMessage();
+        EXPECT_EQ(THM_A_ComponentSet(c, p), 1);
+        EXPECT_TRUE(THM_A_BoardShapeSet() && THM_A_AnalyseBoard()) << THM_A_ErrorMessage();
         int32_t comp = 0;
         double t = 0, tj = 0;
         EXPECT_EQ(THM_A_TemperatureGet(20 * kMm, 20 * kMm, comp, t, tj), 1);
