@@ -1,6 +1,7 @@
 // The thermal analyser on the shipped board sample: started from the circuit's task, run from its function
 // tool; the map has its hot spot at the power part, is above ambient everywhere on the board and is mirror-
 // symmetric like the board's layout.
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/view.h"
 #include "shared/preview/oxl_preview.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
 
@@ -156,8 +158,63 @@ TEST_F(BoardThermalTest, TheMapHasItsHotSpotAtThePowerPartAndFollowsTheBoardsSym
     double px = 0, py = 0;
     w->DesignToPixel(12 * kStep, 7 * kStep, px, py);
     QTest::mouseMove(w->ViewPicture, QPoint(int(px), int(py)));
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("Q1")))
-        << w->TemperatureReadOut(px, py).toStdString();
+    EXPECT_TRUE(w->TemperatureReadOutAt(12 * kStep, 7 * kStep).contains(QStringLiteral("Q1")))
+        << w->TemperatureReadOutAt(12 * kStep, 7 * kStep).toStdString();
+}
+
+// Q1's record holds the shipped package code 1 of its part (BC547 in STANDARD.TAL). The component dialog
+// shows it as "In-line Package (DIL) Plastic" and its Accept writes that code, 39: an Accept without a change
+// leaves Q1's temperature as the run before it read it, because the analysis computes code 1 as 39.
+TEST_F(BoardThermalTest, AnUnchangedAcceptOfQ1sParametersKeepsItsTemperature) {
+    start();
+    openSample();
+    thermal::THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Fahrenheit")));
+    int32_t q1 = 0;
+    KLayoutCompRecord rec;
+    int32_t pos = OM_GetFirst(DB_LayCompMap());
+    while (const int32_t c = OM_SearchMask(DB_LayCompMap(), pos, 0, 0))
+        if (L_ReadComponent(c, rec) != 0 && std::string(rec.name) == "Q1") {
+            q1 = c;
+            break;
+        }
+    ASSERT_GT(q1, 0);
+    thm::ComponentThermalParams p;
+    ASSERT_EQ(thm::THM_A_ComponentGet(q1, p), 1);
+    ASSERT_EQ(p.packageCode, 1) << "the sample no longer holds an older code";
+    double px = 0, py = 0;
+    w->DesignToPixel(rec.x, rec.y, px, py);
+    const QPoint at(int(std::lround(px)), int(std::lround(py)));
+    const auto readOut = [&] {
+        bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+        EXPECT_TRUE(w->HasResult());
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        w->ViewPicture->setFocus();
+        QTest::mouseMove(w->ViewPicture, at + QPoint(1, 0));
+        QTest::mouseMove(w->ViewPicture, at);
+        return w->staMessage->panel(QStringLiteral("MSG"))->Text();
+    };
+    const QString before = readOut();
+    ASSERT_TRUE(before.startsWith(QStringLiteral(" Comp. Q1: "))) << before.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("\u00B0F"))) << before.toStdString();
+
+    QString package;
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        auto& f = dynamic_cast<thermal::frmCmpThmParams&>(d);
+        QApplication::processEvents();
+        package = f.ogrdCmpThmParams->TextMatrix(1, 1);
+        QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+    });
+    bar.clickTool(*bar.findTool(QStringLiteral("3001")));
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(script.pending().isEmpty());
+    EXPECT_EQ(package, QStringLiteral("In-line Package (DIL) Plastic"));
+    ASSERT_EQ(thm::THM_A_ComponentGet(q1, p), 1);
+    EXPECT_EQ(p.packageCode, 39);
+    EXPECT_EQ(readOut(), before);
 }
 
 }  // namespace

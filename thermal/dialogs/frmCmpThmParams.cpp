@@ -75,25 +75,6 @@ const QStringList& PackageTypeNames() {
     return names;
 }
 
-int32_t MapPackageCode(int32_t code) {
-    switch (code) {
-        case 1:
-            return 39;
-        case 2:
-            return 36;
-        case 3:
-            return 30;
-        case 4:
-            return 33;
-        case 5:
-            return 42;
-        case 6:
-            return 15;
-        default:
-            return code < 10 || code > 54 ? 54 : code;
-    }
-}
-
 frmCmpThmParams::frmCmpThmParams(shared::ModuleContext& ctx, ThermalModuleState& st)
     : DialogForm(ctx, QStringLiteral("frmCmpThmParams")), ctx_(ctx), st_(st) {}
 
@@ -211,7 +192,7 @@ void frmCmpThmParams::FormUpdate() {
     forms::O2kGrid& g = *ogrdCmpThmParams;
     filling_ = true;
     g.setUpdatesEnabled(false);
-    record.packageCode = MapPackageCode(record.packageCode);
+    record.packageCode = thm::MapPackageCode(record.packageCode);
     {
         const QSignalBlocker block(&g);
         g.setListIndex(kPackageList, record.packageCode - 10);

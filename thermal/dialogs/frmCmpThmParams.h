@@ -16,8 +16,6 @@ namespace oxl::thermal {
 
 // The 45 package names; list index i is package code i + 10.
 O2KTHERM_EXPORT const QStringList& PackageTypeNames();
-// Codes outside 10..54 as they are shown (and stored back).
-O2KTHERM_EXPORT int32_t MapPackageCode(int32_t code);
 
 class O2KTHERM_EXPORT frmCmpThmParams : public forms::DialogForm {
     Q_OBJECT

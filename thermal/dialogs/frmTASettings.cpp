@@ -36,6 +36,11 @@ QString fmt(double v, const char* mask) {
     return compat::Format(v, QString::fromLatin1(mask));
 }
 
+// A typed fan distance in whole millimetres: inches converted, 0 to 16 inches.
+int32_t fanMillimetres(double typed, bool inch) {
+    return compat::CLng(std::clamp(inch ? typed * 25.4 : typed, 0.0, 406.4));
+}
+
 void setSlider(QSlider* s, double position) {
     const QSignalBlocker block(s);
     s->setValue(compat::CLng(position));
@@ -385,8 +390,16 @@ void frmTASettings::InitializeControls_CoolingParams() {
     lblAirVelocityValue_CoolingParams->setText(inch ? fmt(c.airVelocity / 0.3048, "#0.00") +
                                                           QStringLiteral(" ft/sec")
                                                     : fmt(c.airVelocity, "#0.00") + QStringLiteral(" m/s"));
-    txtFanDistanceValue_CoolingParams->setText(inch ? fmt(c.fanDistance / 25.4, "#0.0") + UnitSuffix(0)
-                                                    : fmt(c.fanDistance, "#0.000") + UnitSuffix(1));
+    txtFanDistanceValue_CoolingParams->setText(fanDistanceText(c.fanDistance, inch ? "#0.0" : "#0.000"));
+}
+
+QString frmTASettings::fanDistanceText(int32_t mm, const char* mask) const {
+    // The box is read back whenever it is left: in inches it shows as many decimals as it takes to read
+    // back the whole millimetres it holds (100 mm is 3.94", not 3.9", which reads back as 99 mm).
+    if (st_.LengthUnit == 1) return fmt(mm, mask) + UnitSuffix(1);
+    return compat::FormatHeld(mm / 25.4, QString::fromLatin1(mask), mm,
+                              [](double inches) { return double(fanMillimetres(inches, true)); }) +
+           UnitSuffix(0);
 }
 
 QString frmTASettings::temperatureText(double celsius) const {
@@ -417,6 +430,7 @@ void frmTASettings::showTemperatureRows() {
 
 void frmTASettings::InitializeControls_Temperatures() {
     thm::TemperatureParams& t = ThermalTemperatureParams;
+    loadedWindow_ = {t.windowMax / 50, t.windowMin / 50, t.windowMax, t.windowMin};
     t.windowMin /= 50;
     t.windowMax /= 50;
     txtAmbientTempValue_Temperatures->setText(temperatureText(t.ambient));
@@ -538,6 +552,7 @@ void frmTASettings::EditSettings_Display() {
 void frmTASettings::slider_Change(QSlider* s) {
     if (loading_) return;
     if (s == sldIsothermDensity_Display) {
+        densityMoved_ = true;
         lblIsothermDensityValue_Display->setText(densityLabel(s->value()));
         s->setToolTip(lblIsothermDensityValue_Display->text());
         return;
@@ -571,6 +586,8 @@ void frmTASettings::optDirection_CoolingParams_Click(int Index) {
 }
 
 void frmTASettings::txtTemperature_LostFocus(QLineEdit* box) {
+    // A box entered and left without a key typed keeps its number as it is.
+    if (!box->isModified()) return;
     const double v = compat::StrToNumber(box->text());
     const double c = st_.TemperatureUnit == 1 ? v : (v - 32) * 5.0 / 9.0;
     thm::TemperatureParams& t = ThermalTemperatureParams;
@@ -584,13 +601,11 @@ void frmTASettings::txtTemperature_LostFocus(QLineEdit* box) {
 }
 
 void frmTASettings::txtFanDistanceValue_CoolingParams_LostFocus() {
-    double v = compat::StrToNumber(txtFanDistanceValue_CoolingParams->text());
-    if (st_.LengthUnit == 0) v *= 25.4;
-    v = std::clamp(v, 0.0, 406.4);
-    ThermalCoolingParams.fanDistance = compat::CLng(v);
-    const int32_t d = ThermalCoolingParams.fanDistance;
-    txtFanDistanceValue_CoolingParams->setText(st_.LengthUnit == 0 ? fmt(d / 25.4, "#0.00") + UnitSuffix(0)
-                                                                   : fmt(d, "#0.000") + UnitSuffix(1));
+    if (!txtFanDistanceValue_CoolingParams->isModified()) return;
+    ThermalCoolingParams.fanDistance =
+        fanMillimetres(compat::StrToNumber(txtFanDistanceValue_CoolingParams->text()), st_.LengthUnit == 0);
+    txtFanDistanceValue_CoolingParams->setText(
+        fanDistanceText(ThermalCoolingParams.fanDistance, st_.LengthUnit == 0 ? "#0.00" : "#0.000"));
 }
 
 void frmTASettings::cboScalingModeValue_Temperatures_Click() {
@@ -645,7 +660,8 @@ void frmTASettings::cmdDefault_Display_Click() {
     }
     ThermalTemperatureParams.rasterSize = 254000;
     cboRasterSizeValue_Display->setEditText(rasterText(254000));
-    sldIsothermDensity_Display->setValue(st_.TemperatureUnit == 1 ? 10 : 18);  // 1 °C
+    densityMoved_ = true;  // the default is 1 °C even where the slider already stands at it
+    sldIsothermDensity_Display->setValue(st_.TemperatureUnit == 1 ? 10 : 18);
 }
 
 void frmTASettings::ogrdColors_Display_CellClick() {
@@ -705,10 +721,14 @@ void frmTASettings::lblThmClrPalette_Click(int Index) {
 
 void frmTASettings::cmdOK_Click() {
     thm::TemperatureParams temps = ThermalTemperatureParams;
-    temps.windowMax *= 50;
-    temps.windowMin *= 50;
+    // A window limit left as it was goes back as the engine gave it, not through °C and back.
+    temps.windowMax = temps.windowMax == loadedWindow_[0] ? loadedWindow_[2] : temps.windowMax * 50;
+    temps.windowMin = temps.windowMin == loadedWindow_[1] ? loadedWindow_[3] : temps.windowMin * 50;
+    // The slider holds whole tenths of a degree: only a moved slider gives the density.
     const int v = sldIsothermDensity_Display->value();
-    const int32_t density = st_.TemperatureUnit == 1 ? v * 5 : compat::CLng(v / 10.0 * 5.0 / 9.0 * 50.0);
+    const int32_t density = !densityMoved_             ? IsothermDensity
+                            : st_.TemperatureUnit == 1 ? v * 5
+                                                       : compat::CLng(v / 10.0 * 5.0 / 9.0 * 50.0);
     // All or nothing: a refused value puts the earlier ones back and keeps the dialog open.
     thm::BoardThermalParams oldBoard;
     thm::CoolingParams oldCooling;

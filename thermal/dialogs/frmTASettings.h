@@ -134,9 +134,13 @@ private:
     void showPage(int page);
     void showTemperatureRows();
     QString densityLabel(int position) const;
+    QString fanDistanceText(int32_t mm, const char* mask) const;
     shared::ModuleContext& ctx_;
     ThermalModuleState& st_;
     bool loading_ = false;
+    bool densityMoved_ = false;
+    // The window limits as loaded: maximum and minimum in °C, then as the engine gave them (1/50 °C).
+    std::array<double, 4> loadedWindow_{};
 };
 
 // Loads a fresh settings dialog and shows it on one page (0 board, 1 cooling, 2 temperatures, 3 display),

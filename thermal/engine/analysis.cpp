@@ -41,7 +41,7 @@ bool RunThermalAnalysis(shared::ModuleContext& ctx, ThermalModuleState& st, Ther
     // The labels belong to the result they were pinned on; a refused shape keeps them.
     DeleteTemperatureLabels();
     host.ShowStatusMessage(svc.Message(QStringLiteral("Analysis in progress..."), QStringLiteral("3914")));
-    if (thm::THM_A_AnalyseBoard() == 0) {
+    if (host.RunEngine([] { return thm::THM_A_AnalyseBoard(); }) == 0) {
         // The previous result and display stay as they were.
         engineFailed();
         return false;

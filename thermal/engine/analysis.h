@@ -4,6 +4,7 @@
 // line and view) is reached through ThermalWindowHost.
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "o2ktherm_export.h"
 #include "platform/forms/form.h"
@@ -22,6 +23,8 @@ public:
     virtual void RequestRedraw() = 0;
     virtual void DrawColorScale() = 0;
     virtual void SetBusyPointer(bool busy) = 0;
+    // Runs one engine step and returns its result; a window serves its events meanwhile.
+    virtual int32_t RunEngine(const std::function<int32_t()>& step) { return step(); }
 };
 
 // Attribute bit that every item of a temperature label carries.

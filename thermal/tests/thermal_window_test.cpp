@@ -1,5 +1,6 @@
 // The thermal analyser as its user meets it: the main program started through its own start-up, a board
 // of sample-library parts in the open project, the thermal task clicked in the task list.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +243,11 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     w->DesignToPixel(40 * kMm, 20 * kMm, px, py);
     QTest::mouseMove(w->ViewPicture, QPoint(int(px), int(py)));
     // The engine's own temperatures at the design point under the pixel, in the read-out's words.
+    auto readOut = [&](double x, double y) {
+        int32_t dx = 0, dy = 0;
+        w->PixelToDesign(x, y, dx, dy);
+        return w->TemperatureReadOutAt(dx, dy);
+    };
     auto engineAt = [&](double x, double y, int32_t& kind) {
         int32_t dx = 0, dy = 0, comp = 0;
         double t = 0, tj = 0;
@@ -252,19 +259,18 @@ TEST_F(ThermalWindowTest, TheTaskOpensTheBoardRunsTheAnalysisShowsTheMapAndShuts
     int32_t kind = 0;
     auto [t1, t2] = engineAt(px, py, kind);
     ASSERT_EQ(kind, 1);
-    EXPECT_EQ(w->TemperatureReadOut(px, py),
-              QStringLiteral("Comp. U1: ") + t1 + QStringLiteral(" Junction: ") + t2);
+    EXPECT_EQ(readOut(px, py), QStringLiteral("Comp. U1: ") + t1 + QStringLiteral(" Junction: ") + t2);
     w->DesignToPixel(55 * kMm, 36 * kMm, px, py);
     std::tie(t1, t2) = engineAt(px, py, kind);
     ASSERT_EQ(kind, 2);
-    EXPECT_EQ(w->TemperatureReadOut(px, py), QStringLiteral("Board: ") + t1);
+    EXPECT_EQ(readOut(px, py), QStringLiteral("Board: ") + t1);
 
     // Fahrenheit: the scale is written in °F.
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Fahrenheit")));
     EXPECT_EQ(
         scale->toolAt(16)->description(),
         QStringLiteral("Temparature color for %1\u00B0F").arg(lowest / (5.0 / 9.0) + 32, 5, 'f', 2, u'0'));
-    EXPECT_TRUE(w->TemperatureReadOut(px, py).contains(QStringLiteral("\u00B0F")));
+    EXPECT_TRUE(readOut(px, py).contains(QStringLiteral("\u00B0F")));
     w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_Mm")));
 
     // The component tool: a click on U1 opens its thermal parameters.
@@ -3217,6 +3223,359 @@ TEST_F(ThermalWindowTest, EachOfTheThreeBoxesTakesATypedValueWhenItIsLeft) {
     w->ViewPicture->setFocus(Qt::MouseFocusReason);
     settle();
     EXPECT_EQ(w->view.ViewZoom, 9000);
+}
+
+// ---- values that stick ----------------------------------------------------------------------------------
+
+// Fields one after another, as bytes: two records are equal when every field holds the same bits.
+template <class... T>
+QByteArray fieldBytes(const T&... fields) {
+    QByteArray b;
+    (b.append(reinterpret_cast<const char*>(&fields), qsizetype(sizeof fields)), ...);
+    return b;
+}
+
+QByteArray settingsRecord(const ThermalModuleState& st) {
+    thm::BoardThermalParams b;
+    thm::CoolingParams c;
+    thm::TemperatureParams t;
+    thm::THM_A_GetBoardParameters(b);
+    thm::THM_A_GetCoolingParameters(c);
+    thm::THM_A_GetTemperatureParameters(t);
+    return fieldBytes(b.conductivity, b.copperThickness, b.emissivity, b.surfaceCopper, b.orientation,
+                      b.thickness, c.direction, c.airVelocity, c.fanDistance, t.rasterSize, t.ambient,
+                      t.scalingMode, t.upperLimit, t.lowerLimit, t.window, t.windowMax, t.windowMin,
+                      thm::THM_A_GetITDensity(), st.ColorTable);
+}
+
+// Every control of the shown dialog that takes the keyboard (buttons aside), entered as Tab enters it and
+// left by a Tab sent to whatever has the focus; the names of the controls walked.
+QStringList tabThroughControls(QWidget& dialog) {
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    QStringList walked;
+    QList<QWidget*> controls;
+    for (QWidget* c : dialog.findChildren<QWidget*>())
+        if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+            !qobject_cast<QAbstractButton*>(c) && !qobject_cast<forms::O2kGrid*>(c) &&
+            !qobject_cast<QComboBox*>(c->parentWidget()))  // an editable box's line: the box is walked
+            controls << c;
+    for (QWidget* c : controls) {
+        c->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        walked << c->objectName();
+    }
+    // Radio buttons: Tab enters the checked one of a group; the others are entered by focus all the same.
+    for (QAbstractButton* r : dialog.findChildren<QRadioButton*>()) {
+        if (!r->isVisible() || !r->isEnabled()) continue;
+        r->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << r->objectName();
+    }
+    return walked;
+}
+
+// Each value cell of a grid entered (an edit or a list opened by a click, a check box by a click on its
+// label) and left by Tab; the rows walked.
+QList<int> tabThroughCells(forms::O2kGrid& g, int valueCol) {
+    QList<int> rows;
+    for (int r = 0; r < g.rowCount(); ++r) {
+        if (g.rowHeight(r) == 0 || !g.cellRect(r, valueCol).isValid()) continue;
+        const forms::O2kGrid::CellKind kind = g.cellKind(r, valueCol);
+        if (kind == forms::O2kGrid::CellKind::Edit || kind == forms::O2kGrid::CellKind::List)
+            testkit::clickCell(g, r, valueCol);
+        else if (kind == forms::O2kGrid::CellKind::Check)
+            testkit::clickCell(g, r, 0);
+        else
+            continue;
+        QApplication::processEvents();
+        if (QApplication::focusWidget()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        rows << r;
+    }
+    return rows;
+}
+
+class UntouchedDialogsTest : public ThermalWindowTest {
+protected:
+    clsOxltherm* module() {
+        auto m = window().moduleHost().moduleOf(QStringLiteral("O2KTHERM"));
+        return dynamic_cast<clsOxltherm*>(m.get());
+    }
+};
+
+// Every dialog of the thermal window, every control entered and left without a key typed, then Accept: the
+// records hold the very bytes they held, in millimetres with Celsius and in inches with Fahrenheit. The
+// values are those a box shows shortened: a fan 100 mm away (3.9" reads back as 99 mm), a density not a
+// whole tenth of a degree, temperatures and window limits with more digits than the boxes show.
+TEST_F(UntouchedDialogsTest, EveryControlEnteredAndLeftWithoutATypedKeyChangesNoRecord) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    ThermalModuleState& st = module()->state();
+    forms::CommandBar& bar = *w->atvTherm;
+    ASSERT_EQ(thm::THM_A_SetBoardParameters({0.1234, 0.0421, 0.377, 31.5, 0, 1.537}), 1);
+    thm::TemperatureParams temps;
+    temps.rasterSize = 123456;
+    temps.ambient = 23.456789;
+    temps.scalingMode = 1;
+    temps.upperLimit = 87.654321;
+    temps.lowerLimit = 21.0987;
+    temps.window = 1;
+    temps.windowMax = 4501.37;
+    temps.windowMin = 1250.11;
+    ASSERT_EQ(thm::THM_A_SetTemperatureParameters(temps), 1);
+    ASSERT_EQ(thm::THM_A_SetITDensity(252), 1);
+    thm::ComponentThermalParams comp;
+    comp.packageCode = 39;
+    comp.minPower = 0.0123456789;
+    comp.maxPower = 0.123456789;
+    comp.rjc = 12.3456789;
+    comp.rca = 98.7654321;
+    comp.duty = 37;
+    comp.fan = comp.heatSink = comp.interface = 1;
+    comp.fanSpeed = 1.23456789;
+    comp.rHeatSink = 3.21098765;
+    comp.rInterface = 0.987654321;
+    ASSERT_EQ(thm::THM_A_ComponentSet(u1, comp), 1);
+    const std::vector<const char*> fanDistances = {"100", "101", "405", "1", "406"};
+
+    struct Unit {
+        const char *length, *temperature;
+    } units[] = {{"M_Mm", "M_Centigrade"}, {"M_Inches", "M_Fahrenheit"}};
+    for (const Unit& u : units) {
+        SCOPED_TRACE(u.length);
+        bar.clickTool(*bar.findTool(QLatin1String(u.length)));
+        bar.clickTool(*bar.findTool(QLatin1String(u.temperature)));
+        for (const int32_t fan : {100, 101, 405}) {
+            SCOPED_TRACE(fan);
+            ASSERT_EQ(thm::THM_A_SetCoolingParameters({3, 2.345, fan}), 1);
+            // The settings, all four pages, from the Analysis menu.
+            const QByteArray before = settingsRecord(st);
+            QStringList walked;
+            script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
+                auto& f = dynamic_cast<frmTASettings&>(d);
+                QApplication::processEvents();
+                for (int page = 0; page < 4; ++page) {
+                    f.tabTASettings->setTab(page);
+                    QApplication::processEvents();
+                    walked << tabThroughControls(f);
+                    if (page == 3) {
+                        // A swatch clicked opens the palette; Tab leaves it with no colour chosen.
+                        forms::O2kGrid& g = *f.ogrdColors_Display;
+                        for (int r = 0; r < 16; ++r) {
+                            testkit::clickCell(g, r, 1);
+                            QApplication::processEvents();
+                            if (QApplication::focusWidget())
+                                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                            walked << QStringLiteral("colour %1").arg(r);
+                        }
+                    }
+                }
+                testkit::click(f.cmdOK);
+            });
+            bar.clickTool(*bar.findTool(QStringLiteral("mnuThmSettings")));
+            ASSERT_TRUE(script.pending().isEmpty());
+            for (const char* name :
+                 {"txtFanDistanceValue_CoolingParams", "txtAmbientTempValue_Temperatures",
+                  "txtTempScalingULimitValue_Temperatures", "txtTempScalingLLimitValue_Temperatures",
+                  "txtTempWndMaxValue_Temperatures", "txtTempWndMinValue_Temperatures",
+                  "cboScalingModeValue_Temperatures", "cboTempWndValue_Temperatures",
+                  "cboRasterSizeValue_Display", "sldIsothermDensity_Display", "sldThickness_BoardParams",
+                  "sldAirVelocity_CoolingParams", "optDirection_CoolingParams", "optOrientation_BoardParams",
+                  "colour 15"})
+                EXPECT_TRUE(walked.contains(QLatin1String(name))) << name << " not walked";
+            EXPECT_EQ(settingsRecord(st).toHex().toStdString(), before.toHex().toStdString());
+        }
+
+        // The component dialog of U1, from the component tool and a click on the part.
+        const auto record = [&] {
+            thm::ComponentThermalParams p;
+            thm::THM_A_ComponentGet(u1, p);
+            const auto bytes = thm::EncodeComponentRecord({3, 0, p});
+            return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        };
+        const QByteArray before = record();
+        QList<int> rows;
+        script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+            auto& f = dynamic_cast<frmCmpThmParams&>(d);
+            QApplication::processEvents();
+            f.activateWindow();
+            QApplication::setActiveWindow(&f);
+            rows = tabThroughCells(*f.ogrdCmpThmParams, 1);
+            testkit::click(f.cmdOK);
+        });
+        bar.clickTool(*bar.findTool(QStringLiteral("3001")));
+        QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixelOf(*w, 40 * kMm, 20 * kMm));
+        ASSERT_TRUE(script.pending().isEmpty());
+        EXPECT_EQ(rows, QList<int>({1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13}));
+        EXPECT_EQ(record().toHex().toStdString(), before.toHex().toStdString());
+
+        // The active layers, from the Layout menu.
+        const QByteArray flags(reinterpret_cast<const char*>(E_SysTable(11)), 4);
+        int walkedLayers = 0;
+        script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+            auto& f = dynamic_cast<THMACTIV&>(d);
+            QApplication::processEvents();
+            f.activateWindow();
+            QApplication::setActiveWindow(&f);
+            walkedLayers = int(tabThroughCells(*f.ogrdF_Layer, 2).size());
+            testkit::click(f.cmdAccept);
+        });
+        bar.clickTool(*bar.findTool(QStringLiteral("M_ActiveLayers")));
+        ASSERT_TRUE(script.pending().isEmpty());
+        EXPECT_EQ(walkedLayers, 32);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(11)), 4).toHex(), flags.toHex());
+    }
+}
+
+// Typed and left, the fan distance in inches is taken in whole millimetres and shown as it reads back; the
+// same box entered and left again keeps that number.
+TEST_F(UntouchedDialogsTest, AFanDistanceTypedInInchesReadsBackAsTheMillimetresItHolds) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Inches")));
+    const struct {
+        int32_t held;
+        const char* shown;  // as the page opens
+        const char* typed;
+        int32_t taken;
+        const char* after;
+    } rows[] = {
+        {100, "3.94\"", "3.9", 99, "3.90\""},       // 99.06 mm
+        {101, "3.98\"", "4", 102, "4.02\""},        // 101.6 mm
+        {405, "15.94\"", "15.95", 405, "15.94\""},  // 405.13 mm
+        {0, "0.0\"", "20", 406, "15.98\""},         // 16 inches at most
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.held);
+        ASSERT_EQ(thm::THM_A_SetCoolingParameters({0, 0, r.held}), 1);
+        QString shown, after, again;
+        int32_t taken = -1, kept = -1;
+        script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
+            auto& f = dynamic_cast<frmTASettings&>(d);
+            QApplication::processEvents();
+            f.tabTASettings->setTab(1);
+            QApplication::processEvents();
+            QLineEdit* box = f.txtFanDistanceValue_CoolingParams;
+            shown = box->text();
+            testkit::typeInto(box, QString::fromLatin1(r.typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            taken = f.ThermalCoolingParams.fanDistance;
+            after = box->text();
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            kept = f.ThermalCoolingParams.fanDistance;
+            again = box->text();
+            testkit::click(f.cmdCancel);
+        });
+        bar.clickTool(*bar.findTool(QStringLiteral("mnuThmSettings")));
+        EXPECT_EQ(shown, QString::fromLatin1(r.shown));
+        EXPECT_EQ(taken, r.taken);
+        EXPECT_EQ(after, QString::fromLatin1(r.after));
+        EXPECT_EQ(kept, r.taken);
+        EXPECT_EQ(again, after);
+    }
+}
+
+// ---- pointer and run ------------------------------------------------------------------------------------
+
+// While a new label follows the pointer onto the snap step, the temperature read-out is taken where the
+// label stands (the snapped point the position read-out shows), not at the pixel under the pointer. A drop
+// on the view is a pointer event too: the position read-out and the kept point follow it.
+TEST_F(ThermalWindowTest, TheReadOutIsTakenAtTheSnappedMarkAndADropMovesThePosition) {
+    THMMAIN* w = openSnappingToWholeMillimetres();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    bar.clickTool(*bar.findTool(QStringLiteral("M_Centigrade")));
+    bar.clickTool(*bar.findTool(QStringLiteral("FT_Run")));
+    ASSERT_TRUE(w->HasResult());
+    bar.clickTool(*bar.band(QStringLiteral("FunctionTools"))->toolAt(6));
+    settle();  // the map drawn: the pointer is read again
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixelOf(*w, 10 * kMm, 35 * kMm));
+    ASSERT_EQ(w->ActiveToolOperation, 7);
+    const auto board = [](int32_t x, int32_t y) {
+        int32_t comp = 0;
+        double t = 0, tj = 0;
+        if (thm::THM_A_TemperatureGet(x, y, comp, t, tj) != 2) return QString();
+        return QStringLiteral("Board: ") + QString::number(t, 'f', 2) + QStringLiteral("\u00B0C");
+    };
+    // A pixel beside the hot part whose own point and snapped point read different temperatures.
+    QPoint at;
+    int32_t rawX = 0, rawY = 0, snapX = 0, snapY = 0;
+    for (int32_t x = 25 * kMm + 40000; x < 34 * kMm && at.isNull(); x += 70000) {
+        const QPoint p = pixelOf(*w, x, 20 * kMm + 40000);
+        w->PixelToDesign(p.x(), p.y(), rawX, rawY);
+        snapX = THMMAIN::SnapValue(rawX, kMm);
+        snapY = THMMAIN::SnapValue(rawY, kMm);
+        if (board(rawX, rawY) != board(snapX, snapY) && !board(snapX, snapY).isEmpty()) at = p;
+    }
+    ASSERT_FALSE(at.isNull()) << "no pixel where the snap changes the read-out";
+    w->ViewPicture->setFocus();
+    QTest::mouseMove(w->ViewPicture, at);
+    EXPECT_EQ(w->PointerMarkX, snapX);
+    EXPECT_EQ(w->PointerMarkY, snapY);
+    EXPECT_EQ(w->staMessage->panel(QStringLiteral("MSG"))->Text(), u' ' + board(snapX, snapY));
+    EXPECT_EQ(bar.findTool(QStringLiteral("ATB_XPos"))->caption(),
+              QStringLiteral("X= %1mm").arg(snapX / double(kMm), 0, 'f', 3));
+    testkit::pressKey(w->ViewPicture, os::vk::Escape);
+    ASSERT_EQ(w->ActiveToolOperation, 0);
+
+    // A project dropped where the pointer has not been (a file that is not there: the main program says so).
+    const QPoint drop = pixelOf(*w, 7 * kMm + 12345, 9 * kMm + 23456);
+    int32_t dropX = 0, dropY = 0;
+    w->PixelToDesign(drop.x(), drop.y(), dropX, dropY);
+    ASSERT_NE(dropX, w->view.LastPointX);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/X.OPB"))});
+    script.onMessageBox(ui::containing(QStringLiteral("Can't find project file: /nowhere/X.OPB")))
+        .answer(ui::Answer::OK);
+    testkit::dropOn(w->ViewPicture, &mime, Qt::CopyAction, drop);
+    settle();
+    EXPECT_EQ(w->view.LastPointX, dropX);
+    EXPECT_EQ(w->view.LastPointY, dropY);
+    EXPECT_EQ(w->PointerMarkX, dropX);
+    EXPECT_EQ(bar.findTool(QStringLiteral("ATB_XPos"))->caption(),
+              QStringLiteral("X= %1mm").arg(dropX / double(kMm), 0, 'f', 3));
+    EXPECT_EQ(bar.findTool(QStringLiteral("ATB_YPos"))->caption(),
+              QStringLiteral("Y= %1mm").arg(dropY / double(kMm), 0, 'f', 3));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+}
+
+// A close through the window system while the engine solves is answered with the one busy box, as the main
+// window answers it; the run ends with its result and the window stays.
+TEST_F(ThermalWindowTest, ACloseDuringTheRunIsAnsweredWithTheBusyBox) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+        .answer(ui::Answer::OK);
+    struct {
+        bool running = false, closed = true, viewEnabled = true;
+    } seen;
+    QObject::connect(w, &THMMAIN::EngineRunning, w, [&] {
+        seen.running = w->RunBusy;
+        seen.viewEnabled = w->ViewPicture->isEnabled();
+        seen.closed = testkit::closeBox(w);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("FT_Run")));
+    EXPECT_TRUE(seen.running);
+    EXPECT_FALSE(seen.viewEnabled);
+    EXPECT_FALSE(seen.closed);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->RunBusy);
+    EXPECT_TRUE(w->HasResult());
+    EXPECT_TRUE(w->ViewPicture->isEnabled());
+    ASSERT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
 }  // namespace

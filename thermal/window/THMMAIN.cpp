@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/helpers/files.h"
+#include "shared/modal.h"
 #include "shared/modwin/modwin.h"
 #include "shared/modwin/screen_clamp.h"
 #include "shared/modwin/view.h"
@@ -61,7 +65,9 @@ void THMMAIN::connectHandlers() {
         ViewPicture, &forms::PictureBox::OLEDragOver, this,
         [this](forms::DataObject& d, int& effect, int, int, float, float, int) { ViewDragOver(d, effect); });
     connect(ViewPicture, &forms::PictureBox::OLEDragDrop, this,
-            [this](forms::DataObject& d, int& effect, int, int, float, float) { ViewDragDrop(d, effect); });
+            [this](forms::DataObject& d, int& effect, int, int, float x, float y) {
+                ViewDragDrop(d, effect, x, y);
+            });
     ViewPicture->installEventFilter(this);
 }
 
@@ -83,8 +89,8 @@ void THMMAIN::changeEvent(QEvent* event) {
     forms::MainForm::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || isLoading() || isUnloaded() || StartFailed) return;
     // The main program reads the window's state from the module state: a minimise paints nothing that
-    // would publish it.
-    shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
+    // would publish it. A run stays published busy.
+    shared::PublishModuleState(ctx_, -1, RunBusy ? -1 : ActiveToolOperation);
     if (isMinimized() && ActiveToolOperation != 0)
         QTimer::singleShot(0, this, [this] {
             if (isMinimized() && ActiveToolOperation != 0) setWindowState(forms::WindowState::Normal);
@@ -214,9 +220,16 @@ void THMMAIN::InitSettingsPannel() {
 }
 
 void THMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
-    Q_UNUSED(mode);
     // A label that hangs on the pointer is finished or cancelled first.
     if (ActiveToolOperation != 0) Cancel = 1;
+    if (RunBusy) {
+        Cancel = 1;
+        // The window system's close is answered as the main window answers it while a module runs: the
+        // status line of the disabled window is where nobody looks.
+        if (mode == forms::UnloadMode::ControlMenu)
+            shared::ShowModuleBusy(ctx_.ui(), shared::Msg(ctx_, "Finish current operation for: ", "99688"),
+                                   caption());
+    }
 }
 
 void THMMAIN::Form_Unload(int& Cancel) {
@@ -305,6 +318,11 @@ void THMMAIN::AP_ExeCmd(const QString& sCommand) {
     const QStringList f = sCommand.split(u',');
     if (f.size() < 2 || (f[0] != u"O2KTHERM" && f[0] != u"All")) return;
     const QString verb = f[1];
+    if (RunBusy && (verb == u"UP" || verb == u"EX" || verb == u"LZ")) {
+        // The engine's board stays until the run has ended; the command follows then.
+        QTimer::singleShot(50, this, [this, sCommand] { AP_ExeCmd(sCommand); });
+        return;
+    }
     if (verb == u"RD") {
         RequestRedraw();
     } else if (WindowStateCommand(verb)) {
@@ -410,6 +428,39 @@ void THMMAIN::ShowIsothermDisplay() {
     hasResult_ = true;
     st_.DisplayMode = 4;
     UpdateChecks();
+}
+
+int32_t THMMAIN::RunEngine(const std::function<int32_t()>& step) {
+    // The engine solves on a thread of its own; it reads nothing but its own copy of the board and writes
+    // its result as it ends. Meanwhile the window repaints the picture it holds and answers a close (the
+    // busy box), its controls are disabled, and the other modules see it busy.
+    const shared::LongOperation busy(ctx_, this);
+    RunBusy = true;
+    int32_t result = 0;
+    std::atomic<bool> done{false};
+    bool served = false;
+    QEventLoop loop;
+    auto endWhenBoth = [&] {
+        if (done && served) loop.quit();
+    };
+    std::thread worker([&] {
+        try {
+            result = step();
+        } catch (...) {
+            result = 0;  // out of memory on a huge board: the run failed
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, endWhenBoth, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        served = true;
+        emit EngineRunning();
+        endWhenBoth();
+    });
+    loop.exec();
+    worker.join();
+    RunBusy = false;
+    return result;
 }
 
 void THMMAIN::SetBusyPointer(bool busy) {

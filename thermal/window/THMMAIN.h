@@ -72,7 +72,13 @@ public:
     void RequestRedraw() override;
     void DrawColorScale() override;
     void SetBusyPointer(bool busy) override;
+    int32_t RunEngine(const std::function<int32_t()>& step) override;
 
+signals:
+    // The engine has started to solve and the window serves its events.
+    void EngineRunning();
+
+public:
     // PreviewHost: the page drawing of the print preview (display code 1 board, 2 components, 4 both,
     // 8 isotherms, 0 as designed; arg2 the legend switch).
     int DrawPageContents(int32_t dc, int32_t& flags, int32_t& code, int32_t& legend, int32_t& arg3) override;
@@ -104,8 +110,11 @@ public:
     void ApplyGridSnapValue(int kind);
     void SetTemperatureUnit(int unit);
     void SetLengthUnit(int unit);
-    // The read-out of the board or junction temperature at a pixel of the view ("" off the board).
-    QString TemperatureReadOut(double px, double py) const;
+    // The read-out of the board or junction temperature at a design point ("" off the board).
+    QString TemperatureReadOutAt(int32_t x, int32_t y) const;
+    // The point the pointer operation and the temperature read-out take: the pointer's design point, clamped
+    // to the drawing area, which a label or box that follows the pointer moves onto the snap grid.
+    int32_t PointerMarkX = 0, PointerMarkY = 0;
     // The layout component under the design point within the pick tolerance (0: none).
     int32_t ComponentAt(int32_t x, int32_t y) const;
     // The design point under a pixel of the view.
@@ -205,6 +214,9 @@ public:
     QStringList LegendLabels;
     bool StartFailed = false;
     bool FullRepaint = true, RedrawBusy = false;
+    // While the engine solves the board: the window repaints what it shows, a close is answered with the
+    // busy box, and commands that would take the engine's board wait.
+    bool RunBusy = false;
     // The last grid drawn was coarser than the grid step.
     bool GridAdjusted = false;
     // From a new size of the view until a paint has drawn it: the pointer's positions would be stale.
@@ -230,7 +242,7 @@ private:
     void ViewMouseDown(int Button, int Shift, float X, float Y) override;
     void ViewMouseUp(int Button, int Shift, float X, float Y) override;
     void ViewDragOver(forms::DataObject& Data, int& Effect);
-    void ViewDragDrop(forms::DataObject& Data, int& Effect);
+    void ViewDragDrop(forms::DataObject& Data, int& Effect, float X, float Y);
     void ViewKeyPress(int& KeyAscii) override;
     void KeyboardClick(int Shift) override;
     void ComboChosen(forms::Tool* tool) override;
@@ -239,8 +251,9 @@ private:
     bool ShiftKeyCommand(int keyCode);
     void PointerReplay();
     bool CancelOptionPressed();
-    void TrackLabelDrag(int32_t x, int32_t y, bool unsnapped = false);
-    void TrackRubberBox(int32_t x, int32_t y, bool unsnapped);
+    // Each takes the pointer mark and may move it onto the snap grid.
+    void TrackLabelDrag(int32_t& x, int32_t& y, bool unsnapped = false);
+    void TrackRubberBox(int32_t& x, int32_t& y, bool unsnapped);
     void StartBox(int32_t x, int32_t y, double px, double py);
     void DrawShownMarks();
     void ReadStepTables();

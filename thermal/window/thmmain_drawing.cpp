@@ -218,6 +218,9 @@ void THMMAIN::DesignToPixel(int32_t x, int32_t y, double& px, double& py) const 
 }
 
 void THMMAIN::ViewPicture_Paint() {
+    // While the engine solves, the picture drawn stands (the module stays published busy); the drawing
+    // waits for the run's end.
+    if (RunBusy) return;
     const BusySign busy(*this);
     shared::PublishModuleState(ctx_, -1, ActiveToolOperation);
     if (!FullRepaint || RedrawBusy || ViewDC == 0) return;
@@ -469,10 +472,8 @@ void THMMAIN::PrintThermalView() {
                                     LegendShown ? -1 : 0, 0);
 }
 
-QString THMMAIN::TemperatureReadOut(double px, double py) const {
+QString THMMAIN::TemperatureReadOutAt(int32_t x, int32_t y) const {
     if (!hasResult_) return {};
-    int32_t x = 0, y = 0;
-    PixelToDesign(px, py, x, y);
     int32_t comp = 0;
     double t = 0, tj = 0;
     const int32_t kind = thm::THM_A_TemperatureGet(x, y, comp, t, tj);

@@ -469,7 +469,7 @@ void THMMAIN::ToolClick(forms::Tool* tool) {
         if (RunThermalAnalysis(ctx_, st_, *this)) {
             hasResult_ = true;
             // The read-out takes the message line over from the progress texts.
-            ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
+            ShowStatusMessage(TemperatureReadOutAt(PointerMarkX, PointerMarkY));
         }
         UpdateChecks();
     } else if (n == u"mnuThmSettings" || n == u"FT_Settings") {
@@ -708,7 +708,7 @@ void THMMAIN::SelectFunctionTool(int tool) {
     } else if (tool == 7) {
         if (RunThermalAnalysis(ctx_, st_, *this)) {
             hasResult_ = true;
-            ShowStatusMessage(TemperatureReadOut(lastX_, lastY_));
+            ShowStatusMessage(TemperatureReadOutAt(PointerMarkX, PointerMarkY));
         }
         UpdateChecks();
         CheckFunctionTool(9);

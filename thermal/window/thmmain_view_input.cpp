@@ -69,10 +69,14 @@ void THMMAIN::ViewMouseMove(int Button, int Shift, float X, float Y) {
     view.LastPointY = y;
     view.LastPixelX = X;
     view.LastPixelY = Y;
+    PointerMarkX = x;
+    PointerMarkY = y;
     const bool unsnapped = (Shift & 1) != 0;
-    if (ActiveToolOperation == 7) TrackLabelDrag(x, y, unsnapped);
-    if (ActiveToolOperation == 99) TrackRubberBox(x, y, unsnapped);
-    if (hasResult_ && st_.DisplayMode != 0) ShowStatusMessage(TemperatureReadOut(X, Y));
+    if (ActiveToolOperation == 7) TrackLabelDrag(PointerMarkX, PointerMarkY, unsnapped);
+    if (ActiveToolOperation == 99) TrackRubberBox(PointerMarkX, PointerMarkY, unsnapped);
+    // The temperature where the label or the box corner stands: the mark, snapped as they are.
+    if (hasResult_ && st_.DisplayMode != 0)
+        ShowStatusMessage(TemperatureReadOutAt(PointerMarkX, PointerMarkY));
 }
 
 int32_t THMMAIN::ComponentAt(int32_t x, int32_t y) const {
@@ -87,6 +91,8 @@ void THMMAIN::ViewMouseDown(int Button, int Shift, float X, float Y) {
     PixelToDesign(X, Y, x, y);
     view.LastPointX = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
     view.LastPointY = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+    PointerMarkX = view.LastPointX;
+    PointerMarkY = view.LastPointY;
     if (Button == 1 && ActiveToolOperation == 0 && (Shift & 1) != 0) {
         // Shift with the left button sets the box anchor on the snap grid; the click itself comes with the
         // release.
@@ -124,6 +130,8 @@ void THMMAIN::ViewMouseUp(int Button, int Shift, float X, float Y) {
         view.LastPointY = y;
         view.LastPixelX = X;
         view.LastPixelY = Y;
+        PointerMarkX = x;
+        PointerMarkY = y;
         if (ActiveToolOperation != 0) {
             ViewPicture->setEnabled(false);
             EndPointerOperation(false);
@@ -151,9 +159,22 @@ void THMMAIN::ViewDragOver(forms::DataObject& Data, int& Effect) {
     Effect = ActiveToolOperation == 0 && droppableProject(Data) ? 1 : 0;
 }
 
-void THMMAIN::ViewDragDrop(forms::DataObject& Data, int& Effect) {
+void THMMAIN::ViewDragDrop(forms::DataObject& Data, int& Effect, float X, float Y) {
     Effect = 0;
-    if (ActiveToolOperation != 0 || !droppableProject(Data)) return;
+    if (ActiveToolOperation != 0) return;
+    // The drop is a pointer event too: the read-out and the kept position follow it.
+    lastX_ = X;
+    lastY_ = Y;
+    int32_t x = 0, y = 0;
+    PixelToDesign(X, Y, x, y);
+    ShowCoordinates(x, y);
+    x = std::clamp(x, -shared::kDrawingArea, shared::kDrawingArea);
+    y = std::clamp(y, -shared::kDrawingArea, shared::kDrawingArea);
+    view.LastPointX = PointerMarkX = x;
+    view.LastPointY = PointerMarkY = y;
+    view.LastPixelX = X;
+    view.LastPixelY = Y;
+    if (!droppableProject(Data)) return;
     int quiet = 0;
     QString busyApp;
     shared::CheckAppsBusy(ctx_, quiet, busyApp);
@@ -246,7 +267,7 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
     TrackLabelDrag(x, y);
 }
 
-void THMMAIN::TrackLabelDrag(int32_t x, int32_t y, bool unsnapped) {
+void THMMAIN::TrackLabelDrag(int32_t& x, int32_t& y, bool unsnapped) {
     if (ActiveToolOperation != 7 || ViewDC == 0) return;
     if (CancelOptionPressed()) return;
     forms::Tool* turn = Menus.optionTools[0];

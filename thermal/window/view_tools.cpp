@@ -514,7 +514,7 @@ void THMMAIN::StartBox(int32_t x, int32_t y, double px, double py) {
     shared::SetViewCursor(ctx_, ViewPicture, 0);
 }
 
-void THMMAIN::TrackRubberBox(int32_t x, int32_t y, bool unsnapped) {
+void THMMAIN::TrackRubberBox(int32_t& x, int32_t& y, bool unsnapped) {
     if (ActiveToolOperation != 99 || ViewDC == 0) return;
     if (CancelOptionPressed()) return;
     if (!unsnapped && SnapPoint(x, y)) return;

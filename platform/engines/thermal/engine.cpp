@@ -352,6 +352,25 @@ int32_t THM_A_AnalyseBoard() {
     return 1;
 }
 
+int32_t MapPackageCode(int32_t code) {
+    switch (code) {
+        case 1:
+            return 39;
+        case 2:
+            return 36;
+        case 3:
+            return 30;
+        case 4:
+            return 33;
+        case 5:
+            return 42;
+        case 6:
+            return 15;
+        default:
+            return code < 10 || code > 54 ? 54 : code;
+    }
+}
+
 int32_t THM_A_ComponentGet(int32_t id, ComponentThermalParams& p) {
     Engine& e = engine();
     e.clearError();

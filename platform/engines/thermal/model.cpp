@@ -64,7 +64,8 @@ double RadiationCoefficient(double emissivity, double tC, double ambientC) {
     return emissivity * kStefanBoltzmann * (t * t + ta * ta) * (t + ta);
 }
 
-double MountingCoefficient(int32_t code) {
+double MountingCoefficient(int32_t stored) {
+    const int32_t code = MapPackageCode(stored);
     switch (code) {
         case 10:
         case 11:

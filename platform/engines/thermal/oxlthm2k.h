@@ -133,5 +133,9 @@ OXLTHM2K_EXPORT int32_t THM_L_LibraryFree();
 
 // The RGB value (0x00BBGGRR) of a palette number 0..15 as the thermal module maps them.
 OXLTHM2K_EXPORT uint32_t PaletteColour(int32_t number);
+// A package code as the component dialog shows and stores it: the older codes 1 to 6 as their families in
+// 10..54, any other code outside 10..54 as "Special Shape Plastic" (54). The analysis reads every stored code
+// through it too, so that a record accepted unchanged gives the same result.
+OXLTHM2K_EXPORT int32_t MapPackageCode(int32_t code);
 
 }  // namespace oxl::thm

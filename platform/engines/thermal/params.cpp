@@ -1,4 +1,5 @@
 // Analysis parameters: copies in and out, their checks, the settings file and the colour scale.
+#include <QLocale>
 #include <QString>
 #include <cmath>
 
@@ -23,8 +24,10 @@ int32_t refuse(const char* what) {
     return engine().fail(kErrBadValue, kFnSetParameters, what);
 }
 
+// The shortest text that reads back as the very number: a temperature typed in °F and kept in °C (77.7 °F is
+// 25.388888888888889 °C) comes back from the file as the dialog left it.
 QString number(double v) {
-    return QString::number(v, 'g', 15);
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 }  // namespace

@@ -222,6 +222,37 @@ TEST_F(ThermalEngine, ComponentsWithoutRecordsTakeNoPartAndSetWritesTheRecord) {
     EXPECT_FALSE(THM_A_ErrorMessage().empty());
 }
 
+// An older package code is computed as the code the component dialog shows and stores for it, so that the
+// dialog's Accept without a change gives the same temperatures; codes of other families differ.
+TEST_F(ThermalEngine, AnOlderPackageCodeIsComputedAsTheCodeItIsShownAs) {
+    square(40 * kMm);
+    ComponentThermalParams p;
+    p.minPower = p.maxPower = 0.5;
+    const int32_t c = place("Q1", 20 * kMm, 20 * kMm, 0, p);
+    ASSERT_TRUE(run()) << THM_A_ErrorMessage();
+    auto caseTemperature = [&](int32_t code) {
+        p.packageCode = code;
+        EXPECT_EQ(THM_A_ComponentSet(c, p), 1);
+        EXPECT_TRUE(THM_A_BoardShapeSet() && THM_A_AnalyseBoard()) << THM_A_ErrorMessage();
+        int32_t comp = 0;
+        double t = 0, tj = 0;
+        EXPECT_EQ(THM_A_TemperatureGet(20 * kMm, 20 * kMm, comp, t, tj), 1);
+        return t;
+    };
+    // The dialog's table: 1 DIL plastic, 2 SIL plastic, 3 flatpack plastic, 4 PGA plastic, 5 long form
+    // plastic, 6 cylindrical plastic; 0, 7, 60 special shape plastic.
+    const std::pair<int32_t, int32_t> shownAs[] = {{1, 39}, {2, 36}, {3, 30}, {4, 33},  {5, 42},
+                                                   {6, 15}, {0, 54}, {7, 54}, {60, 54}, {-3, 54}};
+    for (const auto& [old, shown] : shownAs) {
+        SCOPED_TRACE(old);
+        EXPECT_EQ(MapPackageCode(old), shown);
+        EXPECT_EQ(caseTemperature(old), caseTemperature(shown));
+    }
+    // Mounting by family: in-line (300) runs hotter than flatpack (1500) and special shape (500).
+    EXPECT_GT(caseTemperature(1), caseTemperature(54));
+    EXPECT_GT(caseTemperature(54), caseTemperature(3));
+}
+
 TEST_F(ThermalEngine, ReadOutTakesTheTopmostComponentThenTheBoard) {
     typicalBoard();
     ASSERT_TRUE(run());
@@ -431,6 +462,26 @@ TEST_F(ThermalEngine, ParametersRoundTripThroughTheSettingsFile) {
     EXPECT_EQ(t2.windowMax, 4000);
     EXPECT_EQ(t2.windowMin, 1600);
     EXPECT_EQ(THM_A_GetITDensity(), 125);
+
+    // Values with every digit a double holds come back as the very numbers.
+    TemperatureParams full = t;
+    full.ambient = (77.7 - 32) * 5.0 / 9.0;
+    full.upperLimit = 0.1 + 0.2 + 80;
+    full.windowMax = 4501.37;
+    BoardThermalParams fullBoard = b;
+    fullBoard.conductivity = 1.0 / 3.0;
+    ASSERT_EQ(THM_A_SetTemperatureParameters(full), 1);
+    ASSERT_EQ(THM_A_SetBoardParameters(fullBoard), 1);
+    ASSERT_NE(THM_A_SaveParameters(), 0);
+    THM_A_SetTemperatureParameters({});
+    THM_A_SetBoardParameters({});
+    THM_A_LoadParameters();
+    THM_A_GetTemperatureParameters(t2);
+    THM_A_GetBoardParameters(b2);
+    EXPECT_EQ(t2.ambient, full.ambient);
+    EXPECT_EQ(t2.upperLimit, full.upperLimit);
+    EXPECT_EQ(t2.windowMax, full.windowMax);
+    EXPECT_EQ(b2.conductivity, fullBoard.conductivity);
 }
 
 TEST_F(ThermalEngine, SettersRefuseValuesOutsideTheModel) {
