@@ -291,8 +291,8 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
     qint64 consumed = 0;
     int index = 0;  // next line to read
     int lineNo = 0;
-    // The status line shows the lines read only once the file has shown itself a wire list: a file
-    // refused by its first line never has a byte of it shown.
+    // The lines read are shown only once the file has shown itself a wire list (its header line then
+    // too): a file refused by its first line never has a byte of it shown.
     bool isWireList = false;
     QString text;
     std::vector<QString> fields;
@@ -305,8 +305,7 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
             lineNo = ++index;
             text = utf8 ? QString::fromUtf8(raw) : compat::fromAnsi(raw);
             text.remove(u' ');
-            if (progress &&
-                !progress(lineNo, percentOf(consumed, data.size()), isWireList ? text : QString())) {
+            if (isWireList && progress && !progress(lineNo, percentOf(consumed, data.size()), text)) {
                 status = RunCancelled;
                 return false;
             }

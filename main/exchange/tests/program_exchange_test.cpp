@@ -350,6 +350,7 @@ TEST_F(AsciiProgramTest, TheStatusLineShowsNoByteOfARefusedFileWhileTheBoxIsUp) 
     };
     QString duringBox, title, result;
     script.onFileDialog().answer(file);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
     script
         .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
                                       if (!shown.title.contains(QStringLiteral("ASCII load error")))
