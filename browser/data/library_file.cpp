@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include "platform/compat/paths.h"
@@ -34,8 +35,16 @@ int32_t CheckFileOpen(const QString& path, bool regularSeen) {
     return regular ? 0 : 1;
 }
 
+QString LibraryPathAsWritten(const QString& libDir, const QString& entry) {
+    // The folder may be stored with "\" and a drive; the entry may name a subfolder with "\".
+    QString name = compat::Trim(entry);
+    name.replace(u'\\', u'/');
+    return compat::paths::join(compat::paths::fromStored(libDir), name);
+}
+
 QString LibraryPath(const QString& libDir, const QString& entry) {
-    return compat::paths::resolvePathNoCase(libDir + u'\\' + compat::Trim(entry));
+    const QString path = LibraryPathAsWritten(libDir, entry);
+    return QFileInfo::exists(path) ? path : compat::paths::resolveNoCase(QString(), path);
 }
 
 int32_t OpenLibraryHeader(const QString& path, int32_t& directoryOffset, int32_t& count, QString* why) {

@@ -15,6 +15,9 @@ O2KBRWSR_EXPORT int32_t CheckFileOpen(const QString& path, bool regularSeen = fa
 // The library file of a search-list entry: the library folder and the trimmed entry, as a local path (any
 // letter case found).
 O2KBRWSR_EXPORT QString LibraryPath(const QString& libDir, const QString& entry);
+// The same path as written, no letter case looked up: the folder as this system names it (a stored "\"
+// and drive converted) and the entry joined to it with "/".
+O2KBRWSR_EXPORT QString LibraryPathAsWritten(const QString& libDir, const QString& entry);
 
 // Header size and directory entry size of the library container.
 inline constexpr int64_t LibraryHeaderBytes = 20;

@@ -373,7 +373,7 @@ TEST_F(ResultListTest, ProjectLibraryObjectsAreDroppedWithoutALibrary) {
     selectRows(w->resultList(1), {2});
     w->BuildUploadList(1);
     ASSERT_EQ(state().UploadList.size(), 2u);
-    EXPECT_EQ(state().UploadList[1].Library, libDir() + QStringLiteral("\\SAMPLE.SYMBOL"));
+    EXPECT_EQ(state().UploadList[1].Library, libDir() + QStringLiteral("/SAMPLE.SYMBOL"));
 }
 
 TEST_F(ResultListTest, TheOptionGridsShowTheCellUnderThePointerAsToolTip) {

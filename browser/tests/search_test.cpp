@@ -1,11 +1,16 @@
 // Searches through the window over the sample libraries, generated libraries in the temporary library
 // folder and the open design.
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "browser/tests/browser_fixture.h"
 #include "browser/tests/library_writer.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
+#include "platform/compat/inifile.h"
+#include "platform/testkit/env_guard.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::browser::test {
@@ -66,7 +71,58 @@ TEST_F(BrowserTest, PartSearchListsFoundPartsWithColumnsAndProjectStatus) {
     window()->OLESetDropData();
     ASSERT_EQ(dropped.size(), 2u);
     EXPECT_EQ(dropped[1].Status, 6);
-    EXPECT_EQ(dropped[1].Library, libDir() + QStringLiteral("\\SAMPLE.PART"));
+    EXPECT_EQ(dropped[1].Library, libDir() + QStringLiteral("/SAMPLE.PART"));
+}
+
+// The paths the browser builds from its folders name files as this system names them, whether the settings
+// keep a folder as this system names it (with or without a closing "/") or in the older stored form with a
+// drive and "\\": a drop record's Library is the library file as it is spelled on disk, and it holds the
+// record's Name; the registered-type profile and the element profile are found in the system folder.
+TEST_F(BrowserTest, DropRecordsAndProfilesNameTheirFilesAsThisSystemNamesThem) {
+    // The library kept on disk in other letters than the search list names it.
+    ASSERT_TRUE(
+        QFile::rename(libDir() + QStringLiteral("/SAMPLE.PART"), libDir() + QStringLiteral("/Sample.part")));
+    testkit::EnvGuard env;
+    env.set("OXLEN_DRIVE_Q", QFile::encodeName(root));
+    const struct {
+        const char* label;
+        QString lib, sys;
+    } cases[] = {
+        {"as this system names them", libDir(), sysDir()},
+        {"with a closing separator", libDir() + u'/', sysDir() + u'/'},
+        {"stored with a drive", QStringLiteral("Q:\\LIB"), QStringLiteral("q:\\SYS\\")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto ini = compat::IniFile::open(settingsPath());
+        ASSERT_TRUE(ini->write(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), c.lib));
+        ASSERT_TRUE(ini->write(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), c.sys));
+        ASSERT_TRUE(startFromTask());
+        EXPECT_EQ(state().RegTypeProfilePath, sysDir() + QStringLiteral("/O2KBRWSR.ini"));
+        EXPECT_TRUE(state().ElementProfileValid) << "the element profile of the system folder was read";
+        EXPECT_GT(state().ElementCodes.size(), 1u);
+
+        findNow(0, QStringLiteral("7404"));
+        ASSERT_EQ(listedNames(0), QStringList{QStringLiteral("7404")});
+        window()->resultList(0)->ItemAt(1)->setSelected(true);
+        std::vector<com::BwrSearchResult> dropped;
+        QObject receiver;
+        QObject::connect(browser(), &com::ModuleClass::LoadDropData, &receiver,
+                         [&](const std::vector<com::BwrSearchResult>& d) { dropped = d; });
+        window()->BuildUploadList(0);
+        window()->OLESetDropData();
+        ASSERT_EQ(dropped.size(), 2u);
+        EXPECT_EQ(dropped[1].Library, libDir() + QStringLiteral("/Sample.part"));
+        EXPECT_TRUE(QFileInfo(dropped[1].Library).isFile());
+        // The file named holds the record's part.
+        const int32_t lib =
+            E_OpenLibrary(QFile::encodeName(dropped[1].Library).constData(), "OxlenDLL20", -1);
+        ASSERT_GT(lib, 0);
+        EXPECT_GT(E_OpenLibToRead(lib, compat::toAnsi(dropped[1].Name).constData()), 0);
+        E_CloseLibrary(lib);
+        host->RouteCommand(QStringLiteral("O2KBRWSR"), QStringLiteral("O2KBRWSR,EX"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(BrowserTest, SymbolPackageAndPadstackSearchesAndTheProjectLibrary) {

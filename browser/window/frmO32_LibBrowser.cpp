@@ -414,7 +414,8 @@ void frmO32_LibBrowser::FormUpdate() {
     s_.CurrentHierarchy = DB_CurHier();
     ReadBrowserFolders(s_);
     ReadBrowserLibraryLists(s_);
-    s_.RegTypeProfilePath = s_.SysDir + QStringLiteral("\\O2KBRWSR.ini");
+    s_.RegTypeProfilePath =
+        compat::paths::join(compat::paths::fromStored(s_.SysDir), QStringLiteral("O2KBRWSR.ini"));
     shr::SettingsService& st = ctx.settings();
     const QString kept = st.GetFileName();
     st.SetFileName(s_.RegTypeProfilePath);
@@ -446,7 +447,9 @@ void frmO32_LibBrowser::FormUpdate() {
     s_.ElementProfileValid = false;
     progress("Parsing Spice Circuit Element Profiles ...", "3370");
     int32_t parsed = 1;
-    ParseElementProfiles(s_, parsed, s_.SysDir + QStringLiteral("\\elements.spc"));
+    ParseElementProfiles(
+        s_, parsed,
+        compat::paths::join(compat::paths::fromStored(s_.SysDir), QStringLiteral("elements.spc")));
     if (parsed == 0) {
         s_.ElementProfileValid = true;
         progress("Building Spice Subcircuit References ...", "3372");

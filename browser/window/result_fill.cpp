@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "browser/data/library_file.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/strings.h"
 #include "platform/forms/runtime.h"
@@ -251,9 +252,10 @@ void frmO32_LibBrowser::BuildUploadList(int Mode) {
         com::BwrSearchResult e;
         e.Status = kind | status;
         e.Name = name;
-        // Objects of the project library carry no library path, whatever their kind.
+        // Objects of the project library carry no library path, whatever their kind. Any other names its
+        // file as this system names it, so that the module it goes to can open it.
         const QString u = compat::UCase(compat::Trim(library));
-        e.Library = u.isEmpty() || u == u"PROJECT LIBRARY" ? QString() : s_.LibDir + u'\\' + library;
+        e.Library = u.isEmpty() || u == u"PROJECT LIBRARY" ? QString() : LibraryPath(s_.LibDir, library);
         s_.UploadList.push_back(e);
     }
 }

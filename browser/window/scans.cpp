@@ -244,7 +244,7 @@ void frmO32_LibBrowser::scanLibraries(int kind, std::vector<Result>& results, Bu
                 // the header it had then; another one is checked and its header read in one opening of the
                 // file. One kept under the entry's very name is found by the status alone: the file is there
                 // under that name, which is then the path the name's resolution gives.
-                const QString exact = compat::paths::fromStored(s_.LibDir + u'\\' + entry);
+                const QString exact = LibraryPathAsWritten(s_.LibDir, entry);
                 const LibraryInfoRows* rows = libraryInfo.kept(exact, infoKind);
                 const QString path = rows ? exact : LibraryPath(s_.LibDir, entry);
                 s_.CurrentFile = path;

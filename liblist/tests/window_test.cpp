@@ -14,6 +14,7 @@
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
 #include "platform/outside/text_viewer.h"
+#include "platform/testkit/env_guard.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::liblist::test {
@@ -251,6 +252,24 @@ TEST_F(WindowTest, TheFolderPanelChangesOnlyTheChosenKindsAndKeepsTheCase) {
     EXPECT_EQ(w->LibraryFiles[1], QStringList{QStringLiteral("Mine.symbol")});
     EXPECT_TRUE(w->F_Prn->isVisible());
     EXPECT_TRUE(w->F_Mopt[1]->isChecked());
+}
+
+// A drive whose folder cannot be entered shows that folder as this system names it, and its Accept names
+// it as not found.
+TEST_F(WindowTest, ADriveWhoseFolderIsMissingShowsAndNamesThatFolder) {
+    testkit::EnvGuard env;
+    const QString missing = dir.path() + QStringLiteral("/no drive here");
+    env.set("OXLEN_DRIVE_Q", QFile::encodeName(missing));
+    LDCMAIN* w = start();
+    ASSERT_NE(w, nullptr);
+    w->F_Mopt[0]->setChecked(true);
+    w->Drive1->setDrive(QStringLiteral("q:"));
+    EXPECT_EQ(w->CurPath->text(), missing);
+    EXPECT_FALSE(w->Dir1->isVisible());
+    w->F_Chg[0]->setChecked(true);
+    script.onMessageBox(containing(QStringLiteral("Path not found: ") + missing)).answer(Answer::OK);
+    w->DskAccept->click();
+    EXPECT_EQ(w->LibraryFolders[0], folder);
 }
 
 TEST_F(WindowTest, AListFileThatCannotBeCreatedIsReportedWithItsPath) {

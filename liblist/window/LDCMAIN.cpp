@@ -468,7 +468,8 @@ void LDCMAIN::Drive1_Change() {
         Dir1->setPath(root);
     } else {
         Dir1->setVisible(false);
-        CurPath->setText(Drive1->Drive().left(2) + u'\\');
+        // The folder the drive stands for on this system, which the Accept then names as not found.
+        CurPath->setText(root);
     }
 }
 

@@ -200,6 +200,8 @@ void AsciiProjectReader::LoadError(int kind, const QString& text) {
     if (kind == kUnknown) title += shared::Msg(ctx_, "Unrecognized record type", "991367");
     if (kind == kSequence) title += shared::Msg(ctx_, "Incorrect record sequence", "99773");
     const QString body = FileName.isEmpty() ? text : FileName + QStringLiteral("\r\n") + text;
+    // While the box is up the status line says what it says, not the record read last.
+    if (run_.ShowStatus) run_.ShowStatus(title);
     ctx_.ui().msgBox(body, ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, title);
 }
 
@@ -274,6 +276,8 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         } else {
             if (readFailed_) {
                 // The file went bad while it was read (it grew past any project, the disk failed).
+                if (run_.ShowStatus)
+                    run_.ShowStatus(shared::Msg(ctx_, "Can't read file: ", "99336") + FileName);
                 ctx_.ui().msgBox(shared::Msg(ctx_, "Can't read file: ", "99336") + FileName +
                                      QStringLiteral("\r\n") + in.errorString(),
                                  ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
@@ -332,7 +336,9 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
             if (inPlace) UnsplitAsciiFieldsInPlace(lineAt, fields.views, fields.count);
             return Excerpt(line);
         };
-        if (run_.RecordCount == 1 && run_.ShowStatus) run_.ShowStatus(QStringLiteral("Tp:") + Str(fields[0]));
+        // The record type goes to the status line once the record was taken: a refused file (a binary one
+        // above all) never has a byte of it shown there.
+        const QString type = run_.RecordCount == 1 && run_.ShowStatus ? Str(fields[0]) : QString();
         numbersOk_ = true;
         code_ = 0;
         const int result = checkOnly ? check(fields) : record(fields);
@@ -347,6 +353,7 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
             return;
         }
         if (result < 0) return;
+        if (!type.isEmpty()) run_.ShowStatus(QStringLiteral("Tp:") + type);
         if (result == 0 && code == 9999) {
             if (!checkOnly) putTables();
             status = 0;

@@ -24,8 +24,9 @@ namespace {
 const QString kCountry = QStringLiteral("COUNTRY");
 
 QString BuildLanguagePath(const SettingsStore& s, const SettingsService& svc) {
-    // The service gives the program folder as the prefix to which "COUNTRY\" is appended directly.
-    return svc.LanguageFolder() + QStringLiteral("COUNTRY\\") + CurrentLanguage(s).Folder;
+    // The service gives the program folder as the prefix to which "COUNTRY/" is appended directly: the
+    // path names the folder on this system for every module and peer that reads it.
+    return svc.LanguageFolder() + QStringLiteral("COUNTRY/") + CurrentLanguage(s).Folder;
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ void SwitchLanguage(SettingsStore& s, SettingsService& svc, SettingsHost& host) 
     if (s.SelectedLanguage == s.LoadedLanguage) return;
     svc.WriteSetting(kCountry, QStringLiteral("Default"), PlainNum(s.SelectedLanguage));
     SetLanguagePath(s, svc);
-    const QString file = compat::Trim(QString(s.LanguagePath + QStringLiteral("\\O2klocal.txt")));
+    const QString file = compat::paths::join(compat::Trim(s.LanguagePath), QStringLiteral("O2klocal.txt"));
     shr::L32_Object_Delete();
     shr::L32_Object_Create(QFile::encodeName(compat::paths::fromStored(file)).toStdString());
     host.NotifyAll(QStringLiteral("LZ"));

@@ -44,8 +44,13 @@ void ReadLibraryLists(const SettingsService& svc, LibraryLists& lists) {
 }
 
 void ReadPadstackFile(SettingsStore& s, const SettingsService& svc) {
-    s.PadstackFile = svc.ReadSetting(QStringLiteral("PADSTACKS"), QStringLiteral("I"),
-                                     s.folders.LibDir + QStringLiteral("\\PADSTACK.PADSTACK"));
+    // The default keeps the form of the library folder: one this system names ("/data/LIB") is joined
+    // with "/", one stored in the older form ("C:\Oxlen 2000\LIB") keeps the "\" its readers expect.
+    const QString& lib = s.folders.LibDir;
+    const QChar separator = lib.startsWith(u'/') ? u'/' : u'\\';
+    s.PadstackFile = svc.ReadSetting(
+        QStringLiteral("PADSTACKS"), QStringLiteral("I"),
+        compat::paths::withoutTrailingSeparator(lib) + separator + QStringLiteral("PADSTACK.PADSTACK"));
     detail::SetKernelPath("PADSTACKSI", s.PadstackFile);
 }
 

@@ -14,13 +14,15 @@ QString BackupFileName(const QString& jobFolder, const QString& projectName, con
     // The name goes into a file name: separators would leave the job folder.
     name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
     if (name.isEmpty() || name == u"." || name == u"..") name = QStringLiteral("Untitled");
+    QString tail;
     if (!projectFile.isEmpty()) {
         const QString folder = QFileInfo(projectFile).absoluteDir().absolutePath();
         const QByteArray hash =
             QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-        name += QLatin1Char('-') + QString::fromLatin1(hash);
+        tail = QLatin1Char('-') + QString::fromLatin1(hash);
     }
-    return QDir(jobFolder).filePath(name + QStringLiteral(".BAK"));
+    // A project name as long as the system allows still has a backup: the name shortened, never the tail.
+    return compat::NameBeside(QDir(jobFolder).filePath(name), QString(), tail + QStringLiteral(".BAK"));
 }
 
 bool WriteBackupAtomically(const QString& path, const SaveFunction& save, QString* why) {
@@ -36,7 +38,8 @@ bool WriteBackupAtomically(const QString& path, const SaveFunction& save, QStrin
         return kind.isEmpty() ? QString() : QStringLiteral("the name is ") + kind;
     };
     if (const QString kind = planted(path); !kind.isEmpty()) return fail(kind);
-    const QString temp = target.absoluteDir().filePath(QStringLiteral(".%1.part").arg(target.fileName()));
+    const QString temp =
+        compat::NameBeside(target.absoluteFilePath(), QStringLiteral("."), QStringLiteral(".part"));
     QString error;
     QFile::remove(temp);  // left by a killed backup; a link there is removed, never followed
     if (!save(temp, error) || !QFileInfo(temp).isFile()) {

@@ -11,7 +11,7 @@ namespace oxl::main {
 
 // The backup file of a project: "<job folder>/<project name>.BAK" for a project never saved; for a saved
 // one "<name>-<8 hex digits of its folder>.BAK", so that two projects of one name in different folders do
-// not overwrite each other's backup.
+// not overwrite each other's backup. A name too long for the file system is shortened as NameBeside does.
 OXLEN_MAIN_EXPORT QString BackupFileName(const QString& jobFolder, const QString& projectName,
                                          const QString& projectFile);
 

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -45,6 +47,37 @@ std::string followLinks(std::string p) {
         p = target.front() == '/' ? target : folderOf(p) + '/' + target;
     }
     return {};
+}
+
+// FNV-1a: a short tag that tells long names apart, the same in every run.
+uint32_t nameTag(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (const unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// The name beside target that a writer works under: target's name between prefix and suffix. A name the
+// folder's file system (or the path length) cannot take so keeps as much of its start as fits, cut between
+// letters, and "~" with eight hexadecimal digits of the whole name: a name the system takes as a target
+// always has a temporary name, and two long targets never share one.
+std::string besideName(const std::string& target, const std::string& prefix, const std::string& suffix) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = NAME_MAX;
+    size_t room = size_t(limit);
+    if (folder.size() + room > PATH_MAX - 1)
+        room = PATH_MAX - 1 > folder.size() ? PATH_MAX - 1 - folder.size() : 0;
+    const size_t fixed = prefix.size() + suffix.size();
+    if (name.size() + fixed <= room) return folder + prefix + name + suffix;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "~%08x", unsigned(nameTag(name)));
+    const size_t tail = fixed + std::strlen(tag);
+    size_t keep = room > tail ? std::min(room - tail, name.size()) : 0;
+    // A letter of several bytes is kept whole or not at all.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return folder + prefix + name.substr(0, keep) + tag + suffix;
 }
 
 void syncFolder(const std::string& folder) {
@@ -138,7 +171,7 @@ bool SafeFileWriter::open() {
     // A file the user may not write is not replaced behind his back (not even by root, who could).
     if (d->exists && ((d->old.st_mode & 0222) == 0 || ::access(d->target.c_str(), W_OK) != 0))
         return d->fail(kPermissionDenied);
-    d->temp = d->target + ".tmp~";
+    d->temp = besideName(d->target, std::string(), ".tmp~");
     ::unlink(d->temp.c_str());  // left by a killed writer; a link there is removed, never followed
     // Private until it has the old file's permissions.
     d->fd = ::open(d->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -295,6 +328,13 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* erro
     const bool ok = w.open() && w.write(bytes) && w.commit();
     if (!ok && error) *error = w.error();
     return ok;
+}
+
+QString NameBeside(const QString& path, const QString& prefix, const QString& suffix) {
+    return QFile::decodeName(besideName(QFile::encodeName(path).toStdString(),
+                                        QFile::encodeName(prefix).toStdString(),
+                                        QFile::encodeName(suffix).toStdString())
+                                 .c_str());
 }
 
 bool MoveFileSafely(const QString& from, const QString& to, ExistingTarget existing, QString* error) {

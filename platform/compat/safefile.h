@@ -2,10 +2,10 @@
 // The one way the suite writes a file and the one way it reads a whole file.
 //
 // Writing: the bytes go to "<target>.tmp~" (one fixed name per target, so a killed writer leaves at most that
-// one file, replaced by the next run) and are renamed over the target when complete: the target is either the
-// old file or the new one, never a cut one. A final symbolic link is refused unless the caller follows links
-// (no writer of the suite does); a target that is not a regular file (a folder, FIFO or device) is always
-// refused; a replaced file keeps its permissions.
+// one file, replaced by the next run; for a name too long for that, NameBeside's shortened form) and are
+// renamed over the target when complete: the target is either the old file or the new one, never a cut one. A
+// final symbolic link is refused unless the caller follows links (no writer of the suite does); a target that
+// is not a regular file (a folder, FIFO or device) is always refused; a replaced file keeps its permissions.
 //
 // Reading: only a regular file (a link to one counts as one), never more than the format can hold; a FIFO
 // would block and a device never end.
@@ -70,6 +70,12 @@ private:
 // Writes all of bytes to path through a SafeFileWriter; error (may be null) as SafeFileWriter::error().
 OXL_COMPAT_EXPORT bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                                        FinalLink links = FinalLink::Refuse);
+
+// The path beside path whose name is path's name between prefix and suffix ("<name>.tmp~"), kept within
+// the length the folder's file system takes for a name: a name too long for that keeps as much of its start
+// as fits (cut between letters) followed by "~" and eight hexadecimal digits of the whole name. The same
+// path for the same arguments, so that what a killed writer left is found again.
+OXL_COMPAT_EXPORT QString NameBeside(const QString& path, const QString& prefix, const QString& suffix);
 
 // Gives a finished file its final name (an engine's results, a file written beside its target): only a
 // regular file is moved, never a link; a regular file at `to` is replaced only with ExistingTarget::Replace

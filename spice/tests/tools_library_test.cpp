@@ -147,7 +147,7 @@ TEST_F(ToolsLibraryTest, PartNamingALibrarySubcircuitGivesTheComponentItsOwnTag)
     QFile::remove(dir.filePath(QStringLiteral("sbk/OPAMP.SBC")));
     // The report lists the file in its sub-folder with the header's description.
     const PreprocessResult r = RunPreprocessReport(QStringLiteral("SBK"));
-    EXPECT_TRUE(r.report.contains(QStringLiteral("SBK\\AUDIO\\OPAMP.SBC [Audio amplifier]")))
+    EXPECT_TRUE(r.report.contains(QStringLiteral("SBK/AUDIO/OPAMP.SBC [Audio amplifier]")))
         << r.report.toStdString();
 }
 

@@ -1068,7 +1068,8 @@ TEST_F(ToolsTagsTest, ReportVerdictsNameTheirReasons) {
               0);
     r = report();
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.report.contains(QStringLiteral("NOSUCHSUB.SBC file not found]"))) << r.report.toStdString();
+    EXPECT_TRUE(r.report.contains(QStringLiteral(" [SBK/NOSUCHSUB.SBC file not found]")))
+        << r.report.toStdString();
     OA_Delete(C_CompTextArray(x1), OA_GetCount(C_CompTextArray(x1)));
     // A circuit of the design that names no input/output nodes: said so, and the circuit is checked.
     build.hierarchy("SUBA", "SUBAPAGE");

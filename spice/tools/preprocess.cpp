@@ -11,6 +11,7 @@
 
 #include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/paths.h"
 #include "shared/family/hier_stack.h"
 #include "shared/spicedata/hierarchy.h"
 #include "shared/spicedata/netlist.h"
@@ -291,9 +292,8 @@ struct Run {
                 break;
             case 6:
                 to += QLatin1StringView(" [");
-                to += folder;
-                to += u'\\';
-                to += r.name;
+                // The file as this system names it.
+                to += compat::paths::join(folder, r.name);
                 to += codeText(6);
                 break;
             default:
@@ -587,8 +587,9 @@ PreprocessResult RunPreprocessReport(const QString& subcircuitFolder, ReportMess
         if (!heading) run.report += kNl + kNl + run.msg("Library Subcircuits: ", "34154") + kNl + kNl;
         heading = true;
         e.state = 2;
-        run.report += subcircuitFolder + u'\\' + (e.family.isEmpty() ? QString() : e.family + u'\\') +
-                      e.name + QStringLiteral(".SBC [") + e.description + QStringLiteral("]") + kNl;
+        run.report +=
+            compat::paths::join(subcircuitFolder, e.family.isEmpty() ? e.name : e.family + u'/' + e.name) +
+            QStringLiteral(".SBC [") + e.description + QStringLiteral("]") + kNl;
     }
     // The shown circuit again; failing that is an error of its own, not a defect of the circuit.
     if (DB_CurHier() != current && DB_SetCurHier(current) == 0) {

@@ -32,6 +32,28 @@ QList<QByteArray> splitLines(const QByteArray& data) {
     return lines;
 }
 
+// The line (from 1) of the first byte that no text of either format holds (a control character other than
+// tab, line ends, form feed and the end-of-file mark), 0 when there is none: such a file is no list at all,
+// and no line of it is shown or quoted.
+int binaryLine(const QByteArray& data) {
+    int line = 1;
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20) continue;
+        if (c == '\n') {
+            ++line;
+        } else if (c == '\r') {
+            if (i + 1 == n || data[i + 1] != '\n') ++line;
+        } else if (c != '\t' && c != '\f' && c != '\v' && c != 0x1A) {
+            return line;
+        }
+    }
+    return 0;
+}
+
+const QString kNotAWireList = QStringLiteral("not a wire list");
+
 int percentOf(qint64 read, qint64 total) {
     // Files of 64 bytes or fewer have no 128-byte scale to show a share of.
     const qint64 scale = std::llround(double(total) / 128.0);
@@ -257,12 +279,21 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
     out = WireList{};
     error = ImportError{};
     error.file = file;
+    if (const int line = binaryLine(data)) {
+        error.code = ErrInvalidRecord;
+        error.argument = kNotAWireList;
+        error.line = line;
+        return RunFailed;
+    }
     const QList<QByteArray> lines = splitLines(data);
     // A list written by a UTF-8 editor keeps its letters; any other is Windows-1252.
     const bool utf8 = compat::isUtf8BeyondAscii(data);
     qint64 consumed = 0;
     int index = 0;  // next line to read
     int lineNo = 0;
+    // The lines read are shown only once the file has shown itself a wire list (its header line then
+    // too): a file refused by its first line never has a byte of it shown.
+    bool isWireList = false;
     QString text;
     std::vector<QString> fields;
     // Reads the next non-empty line, blanks removed; false at the end of the file or on Cancel.
@@ -274,7 +305,7 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
             lineNo = ++index;
             text = utf8 ? QString::fromUtf8(raw) : compat::fromAnsi(raw);
             text.remove(u' ');
-            if (progress && !progress(lineNo, percentOf(consumed, data.size()), text)) {
+            if (isWireList && progress && !progress(lineNo, percentOf(consumed, data.size()), text)) {
                 status = RunCancelled;
                 return false;
             }
@@ -305,12 +336,14 @@ RunStatus ParseWireList(const QByteArray& data, const QString& file, const NameD
     // length is read. A file that does not begin so is no wire list; its first line (bytes of a binary file
     // perhaps) is not shown.
     if (fields.size() < 2 || fields[0] != QStringLiteral("(PATH") || fields[1].indexOf(u'(') < 0)
-        return fail(ErrInvalidRecord, QStringLiteral("not a wire list"));
+        return fail(ErrInvalidRecord, kNotAWireList);
     const QString project = fields[1].left(fields[1].indexOf(u'('));
     // The name becomes the project's file in the job folder: a path in its place is refused, never cut.
     if (const QString why = compat::paths::plainNameRefusal(project); !why.isEmpty())
         return fail(ErrInvalidRecord, QStringLiteral("%1 - the project name is no name: %2").arg(text, why));
     out.project = keepName(project);
+    isWireList = true;
+    if (progress && !progress(lineNo, percentOf(consumed, data.size()), text)) return RunCancelled;
 
     for (;;) {
         if (!next()) return status;
@@ -435,6 +468,12 @@ RunStatus ParseOrcadNet(const QByteArray& data, const QString& file, const NameD
         int line;
     };
     std::vector<Token> tokens;
+    if (const int line = binaryLine(data)) {
+        error.code = ErrInvalidRecord;
+        error.argument = kNotAWireList;
+        error.line = line;
+        return RunFailed;
+    }
     const QList<QByteArray> lines = splitLines(data);
     const bool utf8 = compat::isUtf8BeyondAscii(data);
     qint64 consumed = 0;

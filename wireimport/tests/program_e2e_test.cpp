@@ -312,6 +312,83 @@ TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWi
     EXPECT_EQ(window().moduleHost().moduleOf(QStringLiteral("O2KWRIMP")), nullptr);
 }
 
+// A file refused as no wire list (a binary file in either format, a letter, a list whose header is
+// followed by binary bytes) never has a byte of it in the status line: while the refusal's box is up the
+// line already says why, and so does a dictionary that cannot be read.
+TEST_F(WireImportProgramTest, TheStatusLineShowsNoByteOfARefusedFileAndSaysWhyWhileTheBoxIsUp) {
+    WIMPMAIN* w = startWindow();
+    ASSERT_NE(w, nullptr);
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0QZX\r\n";
+    const QByteArray binary(png, sizeof png - 1);
+    const struct {
+        const char* file;
+        int format;
+        QByteArray bytes;
+        const char* foreign;  // a text of the file's bytes the status line must never show
+    } cases[] = {
+        {"picture.wrl", 0, binary, "PNG"},
+        {"picture.net", 1, binary, "PNG"},
+        {"letter.wrl", 0, QByteArray("Dear reader,\r\nthis is a letter.\r\n"), "Dear"},
+        {"halfbinary.wrl", 0, QByteArray("(PATH,HALF()\r\n(COMPONENTS\r\nQZX\x01\x02\r\n)\r\n)\r\n"), "QZX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = job + QLatin1String(c.file);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        ASSERT_TRUE(testkit::chooseMenu(
+            *w->menuBar(), {QStringLiteral("Format"), c.format == 0 ? QStringLiteral("Tarvex/Oxlen")
+                                                                    : QStringLiteral("OrCad PCB II")}));
+        script.onFileDialog().answer(file);
+        QTest::mouseClick(w->F_InpFile[0], Qt::LeftButton);
+        script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+        // The status line is read while the box is up.
+        QString duringBox, boxText;
+        ui::Matcher refusal{[&](const ui::Shown& shown) {
+                                if (!shown.text.contains(QLatin1String("not a wire list"))) return false;
+                                duringBox = statusLine(*w);
+                                boxText = shown.text;
+                                return true;
+                            },
+                            QStringLiteral("the refusal")};
+        script.onMessageBox(refusal).answer(Answer::OK);
+        QTest::mouseClick(w->F_Continue, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(w->LastResult.status, RunFailed);
+        EXPECT_TRUE(boxText.contains(QLatin1String(c.file))) << boxText.toStdString();
+        EXPECT_FALSE(boxText.contains(QLatin1String(c.foreign))) << boxText.toStdString();
+        EXPECT_TRUE(duringBox.startsWith(QLatin1String(" Wirelist Import failed - ")))
+            << duringBox.toStdString();
+        EXPECT_TRUE(duringBox.endsWith(QLatin1String("not a wire list"))) << duringBox.toStdString();
+        EXPECT_FALSE(duringBox.contains(QLatin1String(c.foreign))) << duringBox.toStdString();
+        for (const QChar ch : duringBox) EXPECT_TRUE(ch.isPrint()) << int(ch.unicode());
+        EXPECT_EQ(statusLine(*w), duringBox) << "the line keeps the answer after the box";
+    }
+
+    // A dictionary that is no regular file: the line names it and why while the box is up.
+    const QString folder = dataFolder() + QStringLiteral("/SYS/FOLDER.OXD");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString duringBox;
+    script.onFileDialog(containing(QStringLiteral("Select Dictionary file for Part Names:"))).answer(folder);
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      duringBox = statusLine(*w);
+                                      return shown.text.contains(QStringLiteral("Can't read file: "));
+                                  },
+                                  QStringLiteral("the dictionary refusal")})
+        .answer(Answer::OK);
+    QTest::mouseClick(w->F_InpFile[1], Qt::LeftButton);
+    EXPECT_TRUE(duringBox.startsWith(QLatin1String("Can't read file: FOLDER.OXD")))
+        << duringBox.toStdString();
+    EXPECT_FALSE(duringBox.contains(QLatin1String("Parsing"))) << duringBox.toStdString();
+    w->AP_ExeCmd(QStringLiteral("All,EX"));
+    settle();
+}
+
 // A name with an inch mark keeps its quote through an import, the main program's wire-list export and an
 // import of that export; a pin written "2A" is pin 2.
 TEST_F(WireImportProgramTest, AQuoteInANameSurvivesExportAndImportAndAPinIsReadByItsNumber) {

@@ -304,9 +304,13 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
     if (chosen && ReadNameDictionary(dlg.FileName, dict, &why)) {
         showPath(Index, dlg.FileName);
     } else {
-        if (chosen)
+        if (chosen) {
+            // While the box is up the status line gives its answer, not the step that failed.
+            showStatus(msg("Can't read file: ", "99365") + QFileInfo(dlg.FileName).fileName() +
+                       (why.isEmpty() ? QString() : QStringLiteral(" (") + why + u')'));
             ctx_.ui().msgBox(msg("Can't read file: ", "99365") + dlg.FileName,
                              ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal, why);
+        }
         dict.assign(1, {});
         showPath(Index, SysDir);
     }
@@ -408,14 +412,16 @@ void WIMPMAIN::F_Continue_Click() {
     if (!LastResult.fileRead) {
         // The file could not be read: the reader never ran, so there is no result to show.
         const QString cannot = msg("Can't read file: ", "99365");
-        ctx_.ui().msgBox(cannot + LastResult.error.file,
-                         ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
-                         LastResult.error.argument);
         status = failed + cannot + QFileInfo(LastResult.error.file).fileName();
         if (!LastResult.error.argument.isEmpty()) {
             while (status.endsWith(u' ')) status.chop(1);
             status += QStringLiteral(" (") + LastResult.error.argument + u')';
         }
+        // The status line says it while the box is up, never the last line read.
+        showStatus(status);
+        ctx_.ui().msgBox(cannot + LastResult.error.file,
+                         ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,
+                         LastResult.error.argument);
     } else if (LastResult.status == RunDone) {
         status = msg(" Wirelist imported O.K", "3045");
     } else if (LastResult.status == RunCancelled) {
@@ -426,6 +432,7 @@ void WIMPMAIN::F_Continue_Click() {
         // The unresolved references can be many: they are listed in the information window, the
         // message box says only why the import stopped.
         if (!LastResult.unresolved.isEmpty()) shown.argument.clear();
+        showStatus(status);
         // A component or node the kernel refused is told as an import message, any other failure as a
         // load error.
         ctx_.ui().msgBox(shown.describe(localise), ui::mb::OKOnly | ui::mb::Exclamation | ui::mb::SystemModal,

@@ -135,6 +135,41 @@ TEST_F(ProjectNamesTest, NamesWithAnyLetterAreSavedAsTypedAndOpenFromTheDialogAn
     }
 }
 
+// A project file whose name is as long as the system takes (255 bytes, in letters of two and three bytes)
+// is saved under exactly that name through Save As, saved again over itself, and opens after a restart
+// with its circuits; nothing else is left in its folder.
+TEST_F(ProjectNamesTest, ANameAsLongAsTheSystemTakesIsSavedUnderItselfAndOpensAfterARestart) {
+    start();
+    const QString job = dataFolder() + QStringLiteral("/JOB/");
+    openFromDialog(job + QStringLiteral("SPICEDEMO.OPB"));
+    const QStringList demo = circuits();
+    ASSERT_GE(demo.size(), 2) << demo.join(u',').toStdString();
+    // "é" two bytes, "€" three: 2 + 81 * 3 + 3 * 2 + 4 = 255.
+    const QString name =
+        QStringLiteral("Pr") + QString(81, QChar(0x20AC)) + QString(3, QChar(0xE9)) + QStringLiteral(".OPB");
+    ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    const QString folder = home() + QStringLiteral("/lang");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + u'/' + name;
+    saveAs(file);
+    ASSERT_EQ(openPath(), file);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    // Saved again over itself: the temporary file beside it fits the folder as well.
+    window().project().SetProjectChanged(1);
+    clickTool(QStringLiteral("mnuSavedb"));
+    EXPECT_FALSE(window().IsProjectChanged());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    script.onMessageBox(containing(QStringLiteral("Exit Oxlen 2000"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+
+    start();
+    ASSERT_NE(openPath(), file);
+    openFromDialog(file);
+    EXPECT_EQ(openPath(), file);
+    EXPECT_EQ(circuits(), demo);
+    EXPECT_TRUE(window().caption().contains(name.section(u'.', 0, 0))) << window().caption().toStdString();
+}
+
 // A project named with "&" ("R&D v1.2.OPB", "A&&B.OPB") shows in the File menu's recent entries exactly as
 // saved and opens from there: the "&" never turned into a mnemonic that hid it or left a wrong path.
 TEST_F(ProjectNamesTest, RecentEntriesShowAndOpenNamesWithAmpersands) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -329,6 +330,45 @@ TEST_F(AsciiProgramTest, HostileFilesAreRefusedNamedAndLeaveTheOpenProjectAsItWa
     EXPECT_EQ(refusals.size(), 1);
     EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
     EXPECT_EQ(now(), before);
+}
+
+// A binary file chosen as an ASCII project is refused without a byte of it in the load window's status
+// line: while the refusal's box is up the line says what the box says.
+TEST_F(AsciiProgramTest, TheStatusLineShowsNoByteOfARefusedFileWhileTheBoxIsUp) {
+    start();
+    const QString file = dataFolder() + QStringLiteral("/JOB/picture.OPA");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0QZX\r\n";
+        f.write(png, sizeof png - 1);
+    }
+    const auto loadWindow = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<OXLLASC*>(w); form && form->isVisible()) return form;
+        return static_cast<OXLLASC*>(nullptr);
+    };
+    QString duringBox, title, result;
+    script.onFileDialog().answer(file);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script
+        .onMessageBox(ui::Matcher{[&](const ui::Shown& shown) {
+                                      if (!shown.title.contains(QStringLiteral("ASCII load error")))
+                                          return false;
+                                      title = shown.title;
+                                      if (OXLLASC* w = loadWindow()) duringBox = w->statusText();
+                                      return true;
+                                  },
+                                  QStringLiteral("the refusal")})
+        .answer(Answer::OK);
+    script.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>(result));
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,10"));
+    EXPECT_EQ(result, u"Project load failed - Disk/Data Error");
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(duringBox, title);
+    for (const char* bytes : {"PNG", "IHDR", "QZX", "Tp:"})
+        EXPECT_FALSE(duringBox.contains(QLatin1String(bytes))) << duringBox.toStdString();
 }
 
 // A project name in the file's header that is a path (it would become the project's file in the job

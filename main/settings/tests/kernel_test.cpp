@@ -280,6 +280,13 @@ TEST_F(KernelTables, FoldersAndPadstackArePublished) {
     EXPECT_STREQ(E_GetString("JobDir"), "/data/JOB");
     EXPECT_STREQ(E_GetString("LibDir"), "C:\\Oxlen 2000\\LIB");
     EXPECT_STREQ(E_GetString("PADSTACKSI"), "C:\\Oxlen 2000\\LIB\\PADSTACK.PADSTACK");
+    // A library folder this system names gives a padstack file this system names.
+    for (const char* lib : {"/data/LIB", "/data/LIB/"}) {
+        SCOPED_TRACE(lib);
+        useFile(QStringLiteral("[Oxlen2K]\nLibDir=%1\n").arg(QLatin1String(lib)));
+        LoadAllSettings(env, KernelMode::SettingsFile);
+        EXPECT_STREQ(E_GetString("PADSTACKSI"), "/data/LIB/PADSTACK.PADSTACK");
+    }
     host.serverPath = "/opt/oxlen2000/";
     SetServerPath(store, host);
     EXPECT_STREQ(E_GetString("ServerPath"), "/opt/oxlen2000/");

@@ -437,7 +437,8 @@ TEST_F(Sections, Languages) {
         EXPECT_EQ(int(s.Languages.size()) - 1, c.entries);
         EXPECT_EQ(CurrentLanguage(s).Folder, c.folder);
         EXPECT_EQ(CurrentLanguage(s).Code, c.code);
-        EXPECT_TRUE(s.LanguagePath.endsWith(QStringLiteral("COUNTRY\\") + c.folder));
+        EXPECT_TRUE(s.LanguagePath.endsWith(QStringLiteral("/COUNTRY/") + c.folder))
+            << s.LanguagePath.toStdString();
     }
 }
 
@@ -451,7 +452,7 @@ TEST_F(Sections, LanguageSwitchWritesTheChoiceAndTellsEveryModule) {
     host.notices.clear();
     ASSERT_TRUE(SaveOptionSettings(env, 0, false));
     EXPECT_EQ(read("COUNTRY", "Default"), "2");
-    EXPECT_TRUE(store.LanguagePath.endsWith("COUNTRY\\German"));
+    EXPECT_TRUE(store.LanguagePath.endsWith("/COUNTRY/German")) << store.LanguagePath.toStdString();
     EXPECT_EQ(host.notices, (QStringList{"ALL LZ", "MAIN Oxlen2000,LZ", "ALL UP", "MAIN Oxlen2000,UP"}));
     // the dialog reloads: both indexes follow the file
     ASSERT_TRUE(LoadOptionSettings(env, 0));

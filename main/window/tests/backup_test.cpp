@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "main/window/backup.h"
@@ -139,6 +140,48 @@ TEST(BackupFileName, ProjectsOfOneNameInTwoFoldersDoNotCollide) {
     // A name cannot lead out of the job folder.
     EXPECT_EQ(BackupFileName(QStringLiteral("/job"), QStringLiteral("../x"), {}),
               QStringLiteral("/job/.._x.BAK"));
+}
+
+// A project whose file name is as long as the system takes (251 bytes and its ".OPB") has a backup all the
+// same: its name keeps what fits of the project's name and the folder's tag, and the backup and its temporary
+// file are written beside each other in the job folder, nothing else left there.
+TEST(BackupFileName, AProjectNamedAsLongAsTheSystemTakesHasABackup) {
+    QTemporaryDir job;
+    ASSERT_TRUE(job.isValid());
+    // "ü" is two bytes: 1 + 125 * 2 = 251.
+    const QString name = QStringLiteral("P") + QString(125, QChar(0xFC));
+    ASSERT_EQ(QFile::encodeName(name + QStringLiteral(".OPB")).size(), 255);
+    const QString project = job.filePath(name + QStringLiteral(".OPB"));
+    const QString backup = BackupFileName(job.path(), name, project);
+    const QString file = QFileInfo(backup).fileName();
+    EXPECT_EQ(QFileInfo(backup).absolutePath(), QFileInfo(job.path()).absoluteFilePath());
+    EXPECT_LE(QFile::encodeName(file).size(), 255);
+    EXPECT_TRUE(file.startsWith(QStringLiteral("P\u00fc\u00fc"))) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".BAK"))) << file.toStdString();
+    EXPECT_FALSE(file.contains(QChar(0xFFFD))) << "a letter cut in two";
+    // The folder's tag stays: the same project name in another folder has another backup.
+    EXPECT_NE(backup, BackupFileName(job.path(), name, QStringLiteral("/elsewhere/") + name));
+    EXPECT_EQ(backup, BackupFileName(job.path(), name, project));
+
+    for (int round = 0; round < 2; ++round) {
+        QString why;
+        ASSERT_TRUE(WriteBackupAtomically(
+            backup,
+            [&](const QString& path, QString& error) {
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly)) {
+                    error = f.errorString();
+                    return false;
+                }
+                return f.write("round " + QByteArray::number(round)) > 0;
+            },
+            &why))
+            << why.toStdString();
+    }
+    QFile written(backup);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("round 1"));
+    EXPECT_EQ(QDir(job.path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
 }
 
 }  // namespace

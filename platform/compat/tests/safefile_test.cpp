@@ -526,3 +526,67 @@ TEST_F(SafeFileTest, ARefusedSettingsWriteIsReportedOnceForEachNewReason) {
     EXPECT_FALSE(QFileInfo::exists(outside.filePath("elsewhere")));
     IniFile::setRefusalHandler(before);
 }
+
+// A name as long as the file system takes (255 bytes here, in letters of two bytes and more) is written
+// under itself by every writer: the temporary file beside it stays within the limit, and two such names
+// that differ only at their end never share one.
+TEST_F(SafeFileTest, EveryWriterSavesANameAsLongAsTheSystemTakes) {
+    // "é" is two bytes, "€" three: 3 + 84 * 3 = 255.
+    const QString stem = QStringLiteral("abc") + QString(84, QChar(0x20AC));
+    ASSERT_EQ(QFile::encodeName(stem).size(), 255);
+    const QString other = stem.left(stem.size() - 1) + QStringLiteral("\u00e9x");
+    ASSERT_EQ(QFile::encodeName(other).size(), 255);
+    const std::pair<const char*, std::function<bool(const QString&, const QByteArray&)>> writers[] = {
+        {"safe write", [](const QString& t, const QByteArray& b) { return WriteFileSafely(t, b); }},
+        {"text output",
+         [](const QString& t, const QByteArray& b) {
+             TextFile f;
+             if (!f.open(t, TextFile::Mode::Output, TextFile::LineEnd::Lf)) return false;
+             const bool ok = f.printLine(QString::fromLatin1(b));
+             f.close();
+             return ok;
+         }},
+        {"settings file",
+         [](const QString& t, const QByteArray& b) {
+             return IniFile::open(t)->write(QStringLiteral("S"), QStringLiteral("K"), QString::fromLatin1(b));
+         }},
+    };
+    for (const auto& [writer, write] : writers) {
+        SCOPED_TRACE(writer);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString a = folder.filePath(stem), b = folder.filePath(other);
+        // Twice each: the first write makes the file, the second replaces it.
+        for (const char* content : {"first", "second"}) {
+            ASSERT_TRUE(write(a, QByteArray(content) + "A"));
+            ASSERT_TRUE(write(b, QByteArray(content) + "B"));
+        }
+        EXPECT_TRUE(readBytes(a).contains("secondA")) << readBytes(a).constData();
+        EXPECT_TRUE(readBytes(b).contains("secondB")) << readBytes(b).constData();
+        // Nothing else is left in the folder.
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2)
+            << QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).join(u'|').toStdString();
+    }
+
+    // The temporary names: within the limit, cut between letters, apart for the two names, the same on
+    // every call (what a killed writer left is replaced by the next one).
+    const QString ta = NameBeside(dir.filePath(stem), QString(), QStringLiteral(".tmp~"));
+    const QString tb = NameBeside(dir.filePath(other), QString(), QStringLiteral(".tmp~"));
+    for (const QString& t : {ta, tb}) {
+        const QString name = QFileInfo(t).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".tmp~")));
+        EXPECT_EQ(QFile::encodeName(QFile::decodeName(QFile::encodeName(name))), QFile::encodeName(name));
+        EXPECT_FALSE(name.contains(QChar(0xFFFD))) << "a letter cut in two";
+        EXPECT_EQ(QFileInfo(t).absolutePath(), QFileInfo(dir.filePath(stem)).absolutePath());
+    }
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(NameBeside(dir.filePath(stem), QString(), QStringLiteral(".tmp~")), ta);
+    writeBytes(ta, "left by a killed writer");
+    ASSERT_TRUE(WriteFileSafely(dir.filePath(stem), "whole"));
+    EXPECT_FALSE(QFile::exists(ta));
+    EXPECT_EQ(readBytes(dir.filePath(stem)), QByteArray("whole"));
+    // A short name keeps the plain form.
+    EXPECT_EQ(NameBeside(dir.filePath("OXLEN2K.INI"), QString(), QStringLiteral(".tmp~")),
+              dir.filePath("OXLEN2K.INI.tmp~"));
+}
