@@ -222,12 +222,17 @@ TEST_F(KernelTables, LayerFlags) {
     PutLayerNames(store);
     EXPECT_EQ(TableValue<uint16_t>(11, 0), 0x8001);
     store.Layers[16].Enabled = 1;  // in the store only: its kernel bit stays clear
-    // A get only sets Enabled: a layer enabled in the store stays so when its kernel bit is clear.
+    // A get takes each flag both ways: a layer the project holds switched off is off in the store, however
+    // the store held it; a put after it leaves table 11 as it was.
     store.Layers[5].Enabled = 1;
     GetLayerNames(store);
-    EXPECT_EQ(store.Layers[5].Enabled, 1);
+    EXPECT_EQ(store.Layers[5].Enabled, 0);
     EXPECT_EQ(store.Layers[0].Enabled, 1);
-    EXPECT_EQ(store.Layers[16].Enabled, 1);
+    EXPECT_EQ(store.Layers[16].Enabled, 0);
+    EXPECT_EQ(store.Layers[31].Enabled, 1);
+    PutLayerNames(store);
+    EXPECT_EQ(TableValue<uint16_t>(11, 0), 0x8001);
+    EXPECT_EQ(TableValue<uint16_t>(11, 2), 0x8000);
 }
 
 TEST_F(KernelTables, CategoryColours) {
