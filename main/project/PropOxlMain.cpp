@@ -388,6 +388,8 @@ void PropOxlMain::listCommit(int col, int row) {
 
 void PropOxlMain::textCommit(int col, int row) {
     if (col != 2 || row < 1 || row > 7 || mode_ != 0) return;
+    // The text as shown changes nothing: a width is never read back from its rounded display.
+    if (ogrdSettings->TextMatrix(row, col) == lengthText(values_[size_t(row)])) return;
     double v = compat::ValLocale(ogrdSettings->TextMatrix(row, col));
     v = std::clamp(v * scale() / unitFactor_[size_t(std::clamp(unit_, 0, 1))], 254.0, 25400000.0);
     if (row <= 2) values_[size_t(row)] = compat::Nearest(v);

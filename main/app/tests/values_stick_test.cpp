@@ -2,10 +2,13 @@
 // text sizes, colours) stays as the user set it through every other step of the real program: Add circuit,
 // Add page, Save As, a restart and an open, ASCII save and load, the SPICE editor's Temp Save and Load and
 // each settings dialog left with an untouched Accept.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "main/app/tests/program_fixture.h"
@@ -197,6 +200,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     ASSERT_EQ(window().project().state().ProjectPath, file);
     expectKept("Save As");
 
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
     ASSERT_TRUE(exitProgram());
     start();
     script.onFileDialog().answer(file);
@@ -234,12 +238,12 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     clickExplorerNode(QStringLiteral("OX4_1"));
     clickTask(QStringLiteral("TSK,24"));
     settle();
-    QWidget* spice = topLevelTitled(QStringLiteral("SPICE"));
-    ASSERT_NE(spice, nullptr);
+    // The SPICE editor's window: the one whose menu bar holds Temp Save.
     forms::CommandBar* bar = nullptr;
-    for (forms::CommandBar* b : spice->findChildren<forms::CommandBar*>())
-        if (b->findTool(QStringLiteral("M_Tsave"))) bar = b;
-    ASSERT_NE(bar, nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
+            if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
+    ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
     testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
     script.onMessageBox(containing(QStringLiteral("Load Temporary Backup"))).answer(Answer::Yes);
     testkit::toolClick(*bar, QStringLiteral("M_Tload"));
@@ -259,6 +263,52 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     DB_DiscardDataBase();
 }
 
+// A width held in units its display rounds (0.7 mm = 70000 units, shown as 0.02756") and an edit that leaves
+// the shown text as it was, Enter in the cell, in Project properties (ticked) and in Project options: the
+// width stays 70000, never the display read back (70002).
+TEST_F(ValuesStickTest, AnEditLeavingTheShownTextKeepsEveryDigitOfTheWidth) {
+    start();
+    {
+        PropOxlMain* props = openProperties();
+        ASSERT_NE(props, nullptr);
+        props->cboUnits->setCurrentIndex(1);  // millimetres
+        testkit::simulateCheck(*props->ogrdSettings, 1, 1);
+        testkit::simulateEdit(*props->ogrdSettings, 1, 2, QStringLiteral("0.7"));
+        QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+        settle();
+    }
+    ASSERT_EQ(tableLong(13), 70000);
+
+    PropOxlMain* props = openProperties();
+    ASSERT_NE(props, nullptr);
+    ASSERT_EQ(props->cboUnits->currentIndex(), 0);  // inches
+    forms::O2kGrid& g = *props->ogrdSettings;
+    testkit::simulateCheck(g, 1, 1);
+    ASSERT_EQ(g.TextMatrix(1, 2), QStringLiteral("0.02756\""));
+    testkit::simulateEdit(g, 1, 2, QString());
+    QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(tableLong(13), 70000) << "Project properties";
+
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,11"));
+    OPTMAIN* options = window().context().forms().find<OPTMAIN>();
+    ASSERT_NE(options, nullptr);
+    forms::TreeView::Node* page = options->treOpt->Nodes(QStringLiteral("Siz~22"));
+    ASSERT_NE(page, nullptr);
+    page->EnsureVisible();
+    QTest::mouseClick(options->treOpt->viewport(), Qt::LeftButton, {},
+                      options->treOpt->visualRect(page->index()).center());
+    const QString shown = options->ogrdOpt->TextMatrix(1, 1);
+    testkit::simulateEdit(*options->ogrdOpt, 1, 1, QString());
+    EXPECT_EQ(options->ogrdOpt->TextMatrix(1, 1), shown);
+    script.setLenient(true);
+    QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+    settle();
+    script.setLenient(false);
+    EXPECT_EQ(tableLong(13), 70000) << "Project options, the width shown as " << shown.toStdString();
+}
+
 // A project opened after a restart and saved under another name, with nothing touched, keeps the layer it
 // holds switched off (table 11 as it was), the widths it holds and its layer names; the settings file's
 // differ.
@@ -273,6 +323,7 @@ TEST_F(ValuesStickTest, OpenAndSaveAsUntouchedKeepTheProjectsLayerFlagsAndWidths
     clickTask(QStringLiteral("TSK,8"));
     ASSERT_EQ(window().project().state().ProjectPath, aus);
     const Kept saved = Kept::read();
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
     ASSERT_TRUE(exitProgram());
 
     start();
