@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <array>
 #include <cstring>
@@ -73,6 +75,14 @@ struct Kept {
 
 class ValuesStickTest : public ProgramTest {
 protected:
+    // Under an X server with OXL_SHOTS naming a folder, the screen as it is now, for a person to look at.
+    static void shot(const char* name) {
+        const QString folder = qEnvironmentVariable("OXL_SHOTS");
+        if (folder.isEmpty()) return;
+        settle(50);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QDir(folder).filePath(QLatin1String(name) + QLatin1String(".png")));
+    }
     // Project properties from the project node: bus and wire width ticked and typed in inches, Accept.
     void setWidths(const QString& bus, const QString& wire) {
         PropOxlMain* props = openProperties();
@@ -82,6 +92,7 @@ protected:
             testkit::simulateCheck(g, row, 1);
             testkit::simulateEdit(g, row, 2, text);
         }
+        shot("01-project-properties");
         QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
         settle();
         ASSERT_EQ(window().context().forms().find<PropOxlMain>(), nullptr);
@@ -106,6 +117,7 @@ protected:
         QTest::mouseClick(options->treOpt->viewport(), Qt::LeftButton, {},
                           options->treOpt->visualRect(page->index()).center());
         edit(*options->ogrdOpt);
+        shot(shotName_);
         script.setLenient(true);  // whatever the Accept asks is answered by its default
         QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
         settle();
@@ -118,6 +130,7 @@ protected:
             auto& dialog = dynamic_cast<OXLHIER&>(w);
             QTest::keyClicks(dialog.txtCreateHier, name);
             QTest::mouseClick(dialog.cmdAddHier, Qt::LeftButton);
+            shot("04-add-circuit");
             QTest::mouseClick(dialog.F_Accept, Qt::LeftButton);
         });
         clickTask(QStringLiteral("TSK,13"));
@@ -129,6 +142,7 @@ protected:
         QTest::mouseClick(window.F_Continue, Qt::LeftButton);
         QTest::mouseClick(window.F_Return, Qt::LeftButton);
     }
+    const char* shotName_ = "options";
     static int32_t tableLong(int n) {
         int32_t v = 0;
         if (const uint8_t* t = E_SysTable(n)) std::memcpy(&v, t, 4);
@@ -160,8 +174,10 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     EXPECT_EQ(tableLong(19), 38100 + 20320);
     ASSERT_TRUE(layerOn(2)) << "the shipped settings switch COMP.MASK on";
     const bool layer1 = layerOn(1), layer3 = layerOn(3);
+    shotName_ = "02-options-layer-off";
     projectOptions([](forms::O2kGrid& g) { testkit::simulateCheck(g, 2, 2); });
     EXPECT_FALSE(layerOn(2));
+    shotName_ = "03-options-renamed";
     projectOptions([](forms::O2kGrid& g) {
         testkit::simulateEdit(g, 3, 1, QStringLiteral("INNEN1"));
         testkit::simulateEdit(g, 4, 1, QStringLiteral("Lage-ä"));
@@ -192,6 +208,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     clickExplorerNode(QStringLiteral("OX4_2"));
     clickTask(QStringLiteral("TSK,27"));
     expectKept("Add page");
+    shot("05-add-page");
 
     const QString file = dataFolder() + QStringLiteral("/JOB/Werte.OPB");
     script.onFileDialog().answer(file);
@@ -207,6 +224,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     clickTool(QStringLiteral("mnuOpendb"));
     ASSERT_EQ(window().project().state().ProjectPath, file);
     expectKept("a restart and Open");
+    shot("06-reopened");
     EXPECT_FALSE(window().IsProjectChanged());
 
     // Each settings dialog left with an untouched Accept.
@@ -215,6 +233,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
     settle();
     expectKept("an untouched Accept of Project properties");
+    shotName_ = "07-options-untouched";
     projectOptions([](forms::O2kGrid&) {});
     expectKept("an untouched Accept of Project options");
     EXPECT_EQ(window().store().Layers[1].Enabled, 0) << "the options' copy shows COMP.MASK on";
@@ -233,6 +252,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     script.setLenient(false);
     ASSERT_GT(OM_FindName(DB_HierarchyMap(), "AMP"), 0) << "the ASCII project was not loaded";
     expectKept("ASCII save and load");
+    shot("08-ascii-loaded");
 
     // Temp Save and Temp Load of the SPICE editor, which refreshes every module and the explorer.
     clickExplorerNode(QStringLiteral("OX4_1"));
@@ -249,6 +269,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     testkit::toolClick(*bar, QStringLiteral("M_Tload"));
     settle(20);
     expectKept("Temp Save and Temp Load");
+    shot("09-temp-loaded");
 
     // Saved and read from the file without the program.
     script.onFileDialog().answer(file);
@@ -314,6 +335,7 @@ TEST_F(ValuesStickTest, AnEditLeavingTheShownTextKeepsEveryDigitOfTheWidth) {
 // differ.
 TEST_F(ValuesStickTest, OpenAndSaveAsUntouchedKeepTheProjectsLayerFlagsAndWidths) {
     start();
+    shotName_ = "aus-options-layer-off";
     projectOptions([](forms::O2kGrid& g) { testkit::simulateCheck(g, 2, 2); });
     ASSERT_FALSE(layerOn(2));
     const QByteArray flags(reinterpret_cast<const char*>(E_SysTable(11)), 4);
