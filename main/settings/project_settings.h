@@ -14,6 +14,10 @@
 
 namespace oxl::main {
 
+// Bus and wire widths a user may type, in design units (0.0508 mm to 5.08 mm): one limit wherever they are
+// typed (project options, project properties), a width outside it refused, never cut to fit.
+inline constexpr int32_t kLeastBusWireWidth = 5080, kMostBusWireWidth = 508000;
+
 // The bytes the open project keeps once, as the kernel holds them: what a step that must leave them alone
 // puts back after it.
 class OXLEN_MAIN_EXPORT ProjectSettings {
