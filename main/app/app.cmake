@@ -57,3 +57,7 @@ oxl_add_test(startup_steps_tests
   SOURCES
     app/tests/startup_steps_test.cpp
   LIBS oxlen_program_testkit)
+oxl_add_test(values_stick_tests
+  SOURCES
+    app/tests/values_stick_test.cpp
+  LIBS oxlen_program_testkit)

@@ -576,7 +576,16 @@ void OPTMAIN::applyAndShow(const QVariant& value, int row, int col, int choice) 
 }
 
 void OPTMAIN::ogrdOpt_EditEnd(int col, int row) {
-    applyAndShow(ogrdOpt->TextMatrix(row, col), row, col, 0);
+    const QString text = ogrdOpt->TextMatrix(row, col);
+    options::PageCell* shown = nullptr;
+    if (row >= 0 && size_t(row) < page_.rows.size() && col >= 0 &&
+        size_t(col) < page_.rows[size_t(row)].cells.size())
+        shown = &page_.rows[size_t(row)].cells[size_t(col)];
+    // An edit that leaves the text as shown changes nothing: a length is never read back from its rounded
+    // display (70000 units shown as 0.02756" would come back as 70002).
+    if (shown && text == shown->text) return;
+    if (shown) shown->text = text;  // what the cell shows now, also where the page is not built again
+    applyAndShow(text, row, col, 0);
 }
 
 void OPTMAIN::ogrdOpt_ListItemPick(int list, int col, int row) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "main/settings/project_settings.h"
 #include "main/settings/sections.h"
 #include "main/settings/settingsnumbers.h"
 #include "platform/compat/codec.h"
@@ -784,8 +785,8 @@ EditOutcome ApplySize(int page, const QVariant& value, int row, int col, EditEnv
         }
         case 22:
             if (row != 1 && row != 2) return out;
-            out.reshow =
-                StoreLength(row == 1 ? s.BusWidth : s.WireWidth, TypedLength(value, u, env), 5080, 508000);
+            out.reshow = StoreLength(row == 1 ? s.BusWidth : s.WireWidth, TypedLength(value, u, env),
+                                     kLeastBusWireWidth, kMostBusWireWidth);
             return out;
         case 23:
             if (row < 1 || row > 16) return out;

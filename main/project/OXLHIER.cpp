@@ -7,6 +7,7 @@
 #include "main/project/pictures.h"
 #include "main/project/project_helpers.h"
 #include "main/project/project_model.h"
+#include "main/settings/project_settings.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -135,11 +136,6 @@ void OXLHIER::Form_Load() {
     setMinimumDesignSize();
     // Screen twips, as the centred forms are placed: at the left edge, just below the top.
     moveForm(0, 315);
-    // Every layer is shown in the previews.
-    if (uint8_t* flags = E_SysTable(11)) {
-        const uint8_t all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        E_MemCopy(flags, all, 4);
-    }
     ProjectState& s = project_.state();
     circuitAtOpen_ = s.CurHierId;
     // No circuit was created by this opening yet: a "created here" mark left from elsewhere (an older
@@ -223,8 +219,8 @@ bool OXLHIER::CreateCircuit(const QString& name) {
         const int32_t circuit = OM_Object(DB_HierarchyMap(), id);
         O_Mask(circuit, 0, 2);
         O_Mask(circuit, hiermask::Listed | hiermask::CreatedHere, hiermask::Listed | hiermask::CreatedHere);
+        // The circuit shares what the project keeps once (sizes, grids, layers): it takes nothing of its own.
         if (DB_SetCurHier(id) != 0) {
-            project_.host().ApplyDefaultSettingsToProject();
             const int32_t page = DB_CreatePage(1, "MAINPAGE");
             ok = page != 0 && DB_SetCurPage(page) != 0;
         }
@@ -404,6 +400,12 @@ void OXLHIER::ViewPicture_Paint(int Index) {
         view.centreX = int32_t(std::lround(f.X1 + f.Width / 2.0));
         view.centreY = int32_t(std::lround(f.Y1 + f.Height / 2.0));
         view.flags = Index == 0 ? 0 : 4;
+        // The previews show every layer; the project's own flags are back once they are drawn.
+        const ProjectSettings kept = ProjectSettings::OfOpenProject();
+        if (uint8_t* flags = E_SysTable(11)) {
+            const uint8_t all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+            E_MemCopy(flags, all, 4);
+        }
         N_SetNodeView(Index == 0 ? 0 : 1);
         G_OpenDC(dc, view, 1);
         if (Index == 0) {
@@ -414,6 +416,7 @@ void OXLHIER::ViewPicture_Paint(int Index) {
             DrawLayoutPreview(dc);
         }
         N_SetNodeView(0);
+        kept.PutIntoOpenProject();
     }
     G_CloseDC(dc, 1);
     redraw_[size_t(Index)] = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "main/project/project_model.h"
+#include "main/settings/project_settings.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/controls.h"
@@ -388,9 +389,17 @@ void PropOxlMain::listCommit(int col, int row) {
 
 void PropOxlMain::textCommit(int col, int row) {
     if (col != 2 || row < 1 || row > 7 || mode_ != 0) return;
-    double v = compat::ValLocale(ogrdSettings->TextMatrix(row, col));
-    v = std::clamp(v * scale() / unitFactor_[size_t(std::clamp(unit_, 0, 1))], 254.0, 25400000.0);
-    if (row <= 2) values_[size_t(row)] = compat::Nearest(v);
+    // The text as shown changes nothing: a width is never read back from its rounded display.
+    if (ogrdSettings->TextMatrix(row, col) == lengthText(values_[size_t(row)])) return;
+    const double v = compat::ValLocale(ogrdSettings->TextMatrix(row, col)) * scale() /
+                     unitFactor_[size_t(std::clamp(unit_, 0, 1))];
+    // Bus and wire widths keep the options' limit: a width outside it is refused, the held one shown again.
+    if (row <= 2) {
+        if (v >= kLeastBusWireWidth && v <= kMostBusWireWidth)
+            values_[size_t(row)] = compat::Nearest(v);
+        else
+            ctx_.ui().beep();
+    }
     ogrdSettings->setTextMatrix(row, col, lengthText(values_[size_t(row)]));
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "main/settings/project_settings.h"
 #include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
@@ -84,7 +85,9 @@ QStringList ApplyDiagramChange(const DiagramChange& c) {
     for (int q : {1, 2}) {
         if (!c.Change[size_t(q)]) continue;
         int32_t w = 0;
-        if (!newWidth(c, q, readTable(q == 1 ? 13 : 14), w)) {
+        // A percentage takes a width past the limit typed widths keep to: refused like one typed.
+        if (!newWidth(c, q, readTable(q == 1 ? 13 : 14), w) ||
+            (c.Mode != 0 && (w < kLeastBusWireWidth || w > kMostBusWireWidth))) {
             failures << QStringLiteral("%1: value out of range").arg(q == 1 ? "Bus width" : "Wire width");
             continue;
         }

@@ -69,9 +69,10 @@ void ProjectModel::attachExplorerEvents(forms::TreeView& tree) {
 }
 
 void ProjectModel::CreateHiers() {
-    host_.GetLayerNames();
+    // The working copy follows the project; the walk changes nothing the project keeps, so nothing of the
+    // copy goes back (a copy older than the project would switch its layers back on).
+    host_.TakeProjectSettings();
     explorer_.CreateHiers();
-    host_.PutLayerNames();
 }
 
 void ProjectModel::BuildTree(const QString& pageName) {

@@ -53,15 +53,14 @@ public:
     virtual void ShowMainCaption(const QString& caption) { (void)caption; }
     virtual void LinkCommandClients() {}
     virtual void RefreshProjectProperties() {}
-    // The kernel's layer names and project tables into the settings working copy, and that copy back into
-    // the kernel (the explorer walk runs between the two).
-    virtual void GetLayerNames() {}
-    virtual void PutLayerNames() {}
+    // What the open project keeps once (layers, sizes, grids, texts, colours) into the settings working
+    // copy, exactly as the project holds it.
+    virtual void TakeProjectSettings() {}
     // The project's path goes to the head of the recent files and the toolbar buttons follow.
     virtual void RecentFilesChanged(const QString& path) { (void)path; }
     // The loaded project's own text sizes, sizes and grids become the program's (after a load).
     virtual void TakeProjectSizeSettings() {}
-    // The default settings of the settings file become the open project's (new project, new circuit).
+    // The default settings of the settings file become the open project's (a new, cleared project).
     virtual void ApplyDefaultSettingsToProject() {}
     virtual void SaveSimulatorWork() {}
     // A database of the older release was loaded: the upgrade steps. Of this release: the library clean-up.

@@ -7,6 +7,7 @@
 
 #include "main/settings/kernelstrings.h"
 #include "main/settings/kerneltables.h"
+#include "main/settings/project_settings.h"
 #include "main/settings/sections.h"
 #include "main/settings/settingshost.h"
 #include "oxlkrn/kernel.h"
@@ -44,6 +45,7 @@ void SaveSizeSettings(SettingsEnv& env, KernelMode mode) {
 
 void TakeProjectSizeSettings(SettingsEnv& env) {
     FillEmptySizeTables(env.store, env.service);
+    TakeProjectSettings(env.store);
 }
 
 namespace {
@@ -127,24 +129,17 @@ bool LoadOptionSettings(SettingsEnv& env, int32_t mode) {
     ReadRecoverySettings(s, svc);
     ReadFolderSettings(svc, s.folders);
     ReadSchematicCategorySettings(s, svc);
-    if (project) CopyCategoryColours(s, 0);
     ReadLayoutCategorySettings(s, svc);
-    if (project) CopyCategoryColours(s, 1);
     ReadLayerSettings(s, svc);
-    if (project) GetLayerNames(s);
     // A default the file does not name ("none") is no default: the working copy keeps no unapplied one.
     s.DefaultPageIndex = s.DefaultBoardIndex = 13;
     ReadPageFormatSettings(s, svc);
     ReadBoardFormatSettings(s, svc);
     ReadTextSizeSettings(s, svc);
-    if (project) GetTextSizeTable(s);
     ReadGridTableSettings(s, svc);
-    if (project) {
-        GetGridTables(s);
-        CheckGridIndexes(s);
-    }
     ReadSizeSettings(s, svc);
-    if (project) GetSizeTables(s);
+    // Project options show what the project keeps, every value and layer flag as it holds them.
+    if (project) TakeProjectSettings(s);
     ReadPackagingSettings(svc, s.packaging);
     ReadLabelSettings(svc, s.packaging);
     return true;
@@ -163,21 +158,20 @@ bool SaveOptionSettings(SettingsEnv& env, int32_t mode, bool saveAndExit) {
     WriteImageSizeSettings(s, svc);
     WriteRecoverySettings(s, svc);
     WriteFolderSettings(svc, s.folders);
-    if (toFile) WriteSchematicCategorySettings(s, svc);
-    if (project) PutCategoryColours(s, 0);
-    if (toFile) WriteLayoutCategorySettings(s, svc);
-    if (project) PutCategoryColours(s, 1);
-    if (toFile) WriteLayerSettings(s, svc);
-    if (project) PutLayerNames(s);
+    if (toFile) {
+        WriteSchematicCategorySettings(s, svc);
+        WriteLayoutCategorySettings(s, svc);
+        WriteLayerSettings(s, svc);
+    }
     WritePageFormatSettings(s, svc);
     WriteBoardFormatSettings(s, svc);
-    if (toFile) WriteTextSizeSettings(s, svc);
-    if (project) PutTextSizeTable(s);
-    if (toFile) WriteGridTableSettings(s, svc);
-    if (project) PutGridTables(s);
-    if (toFile) WriteSizeSettings(s, svc);
+    if (toFile) {
+        WriteTextSizeSettings(s, svc);
+        WriteGridTableSettings(s, svc);
+        WriteSizeSettings(s, svc);
+    }
     if (project) {
-        PutSizeTables(s);
+        PutProjectSettings(s);
         SetProjectChanged(1);
     }
     WritePackagingSettings(s.packaging, svc);

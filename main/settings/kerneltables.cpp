@@ -86,7 +86,8 @@ void GetLayerNames(SettingsStore& s) {
         LayerEntry& e = s.Layers[size_t(i - 1)];
         const char* name = O_GetName(OA_Object(layers, i));
         e.Name = name ? compat::fromAnsi(QByteArrayView(name)) : QString();
-        if (flags[(i - 1) / 16] & (1u << ((i - 1) % 16))) e.Enabled = 1;
+        // Both ways: a layer the project switched off is off in the copy, whatever the settings file says.
+        e.Enabled = (flags[(i - 1) / 16] & (1u << ((i - 1) % 16))) ? 1 : 0;
         e.Colour = colours[i - 1];
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Transfer of the settings store into and out of the kernel's numbered system tables and text size table.
 // Plain byte copies in the layouts every module reads; a get is the inverse of its put, except that table 19
-// is only put and a get of the layers only sets Enabled.
+// is only put.
 #include <cstdint>
 
 #include "main/settings/settingsstore.h"

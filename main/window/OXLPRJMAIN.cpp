@@ -26,6 +26,7 @@
 #include "main/settings/frame.h"
 #include "main/settings/kerneltables.h"
 #include "main/settings/modaldialog.h"
+#include "main/settings/project_settings.h"
 #include "main/settings/sections.h"
 #include "main/window/OXLLABEL.h"
 #include "oxlkrn/draw.h"
@@ -1237,17 +1238,14 @@ void OXLPRJMAIN::TakeProjectSizeSettings() {
     SettingsEnv env{store_, ctx_.settings(), *this};
     main::TakeProjectSizeSettings(env);
 }
-void OXLPRJMAIN::GetLayerNames() {
-    main::GetLayerNames(store_);
-}
-void OXLPRJMAIN::PutLayerNames() {
-    main::PutLayerNames(store_);
+void OXLPRJMAIN::TakeProjectSettings() {
+    main::TakeProjectSettings(store_);
 }
 void OXLPRJMAIN::ShowContextHelp(int menu, int subMenu) {
     shared::ShowContextHelp(ctx_, menu, subMenu, 0, 0);
 }
 void OXLPRJMAIN::ApplyDefaultSettingsToProject() {
-    // The settings file's values, read afresh, become the new project's or circuit's tables.
+    // The settings file's values, read afresh, become the new project's tables.
     SettingsEnv env{store_, ctx_.settings(), *this};
     LoadAllSettings(env, KernelMode::SettingsFile);
     SaveSizeSettings(env, KernelMode::Kernel);

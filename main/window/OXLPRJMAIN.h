@@ -197,8 +197,7 @@ public:
     void StartSchematicEditor() override;
     com::PageViewerModule* StartViewer(const QString& key) override;
     void RefreshProjectProperties() override;
-    void GetLayerNames() override;
-    void PutLayerNames() override;
+    void TakeProjectSettings() override;
     void UpgradeOlderDatabase() override;
     void CleanUpProjectLibrary() override;
 

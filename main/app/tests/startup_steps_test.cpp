@@ -94,7 +94,7 @@ protected:
     }
 };
 
-TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartNewProjectNewCircuitAndTheSavedProject) {
+TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartAndNewProjectAndANewCircuitKeepsTheProjects) {
     start();
     writeUsersSettings();
     closeQuietly();
@@ -107,7 +107,7 @@ TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartNewProjectNewCirc
     clickTool(QStringLiteral("mnuNewdb"));
     expectUsersValues(KernelValues::read(), 12, "after New project");
 
-    // A new circuit takes the settings file as it is now.
+    // A new circuit shares what the project keeps once: a settings file changed since reaches it not.
     write("TEXTS", "T1", "600, 13");
     clickExplorerNode(QStringLiteral("OX1"));
     clickExplorerNode(QStringLiteral("OX3"));
@@ -118,7 +118,7 @@ TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartNewProjectNewCirc
         QTest::mouseClick(dialog.F_Accept, Qt::LeftButton);
     });
     clickTask(QStringLiteral("TSK,13"));
-    expectUsersValues(KernelValues::read(), 13, "after a new circuit");
+    expectUsersValues(KernelValues::read(), 12, "after a new circuit");
 
     const QString file = dataFolder() + QStringLiteral("/JOB/Sizes.OPB");
     script.onFileDialog().answer(file);
@@ -136,14 +136,14 @@ TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartNewProjectNewCirc
     script.onFileDialog().answer(file);
     clickTool(QStringLiteral("mnuOpendb"));
     ASSERT_EQ(window().project().state().ProjectPath, file);
-    expectUsersValues(KernelValues::read(), 13, "after the open");
+    expectUsersValues(KernelValues::read(), 12, "after the open");
     clickExplorerNode(QStringLiteral("OX3"));
     clickTask(QStringLiteral("TSK,7"));
     closeQuietly();
 
     // The file itself holds every table, read without the program.
     ASSERT_GT(DB_LoadDataBase(QFile::encodeName(file).constData()), 0);
-    expectUsersValues(KernelValues::read(), 13, "in the saved file");
+    expectUsersValues(KernelValues::read(), 12, "in the saved file");
     DB_DiscardDataBase();
 }
 

@@ -205,9 +205,15 @@ TEST_F(PropertiesTest, DimensionTakesTheTypedValuesWithinTheirLimits) {
     w.ogrdSettings->setTextMatrix(2, 2, QStringLiteral("0,5"));
     w.textCommit(2, 2);
     EXPECT_EQ(w.quantity(2), 50000);
+    // A bus width outside the limit the options keep to (0.0508 mm to 5.08 mm) is refused, never cut to fit:
+    // the held width stays and is shown again.
     w.checkChanged(1, true);
-    w.ogrdSettings->setTextMatrix(1, 2, QStringLiteral("0"));  // raised to 254
-    w.textCommit(2, 1);
+    for (const char* typed : {"0", "0.0507", "5.081"}) {
+        w.ogrdSettings->setTextMatrix(1, 2, QString::fromLatin1(typed));
+        w.textCommit(2, 1);
+        EXPECT_EQ(w.quantity(1), 2000) << typed;
+        EXPECT_EQ(w.ogrdSettings->TextMatrix(1, 2), w.lengthText(2000)) << typed;
+    }
     w.checkChanged(6, true);
     w.ogrdSettings->setTextMatrix(6, 2, QStringLiteral("300"));  // cut to 10 inch
     w.listCommit(2, 6);
@@ -215,7 +221,7 @@ TEST_F(PropertiesTest, DimensionTakesTheTypedValuesWithinTheirLimits) {
     w.ogrdSettings->setTextMatrix(6, 2, QStringLiteral("0.2mm"));
     w.listCommit(2, 6);
     w.cmdAccept_Click();
-    EXPECT_EQ(table(13), 254);
+    EXPECT_EQ(table(13), 2000);
     EXPECT_EQ(table(14), 50000);
     EXPECT_EQ(table(19), 50000 + 20320);
     EXPECT_EQ(item(S_SymbolItemArray(sym), 1).width, 1000);

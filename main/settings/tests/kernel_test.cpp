@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "main/settings/kerneltables.h"
+#include "main/settings/project_settings.h"
 #include "main/settings/tests/testsupport.h"
 #include "oxlkrn/kernel.h"
 
@@ -196,6 +197,48 @@ TEST_F(KernelTables, EachSizeTableAProjectHoldsAsZeroTakesTheSettingsFilesValues
     EXPECT_EQ(TableLong(13, 0), 4242);
 }
 
+// Project options loaded and saved with nothing touched leave every byte the project keeps as it was, also
+// the layer it switched off and layer names the settings file names otherwise; the copy shows them so.
+// A snapshot put back after other values were written restores them byte for byte.
+TEST_F(KernelTables, UntouchedProjectOptionsKeepEveryByteTheProjectKeeps) {
+    useProjectLikeFile();
+    LoadAllSettings(env, KernelMode::SettingsFile);
+    SaveSizeSettings(env, KernelMode::Kernel);
+    // The project's own: layer 2 off (bit 1 of the first word), layers 3 and 4 renamed, bus 0.03".
+    uint8_t flags[4] = {};
+    std::memcpy(flags, E_SysTable(11), 4);
+    flags[0] = uint8_t(flags[0] & ~0x02);
+    flags[0] |= 0x05;
+    std::memcpy(E_SysTable(11), flags, 4);
+    ASSERT_NE(O_Rename(OA_Object(DB_LayerArray(), 3), "INNEN1"), 0);
+    ASSERT_NE(O_Rename(OA_Object(DB_LayerArray(), 4), "Lage-\xE4"), 0);
+    const int32_t bus = 76200, wire = 38100, wireForEditors = 38100 + 20320;
+    std::memcpy(E_SysTable(13), &bus, 4);
+    std::memcpy(E_SysTable(14), &wire, 4);
+    std::memcpy(E_SysTable(19), &wireForEditors, 4);
+    const ProjectSettings before = ProjectSettings::OfOpenProject();
+
+    ASSERT_TRUE(LoadOptionSettings(env, 1));
+    EXPECT_EQ(store.Layers[1].Enabled, 0);
+    EXPECT_EQ(store.Layers[2].Name, "INNEN1");
+    EXPECT_EQ(store.Layers[3].Name, QStringLiteral("Lage-\u00E4"));
+    EXPECT_EQ(store.BusWidth, 76200);
+    ASSERT_TRUE(SaveOptionSettings(env, 1, false));
+    EXPECT_TRUE(ProjectSettings::OfOpenProject() == before);
+    EXPECT_EQ(TableValue<uint8_t>(11, 0), flags[0]);
+    EXPECT_EQ(QByteArray(O_GetName(OA_Object(DB_LayerArray(), 4))), "Lage-\xE4");
+
+    // Every table, the text sizes and the names written otherwise, then the snapshot put back.
+    for (int n : {1, 2, 3, 9, 11, 13, 14, 15, 20}) std::memset(E_SysTable(n), 0x5A, 4);
+    std::memset(DB_TextSizeTable(), 0, 384);
+    ASSERT_NE(O_Rename(OA_Object(DB_LayerArray(), 3), "A"), 0);
+    ASSERT_FALSE(ProjectSettings::OfOpenProject() == before);
+    before.PutIntoOpenProject();
+    EXPECT_TRUE(ProjectSettings::OfOpenProject() == before);
+    EXPECT_EQ(TableLong(13, 0), 76200);
+    EXPECT_EQ(QByteArray(O_GetName(OA_Object(DB_LayerArray(), 3))), "INNEN1");
+}
+
 TEST_F(KernelTables, AnInUseIndexFromTheKernelIsCheckedBeforeUse) {
     const int32_t bad[7] = {40, 1, 2, 3, 4, 5, 6};
     std::memcpy(E_SysTable(7), bad, sizeof bad);
@@ -222,12 +265,17 @@ TEST_F(KernelTables, LayerFlags) {
     PutLayerNames(store);
     EXPECT_EQ(TableValue<uint16_t>(11, 0), 0x8001);
     store.Layers[16].Enabled = 1;  // in the store only: its kernel bit stays clear
-    // A get only sets Enabled: a layer enabled in the store stays so when its kernel bit is clear.
+    // A get takes each flag both ways: a layer the project holds switched off is off in the store, however
+    // the store held it; a put after it leaves table 11 as it was.
     store.Layers[5].Enabled = 1;
     GetLayerNames(store);
-    EXPECT_EQ(store.Layers[5].Enabled, 1);
+    EXPECT_EQ(store.Layers[5].Enabled, 0);
     EXPECT_EQ(store.Layers[0].Enabled, 1);
-    EXPECT_EQ(store.Layers[16].Enabled, 1);
+    EXPECT_EQ(store.Layers[16].Enabled, 0);
+    EXPECT_EQ(store.Layers[31].Enabled, 1);
+    PutLayerNames(store);
+    EXPECT_EQ(TableValue<uint16_t>(11, 0), 0x8001);
+    EXPECT_EQ(TableValue<uint16_t>(11, 2), 0x8000);
 }
 
 TEST_F(KernelTables, CategoryColours) {

@@ -369,9 +369,10 @@ TEST_F(MainWindowTest, ARefreshThatCannotReadTheProfileTellsItAndTheProgramGoesO
     EXPECT_FALSE(taskKeys().isEmpty());
 }
 
-// The explorer's rebuild reads the open project's layer names into the settings copy before its walk through
-// the circuits and writes that copy back after it, from each caller: a module's refresh ("UP") and an open.
-TEST_F(MainWindowTest, TheExplorerRebuildReadsTheLayerNamesBeforeItsWalkAndWritesThemAfter) {
+// The explorer's rebuild takes the open project's layers into the settings copy, names and flags both ways,
+// and leaves the project's own as they are, from each caller: a module's refresh ("UP") and an open. A copy
+// that still held the layer switched on (the settings file's) turned the project's switched-off layer on.
+TEST_F(MainWindowTest, TheExplorerRebuildTakesTheProjectsLayersAndKeepsASwitchedOffLayerOff) {
     OXLPRJMAIN& w = load();
     ASSERT_FALSE(w.isUnloaded());
     QTemporaryDir dir;
@@ -414,8 +415,9 @@ TEST_F(MainWindowTest, TheExplorerRebuildReadsTheLayerNamesBeforeItsWalkAndWrite
         EXPECT_TRUE(script.pending().isEmpty());
         EXPECT_EQ(w.store().Layers[2].Name, QStringLiteral("INNER3")) << "read before the walk";
         EXPECT_EQ(layerName(3), QStringLiteral("INNER3"));
-        // A clear bit leaves the copy's flag as it was, and the copy is written back after the walk.
-        EXPECT_TRUE(layerOn(3)) << "written after the walk";
+        EXPECT_EQ(w.store().Layers[2].Enabled, 0) << "the copy follows the project";
+        EXPECT_FALSE(layerOn(3)) << "the project's switched-off layer came back on";
+        EXPECT_FALSE(w.IsProjectChanged());
         EXPECT_NE(w.treeExp->Nodes(QStringLiteral("OX4_1")), nullptr);
     }
 }
