@@ -617,8 +617,12 @@ TEST_F(SampleCircuitTest, TheMainCaptionNamesTheUsersCircuitOnEveryWayOutOfARun)
             poll->stop();
             poll->deleteLater();
             activateMain();
-            // The close is refused on the simulator's status line.
+            // The close is refused with the busy box.
             if (what == During::CloseSimulator) {
+                script
+                    .onMessageBox(
+                        ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+                    .answer(ui::Answer::OK);
                 EXPECT_FALSE(testkit::closeBox(w));
             }
             ngs::Session::instance().stop();
