@@ -808,8 +808,8 @@ void frmSimSetup::cmdLoad_Click() {
 }
 
 void frmSimSetup::cmdCopy_Click() {
-    // The entry shown on this tab, whatever another tab composed.
-    if (ModelName.isEmpty() || ListedLibrary.isEmpty()) return;
+    // With no library listed the copy is still asked for; it then finds nothing to copy and says so.
+    if (ModelName.isEmpty()) return;
     ui::FileDialogRequest r;
     r.kind = ui::FileDialogRequest::Kind::Save;
     r.title =
@@ -840,7 +840,7 @@ void frmSimSetup::cmdCopy_Click() {
 }
 
 void frmSimSetup::cmdDelete_Click() {
-    if (ModelName.isEmpty() || ListedLibrary.isEmpty()) return;
+    if (ModelName.isEmpty()) return;
     if (ctx_.ui().msgBox(ctx_.message(QStringLiteral("Delete:"), QStringLiteral("99539")) + ModelName +
                              ctx_.message(QStringLiteral(" from library: "), QStringLiteral("99710")) +
                              ListedLibrary + u'?',

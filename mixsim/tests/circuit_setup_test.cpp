@@ -520,8 +520,9 @@ TEST_F(SetupTest, LibraryTabsListTheFolderFindInItsOrderAndTakeATypedPath) {
 }
 
 // The Load tab shows and loads an entry from the library its Library Path row names when the entry is
-// clicked, a path typed there included; a library that does not open is not the listed one, so Delete then
-// asks about nothing and reports no failure.
+// clicked, a path typed there included; a library that does not open is not the listed one: Copy and Delete
+// of the name then shown still ask (the target library, the question naming no library) and then report
+// that nothing could be copied (212) or deleted (213); no library changes.
 TEST_F(SetupTest, LoadTabReadsTheClickedLibraryAndListsOnlyOneThatOpens) {
     divider();
     const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),
@@ -566,23 +567,36 @@ TEST_F(SetupTest, LoadTabReadsTheClickedLibraryAndListsOnlyOneThatOpens) {
         EXPECT_EQ(f.lstLoadList->count(), 0);
         EXPECT_EQ(f.lblList->text(), QStringLiteral(" 0 item(s)"));
         EXPECT_EQ(f.ListedLibrary, QString());
-        // A name composed on the Save tab is what Delete would act on: with no library listed it asks
-        // nothing and deletes nothing.
+        // A name composed on the Save tab is what Copy and Delete act on.
         f.TabParamSetup->setCurrentIndex(3);
         f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("abc"));
         emit f.ogrdSaveList->EditEnd(1, 2);
         ASSERT_EQ(f.ModelName, QStringLiteral("M1#ABC"));
         f.TabParamSetup->setCurrentIndex(2);
-        const auto boxes = [&] {
-            int n = 0;
-            for (const auto& s : script.record()) n += s.kind == oxl::ui::Shown::Kind::MessageBox;
-            return n;
-        };
-        const int before = boxes();
+        ASSERT_TRUE(f.cmdCopy->isEnabled());
+        ASSERT_TRUE(f.cmdDelete->isEnabled());
+        const size_t shownBefore = script.record().size();
+        // Copy asks for the target library, which holds M1#ABC: the overwrite question; then nothing is
+        // copied, and the user is told.
+        script.onFileDialog().answer(libA);
+        script
+            .onMessageBox(oxl::ui::containing(QStringLiteral("Overwrite Model: M1#ABC in library: ") + libA))
+            .answer(oxl::ui::Answer::Yes);
+        window.calls.clear();
+        f.cmdCopy->click();
+        EXPECT_EQ(window.calls, QStringList({QStringLiteral("error 212 M1#ABC to lib: ") + libA}));
+        // Delete asks, naming no library, and is told it failed.
+        script.onMessageBox(oxl::ui::containing(QStringLiteral("Delete:M1#ABC from library: ?")))
+            .answer(oxl::ui::Answer::Yes);
+        window.calls.clear();
         f.cmdDelete->click();
-        EXPECT_EQ(boxes(), before);
-        EXPECT_FALSE(window.calls.join(u'|').contains(QStringLiteral("error 213")))
-            << window.calls.join(u'|').toStdString();
+        EXPECT_EQ(window.calls, QStringList({QStringLiteral("error 213 M1#ABC")}));
+        EXPECT_EQ(f.lblList->text(), QStringLiteral(" 0 item(s)"));
+        EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u'|').toStdString();
+        QStringList asked;
+        for (size_t i = shownBefore; i < script.record().size(); ++i)
+            asked << oxl::ui::kindName(script.record()[i].kind);
+        EXPECT_EQ(asked.size(), 3) << asked.join(u',').toStdString();
         f.cmdCancel->click();
     });
     EXPECT_EQ(LibraryEntries(libA), QStringList({"M1#ABC"}));

@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
@@ -553,9 +555,12 @@ TEST_F(SampleCircuitTest, ClosingWindowsDuringARunNamesTheBusySimulator) {
         poll->stop();
         poll->deleteLater();
         seen.running = true;
+        // The main window names the busy simulator and asks; the simulator's own window names itself.
         script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
             .answer(ui::Answer::OK);
         script.onMessageBox(ui::containing(QStringLiteral("Exit Anyway"))).answer(ui::Answer::No);
+        script.onMessageBox(ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+            .answer(ui::Answer::OK);
         seen.mainClosed = testkit::closeBox(&main);
         seen.simClosed = testkit::closeBox(w);
         seen.simStatus = w->statusText().trimmed();
@@ -612,8 +617,12 @@ TEST_F(SampleCircuitTest, TheMainCaptionNamesTheUsersCircuitOnEveryWayOutOfARun)
             poll->stop();
             poll->deleteLater();
             activateMain();
-            // The close is refused on the simulator's status line.
+            // The close is refused with the busy box.
             if (what == During::CloseSimulator) {
+                script
+                    .onMessageBox(
+                        ui::containing(QStringLiteral("Finish current operation for: ") + w->caption()))
+                    .answer(ui::Answer::OK);
                 EXPECT_FALSE(testkit::closeBox(w));
             }
             ngs::Session::instance().stop();
@@ -989,13 +998,22 @@ TEST_F(SampleCircuitTest, AMonteCarloRunShowsItsWordAndTheProgressBandWhileItRun
             if (fills.empty() || fills.back() != p.barFilled) fills.push_back(p.barFilled);
             if (counts.isEmpty() || counts.back() != p.sampleText) counts << p.sampleText;
         }
-    ASSERT_GE(fills.size(), 4u) << "the bar shown did not advance";
+    // The band is refreshed at most once per screen refresh, so a sample that ends sooner than that after
+    // the one shown is not shown by itself; the last one always is.
+    ASSERT_GE(fills.size(), 2u) << "the bar shown did not advance";
     EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end()));
     EXPECT_GT(fills.front(), 0);
     EXPECT_EQ(fills.back(), w->picProgress.width());
-    EXPECT_EQ(
-        counts.join(u';'),
-        QStringLiteral("Monte Carlo 1/5;Monte Carlo 2/5;Monte Carlo 3/5;Monte Carlo 4/5;Monte Carlo 5/5"));
+    const QStringList all = {"Monte Carlo 1/5", "Monte Carlo 2/5", "Monte Carlo 3/5", "Monte Carlo 4/5",
+                             "Monte Carlo 5/5"};
+    ASSERT_GE(counts.size(), 2) << counts.join(u';').toStdString();
+    for (qsizetype i = 0; i < counts.size(); ++i) {
+        EXPECT_TRUE(all.contains(counts[i])) << counts[i].toStdString();
+        if (i > 0) {
+            EXPECT_GT(all.indexOf(counts[i]), all.indexOf(counts[i - 1])) << counts.join(u';').toStdString();
+        }
+    }
+    EXPECT_EQ(counts.back(), all.back());
     EXPECT_FALSE(band->toolBar()->isVisible());
     closeSimulator();
 }
@@ -1039,10 +1057,12 @@ TEST_F(SampleCircuitTest, TheViewIsDrawnWholeBehindTheAnalysisWindowOpenedByItsK
 }
 
 // A Monte Carlo of V1 on SUBTEST with many samples, and the simulator closed by the window system while it
-// runs: the close is refused with the busy word, and what the view shows on the screen stays the design,
-// drawn whole, while the run goes on (each sample's progress lays the bars out again, and the view showed
-// a blank picture, "Redraw in progress....", until the run ended).
-TEST_F(SampleCircuitTest, TheViewStaysDrawnAfterACloseRefusedDuringAMonteCarlo) {
+// runs: the close is answered with the busy box, the status line keeps the answer, and what the view shows
+// on the screen stays the design, drawn whole, while the run goes on. The samples' progress refreshes the
+// progress band alone, at most once per screen refresh: the window is not laid out again and the view keeps
+// its size (each sample's progress laid the whole window out, so the view was drawn anew each time and the
+// status line showed its "Redraw in progress...." most of the time).
+TEST_F(SampleCircuitTest, ACloseDuringAMonteCarloGetsTheBusyBoxAndTheProgressLaysNothingOut) {
     SIMMAIN* w = startOn("SUBTEST");
     ASSERT_NE(w, nullptr);
     forms::Tool* name = w->atvSchema->findTool(QStringLiteral("ATB_Name"));
@@ -1058,44 +1078,72 @@ TEST_F(SampleCircuitTest, TheViewStaysDrawnAfterACloseRefusedDuringAMonteCarlo) 
     };
     const int alone = shown();
     ASSERT_GT(alone, 100);
-    // The sample the engine last reported.
+    // The sample the band last showed.
     const auto sample = [&] {
         static const QRegularExpression count(QStringLiteral("^Monte Carlo (\\d+)/"));
         const QRegularExpressionMatch m = count.match(name->caption());
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     };
-    // Every time the view is put on the screen after the refusal: what it shows.
+    const QString busy = QStringLiteral("Finish current operation for: ") + w->caption();
+    // From the refusal on: the view's paints, its resizes, the window's layouts and each status line painted.
     struct Watch : QObject {
-        std::function<void()> seen;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint && seen) seen();
+        std::function<void(QObject*, QEvent::Type)> seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (seen) seen(o, e->type());
             return false;
         }
     } watch;
     struct Seen {
-        int closedAt = 0, screenPaints = 0, fewest = -1;
+        int closedAt = 0, screenPaints = 0, fewest = -1, viewResizes = 0, layouts = 0, bandPaints = 0;
         bool closed = true;
+        qint64 ms = 0;
         QString status;
+        QStringList statusPainted;
     } seen;
-    watch.seen = [&] {
-        const int n = shown();
-        ++seen.screenPaints;
-        if (seen.fewest < 0 || n < seen.fewest) seen.fewest = n;
+    QWidget* frame = w;  // the main window, whose layout holds the bands and the view
+    watch.seen = [&](QObject* o, QEvent::Type type) {
+        if (o == w->ViewPicture && type == QEvent::Paint) {
+            const int n = shown();
+            ++seen.screenPaints;
+            if (seen.fewest < 0 || n < seen.fewest) seen.fewest = n;
+        } else if (o == w->ViewPicture && type == QEvent::Resize) {
+            ++seen.viewResizes;
+        } else if (o == frame && type == QEvent::LayoutRequest) {
+            ++seen.layouts;
+        } else if (o == w->staMessage && type == QEvent::Paint) {
+            seen.statusPainted << w->statusText().trimmed();
+        }
     };
+    QElapsedTimer clock;
     QWidget& main = window().widget();
     auto* poll = new QTimer(&main);
     QObject::connect(poll, &QTimer::timeout, &main, [&, poll] {
         if (!w->module().AnalysesRunning || sample() < 3) return;
         if (seen.closedAt == 0) {
+            script.onMessageBox(ui::containing(busy)).answer(ui::Answer::OK);
             seen.closedAt = sample();
             seen.closed = testkit::closeBox(w);
-            w->ViewPicture->installEventFilter(&watch);
             return;
         }
-        if (sample() < seen.closedAt + 10) return;
+        // Watched from the first sample after the refusal on.
+        if (!clock.isValid()) {
+            if (sample() <= seen.closedAt) return;
+            for (QObject* o : {static_cast<QObject*>(w->ViewPicture), static_cast<QObject*>(frame),
+                               static_cast<QObject*>(w->staMessage)})
+                o->installEventFilter(&watch);
+            seen.bandPaints = w->progressBandPaints;
+            clock.start();
+            return;
+        }
+        if (sample() < seen.closedAt + 30) return;
         poll->stop();
         poll->deleteLater();
-        w->ViewPicture->removeEventFilter(&watch);
+        seen.ms = clock.elapsed();
+        seen.bandPaints = w->progressBandPaints - seen.bandPaints;
+        w->staMessage->repaint();
+        for (QObject* o : {static_cast<QObject*>(w->ViewPicture), static_cast<QObject*>(frame),
+                           static_cast<QObject*>(w->staMessage)})
+            o->removeEventFilter(&watch);
         seen.status = w->statusText().trimmed();
         mm::MM_Abort();
     });
@@ -1113,15 +1161,34 @@ TEST_F(SampleCircuitTest, TheViewStaysDrawnAfterACloseRefusedDuringAMonteCarlo) 
         ASSERT_EQ(f.records.MonteCarlo.comp1, v1Id);
         type(f, 5, QStringLiteral("3000"));
     }));
-    w->ViewPicture->removeEventFilter(&watch);
+    for (QObject* o : {static_cast<QObject*>(w->ViewPicture), static_cast<QObject*>(frame),
+                       static_cast<QObject*>(w->staMessage)})
+        o->removeEventFilter(&watch);
     ASSERT_GT(seen.closedAt, 0) << "the run was never seen";
     EXPECT_FALSE(seen.closed);
-    EXPECT_EQ(seen.status, QStringLiteral("Finish current operation for: ") + w->caption());
-    ASSERT_GT(seen.screenPaints, 0) << "the view was not put on the screen after the refusal";
-    // The band the run shows takes some of the view's height, and the view keeps its zoom and centre: most of
-    // the design stays in sight, never a blank or half-drawn picture.
-    EXPECT_GT(seen.fewest, alone / 2) << seen.screenPaints << " paints, " << alone << " before the run";
     EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    int boxes = 0;
+    for (const ui::Shown& s : script.record())
+        boxes += s.kind == ui::Shown::Kind::MessageBox && s.text == busy;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(seen.status, busy);
+    // Every time the status line was painted after the refusal it showed the answer.
+    EXPECT_FALSE(seen.statusPainted.isEmpty());
+    for (const QString& p : seen.statusPainted) EXPECT_EQ(p, busy);
+    // Thirty samples on, the window was not laid out again, the view kept its size, and the band showing
+    // the count was painted no more often than a screen refreshes.
+    EXPECT_EQ(seen.layouts, 0);
+    EXPECT_EQ(seen.viewResizes, 0);
+    EXPECT_GT(seen.bandPaints, 0);
+    const double hertz = QGuiApplication::primaryScreen()->refreshRate() > 1
+                             ? QGuiApplication::primaryScreen()->refreshRate()
+                             : 60.0;
+    EXPECT_LE(seen.bandPaints, int(double(seen.ms) * hertz / 1000.0) + 2) << seen.ms << " ms";
+    // Whatever the view put on the screen meanwhile was the design, most of it in sight (the band the run
+    // shows takes some of the view's height, and the view keeps its zoom and centre).
+    if (seen.screenPaints > 0) {
+        EXPECT_GT(seen.fewest, alone / 2) << seen.screenPaints << " paints";
+    }
     closeSimulator();
 }
 

@@ -1247,22 +1247,49 @@ TEST_F(SimWindowTest, HelpTopicsAndTheToolsEntryOfTheMenus) {
     close();
 }
 
-// A close while an analysis runs leaves the window open and says why.
+// A close by the window system while an analysis runs leaves the window open and says why in the busy box
+// the main window gives for a busy module, and on the status line, which keeps saying it whatever the view
+// repaints meanwhile (its "Redraw in progress...." never shows).
 TEST_F(SimWindowTest, ClosingDuringARunSaysTheRunIsBusy) {
     SIMMAIN* w = startShown();
     ASSERT_NE(w, nullptr);
     w->module().AnalysesRunning = true;
-    w->close();
+    const QString busy = QStringLiteral("Finish current operation for: ") + w->caption();
+    script.onMessageBox(ui::containing(busy)).answer(ui::Answer::OK);
+    const size_t shownBefore = script.record().size();
+    EXPECT_FALSE(testkit::closeBox(w));
     settle(10);
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    int boxes = 0;
+    for (size_t i = shownBefore; i < script.record().size(); ++i)
+        if (const ui::Shown& s = script.record()[i]; s.kind == ui::Shown::Kind::MessageBox) {
+            ++boxes;
+            EXPECT_EQ(s.text, busy);
+            EXPECT_EQ(s.title, QStringLiteral("Oxlen 2000"));
+        }
+    EXPECT_EQ(boxes, 1);
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_TRUE(w->isVisible());
-    const QString busy = QStringLiteral("Finish current operation for: ") + w->caption();
     EXPECT_EQ(status(*w), busy);
-    // The view repainting meanwhile does not take the reason away, and publishes the module busy.
+    // Every paint of the status line while the view repaints shows the reason.
+    struct Watch : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen();
+            return false;
+        }
+    } watch;
+    QStringList painted;
+    watch.seen = [&] { painted << status(*w); };
+    w->staMessage->installEventFilter(&watch);
     const int paints = w->paintCount;
     w->RedrawView();
+    w->staMessage->repaint();
     settle(50);
+    w->staMessage->removeEventFilter(&watch);
     ASSERT_GT(w->paintCount, paints);
+    ASSERT_FALSE(painted.isEmpty());
+    for (const QString& p : painted) EXPECT_EQ(p, busy);
     EXPECT_EQ(status(*w), busy);
     EXPECT_NE(shared::ReadAppState(w->context(), QStringLiteral("O2KSIM")).busy, 0);
     // Once the run has ended, a repaint is an ordinary one again.
@@ -1664,9 +1691,32 @@ TEST_F(SimWindowTest, TheViewClicksOnReleaseAndTheRightButtonShowsTheTools) {
             ASSERT_EQ(w->PointerOperation, 0);
         }
     }
-    // A tool chosen from the right button's menu is the tool of the next click.
+    // The right button's menu names each tool by its own caption; the shortcut stands in the tip and the
+    // description (the entries of the profile "SIMFSI.MEN").
+    {
+        QStringList captions, tips, descriptions;
+        for (int i = 0; i < w->menus.functionPopup->toolCount(); ++i) {
+            forms::Tool* entry = w->menus.functionPopup->toolAt(i);
+            if (!entry->visible()) continue;
+            captions << entry->action()->text().remove(u'&');
+            tips << entry->toolTip();
+            descriptions << entry->description();
+        }
+        ASSERT_GE(captions.size(), 3);
+        EXPECT_EQ(captions.mid(0, 3),
+                  QStringList({"Simulation function", "Enter sub-circuit", "Test point"}));
+        EXPECT_EQ(tips.mid(0, 3),
+                  QStringList({"Simulation function (Shortcut: *F )", "Enter sub-circuit (Shortcut: *S )",
+                               "Test point (Shortcut: *T )"}));
+        EXPECT_EQ(descriptions.front(),
+                  QStringLiteral(
+                      "Assign a simulation function to a symbol or edit its parameters (Shortcut: *F )"));
+        for (const QString& c : captions)
+            EXPECT_FALSE(c.contains(QLatin1String("Shortcut"))) << c.toStdString();
+    }
+    // A tool chosen from the right button's menu by its caption is the tool of the next click.
     chooseTool(*w, 2, {0});
-    script.onPopup(band("SB_FunctionToolsProp")).choose(w->menus.functionTools[1]->caption());
+    script.onPopup(band("SB_FunctionToolsProp")).choose(QStringLiteral("Enter sub-circuit"));
     send(QEvent::MouseButtonPress, Qt::RightButton, Qt::NoModifier);
     EXPECT_TRUE(w->menus.functionTools[1]->checked());
     EXPECT_FALSE(w->menus.functionTools[2]->checked());

@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QToolBar>
 #include <algorithm>
 
 #include "mixsim/window/clsOxlsim.h"
@@ -203,14 +207,22 @@ void SIMMAIN::ShowFirstView() {
 }
 
 void SIMMAIN::Form_QueryUnload(int& Cancel, forms::UnloadMode mode) {
-    Q_UNUSED(mode);
     // Never while a pointer operation or an analysis run is under way ("EX" clears the first).
     if (PointerOperation != 0 || RepeatClick || m_.AnalysesRunning) Cancel = 1;
     if (m_.AnalysesRunning) {
         // The window stays: the user learns why, in the words the main program uses for a busy module.
-        ctx_.ui().beep();
-        RunBusyMessage = shared::Msg(ctx_, "Finish current operation for: ", "99688") + caption();
-        EditMsgLine(RunBusyMessage);
+        RunBusyMessage.clear();
+        const QString reason = shared::Msg(ctx_, "Finish current operation for: ", "99688") + caption();
+        EditMsgLine(reason);
+        RunBusyMessage = reason;
+        PaintRunDisplayNow();
+        // The window system's close gets the box the main window gives for a busy module: the status line
+        // lies in a window the run has disabled, where nobody looks for it.
+        if (mode == forms::UnloadMode::ControlMenu)
+            shared::ShowModuleBusy(ctx_.ui(), shared::Msg(ctx_, "Finish current operation for: ", "99688"),
+                                   caption());
+        else
+            ctx_.ui().beep();
     }
 }
 
@@ -346,6 +358,11 @@ QString SIMMAIN::statusText() const {
     return p ? p->Text() : QString();
 }
 
+void SIMMAIN::EditStatusLine(const QString& text) {
+    if (!m_.AnalysesRunning) RunBusyMessage.clear();
+    shared::ModuleWindow::EditStatusLine(RunBusyMessage.isEmpty() ? text : RunBusyMessage);
+}
+
 void SIMMAIN::setStatusText(const QString& text) {
     EditMsgLine(text);
     PaintRunDisplayNow();
@@ -367,9 +384,23 @@ void SIMMAIN::DrawProgressBar(const QString& text, int32_t percent) {
         QPainter p(&picProgress);
         p.fillRect(0, 0, width, picProgress.height(), QApplication::palette().color(QPalette::Highlight));
     }
+    ProgressCaption = text;
+    // The band alone is refreshed: a layout of the whole window would resize the view and draw it anew.
+    ShowProgressBand(percent >= 100);
+}
+
+void SIMMAIN::ShowProgressBand(bool now) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double hertz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    if (!now && ProgressShown.isValid() && double(ProgressShown.elapsed()) < 1000.0 / hertz) return;
+    ProgressShown.start();
     if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
-    if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
-    atvSchema->recalcLayout();
+    if (forms::Tool* n = tool("ATB_Name")) n->setCaption(ProgressCaption);
+    if (isUnloaded() || !QWidget::isVisible()) return;
+    if (forms::Band* b = atvSchema->band(QStringLiteral("B_Progress")); b && b->toolBar() && b->visible()) {
+        b->toolBar()->repaint();
+        ++progressBandPaints;
+    }
 }
 
 void SIMMAIN::setSimMenuEnabled(bool enabled) {
@@ -401,6 +432,15 @@ void SIMMAIN::showProgressBand(bool on) {
     show("B_Progress", on);
     show("B_Position", !on && bands.position);
     show("B_View", !on && bands.view);
+    if (forms::Band* b = atvSchema->band(QStringLiteral("B_Progress")); on && b && b->toolBar()) {
+        // The caption keeps its room whatever count it shows, so a new count never lays the window out.
+        for (const auto& [name, width] : {std::pair{"ATB_Name", 200}, std::pair{"ATB_Progress", 100}})
+            if (forms::Tool* t = tool(name))
+                if (QWidget* label = b->toolBar()->widgetForAction(t->action()))
+                    label->setFixedSize(std::max(width, label->sizeHint().width()),
+                                        label->sizeHint().height());
+        ProgressShown.invalidate();
+    }
     StatusThroughRepaint = true;
     atvSchema->recalcLayout();
     PaintRunDisplayNow();
@@ -409,12 +449,11 @@ void SIMMAIN::showProgressBand(bool on) {
 void SIMMAIN::drawProgressBar(const QString& text, int percent) {
     if (percent < 0) {
         picProgress.fill(Qt::white);
-        if (forms::Tool* t = tool("ATB_Progress")) t->setPicture(picProgress, qRgb(255, 255, 255));
-        if (forms::Tool* n = tool("ATB_Name")) n->setCaption(text);
+        ProgressCaption = text;
+        ShowProgressBand(true);
     } else {
         DrawProgressBar(text, percent);
     }
-    PaintRunDisplayNow();
 }
 
 void SIMMAIN::showSimKernelError(int32_t code, const QString& item) {

@@ -3,6 +3,7 @@
 // and rulers, the tool bands and menus, the function tools read from "SIMFSI.MEN", the engine's start and
 // stop, the circuit preprocess of every page change and the module commands of the main program. The
 // circuit preparation, analysis and browser parts are reached through the hook table (mixsim/hooks.h).
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -84,10 +85,19 @@ public:
 
     // Status line and progress bar.
     void EditMsgLine(const QString& text) { EditStatusLine(text); }
+    // While a refused close's reason stands (the run it waits for goes on), every word written to the
+    // status line gives way to it.
+    void EditStatusLine(const QString& text) override;
     void DrawProgressBar(const QString& text, int32_t percent);
     QString statusText() const;
     // Lays out and paints the status line and the tool bar bands at once (an engine run holds the loop).
     void PaintRunDisplayNow();
+    // Puts the bar and the caption drawn last into the progress band and paints the band alone, at most once
+    // per screen refresh unless now: the engine reports far more often than a screen can show.
+    void ShowProgressBand(bool now);
+    QElapsedTimer ProgressShown;
+    QString ProgressCaption;
+    int progressBandPaints = 0;  // the progress band painted while a run reports
 
     // View.
     void RedrawView();

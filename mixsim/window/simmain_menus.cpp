@@ -208,6 +208,8 @@ void SIMMAIN::createControls() {
     // The two bands that exist only at run time: the function tools of the current menu group and the
     // options of the pressed function tool.
     menus.AddLeftBands(bar);
+    // The function entries show their own captions; the key stands in the tip and the description.
+    menus.shortcutInCaption = false;
 
     CreateSchematicClient();
     KeyPreview = true;

@@ -61,8 +61,8 @@ public:
     QIcon windowIcon() const override { return QWidget::windowIcon(); }
     QString pageSettingsKey() const override { return moduleKey_; }
 
-    // The status line's message panel ("MSG").
-    void EditStatusLine(const QString& text);
+    // The status line's message panel ("MSG"); a window may keep a word of its own there.
+    virtual void EditStatusLine(const QString& text);
 
 signals:
     void NotifyClass(const QString& Aname, const QString& sCommand);

@@ -115,7 +115,7 @@ void ToolMenus::BuildFunctionToolMenu(int setIndex) {
             const QImage picture = ToolPicture(functionStrip, s.FirstPicture + i);
             for (forms::Tool* x : {&tool, &entry}) {
                 if (!picture.isNull()) x->setPicture(picture, kPictureMask);
-                x->setCaption(toolText(t.ToolName, t));
+                x->setCaption(shortcutInCaption ? toolText(t.ToolName, t) : t.ToolName);
                 x->setToolTip(toolText(t.ToolName, t));
                 x->setDescription(toolText(t.ToolDescription, t));
                 x->setChecked(t.Pressed != 0);

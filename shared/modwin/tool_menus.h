@@ -52,6 +52,7 @@ public:
     forms::Band* functionPopup = nullptr;                    // "SB_FunctionToolsProp"
     forms::Band* optionPopup = nullptr;                      // "SB_OptionToolsProp"
     QString shortcutText = QStringLiteral(" (Shortcut: *");  // message 99116
+    bool shortcutInCaption = true;  // false: the caption is the entry's own; tip and description name the key
     int currentSet = 1;
     std::array<forms::Tool*, 11> functionTools{};
     std::array<forms::Tool*, 11> optionTools{};

@@ -169,6 +169,7 @@ void Tool::setKind(ToolKind kind) {
 }
 
 QString Tool::caption() const {
+    if (label_) return label_->text();
     // The text before the key text, with the doubling of a shown "&" (see withKeyText) undone.
     const QString text = action_->text();
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
@@ -183,8 +184,13 @@ QString Tool::caption() const {
     return caption;
 }
 void Tool::setCaption(const QString& text) {
+    // A label shows its own widget: a new text there is no change of the band's action, which would lay
+    // out the band and the window that holds it.
+    if (label_) {
+        label_->setText(text);
+        return;
+    }
     action_->setText(withKeyText(text));
-    if (label_) label_->setText(text);
 }
 // A menu entry shows its key after a tab, right-aligned as in every desktop menu; the key itself is
 // handled by the bar (matchesKey), not by a Qt shortcut.
@@ -295,9 +301,12 @@ void Tool::setPicture(const QImage& picture, QRgb maskColour) {
             QBitmap::fromImage(picture.createMaskFromColor(maskColour | 0xFF000000u, Qt::MaskInColor)));
         QPixmapCache::insert(key, pm);
     }
+    // A label shows its own widget, not the action's icon: the picture goes there alone.
+    if (label_) {
+        label_->setPixmap(pm);
+        return;
+    }
     action_->setIcon(QIcon(pm));
-    // A label shows its own widget, not the action's icon: the picture goes there.
-    if (label_) label_->setPixmap(pm);
 }
 QString Tool::tag() const {
     return tagOf(action_);
