@@ -149,19 +149,24 @@ std::pair<QImage, QImage> pictureStrips(const QString& programFolder) {
 // Small pieces
 
 bool KeyboardCommandEntry::key(int KeyAscii, QString& command) {
-    if (KeyAscii == '@') {
+    const char byte = char(KeyAscii & 0xFF);
+    return typed(compat::fromAnsi(QByteArrayView(&byte, 1)), command);
+}
+
+bool KeyboardCommandEntry::typed(const QString& text, QString& command) {
+    if (text == u"@") {
         buffer_.clear();
         recording_ = true;
         return false;
     }
     if (!recording_) return false;
-    if (KeyAscii == '$') {
+    if (text == u"$") {
         command = buffer_;
         buffer_.clear();
         recording_ = false;
         return true;
     }
-    buffer_ += compat::fromAnsi(QByteArray(1, char(KeyAscii)));
+    buffer_ += text;
     return false;
 }
 
@@ -1092,6 +1097,12 @@ void OXLPRJMAIN::Form_KeyDown(int& KeyCode, int& Shift) {
 void OXLPRJMAIN::Form_KeyPress(int& KeyAscii) {
     QString command;
     if (keyEntry_.key(KeyAscii, command)) host_->AP_ExeCmd(command);
+}
+
+void OXLPRJMAIN::Form_KeyPressText(const QString& text) {
+    // A path or name typed in any letters is kept whole ("@Oxlen2000,DROPFILE,<folder>/Проект/A.OPB$").
+    QString command;
+    if (keyEntry_.typed(text, command)) host_->AP_ExeCmd(command);
 }
 
 void OXLPRJMAIN::Form_KeyUp(int& KeyCode, int& Shift) {

@@ -47,6 +47,8 @@ class OXLEN_MAIN_EXPORT KeyboardCommandEntry {
 public:
     // A character typed; returns true with the command when "$" ends one.
     bool key(int KeyAscii, QString& command);
+    // The same for a key's typed text, letters without an 8-bit byte too.
+    bool typed(const QString& text, QString& command);
     const QString& buffer() const { return buffer_; }
 
 private:
@@ -92,6 +94,7 @@ public:
     void Form_Activate() override;
     void Form_KeyDown(int& KeyCode, int& Shift) override;
     void Form_KeyPress(int& KeyAscii) override;
+    void Form_KeyPressText(const QString& text) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void atbTask_ToolClick(forms::Tool* tool);
     // Starts the user application of that command line (a custom tool of the task bar).
