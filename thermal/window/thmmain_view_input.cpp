@@ -231,7 +231,7 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
     // A new label writes the degree sign as the read-out shows it; only a unit change rewrites it with
     // the vector font's own character.
     const QByteArray text =
-        FormatTemperature(t, st_.TemperatureUnit, shared::Msg(ctx_, "\u00B0", "991511")).toLatin1();
+        compat::toAnsi(FormatTemperature(t, st_.TemperatureUnit, shared::Msg(ctx_, "\u00B0", "991511")));
     if (!MakeTempLabelPart(0, x, y, Label, text)) {
         ShowThermalError(ctx_, st_, 10, QString());
         return;
