@@ -94,7 +94,6 @@ public:
     void Form_Activate() override;
     void Form_KeyDown(int& KeyCode, int& Shift) override;
     void Form_KeyPress(int& KeyAscii) override;
-    void Form_KeyPressText(const QString& text) override;
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void atbTask_ToolClick(forms::Tool* tool);
     // Starts the user application of that command line (a custom tool of the task bar).

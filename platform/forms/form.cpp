@@ -38,8 +38,7 @@ public:
         }
         KeyHandlers h{[this](int& k, int& s) { form_.Form_KeyDown(k, s); },
                       [this](int& a) { form_.Form_KeyPress(a); },
-                      [this](int& k, int& s) { form_.Form_KeyUp(k, s); },
-                      [this](const QString& text) { form_.Form_KeyPressText(text); }};
+                      [this](int& k, int& s) { form_.Form_KeyUp(k, s); }};
         return dispatchKeyEvent(watched, event, h, dispatching_);
     }
 

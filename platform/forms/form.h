@@ -67,8 +67,6 @@ public:
     virtual void Form_Unload(int& Cancel) {}
     virtual void Form_KeyDown(int& KeyCode, int& Shift) {}
     virtual void Form_KeyPress(int& KeyAscii) {}
-    // A typed letter KeyAscii cannot carry (none in Windows-1252); the key still reaches its control.
-    virtual void Form_KeyPressText(const QString& text) {}
     virtual void Form_KeyUp(int& KeyCode, int& Shift) {}
 
     // runtime properties

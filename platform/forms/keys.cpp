@@ -21,8 +21,6 @@ bool dispatchKeyEvent(QObject* receiver, QEvent* event, const KeyHandlers& h, bo
             if (KeyCode == 0) return true;
         }
         const int ascii = os::toKeyAscii(*key);
-        if (h.text && ascii == 0 && !key->text().isEmpty() && key->text().at(0).unicode() >= 0x80)
-            h.text(key->text());
         if (h.press && ascii != 0 && !key->text().isEmpty()) {
             int KeyAscii = ascii;
             h.press(KeyAscii);

@@ -3,7 +3,6 @@
 // handler that sets KeyCode or KeyAscii to 0 swallows the key; one that changes KeyAscii replaces the
 // typed character.
 #include <QObject>
-#include <QString>
 #include <functional>
 
 #include "oxl_forms_export.h"
@@ -37,8 +36,6 @@ struct KeyHandlers {
     std::function<void(int&, int&)> down;
     std::function<void(int&)> press;
     std::function<void(int&, int&)> up;
-    // A typed letter that KeyAscii cannot carry (no Windows-1252 byte): seen, never swallowed.
-    std::function<void(const QString&)> text = {};
 };
 OXL_FORMS_EXPORT bool dispatchKeyEvent(QObject* receiver, QEvent* event, const KeyHandlers& handlers,
                                        bool& dispatching);

@@ -336,7 +336,8 @@ void THMMAIN::ViewKeyPress(int& KeyAscii) {
         ZoomByFactor(KeyAscii == '+' ? 0 : 1);
         return;
     }
-    const QChar c = QChar(KeyAscii).toUpper();
+    const QChar c =
+        compat::fromAnsi(QByteArray(1, char(KeyAscii))).at(0).toUpper();  // a Windows-1252 key code
     if (ActiveToolOperation != 0) {
         ShortcutText.clear();
         ShortcutTyping = false;
