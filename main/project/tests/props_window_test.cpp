@@ -8,10 +8,12 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "main/host/module_host.h"
@@ -289,6 +291,10 @@ TEST_F(PropsWindowTest, ThePropertiesPasswordIsTheWholeTextThePromptCompares) {
         testkit::typeInto(box, text);
         EXPECT_EQ(QApplication::focusWidget(), box);
     };
+    // The box's own square: the middle of the wide control is past its caption.
+    const auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
     int prompts = 0;
     const auto answerPrompt = [&](const QString& typed) {
         script.onModalForm(QStringLiteral("OPTNINPT"), [&prompts, typed](QWidget& form) {
@@ -302,7 +308,8 @@ TEST_F(PropsWindowTest, ThePropertiesPasswordIsTheWholeTextThePromptCompares) {
     task(12);
     PropOxlMain* w = properties();
     ASSERT_NE(w, nullptr);
-    testkit::click(w->chkField);
+    tick(w->chkField);
+    ASSERT_TRUE(w->chkField->isChecked());
     typeKeys(w->txtFields[3], QStringLiteral("AbЖ1"));
     typeKeys(w->txtFields[4], QStringLiteral("AbЖ1"));
     script.onMessageBox(containing("cannot keep these letters: Ж")).answer(Answer::OK);
@@ -326,7 +333,8 @@ TEST_F(PropsWindowTest, ThePropertiesPasswordIsTheWholeTextThePromptCompares) {
         task(12);
         PropOxlMain* p = properties();
         ASSERT_NE(p, nullptr);
-        if (!p->chkField->isChecked()) testkit::click(p->chkField);
+        if (!p->chkField->isChecked()) tick(p->chkField);
+        ASSERT_TRUE(p->chkField->isChecked());
         typeKeys(p->txtFields[3], c.set);
         typeKeys(p->txtFields[4], c.set);
         EXPECT_EQ(p->txtFields[3]->text(), c.set) << "the box takes the whole text";
