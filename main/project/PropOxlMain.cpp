@@ -109,7 +109,9 @@ void PropOxlMain::createControls() {
         txtFields[size_t(i)] =
             forms::makeControl<QLineEdit>(*this, general, "txtFields", {1800, tops[i], width, 330});
         txtFields[size_t(i)]->setProperty("Index", i);
-        txtFields[size_t(i)]->setMaxLength(i >= 3 ? 8 : 255);
+        // The label keeps the password's hash, not the text: the password boxes take the whole typed text,
+        // as the prompt that compares it does.
+        if (i < 3) txtFields[size_t(i)]->setMaxLength(kFieldLength);
     }
     txtFields[0]->setReadOnly(true);
     for (int i : {3, 4}) txtFields[size_t(i)]->setEchoMode(QLineEdit::Password);

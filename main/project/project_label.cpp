@@ -131,8 +131,12 @@ bool PasswordMatches(const ProjectLabel& label, const QString& typed) {
     if (label.HashMarker == 1) {
         if (label.Iterations < 1 || label.Iterations > kMaxIterations) return false;
         if (plain.isEmpty()) return false;
-        return sameBytes(Pbkdf2HmacSha256(compat::toAnsi(plain), label.Salt, label.Iterations, kHashSize),
-                         label.Hash);
+        // A letter without an 8-bit byte was never part of a stored password: it must not stand in for
+        // the "?" its conversion would give.
+        bool lossy = false;
+        const QByteArray bytes = compat::toAnsi(plain, &lossy);
+        if (lossy) return false;
+        return sameBytes(Pbkdf2HmacSha256(bytes, label.Salt, label.Iterations, kHashSize), label.Hash);
     }
     return label.Password.trimmed() == plain;
 }

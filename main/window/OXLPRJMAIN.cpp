@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -144,25 +145,64 @@ std::pair<QImage, QImage> pictureStrips(const QString& programFolder) {
             pictureStrip(programFolder, QStringLiteral("picTasklist.png"), 49, true)};
 }
 
+// A letter without a Windows-1252 byte has no KeyAscii, so the form's key preview never hands it to
+// Form_KeyPress: the keyboard entry hears it here, and the key goes on to its control as any other.
+class TypedLetterWatch : public QObject {
+public:
+    TypedLetterWatch(QWidget& window, std::function<void(const QString&)> typed)
+        : QObject(&window), window_(window), typed_(std::move(typed)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease) {
+            heard_ = nullptr;
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != &window_)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text().isEmpty() || os::toKeyAscii(*key) != 0) return false;
+        // The one press reaches the filter again as the key preview delivers it and as it goes up to the
+        // parents: heard once.
+        if (heard_ == event && heardAt_ == key->timestamp()) return false;
+        heard_ = event;
+        heardAt_ = key->timestamp();
+        typed_(key->text());
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::function<void(const QString&)> typed_;
+    const QEvent* heard_ = nullptr;
+    quint64 heardAt_ = 0;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Small pieces
 
 bool KeyboardCommandEntry::key(int KeyAscii, QString& command) {
-    if (KeyAscii == '@') {
+    const char byte = char(KeyAscii & 0xFF);
+    return typed(compat::fromAnsi(QByteArrayView(&byte, 1)), command);
+}
+
+bool KeyboardCommandEntry::typed(const QString& text, QString& command) {
+    if (text == u"@") {
         buffer_.clear();
         recording_ = true;
         return false;
     }
     if (!recording_) return false;
-    if (KeyAscii == '$') {
+    if (text == u"$") {
         command = buffer_;
         buffer_.clear();
         recording_ = false;
         return true;
     }
-    buffer_ += compat::fromAnsi(QByteArray(1, char(KeyAscii)));
+    buffer_ += text;
     return false;
 }
 
@@ -264,6 +304,11 @@ void OXLPRJMAIN::createControls() {
 }
 
 void OXLPRJMAIN::connectHandlers() {
+    // A path or name typed in any letters is kept whole ("@Oxlen2000,DROPFILE,<folder>/Проект/A.OPB$").
+    new TypedLetterWatch(*this, [this](const QString& text) {
+        QString command;
+        if (keyEntry_.typed(text, command)) host_->AP_ExeCmd(command);
+    });
     connect(atbTask, &forms::CommandBar::ToolClick, this, [this](forms::Tool* t) { atbTask_ToolClick(t); });
     connect(atbTask, &forms::CommandBar::BandClose, this, [this](forms::Band* b) { atbTask_BandClose(b); });
     connect(atbTask, &forms::CommandBar::MenuItemEnter, this,

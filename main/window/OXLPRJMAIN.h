@@ -47,6 +47,8 @@ class OXLEN_MAIN_EXPORT KeyboardCommandEntry {
 public:
     // A character typed; returns true with the command when "$" ends one.
     bool key(int KeyAscii, QString& command);
+    // The same for a key's typed text, letters without an 8-bit byte too.
+    bool typed(const QString& text, QString& command);
     const QString& buffer() const { return buffer_; }
 
 private:

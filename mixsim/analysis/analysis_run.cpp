@@ -11,6 +11,7 @@
 #include "mixsim/hooks.h"
 #include "oxlkrn/kernel.h"
 #include "platform/com/module.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/safefile.h"
 #include "platform/shr/waveform.h"
 #include "platform/ui/interaction.h"
@@ -146,8 +147,8 @@ int SimAnalysisRun::SimProgressCallback(std::string_view text, int32_t percent) 
     if (LastPercent() > percent)
         window_.drawProgressBar(QString(), -1);
     else
-        window_.drawProgressBar(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
-                                percent);
+        window_.drawProgressBar(
+            compat::fromAnsi(QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))), percent);
     LastPercent() = percent;
     return 0;
 }
@@ -516,7 +517,7 @@ int SimAnalysisRun::ShowAnalysisDiagram(int32_t Ignored, int32_t Kind) {
     curves.reserve(McrDataList.size());
     for (const mm::McrData& r : McrDataList) curves.push_back(curveOf(r));
     mcrData_ = std::make_unique<shr::WaveformData>();
-    mcrData_->setDataSetName(ResultSetName.toLocal8Bit().toStdString());
+    mcrData_->setDataSetName(compat::toAnsi(ResultSetName).toStdString());
     mcrData_->setAnalysisType(Kind);
     mcrData_->setSource(1);
     mcrData_->setCurves(std::move(curves));

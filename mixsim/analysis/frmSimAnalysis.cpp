@@ -104,7 +104,7 @@ void fitEntryIndex(int32_t& index, const List& entries) {
 // The name the "Parameter Name" row shows: the engine's, or, while the engine knows none (before a run has
 // translated the circuit), the entry picked in the parameter list, so the row never goes blank on a pick.
 QString PickedParamName(const std::string& engineName, const QStringList& params, int32_t index) {
-    const QString name = QString::fromLatin1(engineName.c_str()).trimmed();
+    const QString name = compat::fromAnsi(QByteArrayView(engineName)).trimmed();
     if (!name.isEmpty()) return name;
     return index >= 0 && index < params.size() ? params.at(index).trimmed() : QString();
 }
@@ -485,7 +485,7 @@ QString frmSimAnalysis::componentName(int32_t id) const {
 
 QString frmSimAnalysis::sweepUnit(bool temperature, const std::string& unit) const {
     if (temperature) return QStringLiteral("\u00B0C");
-    return QString::fromLatin1(unit.c_str());
+    return compat::fromAnsi(QByteArrayView(unit));
 }
 
 // ---- pages ---------------------------------------------------------------------------------------------
@@ -631,10 +631,10 @@ void frmSimAnalysis::ShowParamAnalysisPage() {
     listRow(0, "Sweep Variable", "17201", 12, {msg("Temperature", "17214"), msg("Comp. Parameter", "3936")},
             p.sweepVar == 1 ? 0 : 1);
     valueRow(1, "Comp. Name", "99437", componentName(p.comp), false);
-    valueRow(2, "Parameter Name", "17356", QString::fromLatin1(p.paramName.c_str()), false);
+    valueRow(2, "Parameter Name", "17356", compat::fromAnsi(QByteArrayView(p.paramName)), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(records.ParamSweepCompParamText))
-        params << QString::fromLatin1(e.c_str());
+        params << compat::fromAnsi(QByteArrayView(e));
     listRow(3, "Parameter Value", "17357", 13, params, p.paramIndex);
     listRow(4, "Analysis Type", "17354", 15, {msg("Sweep", "17199"), msg("Step", "34277")}, p.analysisType);
     listRow(5, "Sweep Mode", "17200", 14, {msg("Linear", "1876"), msg("Logarithmic", "1879")}, p.sweepMode);
@@ -664,10 +664,10 @@ void frmSimAnalysis::ParameterLoadValue() {
     mm::MM_ParamAnalysis_GetValue(p);
     GridFilling = true;
     ogrdAnalysis->setTextMatrix(1, 1, componentName(p.comp));
-    ogrdAnalysis->setTextMatrix(2, 1, QString::fromLatin1(p.paramName.c_str()));
+    ogrdAnalysis->setTextMatrix(2, 1, compat::fromAnsi(QByteArrayView(p.paramName)));
     ogrdAnalysis->ClearList(13);
     const auto entries = ParamListEntries(records.ParamSweepCompParamText);
-    for (const std::string& e : entries) ogrdAnalysis->AddListItem(13, QString::fromLatin1(e.c_str()));
+    for (const std::string& e : entries) ogrdAnalysis->AddListItem(13, compat::fromAnsi(QByteArrayView(e)));
     fitEntryIndex(p.paramIndex, entries);
     ogrdAnalysis->setListIndex(13, p.paramIndex);
     ogrdAnalysis->setTextMatrix(3, 1, ogrdAnalysis->ListItemText(13, p.paramIndex));
@@ -756,7 +756,7 @@ void frmSimAnalysis::DCLoadValue() {
     valueRow(2, "Comp. Name", "99437", componentName(d.comp1), false);
     QStringList params;
     for (const std::string& e : ParamListEntries(records.DCParamListText))
-        params << QString::fromLatin1(e.c_str());
+        params << compat::fromAnsi(QByteArrayView(e));
     fitEntryIndex(d.paramIndex1, params);
     valueRow(3, "Parameter Name", "17356", PickedParamName(d.paramName1, params, d.paramIndex1), false);
     listRow(4, "Parameter Value", "17357", 18, params, d.paramIndex1);
@@ -819,11 +819,11 @@ void frmSimAnalysis::ShowDCSweepRows2() {
     ogrdAnalysis->setTextMatrix(7, 0, d.sweepMode2 == 0 ? msg("Steps", "4396") : msg("Pts/Dec.", "17355"));
     valueRow(10, "Comp. Name", "99437", componentName(d.comp2), false);
     QStringList params;
-    for (const std::string& e : ParamListEntries(list2)) params << QString::fromLatin1(e.c_str());
+    for (const std::string& e : ParamListEntries(list2)) params << compat::fromAnsi(QByteArrayView(e));
     fitEntryIndex(d.paramIndex2, params);
     valueRow(11, "Parameter Name", "17356", PickedParamName(d.paramName2, params, d.paramIndex2), false);
     listRow(12, "Parameter Value", "17357", 21, params, d.paramIndex2);
-    const QString unit = QString::fromLatin1(d.unitText2.c_str());
+    const QString unit = compat::fromAnsi(QByteArrayView(d.unitText2));
     valueRow(13, "Start Value", "17353", FormatGridValue(d.start2, unit, -1));
     valueRow(14, "End Value", "1721", FormatGridValue(d.end2, unit, -1));
     if (d.sweepMode2 == 0)
@@ -861,7 +861,7 @@ void frmSimAnalysis::LoadMonteCarloRows() {
     GridFilling = true;
     valueRow(1, "Comp. Name", "99437", componentName(m.comp1), false);
     QStringList params;
-    for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    for (const std::string& e : ParamListEntries(list)) params << compat::fromAnsi(QByteArrayView(e));
     fitEntryIndex(records.MonteCarlo.paramIndex1, params);
     valueRow(2, "Parameter Name", "17356", PickedParamName(m.paramName1, params, m.paramIndex1), false);
     listRow(3, "Parameter Value", "17357", 8, params, m.paramIndex1);
@@ -889,7 +889,7 @@ void frmSimAnalysis::ShowMonteCarloRows2() {
     GridFilling = true;
     valueRow(7, "Comp. Name", "99437", componentName(m.comp2), false);
     QStringList params;
-    for (const std::string& e : ParamListEntries(list)) params << QString::fromLatin1(e.c_str());
+    for (const std::string& e : ParamListEntries(list)) params << compat::fromAnsi(QByteArrayView(e));
     fitEntryIndex(records.MonteCarlo.paramIndex2, params);
     valueRow(8, "Parameter Name", "17356", PickedParamName(m.paramName2, params, m.paramIndex2), false);
     listRow(9, "Parameter Value", "17357", 9, params, m.paramIndex2);
@@ -1020,7 +1020,7 @@ void frmSimAnalysis::CheckDCStart2() {
         ogrdAnalysis->setListIndex(19, 0);
     if (d.sweepMode2 == 1 && v < 1e-18) v = 1e-18;
     d.start2 = static_cast<float>(v);
-    ogrdAnalysis->setTextMatrix(13, 1, FormatGridValue(v, QString::fromLatin1(d.unitText2.c_str()), -1));
+    ogrdAnalysis->setTextMatrix(13, 1, FormatGridValue(v, compat::fromAnsi(QByteArrayView(d.unitText2)), -1));
 }
 void frmSimAnalysis::CheckDCEnd2() {
     mm::DCSim& d = records.DCSim;
@@ -1031,11 +1031,11 @@ void frmSimAnalysis::CheckDCEnd2() {
         ogrdAnalysis->setListIndex(19, 0);
     if (d.sweepMode2 == 1 && v < 1e-18) v = 1e-18;
     d.end2 = static_cast<float>(v);
-    ogrdAnalysis->setTextMatrix(14, 1, FormatGridValue(v, QString::fromLatin1(d.unitText2.c_str()), -1));
+    ogrdAnalysis->setTextMatrix(14, 1, FormatGridValue(v, compat::fromAnsi(QByteArrayView(d.unitText2)), -1));
     mm::MM_DCSim_SetValue(d);
 }
 void frmSimAnalysis::CheckDCStep2() {
-    checkFloat(15, records.DCSim.step2, QString::fromLatin1(records.DCSim.unitText2.c_str()), -1, -kInf,
+    checkFloat(15, records.DCSim.step2, compat::fromAnsi(QByteArrayView(records.DCSim.unitText2)), -1, -kInf,
                kInf);
 }
 void frmSimAnalysis::CheckDCPointsPerDecade2() {

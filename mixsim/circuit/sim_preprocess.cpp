@@ -118,7 +118,8 @@ void ReleaseSimCircuit() {
 }
 
 QStringList PreprocessMessageRows(const std::string& message) {
-    const QStringList fields = QString::fromLatin1(message.data(), qsizetype(message.size())).split(u',');
+    const QStringList fields =
+        compat::fromAnsi(QByteArrayView(message.data(), qsizetype(message.size()))).split(u',');
     QStringList rows;
     for (qsizetype i = 0; i + 1 < fields.size(); ++i) rows << fields[i].trimmed();
     return rows;

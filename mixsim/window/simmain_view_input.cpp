@@ -7,6 +7,7 @@
 #include "mixsim/window/test_points.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/os/keys.h"
 #include "platform/ui/interaction.h"
 #include "shared/family/design_context.h"
@@ -396,7 +397,7 @@ void SIMMAIN::ToggleReferencePoint(int mode) {
 
 void SIMMAIN::ViewKeyPress(int& KeyAscii) {
     if (Painting || KeyAscii <= 0) return;
-    const QChar c(KeyAscii);
+    const QChar c = compat::fromAnsi(QByteArray(1, char(KeyAscii))).at(0);  // a Windows-1252 key code
     if (c == u'+' || c == u'-') {
         view.LastPointX = view.ViewOriginX;
         view.LastPointY = -view.ViewOriginY;

@@ -20,7 +20,14 @@ bool hasUiFontSlot(const QObject* o) {
 void localiseCaption(QObject* o, FormHost& host) {
     const QString tag = tagOf(o);
     if (tag.isEmpty() || !hasCaption(o)) return;
-    setCaptionOf(o, host.message(captionOf(o), tag));
+    QString caption = captionOf(o), keys;
+    // A menu entry's key text after its tab ("\tCtrl+N") is no part of the caption: it stays.
+    if (qobject_cast<QAction*>(o))
+        if (const qsizetype tab = caption.indexOf(u'\t'); tab >= 0) {
+            keys = caption.mid(tab);
+            caption.truncate(tab);
+        }
+    setCaptionOf(o, host.message(caption, tag) + keys);
 }
 
 // Controls of the window, menus included: a menu is a window of its own but belongs to its menu bar.

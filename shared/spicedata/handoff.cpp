@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/compat/codec.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
 
@@ -153,8 +154,8 @@ shr::ViewerSignals BuildViewerSignals(const RawTables& raw, int32_t points, cons
     auto add = [&](int32_t kind, const QString& name, const QString& unit) -> shr::ViewerSignal& {
         shr::ViewerSignal s;
         s.Kind = kind;
-        s.Name = name.toLatin1().toStdString();
-        s.Unit = unit.toLatin1().toStdString();
+        s.Name = compat::toAnsi(name).toStdString();
+        s.Unit = compat::toAnsi(unit).toStdString();
         set.Signals.push_back(std::move(s));
         return set.Signals.back();
     };
@@ -278,7 +279,7 @@ bool SendResultsToWaveformViewer(const shr::ViewerSignals& signalSet, const QStr
     if (!port.publishResults) return fail(QStringLiteral("No waveform viewer"));
     shr::WaveformResult r;
     r.source = 2;
-    r.dataSetName = dataSetName.toLatin1().toStdString();
+    r.dataSetName = compat::toAnsi(dataSetName).toStdString();
     r.analysisType = analysisType;
     r.curves = shr::fromSpiceSignals(signalSet);
     port.publishResults(r);

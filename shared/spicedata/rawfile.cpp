@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/compat/codec.h"
 #include "platform/compat/file_errors.h"
 #include "platform/compat/numbers.h"
 #include "platform/compat/safefile.h"
@@ -100,7 +101,8 @@ public:
     bool next(QString& line) {
         std::string_view v;
         if (!nextView(v)) return false;
-        line = QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+        // The netlist wrote the names in Windows-1252: the raw file gives them back so.
+        line = compat::fromAnsi(QByteArrayView(v.data(), static_cast<qsizetype>(v.size())));
         return true;
     }
     bool binary() const { return binary_; }
@@ -275,8 +277,8 @@ void ReadRawFile(int32_t& status, const QString& path, const RawReadOptions& opt
                         t.Values.push_back(fieldNumber(f[at]));
                         t.Values.push_back(at + 1 < std::min(count, 3) ? fieldNumber(f[at + 1]) : 0.0);
                     } else if (t.DataKind == 3) {
-                        const QString n =
-                            NormalizeRawLine(QString::fromLatin1(l.data(), static_cast<qsizetype>(l.size())));
+                        const QString n = NormalizeRawLine(
+                            compat::fromAnsi(QByteArrayView(l.data(), static_cast<qsizetype>(l.size()))));
                         const int comma = n.indexOf(u',');
                         t.EventValues << (comma < 0 ? n : n.mid(comma + 1)).trimmed();
                     }

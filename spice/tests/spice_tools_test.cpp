@@ -168,6 +168,29 @@ TEST_F(SpiceToolsTest, ToolsAndDialogsOfLaterWorkSaySoAndRegisteredDialogsOpen) 
     w->Dialogs.remove(QStringLiteral("SPICTEST"));
 }
 
+// The kernel keeps names in Windows-1252: the report reads them so, a circuit "STUFE–2" and a component
+// "R€1" keeping their dash and euro sign (bytes 0x96 and 0x80).
+TEST_F(SpiceToolsTest, PreprocessingReportNamesCircuitsAndComponentsInTheirOwnLetters) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(O_Rename(OM_Object(DB_HierarchyMap(), DB_CurHier()),
+                       "STUFE\x96"
+                       "2"),
+              0);
+    const int32_t r1 = OM_FindName(DB_SchCompMap(), "R1");
+    ASSERT_GT(r1, 0);
+    ASSERT_NE(O_Rename(C_Component(r1),
+                       "R\x80"
+                       "1"),
+              0);
+    w->MenuClick(QStringLiteral("M_Preprocess"));
+    EXPECT_TRUE(w->LastReport.contains(
+        QStringLiteral("STUFE\u20132:R\u20ac1 [ OxSpice id: R%1 ] - Resistor").arg(r1)))
+        << w->LastReport.toStdString();
+    EXPECT_TRUE(w->LastReport.contains(QStringLiteral("STUFE\u20132: GND Node not set")))
+        << w->LastReport.toStdString();
+}
+
 TEST_F(SpiceToolsTest, PreprocessingReportGivesTheVerdictWithItsReasons) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);

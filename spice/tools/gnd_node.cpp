@@ -44,7 +44,7 @@ int32_t AddBranchTag(GndPlacement& p, int32_t x, int32_t y, const QString& text,
         const auto* v = reinterpret_cast<const int32_t*>(t) + 3;
         a = v[0], b = v[1], c = v[2];
     }
-    const QByteArray bytes = text.toLatin1();
+    const QByteArray bytes = compat::toAnsi(text);
     const int32_t item = I_MakeText(x, y, 0, a, b, bytes.constData(), 16, style, c);
     if (!item) return 1;
     I_ChangeItemLink(item, link);
@@ -150,7 +150,7 @@ int32_t RefreshGndTags(int mode) {
             const int32_t net = branchNet(b);
             if (spicedata::GroundNet() == 0) spicedata::GroundNet() = net;
             ++count;
-            const QByteArray text = GndTagText(net).toLatin1();
+            const QByteArray text = compat::toAnsi(GndTagText(net));
             if (rec.text && text == QByteArray(rec.text)) {
                 O_Mask(item, 256, 256);
                 ++i;

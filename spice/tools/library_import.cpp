@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "shared/spicedata/device_fields.h"
@@ -101,7 +102,7 @@ bool AdoptPartSubcircuitTag(int32_t component, const PartReference& reference, u
         if (I_ReadItem(OA_Object(items, k), item) != 6 || item.link == 0 || item.link > sym.entryCount)
             continue;
         bool whole = false;
-        const int n = QString::fromLatin1(item.text ? item.text : "").trimmed().toInt(&whole);
+        const int n = compat::fromAnsi(QByteArrayView(item.text ? item.text : "")).trimmed().toInt(&whole);
         if (whole && n >= 1 && n <= int(entries.size())) entries[size_t(n) - 1] = item.link;
     }
     WriteSymbolSpiceTag(status, OwnerComponent, component, tag, entries, textStyle);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "shared/family/hier_stack.h"
 #include "shared/spicedata/hierarchy.h"
@@ -28,7 +30,7 @@ const QString kNl = QStringLiteral("\r\n");
 
 QString nameOf(int32_t object) {
     const char* n = object ? O_GetName(object) : nullptr;
-    return QString::fromLatin1(n ? n : "").trimmed();
+    return compat::fromAnsi(QByteArrayView(n ? n : "")).trimmed();
 }
 
 QString circuitName(int32_t hierarchy) {
@@ -59,7 +61,7 @@ struct Resolved {
     // signal kinds (32 analog, 64 digital).
     std::vector<int32_t> pinEntries;
     std::vector<uint8_t> pinKinds;
-    QByteArray idHead;  // " [ OxSpice id: " and the kind letter (kernel texts: Latin-1)
+    QByteArray idHead;  // " [ OxSpice id: " and the kind letter (kernel texts: Windows-1252)
     QString note;       // a subcircuit's "(source)"
     // The end of a report line after the id, by result code, made once a run for the lines without notes
     // of their own (most of them).
@@ -112,11 +114,11 @@ private:
             r.pinEntries.push_back(r.nodes[k].Entry);
             r.pinKinds.push_back(r.nodes[k].Digital == 1 ? 64 : 32);
         }
-        r.idHead = QByteArrayLiteral(" [ OxSpice id: ") + r.kind.toLatin1();
+        r.idHead = QByteArrayLiteral(" [ OxSpice id: ") + compat::toAnsi(r.kind);
         if (r.defined && r.kind == u"X")
             r.note = QStringLiteral("(") + r.def.Source.trimmed() + QStringLiteral(")");
         if (r.kind == u"X" && r.source == u"hierarchy") {
-            const QByteArray name = r.name.toLatin1();
+            const QByteArray name = compat::toAnsi(r.name);
             r.subCircuit = r.defined ? r.def.ParamCount : OM_FindName(DB_HierarchyMap(), name.constData());
         }
         return r;
@@ -221,11 +223,15 @@ bool hasRecord(int32_t component, const char* name) {
     return C_FindCompFile(component, name) != 0;
 }
 
-// Appends a kernel name without its outer blanks.
+// Appends a kernel name without its outer blanks; bytes 0x85 and 0xA0 are letters of the name ("…", a
+// no-break space), not blanks to trim.
 void appendName(std::string& to, const char* name) {
     if (!name) return;
-    const QLatin1StringView trimmed = QLatin1StringView(name).trimmed();
-    to.append(trimmed.data(), size_t(trimmed.size()));
+    std::string_view v(name);
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+    to.append(v);
 }
 
 struct Run {
@@ -365,9 +371,9 @@ struct Run {
     // Checks every component of the current circuit: one line each, new subcircuits added to the list, the
     // nets' signal kinds renewed.
     void checkCircuit(int32_t hierarchy) {
-        // The head of each line ("circuit:name [ OxSpice id: Kid") is gathered in Latin-1, as the kernel
-        // keeps its names, and added to the report at once.
-        QByteArray circuit = circuitName(hierarchy).toLatin1();
+        // The head of each line ("circuit:name [ OxSpice id: Kid") is gathered in the kernel's 8-bit letters
+        // and added to the report at once, read as Windows-1252 ("STUFE–2" keeps its dash).
+        QByteArray circuit = compat::toAnsi(circuitName(hierarchy));
         circuit += ':';
         std::vector<int32_t>& subsBelow = below[hierarchy];
         NetKinds kinds(size_t(std::max(OM_GetCount(DB_NetMap()), 0)));
@@ -447,7 +453,7 @@ struct Run {
             line.assign(circuit.constData(), size_t(circuit.size()));
             appendName(line, rec.name);
             if (code == 1) {
-                report += QLatin1StringView(line.data(), qsizetype(line.size()));
+                report += compat::fromAnsi(QByteArrayView(line.data(), qsizetype(line.size())));
                 report += codeText(1);
                 report += kNl;
                 continue;
@@ -456,7 +462,7 @@ struct Run {
             char id[16];
             const auto end = std::to_chars(id, id + sizeof id, c).ptr;
             line.append(id, size_t(end - id));
-            report += QLatin1StringView(line.data(), qsizetype(line.size()));
+            report += compat::fromAnsi(QByteArrayView(line.data(), qsizetype(line.size())));
             // Lines without notes of their own end alike for every component of the definition.
             if (instanceNote.isEmpty() && (note.isEmpty() || note.constData() == r.note.constData())) {
                 if (!r.tailMade[size_t(code)]) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "shared/spicedata/netlist.h"
 
 namespace oxl::spice {
@@ -19,7 +20,7 @@ int32_t branchNet(int32_t branch) {
 
 QString netName(int32_t net) {
     const char* n = net ? O_GetName(N_Net(net)) : nullptr;
-    return QString::fromLatin1(n ? n : "").trimmed();
+    return compat::fromAnsi(QByteArrayView(n ? n : "")).trimmed();
 }
 
 // Renumbers the subcircuit node tags of a branch: each tag of a net in the list gets its number (new text
@@ -40,7 +41,7 @@ int32_t renewTagsOfBranch(int32_t branch, int32_t node, const QString& name) {
             OA_Delete(texts, k);
             continue;
         }
-        const QByteArray text = SubcircuitNodeTagText(node, name).toLatin1();
+        const QByteArray text = compat::toAnsi(SubcircuitNodeTagText(node, name));
         ++left;
         if (rec.text && text == QByteArray(rec.text)) {
             O_Mask(item, 256, 256);
@@ -290,7 +291,7 @@ int32_t ApplySubcircuitNodeList(const std::vector<SubcircuitNode>& oldList, std:
     errorCode = 0;
     // The nets by name as the list names them (a list entry follows its net's name, not a stale id).
     for (SubcircuitNode& n : list) {
-        const QByteArray name = n.NodeName.trimmed().toLatin1();
+        const QByteArray name = compat::toAnsi(n.NodeName.trimmed());
         if (const int32_t id = name.isEmpty() ? 0 : OM_FindName(DB_NetMap(), name.constData())) n.Net = id;
     }
     // The whole mapping first: the listed nets take 1..n, a net that held one of those ids moves above all.

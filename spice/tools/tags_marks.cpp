@@ -7,6 +7,7 @@
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "shared/spicedata/netlist.h"
 #include "shared/spicedata/result_marks.h"
 #include "shared/spicedata/spice_numbers.h"
@@ -70,7 +71,7 @@ int32_t PlaceComponentIdTag(int32_t component, int mode, int32_t x, int32_t y, i
     index = old;
     if (!texts || (mode == 0 && old > 0)) return 1;
     if (mode == 1 && old == 0) return 0;
-    const QByteArray text = ElementIdTagText(component).toLatin1();
+    const QByteArray text = compat::toAnsi(ElementIdTagText(component));
     if (text.isEmpty()) return 1;
     KItemRecord rec;
     if (mode == 1) {
@@ -254,7 +255,8 @@ bool ApplyValueTextToParam(int32_t& status, bool paramsRead, int32_t component, 
         return false;
     }
     bool number = false;
-    const double value = ParseSpiceNumber(QString::fromLatin1(rec.text ? rec.text : ""), &number);
+    const double value =
+        ParseSpiceNumber(compat::fromAnsi(QByteArrayView(rec.text ? rec.text : "")), &number);
     if (!number || (!paramsRead && value == 0)) {
         if (!paramsRead) status = 1;
         return false;

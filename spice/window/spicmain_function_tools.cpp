@@ -54,7 +54,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
     }
     const auto netName = [](int32_t net) {
         const char* n = net ? O_GetName(N_Net(net)) : nullptr;
-        return QString::fromLatin1(n ? n : "");
+        return compat::fromAnsi(QByteArrayView(n ? n : ""));
     };
     // Every pick reads the schematic nodes; the caller's node view comes back at the end of the click.
     NodeViewGuard nodes(0);
@@ -66,7 +66,7 @@ void SPICMAIN::ExecuteFunctionTool(int32_t& x, int32_t& y) {
     };
     const auto componentName = [](int32_t c) {
         const char* n = c ? O_GetName(C_Component(c)) : nullptr;
-        return QString::fromLatin1(n ? n : "").trimmed();
+        return compat::fromAnsi(QByteArrayView(n ? n : "")).trimmed();
     };
     // The wire under the point: the page outline is passed over for the wire under it.
     const auto coverWire = [&](KBranchRecord& rec) {

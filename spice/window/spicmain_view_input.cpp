@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "oxlkrn/draw.h"
+#include "platform/compat/codec.h"
 #include "platform/forms/registry.h"
 #include "platform/os/keys.h"
 #include "shared/family/design_context.h"
@@ -246,7 +247,8 @@ void SPICMAIN::ViewKeyPress(int& KeyAscii) {
         return;
     }
     if (!shortcutEntry_) return;
-    shortcutBuffer_ += QChar(KeyAscii).toUpper();
+    shortcutBuffer_ +=
+        compat::fromAnsi(QByteArray(1, char(KeyAscii))).at(0).toUpper();  // a Windows-1252 key code
     KeyAscii = 0;
     EditMessageline(head + shortcutBuffer_);
     if (shortcutBuffer_.size() < 2) return;

@@ -252,7 +252,8 @@ int32_t UpdateTempLabels(int unit) {
         if (thm::THM_A_TemperatureGet(marker->x, marker->y, comp, t, tj) <= 0) continue;
         LabelWork w;
         w.link = p.link;
-        const QByteArray text = FormatTemperature(t, unit, QString(QLatin1Char(kLabelDegree))).toLatin1();
+        const QByteArray text =
+            compat::toAnsi(FormatTemperature(t, unit, QString(QLatin1Char(kLabelDegree))));
         if (MakeTempLabelPart(3, p.x, p.y, w, text)) ++written;
     }
     return written;

@@ -252,7 +252,7 @@ void THMMAIN::StartLabelPlacement(int32_t x, int32_t y) {
     // A new label writes the degree sign as the read-out shows it; only a unit change rewrites it with
     // the vector font's own character.
     const QByteArray text =
-        FormatTemperature(t, st_.TemperatureUnit, shared::Msg(ctx_, "\u00B0", "991511")).toLatin1();
+        compat::toAnsi(FormatTemperature(t, st_.TemperatureUnit, shared::Msg(ctx_, "\u00B0", "991511")));
     if (!MakeTempLabelPart(0, x, y, Label, text)) {
         ShowThermalError(ctx_, st_, 10, QString());
         return;
@@ -357,7 +357,8 @@ void THMMAIN::ViewKeyPress(int& KeyAscii) {
         ZoomByFactor(KeyAscii == '+' ? 0 : 1);
         return;
     }
-    const QChar c = QChar(KeyAscii).toUpper();
+    const QChar c =
+        compat::fromAnsi(QByteArray(1, char(KeyAscii))).at(0).toUpper();  // a Windows-1252 key code
     if (ActiveToolOperation != 0) {
         ShortcutText.clear();
         ShortcutTyping = false;

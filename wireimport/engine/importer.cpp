@@ -36,9 +36,13 @@ QString firstWord(const QString& s) {
     return blank < 0 ? t : t.left(blank);
 }
 
+// A name or text the kernel keeps, in its Windows-1252 letters.
+QString kernelText(const char* text) {
+    return text ? compat::fromAnsi(QByteArrayView(text)) : QString();
+}
+
 QString nameOf(int32_t object) {
-    const char* n = object ? O_GetName(object) : nullptr;
-    return n ? QString::fromLatin1(n) : QString();
+    return kernelText(object ? O_GetName(object) : nullptr);
 }
 
 // Length in design units, in double and rounded once.
@@ -148,7 +152,7 @@ QStringList partTextFields(int32_t part) {
     const int blank = text.indexOf(' ');
     if (blank < 0) return {};
     QStringList fields;
-    for (const QByteArray& f : text.mid(blank + 1).split(char(0x80))) fields << QString::fromLatin1(f);
+    for (const QByteArray& f : text.mid(blank + 1).split(char(0x80))) fields << compat::fromAnsi(f);
     return fields;
 }
 
@@ -372,13 +376,11 @@ struct Importer::Run {
                 KDeviceRecord dev;
                 bool ok = c.part != 0 && D_ReadDevice(c.part, dev) != 0;
                 if (ok) {
-                    c.package =
-                        loadSymbol(1, firstWord(QString::fromLatin1(dev.thirdText ? dev.thirdText : "")));
+                    c.package = loadSymbol(1, firstWord(kernelText(dev.thirdText)));
                     ok = c.package != 0;
                     for (int32_t g = 1; ok && g <= dev.groupCount; ++g) {
                         KGroupRecord grp;
-                        ok = D_ReadGroup(c.part, g, grp) != 0 &&
-                             loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : "")) != 0;
+                        ok = D_ReadGroup(c.part, g, grp) != 0 && loadSymbol(0, kernelText(grp.name2)) != 0;
                     }
                 }
                 if (!ok) problem = text("Part not found: ", "3018 ") + c.name;
@@ -422,10 +424,9 @@ struct Importer::Run {
                 fail(ErrGroupRead, nameOf(D_Device(part)), line);
             return 0;
         }
-        const int32_t symbol = loadSymbol(0, QString::fromLatin1(grp.name2 ? grp.name2 : ""));
+        const int32_t symbol = loadSymbol(0, kernelText(grp.name2));
         if (symbol == 0) {
-            fail(byNode ? MsgSymbolPackage : ErrSymbolLoad, QString::fromLatin1(grp.name2 ? grp.name2 : ""),
-                 line);
+            fail(byNode ? MsgSymbolPackage : ErrSymbolLoad, kernelText(grp.name2), line);
             return 0;
         }
         const int32_t sch = C_CreateComponent(0, ansi(name).constData(), 1, part, symbol, 1, 0, 0, 0);
@@ -438,8 +439,8 @@ struct Importer::Run {
         placeComponentTexts(sch, lay, name, part, g, symbol, grp, line);
         if (linkGate(lay, sch) == 0) {
             // The part text of the gate: the part name's first word, "," and the group name.
-            const QString partText = firstWord(nameOf(D_Device(part))) + u',' +
-                                     QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+            const QString partText =
+                firstWord(nameOf(D_Device(part))) + u',' + kernelText(grp.name1).trimmed();
             message(MsgCreateGate, firstWord(partText) + u'/' + name, line);
         }
         return sch;
@@ -470,7 +471,7 @@ struct Importer::Run {
         // Description and group name.
         hadOld = takeOldText(array, OA_SearchMask(array, 1, 4), old, oldText);
         tmpl = textTemplate(symbol, 4, 1, 34);
-        const QString group = QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+        const QString group = kernelText(grp.name1).trimmed();
         if (p.description.on) {
             QStringList parts;
             if (p.partName) parts << nameOf(D_Device(part)).trimmed();
@@ -509,15 +510,14 @@ struct Importer::Run {
         pinTmpl.kind = 6;
         textSize(1, pinTmpl.k1, pinTmpl.k2, pinTmpl.width);
         const QString partName = nameOf(D_Device(part)).trimmed();
-        const QString partText =
-            firstWord(partName) + u',' + QString::fromLatin1(grp.name1 ? grp.name1 : "").trimmed();
+        const QString partText = firstWord(partName) + u',' + kernelText(grp.name1).trimmed();
         for (int32_t k = 1; k <= grp.pinCount; ++k) {
             KPinRecord pin;
             if (D_ReadPin(pins, k, pin) == 0) {
                 message(MsgReadPin, partName + u'/' + partText + u'/' + QString::number(k), line);
                 continue;
             }
-            const QString pinName = QString::fromLatin1(pin.name ? pin.name : "");
+            const QString pinName = kernelText(pin.name);
             const int32_t entry = findEntryByName(symbol, pinName);
             KEntryRecord e;
             if (entry == 0 || S_ReadEntry(symbol, entry, e) == 0) {
@@ -692,10 +692,9 @@ struct Importer::Run {
                     if (idx == 0 || D_ReadPin(pins, idx, pin) == 0 || D_ReadGroup(rec.partId, g, grp) == 0)
                         continue;
                     int32_t status = 1, symbol = 0;
-                    shared::FindSymbolByName(status, 0, symbol,
-                                             QString::fromLatin1(grp.name2 ? grp.name2 : ""));
+                    shared::FindSymbolByName(status, 0, symbol, kernelText(grp.name2));
                     if (status != 0) continue;
-                    schEntry = findEntryByName(symbol, QString::fromLatin1(pin.name ? pin.name : ""));
+                    schEntry = findEntryByName(symbol, kernelText(pin.name));
                     group = g;
                 }
             }
@@ -708,16 +707,14 @@ struct Importer::Run {
                     if (id != 0 && C_ReadComponent(id, c) != 0 && c.gate == group) sch = id;
                 }
                 if (sch == 0)
-                    sch = createGate(lay, firstWord(QString::fromLatin1(rec.name)), rec.partId, group, n.line,
-                                     true);
+                    sch = createGate(lay, firstWord(kernelText(rec.name)), rec.partId, group, n.line, true);
                 if (sch == 0) return RunFailed;
             } else if (havePart && rec.gateSlots > 0 && !isSupplyPin(rec.partId, entry)) {
                 // The node stays on the layout only; the user learns which pin has no gate.
                 const QString number = entry < 0 ? QString::number(entry) : u' ' + QString::number(entry);
                 const ImportError m{MsgUnassignedPin,
                                     nameOf(D_Device(rec.partId)) + QStringLiteral(" Comp: ") +
-                                        firstWord(QString::fromLatin1(rec.name ? rec.name : "")) + u',' +
-                                        number,
+                                        firstWord(kernelText(rec.name)) + u',' + number,
                                     file, n.line};
                 result.log.push_back(m);
                 if (opt.showMessage) opt.showMessage(m);

@@ -466,8 +466,11 @@ TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
         const char* pins;
         int32_t code;
         const char* argument;
-    } cases[] = {{" ( 3 OUT )\r\n ( 3 OUT )\r\n", ErrPinInOtherNet, "U1:3 OUT (also in: OUT)"},
-                 {" ( 15 OUT )\r\n", ErrPinPastPackage, "U1:15 OUT"}};
+    } cases[] = {
+        {" ( 3 OUT )\r\n ( 3 OUT )\r\n", ErrPinInOtherNet, "U1:3 OUT (also in: OUT)"},
+        // A Windows-1252 list: the net the kernel holds is named as the list names it.
+        {" ( 3 N\x80\x31 )\r\n ( 3 N\x80\x31 )\r\n", ErrPinInOtherNet, "U1:3 N\u20ac1 (also in: N\u20ac1)"},
+        {" ( 15 OUT )\r\n", ErrPinPastPackage, "U1:15 OUT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         std::string circuit = "MAINHIER", page = "MAINPAGE";
@@ -478,7 +481,7 @@ TEST_F(ImporterTest, ANetlistPinPastThePackageOrGivenTwiceStopsTheImport) {
         const ImportResult r = Importer(options).importOrcadNet(list, {{}});
         EXPECT_EQ(r.status, RunFailed);
         EXPECT_EQ(r.error.code, c.code);
-        EXPECT_EQ(r.error.argument, QString::fromLatin1(c.argument));
+        EXPECT_EQ(r.error.argument, QString::fromUtf8(c.argument));
         EXPECT_TRUE(r.log.empty());
         EXPECT_EQ(name(DB_DataBase()), QStringLiteral("KEPT"));
     }

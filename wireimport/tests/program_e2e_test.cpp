@@ -253,6 +253,35 @@ TEST_F(WireImportProgramTest, TheExitQuestionNamesAnImportedProjectAsTheExplorer
     }
 }
 
+// The same through File > Exit, as a user leaves: a home named in letters beyond ASCII, a Windows-1252 list
+// whose header names the project "TESTÜ", the import window still open.
+TEST_F(WireImportProgramTest, FileExitAfterAnImportNamesTheProjectInItsOwnLetters) {
+    ASSERT_TRUE(useHomeNamed(QStringLiteral("h\u00f6m\u00e9-\u00fc")));
+    start();
+    QFile sample(QStringLiteral(OXL_WRIMP_DATA "/demo.wrl"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    clsOxlwrimp* module = startModule();
+    ASSERT_NE(module, nullptr);
+    WIMPMAIN* w = module->window();
+    ASSERT_NE(w, nullptr);
+    const QString file = dataFolder() + QStringLiteral("/JOB/umlaut.wrl");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(sample.readAll().replace("DEMOBOARD1", "TEST\xdc"));
+    out.close();
+    importFile(*w, file, 0);
+    ASSERT_EQ(w->LastResult.status, RunDone) << w->LastResult.error.describe().toStdString();
+    const QString name = QStringLiteral("TEST\u00dc");
+    EXPECT_TRUE(window().caption().contains(name)) << window().caption().toStdString();
+    script.clearRecord();
+    script.onMessageBox(containing(QStringLiteral("Save before Exit"))).answer(Answer::Cancel);
+    EXPECT_FALSE(exitProgram()) << "Cancel keeps the program";
+    ASSERT_FALSE(script.record().empty());
+    const QString asked = script.record().back().text;
+    EXPECT_TRUE(asked.contains(QStringLiteral("Project: <") + name + QStringLiteral("> has changed.")))
+        << asked.toStdString();
+}
+
 TEST_F(WireImportProgramTest, AFailedImportLeavesTheOpenProjectAndAllClosesTheWindow) {
     start();
     const std::string before = O_GetName(DB_DataBase());

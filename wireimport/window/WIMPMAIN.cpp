@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/forms/common_dialog.h"
 #include "platform/forms/registry.h"
@@ -345,9 +346,9 @@ void WIMPMAIN::F_Continue_Click() {
     const bool append = ImportMode == 0 && AppendMode;
     if (!append) {
         const char* name = DB_DataBase() ? O_GetName(DB_DataBase()) : "";
-        const QString prompt = msg("Current project ", "10112") + QString::fromLatin1(name ? name : "") +
-                               msg(" will be cleared.", "10281") + QStringLiteral("\r\n") +
-                               msg("Continue ?", "99477");
+        const QString prompt =
+            msg("Current project ", "10112") + compat::fromAnsi(QByteArrayView(name ? name : "")) +
+            msg(" will be cleared.", "10281") + QStringLiteral("\r\n") + msg("Continue ?", "99477");
         if (ctx_.ui().msgBox(prompt, ui::mb::YesNo | ui::mb::Question, ModuleTitle) != ui::Answer::Yes)
             return;
     }

@@ -2,10 +2,12 @@
 // folder seeded as on a first start, the open project in the real kernel; every question is scripted.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <cstring>
 #include <memory>
@@ -527,6 +529,57 @@ TEST_F(OptionsDialog, ApplyWithAnotherLanguageRecaptions) {
     EXPECT_EQ(f.cmdCmd[0]->text(), QStringLiteral("Annehmen"));
     EXPECT_EQ(f.treOpt->Nodes("Col")->Text(), QStringLiteral("Farben"));
     EXPECT_EQ(setting(QStringLiteral("COUNTRY"), QStringLiteral("Default")), QStringLiteral("2"));
+}
+
+// The language switched in the options while the program runs: the File menu takes the new captions and
+// keeps the keys shown beside them.
+TEST_F(OptionsDialog, AnotherLanguageKeepsTheKeysBesideTheFileMenusEntries) {
+    const QString program = QDir(platform.root()).filePath(QStringLiteral("program"));
+    QDir().mkpath(program + QStringLiteral("/COUNTRY/Test"));
+    const QDir bin(QStringLiteral(OXL_PROGRAM_DIR));
+    for (const QString& e : bin.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (e != u"COUNTRY") QFile::link(bin.filePath(e), QDir(program).filePath(e));
+    QFile::link(bin.filePath(QStringLiteral("COUNTRY/English")),
+                program + QStringLiteral("/COUNTRY/English"));
+    QFile table(program + QStringLiteral("/COUNTRY/Test/O2KLOCAL.TXT"));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(
+        "O2KLOCAL 1\n1023\t&Neues Projekt\n1024\tProjekt \xc3\xb6&ffnen...\n1029\t&Speichern\n"
+        "25102\t&Beenden\n");
+    table.close();
+    QFile::link(bin.filePath(QStringLiteral("COUNTRY/English/TASKEXP.MEN")),
+                program + QStringLiteral("/COUNTRY/Test/TASKEXP.MEN"));
+    setProgramFolder(program);
+    {
+        shr::SettingsService svc;
+        svc.SetFileName(iniFile);
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("Number"), QStringLiteral("2"));
+        svc.WriteSetting(QStringLiteral("COUNTRY"), QStringLiteral("2"), QStringLiteral("Test,Test,65535"));
+    }
+    load();
+    const auto fileMenu = [this] {
+        QStringList texts;
+        forms::Band* band = window->atbTask->band(QStringLiteral("File1"));
+        EXPECT_NE(band, nullptr);
+        if (band && band->menu())
+            for (QAction* a : band->menu()->actions())
+                if (a->objectName() == u"mnuNewdb" || a->objectName() == u"mnuOpendb" ||
+                    a->objectName() == u"mnuSavedb" || a->objectName() == u"mnuExit")
+                    texts << a->text();
+        return texts;
+    };
+    ASSERT_EQ(fileMenu(),
+              (QStringList{QStringLiteral("&New Project\tCtrl+N"), QStringLiteral("&Open Project...\tCtrl+O"),
+                           QStringLiteral("&Save Project\tCtrl+S"), QStringLiteral("E&xit")}));
+    OPTMAIN& f = open(0);
+    select(f, "Gen~2");
+    emit f.ogrdOpt->CheckToggled(1, 2, true);
+    f.cmdCmd[2]->click();
+    EXPECT_EQ(fileMenu(), (QStringList{QStringLiteral("&Neues Projekt\tCtrl+N"),
+                                       QStringLiteral("Projekt \u00f6&ffnen...\tCtrl+O"),
+                                       QStringLiteral("&Speichern\tCtrl+S"), QStringLiteral("&Beenden")}));
+    EXPECT_EQ(window->atbTask->findTool(QStringLiteral("mnuNewdb"))->caption(),
+              QStringLiteral("&Neues Projekt"));
 }
 
 // A current language this system's locale does not offer falls back to the first on the Languages page; the

@@ -79,6 +79,44 @@ TEST_F(LabelTest, ThePasswordIsStoredAsASaltedHashAndTheWholeTextCounts) {
     EXPECT_NE(other.Hash, back.Hash);
 }
 
+// Labels hashed by earlier files (PBKDF2-HMAC-SHA256 of the Windows-1252 bytes, salt 00 01 ... 0F, 1000
+// rounds; hashes from Python's hashlib): each opens with its password, and a typed letter without a byte
+// never stands in for the "?" of a stored one.
+TEST_F(LabelTest, AnEarlierFilesHashOpensWithItsPasswordAndNoLetterMatchesByConversion) {
+    struct Case {
+        const char* hash;
+        QString right;
+        QStringList wrong;
+    } cases[] = {
+        {"f80654158fd272212623733a445cc2497f52ce23b705e062b3567947ebb2a00e",
+         QStringLiteral("Grüße€9"),
+         {QStringLiteral("Grüße?9"), QStringLiteral("Grusse€9"), QStringLiteral("Grüße€")}},
+        {"b528f26c6580e2f90ab4a1e5a4536261ed9d772d51059476aca0c1694ffb7b67",
+         QStringLiteral("Ab?1"),
+         {QStringLiteral("AbЖ1"), QStringLiteral("Ab回1"), QStringLiteral("Ab🔑1")}},
+    };
+    for (const Case& c : cases) {
+        QByteArray stored(172, '\0');
+        qToLittleEndian<int32_t>(-1, stored.data());
+        stored.replace(4, 83, QByteArray(83, ' '));
+        qToLittleEndian<int32_t>(1, stored.data() + 88);
+        qToLittleEndian<int32_t>(1000, stored.data() + 92);
+        for (int i = 0; i < 16; ++i) stored[96 + i] = char(i);
+        stored.replace(112, 32, QByteArray::fromHex(c.hash));
+        const int32_t existing = OM_FindName(DB_FileMap(), "DBLABEL");
+        if (existing > 0) OM_Delete(DB_FileMap(), existing);
+        const int32_t id = F_CreateFile(0, "DBLABEL");
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(F_Write(id, stored.constData(), 172), 172);
+        ProjectLabel label;
+        ReadProjectLabel(label);
+        EXPECT_TRUE(PasswordMatches(label, c.right)) << c.right.toStdString();
+        for (const QString& typed : c.wrong)
+            EXPECT_FALSE(PasswordMatches(label, typed))
+                << c.right.toStdString() << " by " << typed.toStdString();
+    }
+}
+
 TEST_F(LabelTest, AClearTextLabelOfAnOlderToolIsCheckedAndThenStoredAsHash) {
     QByteArray old(172, '\0');
     qToLittleEndian<int32_t>(-1, old.data());

@@ -7,10 +7,13 @@
 #include <cstring>
 #include <functional>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "main/host/module_host.h"
@@ -27,6 +30,7 @@
 #include "platform/forms/registry.h"
 #include "platform/outside/standins.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
 #include "shared/services/info_box.h"
@@ -283,6 +287,84 @@ TEST_F(PropertiesTest, APasswordSetHereIsAskedAtTheNextOpenAndNeverStoredInClear
     third.cmdAccept_Click();
     EXPECT_EQ(window->project().state().Label.PasswordFlag, 0);
     EXPECT_FALSE(PasswordMatches(window->project().state().Label, QStringLiteral("s3cret")));
+}
+
+// The password typed in the properties, key by key, is the whole text the prompt compares at the next open:
+// a long one is never cut, a letter the label has no byte for is refused at Accept by name, and at the
+// prompt such a letter never opens the "?" of a stored password.
+TEST_F(PropsWindowTest, ThePropertiesPasswordIsTheWholeTextThePromptCompares) {
+    const auto typeKeys = [](QLineEdit* box, const QString& text) {
+        testkit::typeInto(box, text);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+    };
+    // The box's own square: the middle of the wide control is past its caption.
+    const auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    };
+    int prompts = 0;
+    const auto answerPrompt = [&](const QString& typed) {
+        script.onModalForm(QStringLiteral("OPTNINPT"), [&prompts, typed](QWidget& form) {
+            auto& prompt = dynamic_cast<OPTNINPT&>(form);
+            testkit::typeInto(prompt.F_Password, typed);
+            testkit::click(prompt.F_Accept);
+            ++prompts;
+        });
+    };
+
+    task(12);
+    PropOxlMain* w = properties();
+    ASSERT_NE(w, nullptr);
+    tick(w->chkField);
+    ASSERT_TRUE(w->chkField->isChecked());
+    typeKeys(w->txtFields[3], QStringLiteral("AbЖ1"));
+    typeKeys(w->txtFields[4], QStringLiteral("AbЖ1"));
+    script.onMessageBox(containing("cannot keep these letters: Ж")).answer(Answer::OK);
+    testkit::click(w->cmdAccept);
+    ASSERT_EQ(properties(), w) << "refused, the dialog stays";
+    EXPECT_EQ(window->project().state().Label.PasswordFlag, 0);
+    testkit::click(w->cmdCancel);
+
+    struct Case {
+        QString set;
+        QStringList refused;
+    } cases[] = {
+        {QStringLiteral("open sesame"), {QStringLiteral("open ses"), QStringLiteral("open sesame 2")}},
+        {QStringLiteral("Ab?1"), {QStringLiteral("AbЖ1"), QStringLiteral("Ab回1"), QStringLiteral("Ab1")}},
+    };
+    QString current;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        if (!current.isEmpty()) answerPrompt(current);
+        task(12);
+        PropOxlMain* p = properties();
+        ASSERT_NE(p, nullptr);
+        if (!p->chkField->isChecked()) tick(p->chkField);
+        ASSERT_TRUE(p->chkField->isChecked());
+        typeKeys(p->txtFields[3], c.set);
+        typeKeys(p->txtFields[4], c.set);
+        EXPECT_EQ(p->txtFields[3]->text(), c.set) << "the box takes the whole text";
+        testkit::click(p->cmdAccept);
+        ASSERT_EQ(properties(), nullptr);
+        const QString path = file(QStringLiteral("Locked%1.OPB").arg(++n));
+        saveAs(path);
+        current = c.set;
+
+        for (const QString& typed : c.refused) {
+            SCOPED_TRACE(typed.toStdString());
+            const int before = prompts;
+            answerPrompt(typed);
+            script.onMessageBox(containing("wrong password")).answer(Answer::OK);
+            window->OpenProjectByName(path);
+            EXPECT_EQ(prompts, before + 1);
+        }
+        const int before = prompts;
+        answerPrompt(c.set);
+        window->OpenProjectByName(path);  // no "wrong password": an unscripted message fails the test
+        EXPECT_EQ(prompts, before + 1);
+        EXPECT_EQ(window->project().state().ProjectPath, path);
+        EXPECT_NE(window->project().state().Label.PasswordFlag, 0);
+    }
 }
 
 TEST_F(PropertiesTest, AnOpenByNameRefreshesTheLoadedWindow) {

@@ -2,6 +2,7 @@
 // seeded as on a first start; every question is answered through the scripted interaction.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include "main/host/app_state.h"
 #include "main/host/module_host.h"
+#include "main/project/project_model.h"
 #include "main/window/OXLLABEL.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
@@ -24,6 +26,7 @@
 #include "platform/outside/standins.h"
 #include "platform/outside/viewer_window.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "platform/testkit/planted.h"
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
@@ -453,6 +456,40 @@ TEST_F(MainWindowTest, ASecondInstanceLeavesSilently) {
     QFile f(iniFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// Keys typed on the main window: "@", a command in any letters and "$" run that command with every letter
+// kept, so a dropped path through a folder named in Cyrillic opens that project and not a namesake.
+TEST_F(MainWindowTest, TheKeyboardChannelKeepsEveryTypedLetter) {
+    OXLPRJMAIN& w = load();
+    ASSERT_FALSE(w.isUnloaded());
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Проект")));
+    const QString plain = home.filePath(QStringLiteral("DEMO.OPB"));
+    const QString inner = home.filePath(QStringLiteral("Проект/DEMO.OPB"));
+    script.onFileDialog().answer(plain);
+    w.Act_SaveProjAs();
+    ASSERT_EQ(w.project().state().ProjectPath, plain);
+    ASSERT_GT(DB_CreateHierarchy(0, "INNER"), 0);
+    script.onFileDialog().answer(inner);
+    w.Act_SaveProjAs();
+    ASSERT_EQ(w.project().state().ProjectPath, inner);
+    w.OpenProjectByName(plain);
+    ASSERT_EQ(w.project().state().ProjectPath, plain);
+    ASSERT_LE(OM_FindName(DB_HierarchyMap(), "INNER"), 0);
+
+    testkit::typeInto(w.treeExp, QStringLiteral("@Oxlen2000,DROPFILE,") + inner + u'$');
+    EXPECT_EQ(QApplication::focusWidget(), w.treeExp.data());
+    EXPECT_EQ(w.project().state().ProjectPath, inner);
+    EXPECT_GT(OM_FindName(DB_HierarchyMap(), "INNER"), 0) << "the project of the typed folder";
+
+    // Letters without an 8-bit byte, typed as a keyboard layout sends them, in the command buffer.
+    KeyboardCommandEntry e;
+    QString got;
+    for (const QString& key : {QStringLiteral("@"), QStringLiteral("Ж"), QStringLiteral("é"),
+                               QStringLiteral("回"), QStringLiteral("🔑"), QStringLiteral("$")})
+        if (e.typed(key, got)) break;
+    EXPECT_EQ(got, QStringLiteral("Жé回🔑"));
 }
 
 TEST(KeyboardCommandEntry, CollectsBetweenAtAndDollar) {

@@ -17,6 +17,7 @@
 
 #include "oxlkrn/component_reads.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
 #include "platform/engines/mixsim/multimeter.h"
@@ -1782,7 +1783,7 @@ void showMeter(State& s) {
 
 QString netName(int32_t net) {
     const char* name = O_GetName(OM_Object(DB_NetMap(), net));
-    return name ? QString::fromLatin1(name) : QString::number(net);
+    return name ? compat::fromAnsi(QByteArrayView(name)) : QString::number(net);
 }
 
 }  // namespace

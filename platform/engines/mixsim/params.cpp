@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/paths.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/params.h"
@@ -265,10 +266,11 @@ int MM_GetParamValues(std::string& desc, std::string& code, std::string& variant
             status, QString::fromStdString((profileFolder() / "models.spc").string()), tables);
     spicemodels::LibraryModel model;
     spicemodels::ReadLibraryModel(status, QString::fromStdString(path),
-                                  QString::fromStdString(std::string(entry)), tables, model);
+                                  compat::fromAnsi(QByteArrayView(entry.data(), qsizetype(entry.size()))),
+                                  tables, model);
     if (status != 0) return 0;
-    desc = model.Description.toStdString();
-    code = model.Model.TypeName.trimmed().toStdString();
+    desc = compat::toAnsi(model.Description).toStdString();
+    code = compat::toAnsi(model.Model.TypeName.trimmed()).toStdString();
     const size_t hash = entry.find('#');
     variant = hash == std::string_view::npos ? std::string(entry) : std::string(entry.substr(hash + 1));
     return 1;
@@ -300,7 +302,8 @@ int MM_Device(std::string_view entry, std::string_view library, int32_t paramCou
     if (status != 0) return 0;
     spicemodels::LibraryModel model;
     spicemodels::ReadLibraryModel(status, QString::fromStdString(path),
-                                  QString::fromStdString(std::string(entry)), tables, model);
+                                  compat::fromAnsi(QByteArrayView(entry.data(), qsizetype(entry.size()))),
+                                  tables, model);
     removeScratch();
     if (status != 0) return 0;
     std::vector<std::string> unmatched;
@@ -308,7 +311,7 @@ int MM_Device(std::string_view entry, std::string_view library, int32_t paramCou
     for (const spicemodels::ParamValueRow& row : model.Rows) {
         const spicemodels::ModelParamRec* kw = spicemodels::row(tables.ModelParamDefs, row.DefIndex);
         if (!kw || !spicemodels::IsStoredModelRow(row)) continue;
-        std::string name = kw->Keyword.trimmed().toStdString();
+        std::string name = compat::toAnsi(kw->Keyword.trimmed()).toStdString();
         if (!name.empty() && name.back() == '=') name.pop_back();
         const SfParam* def = p.function->param(name);
         if (def && def->kind == SfParamKind::Number) {
