@@ -105,6 +105,11 @@ protected:
             dynamic_cast<mixsim::clsOxlsim*>(window().moduleHost().moduleOf(QStringLiteral("O2KSIM")).get());
         ASSERT_TRUE(sim && sim->mainWindow());
         ASSERT_TRUE(sim->mainWindow()->module().PreprocessDone) << sim->mainWindow()->PreprocessMessage;
+        if (const char* pictures = std::getenv("OXL_LARGE_PICTURES");
+            pictures && sim->mainWindow()->ViewPicture)
+            sim->mainWindow()->ViewPicture->composed().save(QFile::decodeName(pictures) +
+                                                            QStringLiteral("/") + QFileInfo(file).baseName() +
+                                                            QStringLiteral("-sim.png"));
         w.simulating = testkit::residentKb();
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         // The module host gives the heap's free pages back a tenth of a second after a module has gone.
@@ -120,6 +125,12 @@ protected:
         auto* spice = dynamic_cast<spice::clsOxlspced*>(
             window().moduleHost().moduleOf(QStringLiteral("O2KSPCED")).get());
         ASSERT_TRUE(spice && spice->window());
+        // OXL_LARGE_PICTURES=<folder>: the editor's first view of each design kept as a picture.
+        if (const char* pictures = std::getenv("OXL_LARGE_PICTURES");
+            pictures && spice->window()->ViewPicture)
+            spice->window()->ViewPicture->composed().save(QFile::decodeName(pictures) + QStringLiteral("/") +
+                                                          QFileInfo(file).baseName() +
+                                                          QStringLiteral(".png"));
         auto* frame = qobject_cast<QMainWindow*>(&spice->window()->widget());
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(testkit::chooseMenu(*frame->menuBar(), {QStringLiteral("File"), QStringLiteral("Exit")}));
