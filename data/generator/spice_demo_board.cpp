@@ -116,15 +116,12 @@ bool addSpiceDemoCopies(int32_t copies, QString& error, CopyLayout layout) {
         error = QStringLiteral("MAINHIER: no connected R1");
         return false;
     }
-    // R1's texts as each copy carries them, but its name: the builder puts each copy's own name at the
-    // symbol's name place as it did R1's (a copied one would show the name twice over).
+    // R1's texts, its name among them, as each copy carries them.
     std::vector<KItemRecord> texts;
     const int32_t r1Texts = C_CompTextArray(r1);
     for (int32_t i = 1; i <= OA_GetCount(r1Texts); ++i) {
         KItemRecord t;
-        if (I_ReadItem(OA_Object(r1Texts, i), t) == 0) continue;
-        if (t.kind == 6 && (t.attribute & 2) != 0 && t.text && std::string(t.text) == "R1") continue;
-        texts.push_back(t);
+        if (I_ReadItem(OA_Object(r1Texts, i), t) != 0) texts.push_back(t);
     }
     spicedata::DemoBuilder b;
     // Rows of copies below the circuit, 3 grid steps apart across and 2 down.
