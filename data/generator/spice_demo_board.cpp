@@ -72,16 +72,10 @@ bool nameSpiceDemoPins(QString& error) {
 
 namespace {
 
-// The frame of the outline of the current page; false when it has none.
+// The frame of the outline of the current page (the branch the page's id names, as the editors find it);
+// false when it has none.
 bool pageOutlineFrame(KRect& frame) {
-    const int32_t page = DB_CurPage(), branches = DB_BranchMap();
-    int32_t pos = OM_GetFirst(branches);
-    while (const int32_t b = OM_SearchOnPage(branches, pos, page)) {
-        KBranchRecord rec{};
-        if (B_ReadBranch(b, rec) != 0 && (rec.status & 4) != 0 && B_FrameBranchLines(b, -1, frame) != 0)
-            return true;
-    }
-    return false;
+    return B_FrameBranchLines(-100 - DB_CurPage(), -1, frame) != 0;
 }
 
 // The frame of a component's symbol, pins and texts about its place.
@@ -138,6 +132,17 @@ bool addSpiceDemoCopies(int32_t copies, QString& error, CopyLayout layout) {
         if (!pageOutlineFrame(page) || !componentFrame(r1, rec, own)) {
             error = QStringLiteral("MAINHIER: no page outline or no frame of R1");
             return false;
+        }
+        // The longest name's text reaches further than R1's by its further characters (6 sixths each).
+        const int32_t more = int32_t(std::to_string(copies + 1).size()) - 1;
+        for (const KItemRecord& t : texts) {
+            if (t.kind != 6 || !t.text || std::string(t.text) != "R1") continue;
+            const int32_t reach = 6 * t.k1 * more;
+            if ((t.angle + rec.angle) % 360000 == 0) {
+                own.x2 += reach;
+            } else {
+                own = {own.x1 - reach, own.y1 - reach, own.x2 + reach, own.y2 + reach};
+            }
         }
         const double across = double(page.x2 - page.x1) - double(own.x2 - own.x1),
                      down = double(page.y2 - page.y1) - double(own.y2 - own.y1);
