@@ -53,15 +53,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "oxl_data_generator: %s\n", error.c_str());
         return 1;
     }
-    // "spicedemo <job folder> <system folder> <library folder> [<copies>]": the sample SPICE project
+    // "spicedemo <job folder> <system folder> <library folder> [<copies> [packed]]": the sample SPICE project
     // "SPICEDEMO.OPB", its flat circuits laid out with the sample library's parts; with a number of copies,
-    // that many copies of MAINHIER's R1 chained on its page and placed on its board (the large designs).
-    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "spicedemo") == 0) {
-        const long copies = argc == 6 ? std::strtol(argv[5], nullptr, 10) : 0;
+    // that many copies of MAINHIER's R1 chained on its page and placed on its board (the large designs),
+    // in rows below the circuit, or with "packed" on a grid inside the page's outline.
+    if ((argc >= 5 && argc <= 7) && std::strcmp(argv[1], "spicedemo") == 0) {
+        const long copies = argc >= 6 ? std::strtol(argv[5], nullptr, 10) : 0;
         if (copies < 0 || copies > 10000000) {
             std::fprintf(stderr, "oxl_data_generator: copies out of range: %s\n", argv[5]);
             return 2;
         }
+        if (argc == 7 && std::strcmp(argv[6], "packed") != 0) {
+            std::fprintf(stderr, "oxl_data_generator: unknown copy layout: %s\n", argv[6]);
+            return 2;
+        }
+        const auto layout = argc == 7 ? oxl::data::CopyLayout::Packed : oxl::data::CopyLayout::Rows;
         QString error;
         const QString path = QFile::decodeName(argv[2]) + QStringLiteral("/SPICEDEMO.OPB");
         putFactoryCategoryColours();
@@ -69,7 +75,7 @@ int main(int argc, char** argv) {
                     oxl::spicedata::BuildSpiceDemo(QFile::decodeName(argv[3]), QString(), error, true);
         if (done) {
             done = oxl::data::nameSpiceDemoPins(error) &&
-                   (copies == 0 || oxl::data::addSpiceDemoCopies(int32_t(copies), error)) &&
+                   (copies == 0 || oxl::data::addSpiceDemoCopies(int32_t(copies), error, layout)) &&
                    oxl::data::placeSpiceDemoBoards(QFile::decodeName(argv[4]), error, int32_t(copies));
             oxl::data::putFactorySizeTables();
             if (done && DB_SaveDataBase(QFile::encodeName(path).constData()) == 0) {

@@ -7,6 +7,10 @@
 // Board positions in half grid steps (1.27 mm).
 #include "data/generator/spice_demo_board.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +70,32 @@ bool nameSpiceDemoPins(QString& error) {
     return true;
 }
 
-bool addSpiceDemoCopies(int32_t copies, QString& error) {
+namespace {
+
+// The frame of the outline of the current page (the branch the page's id names, as the editors find it);
+// false when it has none.
+bool pageOutlineFrame(KRect& frame) {
+    return B_FrameBranchLines(-100 - DB_CurPage(), -1, frame) != 0;
+}
+
+// The frame of a component's symbol, pins and texts about its place.
+bool componentFrame(int32_t c, const KComponentRecord& rec, KRect& frame) {
+    frame = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    bool any = false;
+    KRect r{};
+    for (auto part : {C_FrameCompItems, C_FrameCompTexts, C_FrameCompEntries}) {
+        if (part(c, r) == 0) continue;
+        any = true;
+        frame = {std::min(frame.x1, r.x1), std::min(frame.y1, r.y1), std::max(frame.x2, r.x2),
+                 std::max(frame.y2, r.y2)};
+    }
+    frame = {frame.x1 - rec.x, frame.y1 - rec.y, frame.x2 - rec.x, frame.y2 - rec.y};
+    return any;
+}
+
+}  // namespace
+
+bool addSpiceDemoCopies(int32_t copies, QString& error, CopyLayout layout) {
     const int32_t current = DB_CurHier(), currentPage = DB_CurPage();
     const int32_t circuit = OM_FindName(DB_HierarchyMap(), "MAINHIER");
     if (circuit <= 0 || DB_SetCurHier(circuit) == 0) {
@@ -93,12 +122,50 @@ bool addSpiceDemoCopies(int32_t copies, QString& error) {
     constexpr int32_t P = 254000;
     int32_t columns = 1;
     while (columns * columns < copies) ++columns;
+    std::function<KPoint(int32_t)> place = [&](int32_t k) {
+        return KPoint{((k - 1) % columns - columns / 2) * 3 * P, -8 * P - (k - 1) / columns * 2 * P};
+    };
+    if (layout == CopyLayout::Packed) {
+        // A grid over the page inside its outline, as many columns to rows as the page is wide to high, each
+        // copy with its symbol and texts wholly inside: the page's first view shows every one.
+        KRect page{}, own{};
+        if (!pageOutlineFrame(page) || !componentFrame(r1, rec, own)) {
+            error = QStringLiteral("MAINHIER: no page outline or no frame of R1");
+            return false;
+        }
+        // The longest name's text reaches further than R1's by its further characters (6 sixths each).
+        const int32_t more = int32_t(std::to_string(copies + 1).size()) - 1;
+        for (const KItemRecord& t : texts) {
+            if (t.kind != 6 || !t.text || std::string(t.text) != "R1") continue;
+            const int32_t reach = 6 * t.k1 * more;
+            if ((t.angle + rec.angle) % 360000 == 0) {
+                own.x2 += reach;
+            } else {
+                own = {own.x1 - reach, own.y1 - reach, own.x2 + reach, own.y2 + reach};
+            }
+        }
+        const double across = double(page.x2 - page.x1) - double(own.x2 - own.x1),
+                     down = double(page.y2 - page.y1) - double(own.y2 - own.y1);
+        if (across <= 0 || down <= 0) {
+            error = QStringLiteral("MAINHIER: R1 is larger than its page");
+            return false;
+        }
+        columns = std::max(1, int32_t(std::ceil(std::sqrt(double(copies) * across / down))));
+        const int32_t rows = std::max(1, (copies + columns - 1) / columns);
+        const double dx = columns > 1 ? across / (columns - 1) : 0, dy = rows > 1 ? down / (rows - 1) : 0;
+        const int32_t left = page.x1 - own.x1, top = page.y2 - own.y2;
+        place = [=](int32_t k) {
+            return KPoint{left + int32_t(std::floor((k - 1) % columns * dx)),
+                          top - int32_t(std::floor((k - 1) / columns * dy))};
+        };
+    }
     int32_t from = out;
     for (int32_t k = 1; k <= copies; ++k) {
         const std::string name = std::string(1, 'R').append(std::to_string(k + 1));
         const int32_t to =
             k == copies ? b.ground() : N_CreateNet(0, 5, std::string("CH").append(std::to_string(k)).c_str());
-        const int32_t x = ((k - 1) % columns - columns / 2) * 3 * P, y = -8 * P - (k - 1) / columns * 2 * P;
+        const KPoint at = place(k);
+        const int32_t x = at.x, y = at.y;
         const int32_t c =
             to ? b.component(QString::fromStdString(name), rec.symbolId, {from, to}, x, y, rec.angle) : 0;
         bool ok = c != 0;

@@ -99,24 +99,33 @@ std::vector<QPointF> clipPolygon(std::vector<QPointF> poly, const QRectF& r) {
     return poly;
 }
 
-KPoint turnPoint(KPoint p, int32_t angle) {
-    const int32_t a = G_AngleAdj(angle);
-    switch (a) {
-        case 0:
-            return p;
-        case 90000:
-            return {-p.y, p.x};
-        case 180000:
-            return {-p.x, -p.y};
-        case 270000:
-            return {p.y, -p.x};
-        default:
-            break;
+// A turn by an angle, worked out once for the many points of a text.
+class Turn {
+public:
+    explicit Turn(int32_t angle) : a_(G_AngleAdj(angle)) {
+        const double r = a_ / 1000.0 * M_PI / 180.0;
+        c_ = std::cos(r);
+        s_ = std::sin(r);
     }
-    const double r = a / 1000.0 * M_PI / 180.0;
-    const double c = std::cos(r), s = std::sin(r);
-    return {clamp32(p.x * c - p.y * s), clamp32(p.x * s + p.y * c)};
-}
+    KPoint operator()(KPoint p) const {
+        switch (a_) {
+            case 0:
+                return p;
+            case 90000:
+                return {-p.y, p.x};
+            case 180000:
+                return {-p.x, -p.y};
+            case 270000:
+                return {p.y, -p.x};
+            default:
+                return {clamp32(p.x * c_ - p.y * s_), clamp32(p.x * s_ + p.y * c_)};
+        }
+    }
+
+private:
+    int32_t a_;
+    double c_ = 1, s_ = 0;
+};
 
 bool isPrinter(QPainter& p) {
     return p.device() && p.device()->devType() == QInternal::Printer;
@@ -145,6 +154,7 @@ void exitClean() {
     s.cursorOfShape.clear();
     s.shapeOfCursor.clear();
     s.font.clear();
+    s.glyphs = {};
     s.helpHandler = nullptr;
 }
 
@@ -261,6 +271,22 @@ void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
         }
     };
     if (!xorOp) {
+        if (c.batch) {
+            // Within a family draw call the painter is saved once and its pen set only when the look changes.
+            if (c.held != p) {
+                releaseHeldPainter(c);
+                p->save();
+                p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+                c.held = p;
+            }
+            const Context::HeldLook key{colour, look.filled, look.dashed, widthPx};
+            if (c.heldLook != key) {
+                setUp(*p, colour);
+                c.heldLook = key;
+            }
+            paint(*p);
+            return;
+        }
         p->save();
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
         setUp(*p, colour);
@@ -315,9 +341,16 @@ BatchScope::BatchScope(Context& c) : c_(c) {
     ++c_.batch->depth;
 }
 
+void releaseHeldPainter(Context& c) {
+    if (c.held && c.held->isActive()) c.held->restore();
+    c.held = nullptr;
+    c.heldLook.reset();
+}
+
 BatchScope::~BatchScope() {
     ExclusiveBatch* b = c_.batch.get();
     if (--b->depth > 0) return;
+    releaseHeldPainter(c_);
     std::unique_ptr<ExclusiveBatch> done = std::move(c_.batch);
     if (!done->begun) return;
     done->painter.end();
@@ -490,18 +523,12 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
     int gxLow = INT_MAX, gxHigh = INT_MIN, gyLow = INT_MAX, gyHigh = INT_MIN;
     double xLow = 0, xHigh = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const Glyph& g = glyphOf(static_cast<uint8_t>(text[i]));
-        int low = INT_MAX, high = INT_MIN;
-        for (const Stroke& s : g) {
-            if (s.size() == 1) single = true;
-            if (s.size() > 1 && firstRun == 0) firstRun = s.size();
-            for (const auto& [gx, gy] : s) {
-                low = std::min<int>(low, gx);
-                high = std::max<int>(high, gx);
-                gyLow = std::min<int>(gyLow, gy);
-                gyHigh = std::max<int>(gyHigh, gy);
-            }
-        }
+        const GlyphInfo& g = glyphInfo(static_cast<uint8_t>(text[i]));
+        single = single || g.single;
+        if (firstRun == 0) firstRun = g.firstRun;
+        gyLow = std::min(gyLow, g.yLow);
+        gyHigh = std::max(gyHigh, g.yHigh);
+        const int low = g.low, high = g.high;
         if (low > high) continue;
         const double cellX = 6.0 * static_cast<double>(i) * size1;
         const double a = cellX + static_cast<double>(low) * size1,
@@ -565,8 +592,9 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
     points.clear();
     strokes.clear();
     dots.clear();
+    const Turn turnPoint(angle);
     for (size_t i = 0; i < text.size(); ++i) {
-        const Glyph& g = glyphOf(static_cast<uint8_t>(text[i]));
+        const Glyph& g = *glyphInfo(static_cast<uint8_t>(text[i])).glyph;
         const int64_t cellX = int64_t{6} * static_cast<int64_t>(i) * size1;
         for (const Stroke& s : g) {
             const size_t start = points.size();
@@ -574,7 +602,7 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
                 KPoint local{clamp32(static_cast<double>(cellX) + static_cast<double>(gx) * size1),
                              clamp32(static_cast<double>(gy) * size2)};
                 if (mirror) local.x = -local.x;
-                const KPoint t = turnPoint(local, angle);
+                const KPoint t = turnPoint(local);
                 points.push_back(
                     toPixel(c, static_cast<double>(at.x) + t.x, static_cast<double>(at.y) + t.y));
             }
@@ -818,8 +846,9 @@ int32_t G_Rectangle(int32_t dc, int32_t x, int32_t y, int32_t w, int32_t h, int3
     Context* c = context(dc);
     if (!c) return fail("no such drawing context");
     std::vector<KPoint> corners;
+    const Turn turnPoint(angle);
     for (KPoint k : {KPoint{0, 0}, KPoint{w, 0}, KPoint{w, h}, KPoint{0, h}}) {
-        const KPoint t = turnPoint(k, angle);
+        const KPoint t = turnPoint(k);
         corners.push_back({clamp32(static_cast<double>(x) + t.x), clamp32(static_cast<double>(y) + t.y)});
     }
     drawPolyline(*c, penLook(*c), corners, true);

@@ -8,10 +8,13 @@
 #include <QPolygon>
 #include <QRect>
 #include <QRgb>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,9 +74,24 @@ struct Context {
     // The figures of a batch in their own colours, alpha 0 where none; kept between batches (and cleared
     // where a batch drew) so that a walk of many small calls allocates it once.
     QImage batchMask;
+    // The painter a family draw call paints its plain figures with, saved once for the whole call and
+    // restored when it ends, and the look its pen and brush are set to: a page of a hundred thousand
+    // components sets its few looks once each instead of saving the painter for every figure.
+    QPainter* held = nullptr;
+    struct HeldLook {
+        QRgb colour = 0;
+        bool filled = false, dashed = false;
+        int widthPx = 0;
+        bool operator==(const HeldLook&) const = default;
+    };
+    std::optional<HeldLook> heldLook;
 };
 
-// Collects the exclusive figures drawn while it lives (nested scopes join the outer one).
+// Gives back the state of the painter a family draw call held (paintFigure).
+void releaseHeldPainter(Context& c);
+
+// Collects the exclusive figures drawn while it lives (nested scopes join the outer one); the plain
+// figures drawn meanwhile share one saved painter state.
 class BatchScope {
 public:
     explicit BatchScope(Context& c);
@@ -90,11 +108,21 @@ private:
 using Stroke = std::vector<std::pair<int8_t, int8_t>>;
 using Glyph = std::vector<Stroke>;
 
+// What a text's frame needs of a glyph, worked out once per glyph: its strokes' extent in font units, whether
+// it has a dot and the points of its first line stroke (0: none).
+struct GlyphInfo {
+    const Glyph* glyph = nullptr;  // nullptr: not worked out yet
+    int low = INT_MAX, high = INT_MIN, yLow = INT_MAX, yHigh = INT_MIN;
+    bool single = false;
+    size_t firstRun = 0;
+};
+
 struct DrawState {
     std::map<int32_t, std::unique_ptr<Context>> contexts;
     std::map<int32_t, int32_t> cursorOfShape;  // kernel cursor number -> handle
     std::map<int32_t, int32_t> shapeOfCursor;  // handle -> kernel cursor number
     std::map<uint8_t, Glyph> font;             // empty: the built-in font
+    std::array<GlyphInfo, 256> glyphs;         // by code, emptied whenever the font changes
     std::function<int32_t(QWidget*, const char*, int32_t)> helpHandler;
 };
 
@@ -145,5 +173,6 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
 
 // The vector font.
 const Glyph& glyphOf(uint8_t code);
+const GlyphInfo& glyphInfo(uint8_t code);
 
 }  // namespace oxlkrn::draw

@@ -176,11 +176,14 @@ void drawItemObj(Context& c, const Item& it, const Xform& xf, bool layout) {
                                2 * (extent + px));
             look.filled = false;
             paintFigure(c, look, exclusiveMode(c), bounds, [&](QPainter& p) {
+                // The painter may serve the rest of the call: its placing and font go with the text.
+                p.save();
                 p.translate(origin);
                 p.rotate(-angle / 1000.0);
                 if (xf.mirror() != c.map.mirror) p.scale(-1, 1);
                 p.setFont(font);
                 p.drawText(QPoint(0, 0), text);
+                p.restore();
             });
             break;
         }

@@ -1,6 +1,7 @@
 // The vector (stroke) font: the built-in glyph table, the optional font file and its writer.
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "oxlkrn/kernel.h"
@@ -220,6 +221,24 @@ const Glyph& glyphOf(uint8_t code) {
     return empty;
 }
 
+const GlyphInfo& glyphInfo(uint8_t code) {
+    GlyphInfo& info = DS().glyphs[code];
+    if (info.glyph) return info;
+    info = GlyphInfo{};
+    info.glyph = &glyphOf(code);
+    for (const Stroke& s : *info.glyph) {
+        if (s.size() == 1) info.single = true;
+        if (s.size() > 1 && info.firstRun == 0) info.firstRun = s.size();
+        for (const auto& [gx, gy] : s) {
+            info.low = std::min<int>(info.low, gx);
+            info.high = std::max<int>(info.high, gx);
+            info.yLow = std::min<int>(info.yLow, gy);
+            info.yHigh = std::max<int>(info.yHigh, gy);
+        }
+    }
+    return info;
+}
+
 }  // namespace oxlkrn::draw
 
 using namespace oxlkrn;
@@ -238,6 +257,7 @@ int32_t G_VectorFontLoad(const char* path) {
     std::map<uint8_t, Glyph> font;
     if (!parseFont(bytes, font)) return fail("the font file is damaged");
     DS().font = std::move(font);
+    DS().glyphs = {};
     return 1;
 }
 

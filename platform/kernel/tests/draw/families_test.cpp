@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
@@ -209,6 +210,119 @@ TEST_F(FamilyDrawTest, MirroredAndTurnedComponentsPlaceTheirSymbolAndTexts) {
     EXPECT_EQ(e.x, 15000);
     EXPECT_EQ(e.y, -2000);
     EXPECT_EQ(at(150, 118), kRed);  // the lead from pin 1 runs up from pixel (150, 120)
+}
+
+// A page drawn by one call is the page drawn figure by figure (each figure a call of its own, the painter
+// saved and given back for each): the call shares one painter state among its figures, and no figure's pen,
+// brush, fill, dash, width, font or placing may reach the next one. Every kind of symbol item, texts turned,
+// mirrored and in a TrueType font, components turned and mirrored, in several categories.
+TEST_F(FamilyDrawTest, OneCallDrawsThePageAsFigureByFigure) {
+    E_SysTable(1)[3] = 13;  // category 3: magenta
+    E_SysTable(1)[4] = 14;  // category 4: yellow
+    const int32_t sym = makeSymbol();
+    const int32_t items = S_SymbolItemArray(sym);
+    // In the order drawn: a filled circle and an arc in the outline's colour, a dashed line and a TrueType
+    // text in category 3, a turned text, a wide line in category 4 and then a thin text in the same colour
+    // (so that the looks that differ in fill, dash or width alone follow each other).
+    KItemRecord disc;
+    disc.kind = 4;
+    disc.attribute = 1;
+    disc.x = 0;
+    disc.y = 1500;
+    disc.k1 = 400;
+    disc.style1 = 32;
+    disc.style2 = 16;
+    OA_Add(items, I_MakeItem(disc));
+    KItemRecord arc;
+    arc.kind = 5;
+    arc.attribute = 1;
+    arc.x = 1500;
+    arc.k1 = 600;
+    arc.k2 = 30000;
+    arc.k3 = 250000;
+    arc.style1 = 32;
+    OA_Add(items, I_MakeItem(arc));
+    KItemRecord dashed;
+    dashed.kind = 1;
+    dashed.attribute = 1;
+    dashed.x = -1500;
+    dashed.y = -1200;
+    dashed.k1 = 3000;
+    dashed.k2 = -300;
+    dashed.style1 = 35;
+    dashed.style2 = 2;
+    OA_Add(items, I_MakeItem(dashed));
+    KItemRecord ttf;
+    ttf.kind = 8;
+    ttf.attribute = 1;
+    ttf.x = -1000;
+    ttf.y = -2500;
+    ttf.angle = 30000;
+    ttf.k2 = 150;
+    ttf.style1 = 35;
+    OA_Add(items, I_MakeTTFText(ttf, "Tt", "DejaVu Sans"));
+    OA_Add(items, I_MakeText(-1500, 600, 45000, 80, 120, "AB", 130, 33, 0));
+    KItemRecord wide = dashed;
+    wide.y = 1000;
+    wide.k2 = 700;
+    wide.style1 = 36;
+    wide.style2 = 0;
+    wide.width = 300;
+    OA_Add(items, I_MakeItem(wide));
+    const struct {
+        int32_t x, y, status, angle;
+        const char* name;
+    } placed[] = {{6000, 4000, 1, 0, "R1"},         {14000, 3000, 3, 90000, "R22"},
+                  {22000, 4500, 1, 180000, "R333"}, {7000, -4000, 3, 270000, "R4"},
+                  {15000, -3500, 1, 30000, "R55"},  {23000, -4000, 3, 135000, "R6"},
+                  {15000, 500, 1, 0, "R7"}};
+    std::vector<int32_t> comps;
+    for (const auto& p : placed) {
+        const int32_t c = C_CreateComponent(0, p.name, p.status, 0, sym, 1, p.x, p.y, p.angle);
+        ASSERT_GT(c, 0);
+        OA_Add(C_CompTextArray(c), I_MakeText(-1000, -2000, 90000, 60, 90, "1k", 8, 36, 0));
+        OA_Add(C_CompTextArray(c), I_MakeText(0, 2000, 0, 100, 150, p.name, 130, 33, 0));
+        comps.push_back(c);
+    }
+
+    // Entries are points drawn by the symbol call only: both pictures leave them out (draw mode 512).
+    openPage(512);
+    ASSERT_EQ(C_DrawAllComponents(dc, 1), 1);
+    G_CloseDC(dc, 1);
+    const QImage oneCall = img.copy();
+    EXPECT_GT(count(QRect(0, 0, 300, 200), kRed), 100);
+    EXPECT_GT(count(QRect(0, 0, 300, 200), kBlue), 50);
+    EXPECT_GT(count(QRect(0, 0, 300, 200), kMagenta), 20);
+    EXPECT_GT(count(QRect(0, 0, 300, 200), kYellow), 50);
+
+    openPage(512);
+    EXPECT_NE(img, oneCall);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        S_SetCompLocation(placed[i].x, placed[i].y, placed[i].angle, placed[i].status & 2 ? 1 : 0);
+        for (int32_t k = 1; k <= OA_GetCount(items); ++k) ASSERT_EQ(S_DrawItem(dc, sym, k), 1);
+        for (int32_t k = 1; k <= OA_GetCount(C_CompTextArray(comps[i])); ++k)
+            ASSERT_EQ(C_DrawCompText(dc, comps[i], k), 1);
+    }
+    G_CloseDC(dc, 1);
+    EXPECT_EQ(img, oneCall);
+
+    // After the call the painter is as it was: a line drawn by itself is the same on both pictures.
+    openPage(512);
+    C_DrawAllComponents(dc, 1);
+    G_SetColor(dc, 9);
+    G_SetStyle(dc, 0);
+    G_SetWidth(dc, 1);
+    G_Line(dc, 0, -9000, 29000, -9500);
+    G_CloseDC(dc, 1);
+    const QImage withLine = img.copy();
+    openPage(512);
+    G_Line(dc, 0, -9000, 29000, -9500);
+    C_DrawAllComponents(dc, 1);
+    G_CloseDC(dc, 1);
+    // The line lies below every component (pixel rows 190 to 195): drawn after the call or before it, the
+    // same pixels.
+    EXPECT_GT(count(QRect(0, 185, 300, 15), kBlue), 250);
+    EXPECT_EQ(withLine.copy(0, 185, 300, 15), img.copy(0, 185, 300, 15));
 }
 
 TEST_F(FamilyDrawTest, NodesAndRatsnestJoinOnlyWhatWiresDoNotJoin) {
