@@ -433,20 +433,25 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
     placed_ = true;
     // Either way the frame is held on the screen: a place kept on another screen set-up comes back to
     // the nearest edge rather than being forgotten.
-    QRect frame;
     if (pendingPlace_) {
-        frame = *pendingPlace_;
+        shared::SetWindowFrame(ctx_, *this, *pendingPlace_);
         pendingPlace_.reset();
     } else if (owner) {
-        frame = QRect(owner->window()->frameGeometry().topLeft(), frameGeometry().size());
+        // Nothing saved: the designed size is the client area's; the frame the window manager puts round
+        // it goes outside, its corner at the owner's.
+        const QWidget& ownerWindow = *owner->window();
+        const QMargins frame = shared::ExpectedFrameMargins(ctx_, *this, ownerWindow);
+        const QRect outer =
+            shared::ClampFrameToWorkArea(QRect(ownerWindow.frameGeometry().topLeft(), size().grownBy(frame)),
+                                         ctx_.platform().workAreaPixels());
+        shared::PlaceWindowFrame(ctx_, *this, outer, frame);
     } else {
         return;
     }
-    shared::SetWindowFrame(ctx_, *this, frame);
     // Until the window manager reports the title bar Qt may know a border alone: at the top of the screen the
     // bar's room still comes off the top of the frame, so that the title bar stays on the screen.
     const int top = ctx_.platform().workAreaPixels().top() + shared::TitleBarRoom(*this);
-    if (geometry().top() < top) setGeometry(geometry().adjusted(0, top - geometry().top(), 0, 0));
+    if (geometry().top() < top) setGeometry(geometry().translated(0, top - geometry().top()));
 }
 
 void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,
