@@ -18,6 +18,7 @@
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
 #include "platform/forms/geometry.h"
+#include "platform/os/platform.h"
 #include "platform/shr/settings.h"
 #include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
@@ -70,6 +71,13 @@ QWidget* topLevelNamed(const char* name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(name)) return w;
     return nullptr;
+}
+
+// A module's window, found by the caption its module publishes.
+QWidget* moduleWindow(const char* key) {
+    shared::AppState state;
+    shared::ParseModuleStateText(shared::KernelString(QString::fromLatin1(key)), state);
+    return state.caption.isEmpty() ? nullptr : os::findTopLevelWidgetByTitle(state.caption);
 }
 
 // Drags the window by its title bar through the window manager, as the user does.
@@ -173,22 +181,53 @@ TEST_F(WindowManagerTest, ModulesFollowTheMainWindowDownAndBack) {
     ASSERT_NE(browser, nullptr);
     wireimport::WIMPMAIN* import = startImport();
     ASSERT_NE(import, nullptr);
-    for (QWidget* w :
-         {static_cast<QWidget*>(&window()), static_cast<QWidget*>(browser), static_cast<QWidget*>(import)})
+    script.setLenient(true);  // whatever the editor asks at its start takes the default button
+    ASSERT_TRUE(window().moduleHost().InitializeApp(QStringLiteral("O2KSPCED"), 0));
+    script.setLenient(false);
+    settle();
+    QWidget* editor = moduleWindow("O2KSPCED");
+    ASSERT_NE(editor, nullptr);
+    const std::vector<QWidget*> windows{&window(), browser, import, editor};
+    for (QWidget* w : windows)
         ASSERT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Normal"); }));
     x().run(QStringLiteral("xdotool"),
             {QStringLiteral("windowminimize"), QString::number(xWindowOf(window()))});
-    for (QWidget* w :
-         {static_cast<QWidget*>(&window()), static_cast<QWidget*>(browser), static_cast<QWidget*>(import)}) {
+    for (QWidget* w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Iconic"); }));
     }
     x().run(QStringLiteral("xdotool"),
             {QStringLiteral("windowactivate"), QString::number(xWindowOf(window()))});
-    for (QWidget* w :
-         {static_cast<QWidget*>(&window()), static_cast<QWidget*>(browser), static_cast<QWidget*>(import)}) {
+    for (QWidget* w : windows) {
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Normal"); }));
+    }
+}
+
+// Every module window the main program starts minimised is iconic under the window manager, and stays so
+// once the start-up of each has settled.
+TEST_F(WindowManagerTest, ModulesStartedMinimisedStayIconic) {
+    settings("0,0,0,0", "0,0,0,0");
+    start();
+    const char* keys[] = {"O2KSPCED", "O2KSIM", "O2KTHERM", "O2KWRIMP", "O2KLIBDC", "O2KBRWSR"};
+    std::vector<QWidget*> windows;
+    script.setLenient(true);  // whatever a module asks at its start takes the default button
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(window().moduleHost().InitializeApp(QString::fromLatin1(key), 1));
+        settle();
+        QWidget* w = moduleWindow(key);
+        ASSERT_NE(w, nullptr);
+        windows.push_back(w);
+        EXPECT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Iconic"); }))
+            << x().wmState(*w).toStdString();
+    }
+    script.setLenient(false);
+    settle(1000);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(x().wmState(*windows[i]), QStringLiteral("Iconic"));
+        EXPECT_TRUE(windows[i]->isMinimized());
     }
 }
 
