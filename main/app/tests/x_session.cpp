@@ -77,9 +77,9 @@ XSession& XSession::current() {
 
 bool XSession::start() {
     if (available()) return true;
-    for (const char* tool : {"Xvfb", "openbox", "xprop", "xwininfo"}) {
+    for (const char* tool : {"Xvfb", "openbox", "xprop", "xwininfo", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            reason_ = QStringLiteral("%1 is not installed (apt-get install xvfb openbox x11-utils)")
+            reason_ = QStringLiteral("%1 is not installed (apt-get install xvfb openbox x11-utils xdotool)")
                           .arg(QString::fromLatin1(tool));
             return false;
         }
