@@ -432,10 +432,14 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
     if (placed_) return;
     placed_ = true;
     // Either way the frame is held on the screen: a place kept on another screen set-up comes back to
-    // the nearest edge rather than being forgotten.
+    // the nearest edge rather than being forgotten. Until the window manager reports the title bar Qt may
+    // know a border alone: at the top of the screen the bar's room is still kept above the client area.
+    const int top = ctx_.platform().workAreaPixels().top() + shared::TitleBarRoom(*this);
     if (pendingPlace_) {
         shared::SetWindowFrame(ctx_, *this, *pendingPlace_);
         pendingPlace_.reset();
+        // The frame kept: the bar's room comes off its top.
+        if (geometry().top() < top) setGeometry(geometry().adjusted(0, top - geometry().top(), 0, 0));
     } else if (owner) {
         // Nothing saved: the designed size is the client area's; the frame the window manager puts round
         // it goes outside, its corner at the owner's.
@@ -445,13 +449,9 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
             shared::ClampFrameToWorkArea(QRect(ownerWindow.frameGeometry().topLeft(), size().grownBy(frame)),
                                          ctx_.platform().workAreaPixels());
         shared::PlaceWindowFrame(ctx_, *this, outer, frame);
-    } else {
-        return;
+        // The designed size kept: the window goes down by the bar's room.
+        if (geometry().top() < top) move(pos() + QPoint(0, top - geometry().top()));
     }
-    // Until the window manager reports the title bar Qt may know a border alone: at the top of the screen the
-    // bar's room still comes off the top of the frame, so that the title bar stays on the screen.
-    const int top = ctx_.platform().workAreaPixels().top() + shared::TitleBarRoom(*this);
-    if (geometry().top() < top) setGeometry(geometry().translated(0, top - geometry().top()));
 }
 
 void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,

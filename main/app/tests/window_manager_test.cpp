@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <functional>
@@ -177,30 +178,37 @@ TEST_F(WindowManagerTest, TheLibraryBrowserPreStartedMinimisedStaysIconic) {
 TEST_F(WindowManagerTest, ModulesFollowTheMainWindowDownAndBack) {
     settings("0,0,1,0", "0,0,0,0");
     start();
-    auto* browser = topLevel<browser::frmO32_LibBrowser>();
-    ASSERT_NE(browser, nullptr);
-    wireimport::WIMPMAIN* import = startImport();
-    ASSERT_NE(import, nullptr);
+    const QPointer<QWidget> browser = topLevel<browser::frmO32_LibBrowser>();
+    ASSERT_NE(browser.data(), nullptr);
+    const QPointer<QWidget> import = startImport();
+    ASSERT_NE(import.data(), nullptr);
     script.setLenient(true);  // whatever the editor asks at its start takes the default button
     ASSERT_TRUE(window().moduleHost().InitializeApp(QStringLiteral("O2KSPCED"), 0));
     script.setLenient(false);
     settle();
-    QWidget* editor = moduleWindow("O2KSPCED");
-    ASSERT_NE(editor, nullptr);
-    const std::vector<QWidget*> windows{&window(), browser, import, editor};
-    for (QWidget* w : windows)
-        ASSERT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Normal"); }));
+    const QPointer<QWidget> editor = moduleWindow("O2KSPCED");
+    ASSERT_NE(editor.data(), nullptr);
+    ASSERT_NE(browser.data(), nullptr) << "the browser went away";
+    ASSERT_NE(import.data(), nullptr) << "the import went away";
+    const std::vector<QPointer<QWidget>> windows{&window(), browser, import, editor};
+    for (const QPointer<QWidget>& w : windows) {
+        ASSERT_NE(w.data(), nullptr) << "a window went away";
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(waitUntil([&] { return w && x().wmState(*w) == QLatin1String("Normal"); }));
+    }
     x().run(QStringLiteral("xdotool"),
             {QStringLiteral("windowminimize"), QString::number(xWindowOf(window()))});
-    for (QWidget* w : windows) {
+    for (const QPointer<QWidget>& w : windows) {
+        ASSERT_NE(w.data(), nullptr) << "a window went away";
         SCOPED_TRACE(w->objectName().toStdString());
-        EXPECT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Iconic"); }));
+        EXPECT_TRUE(waitUntil([&] { return w && x().wmState(*w) == QLatin1String("Iconic"); }));
     }
     x().run(QStringLiteral("xdotool"),
             {QStringLiteral("windowactivate"), QString::number(xWindowOf(window()))});
-    for (QWidget* w : windows) {
+    for (const QPointer<QWidget>& w : windows) {
+        ASSERT_NE(w.data(), nullptr) << "a window went away";
         SCOPED_TRACE(w->objectName().toStdString());
-        EXPECT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Normal"); }));
+        EXPECT_TRUE(waitUntil([&] { return w && x().wmState(*w) == QLatin1String("Normal"); }));
     }
 }
 
@@ -210,22 +218,23 @@ TEST_F(WindowManagerTest, ModulesStartedMinimisedStayIconic) {
     settings("0,0,0,0", "0,0,0,0");
     start();
     const char* keys[] = {"O2KSPCED", "O2KSIM", "O2KTHERM", "O2KWRIMP", "O2KLIBDC", "O2KBRWSR"};
-    std::vector<QWidget*> windows;
+    std::vector<QPointer<QWidget>> windows;
     script.setLenient(true);  // whatever a module asks at its start takes the default button
     for (const char* key : keys) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(window().moduleHost().InitializeApp(QString::fromLatin1(key), 1));
         settle();
-        QWidget* w = moduleWindow(key);
-        ASSERT_NE(w, nullptr);
+        const QPointer<QWidget> w = moduleWindow(key);
+        ASSERT_NE(w.data(), nullptr);
         windows.push_back(w);
-        EXPECT_TRUE(waitUntil([&] { return x().wmState(*w) == QLatin1String("Iconic"); }))
-            << x().wmState(*w).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return w && x().wmState(*w) == QLatin1String("Iconic"); }))
+            << (w ? x().wmState(*w).toStdString() : "the window went away");
     }
     script.setLenient(false);
     settle(1000);
     for (size_t i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(keys[i]);
+        ASSERT_NE(windows[i].data(), nullptr) << "the window went away";
         EXPECT_EQ(x().wmState(*windows[i]), QStringLiteral("Iconic"));
         EXPECT_TRUE(windows[i]->isMinimized());
     }
