@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ pid_t spawn(const std::vector<std::string>& argv, int outFd, const QString& disp
     }
     // The child: its own process group, so that stop() ends it and whatever it starts.
     setpgid(0, 0);
+    // A test program that crashes takes its server and window manager with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(null, 0);
     dup2(outFd >= 0 ? outFd : null, 1);
     dup2(null, 2);
