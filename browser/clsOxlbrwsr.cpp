@@ -63,7 +63,8 @@ bool clsOxlbrwsr::Load(int iMode) {
     if (!state_->ctx.forms().isLoadedAndVisible(w)) return false;
     if (iMode == 0) w.setWindowState(forms::WindowState::Normal);
     if (iMode == 1) w.setWindowState(forms::WindowState::Minimised);
-    state_->ctx.platform().activateWindowByTitle(w.windowTitle());
+    // The activation leaves the state just given: a browser started minimised stays minimised.
+    state_->ctx.platform().activateWindowByTitle(w.windowTitle(), false);
     // Over the main window with the focus, also when the second click of the double click that started it
     // lands in the main window while the browser loads.
     if (iMode != 1) shared::BringToFront(w);

@@ -4,7 +4,7 @@ set -euo pipefail
 
 OXL_PACKAGES=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev libngspice0-dev ngspice
               libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core ccache python3
-              universal-ctags)
+              universal-ctags xvfb openbox xdotool x11-utils)
 
 oxl_install_missing() {
     local missing=()

@@ -61,3 +61,20 @@ oxl_add_test(values_stick_tests
   SOURCES
     app/tests/values_stick_test.cpp
   LIBS oxlen_program_testkit)
+
+# The windows under a window manager: the program on a virtual X server (Xvfb) managed by openbox, which the
+# test program starts itself; without them every test is skipped with the reason.
+if(TARGET oxlen_program_testkit AND TARGET spice_fixtures)
+  add_executable(window_manager_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/x_session.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/x_session_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/window_manager_test.cpp)
+  target_link_libraries(window_manager_tests PRIVATE oxlen_program_testkit spice_fixtures O2Kspced O2Kbrwsr
+                                                     O2Kwrimp GTest::gtest Qt6::Widgets Qt6::Test)
+  target_include_directories(window_manager_tests PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
+  target_compile_definitions(window_manager_tests PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+                                                          OXL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  oxl_use_pch(window_manager_tests)
+  add_test(NAME window_manager_tests COMMAND window_manager_tests)
+  set_tests_properties(window_manager_tests PROPERTIES TIMEOUT 600)
+endif()

@@ -176,10 +176,13 @@ QWidget* findTopLevelWidgetByTitle(const QString& title) {
     return hidden;
 }
 
-bool activateTopLevelByTitle(const QString& title) {
+bool activateTopLevelByTitle(const QString& title, bool restoreMinimised) {
     QWidget* w = findTopLevelWidgetByTitle(title);
     if (!w) return false;
-    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    if (w->isMinimized()) {
+        if (!restoreMinimised) return true;
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    }
     if (!w->isVisible()) w->show();
     w->raise();
     w->activateWindow();

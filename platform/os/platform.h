@@ -53,7 +53,9 @@ public:
     virtual QString familyForLanguage(int languageId) const = 0;
     // windows
     virtual void setTopmost(QWidget& window, bool on) = 0;
-    virtual bool activateWindowByTitle(const QString& title) = 0;
+    // restoreMinimised false: a minimised window stays minimised (the window system would show it to give
+    // it the focus) and only a shown one is raised and activated.
+    virtual bool activateWindowByTitle(const QString& title, bool restoreMinimised = true) = 0;
     // registries
     virtual int registerWindowMessage(const QString& name) = 0;
     virtual int registerClipboardFormat(const QString& name) = 0;
@@ -87,8 +89,9 @@ OXL_OS_EXPORT QString clipboardMimeType(const QString& formatName);  // "applica
 
 // The process's top-level windows by exact title (visible ones first).
 OXL_OS_EXPORT QWidget* findTopLevelWidgetByTitle(const QString& title);
-// Restores a minimised window, raises and activates it; never sends a key.
-OXL_OS_EXPORT bool activateTopLevelByTitle(const QString& title);
+// Restores a minimised window (unless restoreMinimised is false: it is then left as it is), raises and
+// activates it; never sends a key. False when no window has the title.
+OXL_OS_EXPORT bool activateTopLevelByTitle(const QString& title, bool restoreMinimised = true);
 // Toggles Qt::WindowStaysOnTopHint keeping geometry and visibility.
 OXL_OS_EXPORT void applyTopmost(QWidget& window, bool on);
 

@@ -35,7 +35,9 @@ public:
     QStringList scalableFontFamilies() const override;
     QString familyForLanguage(int languageId) const override;
     void setTopmost(QWidget& window, bool on) override { applyTopmost(window, on); }
-    bool activateWindowByTitle(const QString& title) override { return activateTopLevelByTitle(title); }
+    bool activateWindowByTitle(const QString& title, bool restoreMinimised = true) override {
+        return activateTopLevelByTitle(title, restoreMinimised);
+    }
     int registerWindowMessage(const QString& name) override { return messages_.registerName(name); }
     int registerClipboardFormat(const QString& name) override { return formats_.registerName(name); }
     QString mimeTypeOfFormat(int format) const override;

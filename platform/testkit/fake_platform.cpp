@@ -56,9 +56,9 @@ void FakePlatform::setTopmost(QWidget& window, bool on) {
     os::applyTopmost(window, on);
 }
 
-bool FakePlatform::activateWindowByTitle(const QString& title) {
+bool FakePlatform::activateWindowByTitle(const QString& title, bool restoreMinimised) {
     activations << title;
-    return os::activateTopLevelByTitle(title);
+    return os::activateTopLevelByTitle(title, restoreMinimised);
 }
 
 QString FakePlatform::mimeTypeOfFormat(int format) const {

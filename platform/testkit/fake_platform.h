@@ -68,7 +68,7 @@ public:
     QStringList scalableFontFamilies() const override { return fonts; }
     QString familyForLanguage(int languageId) const override;
     void setTopmost(QWidget& window, bool on) override;
-    bool activateWindowByTitle(const QString& title) override;
+    bool activateWindowByTitle(const QString& title, bool restoreMinimised = true) override;
     int registerWindowMessage(const QString& name) override { return messages_.registerName(name); }
     int registerClipboardFormat(const QString& name) override { return formats_.registerName(name); }
     QString mimeTypeOfFormat(int format) const override;

@@ -432,21 +432,26 @@ void InfoWindow::PlaceAtFirstShow(const QWidget* owner) {
     if (placed_) return;
     placed_ = true;
     // Either way the frame is held on the screen: a place kept on another screen set-up comes back to
-    // the nearest edge rather than being forgotten.
-    QRect frame;
-    if (pendingPlace_) {
-        frame = *pendingPlace_;
-        pendingPlace_.reset();
-    } else if (owner) {
-        frame = QRect(owner->window()->frameGeometry().topLeft(), frameGeometry().size());
-    } else {
-        return;
-    }
-    shared::SetWindowFrame(ctx_, *this, frame);
-    // Until the window manager reports the title bar Qt may know a border alone: at the top of the screen the
-    // bar's room still comes off the top of the frame, so that the title bar stays on the screen.
+    // the nearest edge rather than being forgotten. Until the window manager reports the title bar Qt may
+    // know a border alone: at the top of the screen the bar's room is still kept above the client area.
     const int top = ctx_.platform().workAreaPixels().top() + shared::TitleBarRoom(*this);
-    if (geometry().top() < top) setGeometry(geometry().adjusted(0, top - geometry().top(), 0, 0));
+    if (pendingPlace_) {
+        shared::SetWindowFrame(ctx_, *this, *pendingPlace_);
+        pendingPlace_.reset();
+        // The frame kept: the bar's room comes off its top.
+        if (geometry().top() < top) setGeometry(geometry().adjusted(0, top - geometry().top(), 0, 0));
+    } else if (owner) {
+        // Nothing saved: the designed size is the client area's; the frame the window manager puts round
+        // it goes outside, its corner at the owner's.
+        const QWidget& ownerWindow = *owner->window();
+        const QMargins frame = shared::ExpectedFrameMargins(ctx_, *this, ownerWindow);
+        const QRect outer =
+            shared::ClampFrameToWorkArea(QRect(ownerWindow.frameGeometry().topLeft(), size().grownBy(frame)),
+                                         ctx_.platform().workAreaPixels());
+        shared::PlaceWindowFrame(ctx_, *this, outer, frame);
+        // The designed size kept: the window goes down by the bar's room.
+        if (geometry().top() < top) move(pos() + QPoint(0, top - geometry().top()));
+    }
 }
 
 void ShowInfoWindowModeless(shared::ModuleContext& ctx, InfoWindow& form, QWidget* owner,

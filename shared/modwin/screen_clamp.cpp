@@ -66,7 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* handle = qobject_cast<QWindow*>(watched);
         if (event->type() == QEvent::Expose && handle && handle->isExposed()) {
-            if (window_) {
+            // A window minimised meanwhile (started minimised) stays so: its activation would restore it.
+            if (window_ && !window_->isMinimized()) {
                 window_->raise();
                 window_->activateWindow();
             }
@@ -98,7 +99,7 @@ protected:
             static_cast<QWidget*>(watched)->window() == window_)
             return false;
         QTimer::singleShot(0, window_, [window = window_] {
-            if (!window || !window->isVisible()) return;
+            if (!window || !window->isVisible() || window->isMinimized()) return;
             window->raise();
             window->activateWindow();
         });
@@ -116,14 +117,17 @@ private:
 void BringToFront(QWidget& window) {
     QWidget& w = *window.window();
     w.raise();
-    w.activateWindow();
+    // A window not on the screen yet is activated once it is (below): asked now, a window manager may
+    // carry the activation out after a minimise that follows and bring the window back.
+    QWindow* shownHandle = w.windowHandle();
+    if (!shownHandle || shownHandle->isExposed()) w.activateWindow();
     // A window manager that takes the window in only now may stack it below the window that has the focus:
     // raised again once it is on the screen, and once the events that came meanwhile (a click in the main
     // window while the module loaded) have been dealt with.
     QWindow* handle = w.windowHandle();
     if (handle && !handle->isExposed()) handle->installEventFilter(new RaiseWhenExposed(w, *handle));
     QTimer::singleShot(0, &w, [window = QPointer<QWidget>(&w)] {
-        if (!window || !window->isVisible()) return;
+        if (!window || !window->isVisible() || window->isMinimized()) return;
         window->raise();
         window->activateWindow();
     });

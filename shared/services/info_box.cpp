@@ -1,5 +1,7 @@
 #include "shared/services/info_box.h"
 
+#include <QWindow>
+
 #include "platform/forms/controls.h"
 #include "platform/forms/geometry.h"
 #include "platform/forms/registry.h"
@@ -95,8 +97,10 @@ InfoBox& ShowInfoText(ModuleContext& ctx, const QString& text, const QWidget* pl
                               .topLeft());
     } else if (box.placed && !box.widget().isVisible()) {
         // A window shown again is placed anew by a window manager unless it is given its place: the one it
-        // had when the user closed it.
-        box.widget().move(box.widget().pos());
+        // had when the user closed it. The window system is told it as given (a move to where the widget
+        // already stands tells it nothing, and a box first placed by the window manager has no place of
+        // its own).
+        if (QWindow* handle = box.widget().windowHandle()) handle->setPosition(handle->position());
     }
     box.placed = true;
     ShowModeless(ctx, box, nullptr, true);

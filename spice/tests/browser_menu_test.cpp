@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "oxlkrn/kernel.h"
+#include "platform/forms/geometry.h"
 #include "platform/os/platform.h"
 #include "shared/services/placement.h"
 #include "spice/browser/SchInfo.h"
@@ -48,6 +49,19 @@ TEST_F(BrowserMenuTest, InfoMenuOpensTheBrowserAndTheStructureWindow) {
     settle();
     EXPECT_EQ(shown<SchInfo>(), nullptr);
     EXPECT_EQ(shown<frmHierStructure>(), nullptr);
+}
+
+// The first use with nothing saved opens the browser at its designed client area, 7095 by 6135 twips (the
+// window system's frame goes round it), with the split at 2430.
+TEST_F(BrowserMenuTest, FirstUseOpensAtTheDesignedClientArea) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    w->MenuClick(QStringLiteral("M_General"));
+    settle();
+    SchInfo* info = shown<SchInfo>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->geometry().size(), QSize(7095 / 15, 6135 / 15));  // 15 twips a pixel
+    EXPECT_DOUBLE_EQ(forms::controlRect(info->picSplitter).left, 2430);
 }
 
 // The design browser and the hierarchy window come back where the user left them, held on the screen they
