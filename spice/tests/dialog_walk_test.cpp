@@ -1,0 +1,118 @@
+// Every dialog of the SPICE editor as its user opens it on the shipped sample (a press with the element
+// tool, the menu), at its designed size: each caption, label and note shows its whole text, and each
+// editable control entered and left without a change changes nothing once Accept is pressed - the
+// database, the circuit's netlist and every file of the home folder byte for byte as before.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "main/app/tests/dialog_walk.h"
+#include "platform/testkit/input.h"
+#include "spice/dialogs/SPICELEDT.h"
+#include "spice/tests/fixtures/editor_paths_fixture.h"
+#include "spice/window/SPICMAIN.h"
+
+namespace oxl::spice::testing {
+namespace {
+
+using main::testing::acceptWindow;
+using main::testing::cancelWindow;
+using main::testing::changedFiles;
+using main::testing::cutTextsOfEveryPage;
+using main::testing::enterAndLeaveOnEveryPage;
+
+class SpiceDialogWalk : public EditorPathsTest {
+protected:
+    QTemporaryDir dumps;
+    QMap<QString, QByteArray> records() {
+        QMap<QString, QByteArray> r = main::testing::recordsNow(home(), dumps.path());
+        r.insert(QStringLiteral("<netlist>"), netlistText().toLatin1());
+        return r;
+    }
+};
+
+struct SpiceDialog {
+    const char* title;
+    const char* form;
+    bool modal;
+    bool accepts;
+    // Opens it as the user does.
+    std::function<void(SpiceDialogWalk&, SPICMAIN&)> open;
+    // The dialog it opens from, scripted before it.
+    std::function<void(SpiceDialogWalk&)> enclosing = {};
+};
+
+void pressR1(SpiceDialogWalk& t, SPICMAIN& w, std::initializer_list<int> opts) {
+    SpiceDialogWalk::selectTool(w, 0);
+    SpiceDialogWalk::options(w, opts);
+    const int32_t r1 = SpiceDialogWalk::componentNamed("R1");
+    ASSERT_NE(r1, 0);
+    t.press(w, SpiceDialogWalk::componentAt(r1));
+}
+
+const SpiceDialog kSpiceDialogs[] = {
+    {"Element parameters (element tool on R1)", "SPICIPED", true, true,
+     [](SpiceDialogWalk& t, SPICMAIN& w) { pressR1(t, w, {}); }},
+    {"Element and nodes (element tool, option 0, on R1)", "SPICELEDT", true, true,
+     [](SpiceDialogWalk& t, SPICMAIN& w) { pressR1(t, w, {0}); }},
+    {"Element code (from Element and nodes)", "SPICECOD", true, true,
+     [](SpiceDialogWalk& t, SPICMAIN& w) { pressR1(t, w, {0}); },
+     [](SpiceDialogWalk& t) {
+         t.script.onModalForm(QStringLiteral("SPICELEDT"), [&t](QWidget& d) {
+             auto& f = dynamic_cast<SPICELEDT&>(d);
+             QApplication::processEvents();
+             testkit::click(f.F_Asimc);
+             t.script.setLenient(true);
+             testkit::click(f.F_Accept);
+             t.script.setLenient(false);
+         });
+     }},
+    {"Analysis temperatures (menu)", "SPICTEMP", true, true,
+     [](SpiceDialogWalk&, SPICMAIN& w) { w.MenuClick(QStringLiteral("M_Temps")); }},
+    {"Default bridges (menu)", "SPICDBRG", true, true,
+     [](SpiceDialogWalk&, SPICMAIN& w) { w.MenuClick(QStringLiteral("M_Bridges")); }},
+};
+
+TEST_F(SpiceDialogWalk, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothing) {
+    SPICMAIN* w = openDemo("MAINHIER");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(changedFiles(records(), records()), QStringList());
+    for (const SpiceDialog& c : kSpiceDialogs) {
+        SCOPED_TRACE(c.title);
+        for (const bool walk : {false, true}) {
+            const auto before = records();
+            bool shown = false;
+            QStringList entered;
+            auto drive = [&](QWidget& d) {
+                shown = true;
+                QApplication::processEvents();
+                if (!walk) {
+                    EXPECT_EQ(cutTextsOfEveryPage(d), QStringList()) << c.form;
+                    cancelWindow(d);
+                    return;
+                }
+                entered = enterAndLeaveOnEveryPage(d);
+                script.setLenient(true);
+                EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                script.setLenient(false);
+            };
+            if (c.enclosing) c.enclosing(*this);
+            if (c.modal) script.onModalForm(QString::fromLatin1(c.form), drive);
+            c.open(*this, *w);
+            settle();
+            if (!c.modal) {
+                QWidget* d = testkit::shownWindow(QString::fromLatin1(c.form));
+                ASSERT_NE(d, nullptr) << c.form << " not shown";
+                drive(*d);
+            }
+            EXPECT_TRUE(shown) << c.form << " never opened";
+            settle();
+            if (walk)
+                EXPECT_EQ(changedFiles(before, records()), QStringList())
+                    << entered.join(u'\n').toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace oxl::spice::testing
