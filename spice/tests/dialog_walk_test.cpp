@@ -3,6 +3,7 @@
 // editable control entered and left without a change changes nothing once Accept is pressed - the
 // database, the circuit's netlist and every file of the home folder byte for byte as before.
 #include <QApplication>
+#include <cstdio>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -76,7 +77,7 @@ const SpiceDialog kSpiceDialogs[] = {
 TEST_F(SpiceDialogWalk, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothing) {
     SPICMAIN* w = openDemo("MAINHIER");
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(changedFiles(records(), records()), QStringList());
+    ASSERT_TRUE(changedFiles(records(), records()).isEmpty());
     for (const SpiceDialog& c : kSpiceDialogs) {
         SCOPED_TRACE(c.title);
         for (const bool walk : {false, true}) {
@@ -87,7 +88,9 @@ TEST_F(SpiceDialogWalk, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothin
                 shown = true;
                 QApplication::processEvents();
                 if (!walk) {
-                    EXPECT_EQ(cutTextsOfEveryPage(d), QStringList()) << c.form;
+                    const QStringList cuts = cutTextsOfEveryPage(d);
+            EXPECT_TRUE(cuts.isEmpty()) << c.form << " cuts:\n" << cuts.join(u'\n').toStdString();
+            std::printf("%s (%s): texts %s\n", c.title, c.form, cuts.isEmpty() ? "whole" : "CUT");
                     cancelWindow(d);
                     return;
                 }

@@ -252,7 +252,7 @@ QStringList enterAndLeaveEveryControl(QWidget& window) {
         QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(2, first->height() / 2));
         settle();
     } else {
-        window.focusNextChild();
+        QTest::keyClick(&window, Qt::Key_Tab);
         settle();
     }
     QWidget* start = QApplication::focusWidget();

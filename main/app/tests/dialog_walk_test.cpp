@@ -4,14 +4,17 @@
 // the database and every file of the home folder byte for byte as before, in inches and in millimetres
 // where the dialog shows lengths.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 
 #include "main/app/tests/dialog_walk.h"
@@ -31,7 +34,8 @@ struct DialogCase {
     const char* form;
     bool modal;
     bool accepts;  // it edits a record or a setting and has Accept; else only its texts are looked at
-    std::function<void(ProgramTest&)> prepare = {};
+    // What is asked before it opens, answered (the script, the data folder).
+    std::function<void(ui::ScriptedInteraction&, const QString&)> prepare = {};
 };
 
 class DialogWalkTest : public ProgramTest {
@@ -42,7 +46,7 @@ protected:
 
     // Opens the dialog as the user does and hands it to drive (which closes it).
     void openAndDrive(const DialogCase& c, const std::function<void(QWidget&)>& drive) {
-        if (c.prepare) c.prepare(*this);
+        if (c.prepare) c.prepare(script, dataFolder());
         bool driven = false;
         auto run = [&](QWidget& d) {
             driven = true;
@@ -92,8 +96,8 @@ const DialogCase kMainDialogs[] = {
     {"Add circuit", "OX3", "TSK,13", "OXLHIER", true, true},
     {"Aperture table", "OX1", "TSK,49", "POSTAPT", true, true},
     {"Project ASCII save", "OX1", "TSK,9", "OXLSASC", true, false,
-     [](ProgramTest& t) {
-         t.script.onFileDialog().answer(t.dataFolder() + QStringLiteral("/JOB/Walk.OPA"));
+     [](ui::ScriptedInteraction& script, const QString& data) {
+         script.onFileDialog().answer(data + QStringLiteral("/JOB/Walk.OPA"));
      }},
     {"About", "", "mnuAbout", "OXLLABEL", true, false},
     // The library browser's dialogs.
@@ -109,39 +113,82 @@ TEST_F(DialogWalkTest, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothing
     start();
     settle();
     // The comparison is sound: two looks at an untouched program see the same bytes.
-    ASSERT_EQ(changedFiles(records(), records()), QStringList());
+    ASSERT_TRUE(changedFiles(records(), records()).isEmpty());
     for (const DialogCase& c : kMainDialogs) {
         SCOPED_TRACE(c.title);
         // (b) every page's texts whole, at the size the dialog opens with.
         openAndDrive(c, [&](QWidget& d) {
-            EXPECT_EQ(cutTextsOfEveryPage(d), QStringList()) << c.form;
+            const QStringList cuts = cutTextsOfEveryPage(d);
+            EXPECT_TRUE(cuts.isEmpty()) << c.form << " cuts:\n" << cuts.join(u'\n').toStdString();
+            std::printf("%s (%s): texts %s\n", c.title, c.form, cuts.isEmpty() ? "whole" : "CUT");
             if (c.accepts)
                 cancelWindow(d);
             else
                 EXPECT_TRUE(testkit::closeBox(&d));
         });
         if (!c.accepts) continue;
-        // (a) in each unit the dialog shows lengths in: the unit picked and accepted, then every control
-        // entered and left on every page, Accept, and the records as they were.
+        // (a) in each unit the dialog shows lengths in: the unit picked (on the page that shows it) and
+        // accepted, the dialog accepted untouched once more (the first Accept writes the factory settings,
+        // which the settings file gives back without their trailing blanks), then every control entered and
+        // left on every page, Accept, and the records as they were.
         for (int unit : {0, 1}) {
             SCOPED_TRACE(unit == 0 ? "inches" : "millimetres");
             bool hasUnits = false;
             openAndDrive(c, [&](QWidget& d) {
-                auto* units = d.findChild<QComboBox*>(QStringLiteral("cboUnits"));
-                hasUnits = units && units->isVisibleTo(&d);
-                if (hasUnits && units->currentIndex() != unit) testkit::simulateListPick(units, unit);
+                if (auto* units = d.findChild<QComboBox*>(QStringLiteral("cboUnits")))
+                    eachPage(d, [&](const QString&) {
+                        if (hasUnits || !units->isVisible()) return;
+                        hasUnits = true;
+                        if (units->currentIndex() != unit) testkit::simulateListPick(units, unit);
+                    });
                 accept(d);
             });
             if (!hasUnits && unit == 1) break;
+            openAndDrive(c, [&](QWidget& d) { accept(d); });
             const auto before = records();
             QStringList entered;
             openAndDrive(c, [&](QWidget& d) {
                 entered = enterAndLeaveOnEveryPage(d);
                 accept(d);
             });
-            EXPECT_EQ(changedFiles(before, records()), QStringList()) << entered.join(u'\n').toStdString();
+            const QStringList changed = changedFiles(before, records());
+            EXPECT_TRUE(changed.isEmpty()) << c.form << " changed:\n"
+                                           << changed.join(u'\n').toStdString() << "\nafter entering:\n"
+                                           << entered.join(u'\n').toStdString();
+            std::printf("%s (%s) %s: %d controls entered, records %s\n", c.title, c.form,
+                        unit == 0 ? "inches" : "millimetres", int(entered.join(u' ').count(u' ')),
+                        changed.isEmpty() ? "as before" : "CHANGED");
         }
     }
+}
+
+// The walk's own eyes: a label narrower than its text, a wrapped note shorter than its lines, a check box
+// whose caption runs past its edge and a button standing outside its window are each seen as cut.
+TEST(DialogWalkCheck, SeesEachKindOfCut) {
+    QWidget window;
+    window.resize(200, 100);
+    const QString text = QStringLiteral("A caption far longer than the room it is given here");
+    auto* narrow = new QLabel(text, &window);
+    narrow->setObjectName(QStringLiteral("narrow"));
+    narrow->setGeometry(0, 0, 60, 20);
+    auto* wrapped = new QLabel(text + u' ' + text, &window);
+    wrapped->setObjectName(QStringLiteral("wrapped"));
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(0, 20, 120, 20);
+    auto* check = new QCheckBox(text, &window);
+    check->setObjectName(QStringLiteral("check"));
+    check->setGeometry(0, 40, 80, 20);
+    auto* outside = new QPushButton(QStringLiteral("OK"), &window);
+    outside->setObjectName(QStringLiteral("outside"));
+    outside->setGeometry(180, 80, 60, 25);
+    auto* fits = new QLabel(QStringLiteral("Fits"), &window);
+    fits->setObjectName(QStringLiteral("fits"));
+    fits->setGeometry(100, 0, 100, 20);
+    window.show();
+    const QString cuts = cutTexts(window).join(u'\n');
+    for (const char* name : {"narrow", "wrapped", "check", "outside"})
+        EXPECT_TRUE(cuts.contains(QLatin1String(name))) << name << " not seen in\n" << cuts.toStdString();
+    EXPECT_FALSE(cuts.contains(QLatin1String("fits"))) << cuts.toStdString();
 }
 
 }  // namespace
