@@ -576,7 +576,11 @@ void OPTMAIN::applyAndShow(const QVariant& value, int row, int col, int choice) 
 }
 
 void OPTMAIN::ogrdOpt_EditEnd(int col, int row) {
-    applyAndShow(ogrdOpt->TextMatrix(row, col), row, col, 0);
+    const QString text = ogrdOpt->TextMatrix(row, col);
+    // A cell left as it was shown keeps what it holds: the shown text may be rounded (a length shows three
+    // decimals in millimetres) and would not read back to the held number.
+    if (row < page_.rowCount() && col < page_.colCount() && text == page_.text(row, col)) return;
+    applyAndShow(text, row, col, 0);
 }
 
 void OPTMAIN::ogrdOpt_ListItemPick(int list, int col, int row) {
