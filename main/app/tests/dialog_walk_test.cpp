@@ -155,9 +155,11 @@ TEST_F(DialogWalkTest, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothing
             EXPECT_TRUE(changed.isEmpty()) << c.form << " changed:\n"
                                            << changed.join(u'\n').toStdString() << "\nafter entering:\n"
                                            << entered.join(u'\n').toStdString();
-            std::printf("%s (%s) %s: %d controls entered, records %s\n", c.title, c.form,
-                        unit == 0 ? "inches" : "millimetres", int(entered.join(u' ').count(u' ')),
-                        changed.isEmpty() ? "as before" : "CHANGED");
+            std::printf("%s (%s) %s: %d entered, records %s\n", c.title, c.form,
+                        !hasUnits   ? ""
+                        : unit == 0 ? "in inches"
+                                    : "in millimetres",
+                        int(entered.join(u' ').count(u' ')), changed.isEmpty() ? "as before" : "CHANGED");
         }
     }
 }
