@@ -3,8 +3,8 @@
 // editable control entered and left without a change changes nothing once Accept is pressed - the
 // database, the circuit's netlist and every file of the home folder byte for byte as before.
 #include <QApplication>
-#include <cstdio>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <functional>
 
 #include "main/app/tests/dialog_walk.h"
@@ -23,6 +23,17 @@ using main::testing::cutTextsOfEveryPage;
 using main::testing::enterAndLeaveOnEveryPage;
 
 class SpiceDialogWalk : public EditorPathsTest {
+public:
+    // The element tool with those options pressed on R1 of the shown circuit.
+    void pressR1(SPICMAIN& w, std::initializer_list<int> opts) {
+        selectTool(w, 0);
+        options(w, opts);
+        const int32_t r1 = componentNamed("R1");
+        ASSERT_NE(r1, 0);
+        press(w, componentAt(r1));
+    }
+    ui::ScriptedInteraction& steps() { return script; }
+
 protected:
     QTemporaryDir dumps;
     QMap<QString, QByteArray> records() {
@@ -41,37 +52,39 @@ struct SpiceDialog {
     std::function<void(SpiceDialogWalk&, SPICMAIN&)> open;
     // The dialog it opens from, scripted before it.
     std::function<void(SpiceDialogWalk&)> enclosing = {};
+    bool acceptsEachPage = false;  // its Accept keeps the shown page, and the window stays open
 };
-
-void pressR1(SpiceDialogWalk& t, SPICMAIN& w, std::initializer_list<int> opts) {
-    SpiceDialogWalk::selectTool(w, 0);
-    SpiceDialogWalk::options(w, opts);
-    const int32_t r1 = SpiceDialogWalk::componentNamed("R1");
-    ASSERT_NE(r1, 0);
-    t.press(w, SpiceDialogWalk::componentAt(r1));
-}
 
 const SpiceDialog kSpiceDialogs[] = {
     {"Element parameters (element tool on R1)", "SPICIPED", true, true,
-     [](SpiceDialogWalk& t, SPICMAIN& w) { pressR1(t, w, {}); }},
+     [](SpiceDialogWalk& t, SPICMAIN& w) { t.pressR1(w, {}); }},
     {"Element and nodes (element tool, option 0, on R1)", "SPICELEDT", true, true,
-     [](SpiceDialogWalk& t, SPICMAIN& w) { pressR1(t, w, {0}); }},
+     [](SpiceDialogWalk& t, SPICMAIN& w) { t.pressR1(w, {0}); }},
     {"Element code (from Element and nodes)", "SPICECOD", true, true,
-     [](SpiceDialogWalk& t, SPICMAIN& w) { pressR1(t, w, {0}); },
+     [](SpiceDialogWalk& t, SPICMAIN& w) { t.pressR1(w, {0}); },
      [](SpiceDialogWalk& t) {
-         t.script.onModalForm(QStringLiteral("SPICELEDT"), [&t](QWidget& d) {
+         t.steps().onModalForm(QStringLiteral("SPICELEDT"), [&t](QWidget& d) {
              auto& f = dynamic_cast<SPICELEDT&>(d);
              QApplication::processEvents();
              testkit::click(f.F_Asimc);
-             t.script.setLenient(true);
+             t.steps().setLenient(true);
              testkit::click(f.F_Accept);
-             t.script.setLenient(false);
+             t.steps().setLenient(false);
          });
      }},
     {"Analysis temperatures (menu)", "SPICTEMP", true, true,
      [](SpiceDialogWalk&, SPICMAIN& w) { w.MenuClick(QStringLiteral("M_Temps")); }},
     {"Default bridges (menu)", "SPICDBRG", true, true,
      [](SpiceDialogWalk&, SPICMAIN& w) { w.MenuClick(QStringLiteral("M_Bridges")); }},
+    {"Analysis (menu)",
+     "SPICANAL",
+     false,
+     true,
+     [](SpiceDialogWalk&, SPICMAIN& w) { w.MenuClick(QStringLiteral("M_Analysis")); },
+     {},
+     true},
+    {"Subcircuit nodes (menu)", "SPICSNET", false, true,
+     [](SpiceDialogWalk&, SPICMAIN& w) { w.MenuClick(QStringLiteral("M_SubNodes")); }},
 };
 
 TEST_F(SpiceDialogWalk, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothing) {
@@ -89,14 +102,24 @@ TEST_F(SpiceDialogWalk, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothin
                 QApplication::processEvents();
                 if (!walk) {
                     const QStringList cuts = cutTextsOfEveryPage(d);
-            EXPECT_TRUE(cuts.isEmpty()) << c.form << " cuts:\n" << cuts.join(u'\n').toStdString();
-            std::printf("%s (%s): texts %s\n", c.title, c.form, cuts.isEmpty() ? "whole" : "CUT");
+                    EXPECT_TRUE(cuts.isEmpty()) << c.form << " cuts:\n" << cuts.join(u'\n').toStdString();
+                    std::printf("%s (%s): texts %s\n", c.title, c.form, cuts.isEmpty() ? "whole" : "CUT");
                     cancelWindow(d);
                     return;
                 }
-                entered = enterAndLeaveOnEveryPage(d);
                 script.setLenient(true);
-                EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                if (c.acceptsEachPage) {
+                    // Its Accept keeps the page shown; the window stays until it is cancelled.
+                    main::testing::eachPage(d, [&](const QString& page) {
+                        entered << page + QStringLiteral(": ") +
+                                       main::testing::enterAndLeaveEveryControl(d).join(u' ');
+                        acceptWindow(d);
+                    });
+                    cancelWindow(d);
+                } else {
+                    entered = enterAndLeaveOnEveryPage(d);
+                    EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                }
                 script.setLenient(false);
             };
             if (c.enclosing) c.enclosing(*this);
@@ -110,9 +133,13 @@ TEST_F(SpiceDialogWalk, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothin
             }
             EXPECT_TRUE(shown) << c.form << " never opened";
             settle();
-            if (walk)
-                EXPECT_EQ(changedFiles(before, records()), QStringList())
-                    << entered.join(u'\n').toStdString();
+            if (!walk) continue;
+            const QStringList changed = changedFiles(before, records());
+            EXPECT_TRUE(changed.isEmpty()) << c.form << " changed:\n"
+                                           << changed.join(u'\n').toStdString() << "\nafter entering:\n"
+                                           << entered.join(u'\n').toStdString();
+            std::printf("%s (%s): %d entered, records %s\n", c.title, c.form,
+                        int(entered.join(u' ').count(u' ')), changed.isEmpty() ? "as before" : "CHANGED");
         }
     }
 }

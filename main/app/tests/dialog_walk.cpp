@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "main/options/OPTMAIN.h"
 #include "oxlkrn/kernel.h"
@@ -377,6 +379,19 @@ void eachPage(QWidget& d, const std::function<void(const QString&)>& visit) {
             QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(node->index()).center());
             settle();
             visit(node->Key());
+        }
+        return;
+    }
+    // A window whose pages are picked in a tree widget (the analysis window): each item clicked.
+    if (auto* tree = d.findChild<QTreeWidget*>(); tree && tree->isVisible()) {
+        std::vector<QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) items.push_back(*it);
+        for (QTreeWidgetItem* item : items) {
+            if (!d.isVisible()) return;
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+            settle();
+            visit(item->text(0));
         }
         return;
     }
