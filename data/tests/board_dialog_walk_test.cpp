@@ -9,8 +9,11 @@
 #include "data/tests/board_sample_fixture.h"
 #include "main/app/tests/dialog_walk.h"
 #include "main/host/module_host.h"
+#include "mixsim/tests/sim_program_fixture.h"
+#include "mixsim/window/SIMMAIN.h"
 #include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/forms/controls/tests/control_input.h"
+#include "platform/testkit/input.h"
 #include "thermal/window/THMMAIN.h"
 #include "thermal/window/clsOxltherm.h"
 
@@ -107,6 +110,8 @@ protected:
     }
 };
 
+using BoardSimulatorWalk = mixsim::testing::SimProgramWithFunctionsTest;
+
 TEST_F(BoardDialogWalk, ThermalDialogsShowWholeTextsAndKeepWhatTheyHold) {
     start();
     openSample();
@@ -142,6 +147,34 @@ TEST_F(BoardDialogWalk, DISABLED_AFanDistanceTypedInMillimetresIsKeptInInches) {
         ASSERT_EQ(c.fanDistance, 11);
     }
     walkDialogs(w);
+}
+
+// The simulator on the board sample: its preprocess window, as it opens with the simulator, and its
+// analysis window from the menu, every page picked in its tree, each show their whole texts.
+TEST_F(BoardSimulatorWalk, SimulatorWindowsShowWholeTexts) {
+    start();
+    script.onFileDialog().answer(dataFolder() + QStringLiteral("/JOB/BOARDEMO.OPB"));
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,6"));
+    settle();
+    ASSERT_TRUE(window().caption().contains(QLatin1String("BOARDEMO"))) << window().caption().toStdString();
+    mixsim::SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    settle(20);
+    for (const char* form : {"SIMPREPROCES", "frmSimAnalysis"}) {
+        SCOPED_TRACE(form);
+        if (QLatin1String(form) == QLatin1String("frmSimAnalysis")) {
+            testkit::toolClick(*w->atvSchema, QStringLiteral("M_Sim"));
+            settle();
+        }
+        QWidget* d = testkit::shownWindow(QString::fromLatin1(form));
+        ASSERT_NE(d, nullptr) << form << " not shown";
+        const QStringList cuts = cutTextsOfEveryPage(*d);
+        EXPECT_TRUE(cuts.isEmpty()) << form << " cuts:\n" << cuts.join(u'\n').toStdString();
+        std::printf("%s: texts %s\n", form, cuts.isEmpty() ? "whole" : "CUT");
+        cancelWindow(*d);
+        settle();
+    }
 }
 
 }  // namespace
