@@ -5,7 +5,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -32,6 +31,7 @@
 #include "platform/compat/codec.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/tree_view.h"
+#include "platform/testkit/input.h"
 
 namespace oxl::main::testing {
 namespace {
@@ -443,9 +443,7 @@ void cancelWindow(QWidget& window) {
             settle();
             return;
         }
-    QWidget* top = &window;
-    QCloseEvent close;
-    QApplication::sendEvent(top, &close);
+    testkit::closeBox(&window);
     settle();
 }
 

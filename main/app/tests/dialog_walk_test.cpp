@@ -71,6 +71,7 @@ protected:
             clickTool(QString::fromLatin1(c.open));
         }
         settle();
+        script.setLenient(false);
         if (!c.modal) {
             QWidget* d = testkit::shownWindow(QString::fromLatin1(c.form));
             ASSERT_NE(d, nullptr) << c.form << " not shown";
@@ -100,6 +101,14 @@ const DialogCase kMainDialogs[] = {
          script.onFileDialog().answer(data + QStringLiteral("/JOB/Walk.OPA"));
      }},
     {"About", "", "mnuAbout", "OXLLABEL", true, false},
+    // The adapters' tool windows (no Accept: each writes its file by its own button), and the windows of the
+    // wire-list import and the library list generator (their questions about the open project take their
+    // default answers).
+    {"Sub-circuit adapter", "OX2", "TSK,43", "SubcircuitAdapter", false, false},
+    {"Model parameter adapter", "OX2", "TSK,44", "ModelAdapter", false, false},
+    {"Wire-list import", "OX2", "TSK,18", "WIMPMAIN", false, false,
+     [](ui::ScriptedInteraction& script, const QString&) { script.setLenient(true); }},
+    {"Library list generator", "OX2", "TSK,41", "LDCMAIN", false, false},
     // The library browser's dialogs.
     {"Browser options", "browser", "View>Options...", "frmOptions", true, true},
     {"Browser search sequence", "browser", "View>Search Sequence", "frmSearchSeq", true, true},
