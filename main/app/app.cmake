@@ -23,7 +23,8 @@ endif()
 # End-to-end tests: the real program through its start-up on the real Qt platform (offscreen), a fresh
 # home folder per test. The fixture is a library of its own, so every module's end-to-end test can use it.
 if(OXL_BUILD_TESTS)
-  add_library(oxlen_program_testkit STATIC ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/program_fixture.cpp)
+  add_library(oxlen_program_testkit STATIC ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/program_fixture.cpp
+                                           ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/dialog_walk.cpp)
   target_link_libraries(oxlen_program_testkit PUBLIC oxlen_main oxl_outside oxl_com oxl_testkit GTest::gtest
                                                      Qt6::Widgets Qt6::Test)
   target_include_directories(oxlen_program_testkit PUBLIC ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
@@ -34,6 +35,11 @@ oxl_add_test(program_tests
   SOURCES
     app/tests/program_test.cpp
     app/tests/project_dialogs_program_test.cpp
+  LIBS oxlen_program_testkit)
+# Every dialog of the program opened and walked: whole texts, and controls left unchanged change nothing.
+oxl_add_test(dialog_walk_tests
+  SOURCES
+    app/tests/dialog_walk_test.cpp
   LIBS oxlen_program_testkit)
 oxl_add_test(custom_tool_tests
   SOURCES
