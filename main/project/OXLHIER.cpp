@@ -351,6 +351,8 @@ void OXLHIER::DeleteMarkedCircuits(int32_t mask) {
         OM_Delete(DB_HierarchyMap(), h);
         pos = OM_GetFirst(DB_HierarchyMap());
     }
+    // No circuit made next takes the deleted ones' room: it goes rather than stay until the design closes.
+    K_ReleaseSpareRoom();
     DB_SetCurHier(remembered);
 }
 

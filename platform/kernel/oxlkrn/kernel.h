@@ -40,10 +40,10 @@ OXLKRN_EXPORT int32_t DB_DataBase();
 OXLKRN_EXPORT int32_t K_KeepDataBase();
 OXLKRN_EXPORT int32_t K_BringBackDataBase();
 OXLKRN_EXPORT int32_t K_DropKeptDataBase();
-// A circuit deleted leaves its node, pin, component and net tables' room to the next circuit made, so that a
-// circuit deleted and built again (the simulator's flat circuit at each preprocess) does not grow them anew.
-// K_ReleaseSpareRoom lets that room go when no such circuit follows (some 15 MB after a 100,000-component
-// circuit). Returns 1.
+// A circuit deleted leaves its node, pin, component and net tables' room and its objects' pool chunks to the
+// next circuit made, so that a circuit deleted and built again (the simulator's flat circuit at each
+// preprocess) neither grows them anew nor faults in fresh pages. K_ReleaseSpareRoom lets that room go when
+// no such circuit follows (some 15 MB after a 100,000-component circuit). Returns 1.
 OXLKRN_EXPORT int32_t K_ReleaseSpareRoom();
 
 OXLKRN_EXPORT int32_t DB_HierarchyMap();

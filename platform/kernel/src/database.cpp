@@ -404,6 +404,8 @@ int32_t K_DropKeptDataBase() {
 
 int32_t K_ReleaseSpareRoom() {
     dropSpareRoom(K());
+    // The whole chunks of the pools a deleted circuit left free.
+    releaseFreePoolChunks();
     return 1;
 }
 

@@ -206,13 +206,10 @@ int32_t OM_ChangeId(int32_t map, int32_t from, int32_t to) {
 int32_t OM_Delete(int32_t map, int32_t id) {
     Map* m = lookupMap(map);
     if (!m) return 0;
-    const Obj* o = mapFind(*m, id);
-    const bool circuit = o && o->kind == Kind::Circuit;
-    if (!mapDelete(*m, id)) return 0;
-    // A circuit's components, nets and nodes leave whole chunks of the pools free (the simulator's flat
-    // circuit, as large as the design): those go back rather than stay until the design is closed.
-    if (circuit) releaseFreePoolChunks();
-    return 1;
+    // A circuit's components, nets and nodes leave whole chunks of the pools free: they stay for the
+    // circuit made next (the simulator's flat circuit at each preprocess), whose objects would otherwise
+    // fault in fresh pages, until K_ReleaseSpareRoom.
+    return mapDelete(*m, id) ? 1 : 0;
 }
 
 int32_t OM_DeleteAll(int32_t map) {

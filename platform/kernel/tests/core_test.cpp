@@ -4,6 +4,7 @@
 #include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
 
 #include "platform/kernel/tests/kernel_fixture.h"
@@ -555,17 +556,26 @@ void fill(int32_t from, int32_t to) {
 
 }  // namespace
 
-// A large circuit deleted while the design stays (the simulator's flat circuit when it closes) gives its
-// room back; the design's own objects stay whole, and new ones are made in what room is left.
+// A large circuit deleted while the design stays leaves its room to the circuit made next (the simulator's
+// flat circuit at each preprocess), which then takes no fresh pages, and gives it back once none follows
+// (the simulator closed); the design's own objects stay whole, and new ones are made in what room is left.
 TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
     fill(1, 200);
     ASSERT_FALSE(HasFatalFailure());
     const long long before = inUse();
-    ASSERT_EQ(DB_CreateHierarchy(2, "BIG"), 2);
-    ASSERT_EQ(DB_SetCurHier(2), 2);
-    ASSERT_EQ(DB_CreatePage(1, "P1"), 1);
-    ASSERT_EQ(DB_SetCurPage(1), 1);
-    fill(1, 60000);
+    // The pages a circuit of 60,000 components faults in while it is made.
+    const auto makeBig = [] {
+        rusage start{}, end{};
+        getrusage(RUSAGE_SELF, &start);
+        EXPECT_EQ(DB_CreateHierarchy(2, "BIG"), 2);
+        EXPECT_EQ(DB_SetCurHier(2), 2);
+        EXPECT_EQ(DB_CreatePage(1, "P1"), 1);
+        EXPECT_EQ(DB_SetCurPage(1), 1);
+        fill(1, 60000);
+        getrusage(RUSAGE_SELF, &end);
+        return end.ru_minflt - start.ru_minflt;
+    };
+    const long first = makeBig();
     ASSERT_FALSE(HasFatalFailure());
     const long long grown = inUse() - before;
     if (kHeapCounted) {
@@ -573,14 +583,17 @@ TEST_F(KernelTest, ADeletedLargeCircuitGivesItsRoomBack) {
     }
     ASSERT_EQ(DB_SetCurHier(1), 1);
     ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 2), 1);
-    const long long deleted = inUse() - before;
+    const long again = makeBig();
+    ASSERT_FALSE(HasFatalFailure());
     if (kHeapCounted) {
-        EXPECT_LT(deleted, grown / 4);
+        EXPECT_LT(again, first / 20) << "made first with " << first << " faults";
     }
-    // The tables' room kept for a circuit made next goes when none follows.
+    ASSERT_EQ(DB_SetCurHier(1), 1);
+    ASSERT_EQ(OM_Delete(DB_HierarchyMap(), 2), 1);
+    // The room kept for a circuit made next goes when none follows.
     ASSERT_EQ(K_ReleaseSpareRoom(), 1);
     if (kHeapCounted) {
-        EXPECT_LT(inUse() - before, deleted - (2LL << 20));
+        EXPECT_LT(inUse() - before, grown / 4);
     }
 
     // The main circuit's objects read back as made, and more are made there.
