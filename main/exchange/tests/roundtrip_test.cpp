@@ -113,7 +113,9 @@ TEST_F(ExchangeTest, SavedLoadedAndSavedAgainTheFileIsTheSameByteForByte) {
     ProjectLabel label;
     ReadProjectLabel(label);
     EXPECT_EQ(label.Revision, FixedText(QStringLiteral("Rev B"), 25));
-    EXPECT_EQ(store.LayoutCategories[1].Name, u"Top, copper");
+    // The file holds the named entries of a list in its order: the list comes back without its gaps.
+    EXPECT_EQ(store.LayoutCategories[0].Name, u"Top, copper");
+    EXPECT_EQ(store.LayoutCategories[0].Number, 33);
 
     ASSERT_EQ(save(a2), 0);
     const QByteArray second = readAll(a2);
@@ -186,8 +188,12 @@ TEST_F(ExchangeTest, CategoryColoursComeBackAtTheirOwnPlaceOfTableOne) {
                 EXPECT_EQ(list[i].Colour, e.Colour) << "list " << l << " entry " << i;
             }
         }
+        // Saved again from the circuit and page the file names as current, as File > Load ASCII leaves them.
+        ASSERT_GT(DB_SetCurHier(reader->RestoreHierId), 0);
+        ASSERT_GT(DB_SetCurPage(reader->RestorePageId), 0);
         ASSERT_EQ(save(path(QStringLiteral("Again.OPA"))), 0);
-        EXPECT_TRUE(readAll(path(QStringLiteral("Again.OPA"))) == file);
+        const QByteArray again = readAll(path(QStringLiteral("Again.OPA")));
+        EXPECT_TRUE(again == file) << "first:\n" << file.constData() << "\nsecond:\n" << again.constData();
     }
 }
 
