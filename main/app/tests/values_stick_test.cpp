@@ -386,16 +386,16 @@ TEST_F(ValuesStickTest, TheDesignerAndRemarksBoxesTakeNoMoreThanTheLabelKeeps) {
     };
     typeInto(props->txtFields[1], {designer});
     typeInto(props->txtRemarks, {line1, line2});
-    EXPECT_EQ(props->txtFields[1]->text(), designerKept);
-    EXPECT_EQ(props->txtRemarks->toPlainText(), remarksKept);
+    EXPECT_EQ(props->txtFields[1]->text().toStdString(), designerKept.toStdString());
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
     // A letter typed at the start of a full box is not taken either: no letter already there is cut.
     for (QWidget* box :
          {static_cast<QWidget*>(props->txtFields[1]), static_cast<QWidget*>(props->txtRemarks)}) {
         QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("X"), Qt::NoModifier);
     }
-    EXPECT_EQ(props->txtFields[1]->text(), designerKept);
-    EXPECT_EQ(props->txtRemarks->toPlainText(), remarksKept);
+    EXPECT_EQ(props->txtFields[1]->text().toStdString(), designerKept.toStdString());
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
     shot("10-designer-remarks");
     QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
     settle();
@@ -420,8 +420,8 @@ TEST_F(ValuesStickTest, TheDesignerAndRemarksBoxesTakeNoMoreThanTheLabelKeeps) {
     EXPECT_EQ(compat::toAnsi(label.Revision), compat::toAnsi(remarksStored));
     props = open();
     ASSERT_NE(props, nullptr);
-    EXPECT_EQ(props->txtFields[1]->text(), designerKept);
-    EXPECT_EQ(props->txtRemarks->toPlainText(), remarksKept);
+    EXPECT_EQ(props->txtFields[1]->text().toStdString(), designerKept.toStdString());
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
     QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
     settle();
 }

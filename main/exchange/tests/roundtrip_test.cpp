@@ -171,19 +171,21 @@ TEST_F(ExchangeTest, CategoryColoursComeBackAtTheirOwnPlaceOfTableOne) {
         for (const QByteArray& line : file.split('\n'))
             if (line.startsWith("0010,")) records.append(line.chopped(1));
         ASSERT_EQ(size_t(records.size()), c.records.size()) << file.constData();
-        for (size_t i = 0; i < c.records.size(); ++i) EXPECT_EQ(records[qsizetype(i)], c.records[i]);
+        for (size_t i = 0; i < c.records.size(); ++i)
+            EXPECT_EQ(records[qsizetype(i)].toStdString(), c.records[i]);
 
         // Loaded over lists that hold more (and other) entries: the file's lists replace them whole.
         for (CategoryEntry& e : store.SchematicCategories) e = {QStringLiteral("Left over"), 5, 3, {}};
         store.LayoutCategories[20] = {QStringLiteral("Left over"), 60, 3, {}};
         ASSERT_EQ(load(file), 0);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(1)), 64).toHex(), expected.toHex());
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(1)), 64).toHex().toStdString(),
+                  expected.toHex().toStdString());
         for (int l = 0; l < 2; ++l) {
             const auto& list = l == 0 ? store.SchematicCategories : store.LayoutCategories;
             const auto& want = l == 0 ? c.schematic : c.layout;
             for (size_t i = 0; i < 32; ++i) {
                 const CategoryEntry e = i < want.size() ? want[i] : CategoryEntry{};
-                EXPECT_EQ(list[i].Name, e.Name) << "list " << l << " entry " << i;
+                EXPECT_EQ(list[i].Name.toStdString(), e.Name.toStdString()) << "list " << l << " entry " << i;
                 EXPECT_EQ(list[i].Number, e.Number) << "list " << l << " entry " << i;
                 EXPECT_EQ(list[i].Colour, e.Colour) << "list " << l << " entry " << i;
             }
