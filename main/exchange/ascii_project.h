@@ -257,6 +257,7 @@ private:
     int32_t hier_ = 0, page_ = 0, net_ = 0, bus_ = 0, layComp_ = 0, trace_ = 0, schComp_ = 0, branch_ = 0;
     std::array<uint8_t, 64> categoryColours_{};
     bool categoriesRead_ = false;
+    std::array<std::vector<CategoryEntry>, 2> categoryLists_;  // schematic, layout: the file's, in its order
 };
 
 // The open design set aside while a load replaces it, so that a failed load brings it back whole. Where the

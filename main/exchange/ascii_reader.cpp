@@ -235,6 +235,7 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
     net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
     headerRead_ = false;
     categoriesRead_ = false;
+    for (auto& list : categoryLists_) list.clear();
     LinesRead = 0;
     run_.RecordCount = 0;
     // The bytes read ahead and not taken go back to a device that can seek: it stands after the last line
@@ -567,13 +568,10 @@ int AsciiProjectReader::record(const Fields& f) {
             if (!exactly(4)) return kInvalid;
             const int32_t k = n(f, 2), colour = n(f, 4);
             if (!numbersOk_ || k < 0 || k > 63) return 0;
-            if (categories_) {
-                CategoryEntry& e = k < 32 ? categories_->SchematicCategories[size_t(k)]
-                                          : categories_->LayoutCategories[size_t(k - 32)];
-                e.Name = Str(f[2]);
-                e.Number = k;
-                e.Colour = colour;
-            }
+            // The records of a list come in its order, each naming its place in table 1: the k-th record of
+            // a list is its k-th entry (files whose lists skip no place wrote both places alike).
+            std::vector<CategoryEntry>& list = categoryLists_[k < 32 ? 0 : 1];
+            if (list.size() < 32) list.push_back({Str(f[2]), k, colour, {}});
             categoryColours_[size_t(k)] = uint8_t(colour);
             categoriesRead_ = true;
             return 0;
@@ -1165,6 +1163,15 @@ void AsciiProjectReader::putTables() {
     PutTextSizeTable(Tables);
     if (categoriesRead_)
         if (uint8_t* colours = E_SysTable(1)) E_MemCopy(colours, categoryColours_.data(), 64);
+    // A list the file holds replaces the main program's whole (an entry left over would name a place twice);
+    // only a load that succeeds changes them.
+    if (categories_)
+        for (int l = 0; l < 2; ++l) {
+            if (categoryLists_[size_t(l)].empty()) continue;
+            auto& to = l == 0 ? categories_->SchematicCategories : categories_->LayoutCategories;
+            to.fill(CategoryEntry{});
+            std::copy(categoryLists_[size_t(l)].begin(), categoryLists_[size_t(l)].end(), to.begin());
+        }
 }
 
 }  // namespace oxl::main

@@ -255,13 +255,14 @@ void AsciiProjectWriter::WriteTableRecords(int32_t& status) {
         for (int list = 0; list < 2; ++list) {
             const auto& entries =
                 list == 0 ? categories_->SchematicCategories : categories_->LayoutCategories;
-            for (int i = 0; i < 32; ++i) {
-                const CategoryEntry& e = entries[size_t(i)];
-                if (e.Name.isEmpty()) continue;
+            for (const CategoryEntry& e : entries) {
+                // A category is named by its place in table 1, which is also where its colour is: its place
+                // in the list (the records' order) differs wherever the list skips a place.
+                if (e.Name.isEmpty() || e.Number < list * 32 || e.Number >= list * 32 + 32) continue;
                 Fields[1] = "0010";
-                set(2, list * 32 + i);
+                set(2, e.Number);
                 Fields[3] = PlainText(compat::toAnsi(e.Name));
-                set(4, colours && e.Number >= 0 && e.Number < 64 ? colours[e.Number] : 0);
+                set(4, colours ? colours[e.Number] : 0);
                 WriteAsciiRecord(status, 4);
                 if (status != 0) return;
             }

@@ -24,7 +24,9 @@
 namespace oxl::main {
 namespace {
 
-constexpr int kFieldLength = 255;  // what the Name, Designer and Remarks boxes take
+// What the label keeps of the Designer and Remarks texts (8-bit letters, a line end two): the boxes take no
+// more, so that nothing typed is lost unseen.
+constexpr int kLabelTextLength = 25;
 
 // Only the padding blanks: a stored remark keeps its line ends.
 QString TrimBlanks(const QString& text) {
@@ -113,6 +115,7 @@ void PropOxlMain::createControls() {
         // as the prompt that compares it does.
         if (i < 3) txtFields[size_t(i)]->setMaxLength(kFieldLength);
     }
+    txtFields[1]->setMaxLength(kLabelTextLength);
     txtFields[0]->setReadOnly(true);
     for (int i : {3, 4}) txtFields[size_t(i)]->setEchoMode(QLineEdit::Password);
     chkField = forms::makeControl<QCheckBox>(*this, general, "chkField", {4440, 1950, 3000, 300},
@@ -171,13 +174,21 @@ void PropOxlMain::connectHandlers() {
     for (auto& box : txtFields)
         if (box) box->installEventFilter(this);
     txtRemarks->installEventFilter(this);
-    // The box takes as many characters as the others, its line ends counted as stored (two each).
+    // The box takes what the label keeps, its line ends counted as stored (two each): an edit that would make
+    // it longer is not taken, the text and the cursor stay as they were (no letter already there is cut).
     connect(txtRemarks, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = StoredLines(txtRemarks->toPlainText());
-        if (text.size() <= kFieldLength) return;
+        const QString shown = txtRemarks->toPlainText();
+        const qsizetype stored = StoredLines(shown).size();
+        if (stored <= kLabelTextLength || stored <= StoredLines(remarksKept_).size()) {
+            remarksKept_ = shown;
+            return;
+        }
+        const int at = txtRemarks->textCursor().position() - int(shown.size() - remarksKept_.size());
         const QSignalBlocker quiet(txtRemarks);
-        txtRemarks->setPlainText(ShownLines(text.left(kFieldLength)));
-        txtRemarks->moveCursor(QTextCursor::End);
+        txtRemarks->setPlainText(remarksKept_);
+        QTextCursor cursor = txtRemarks->textCursor();
+        cursor.setPosition(std::clamp(at, 0, int(remarksKept_.size())));
+        txtRemarks->setTextCursor(cursor);
     });
     connect(ogrdSettings, &forms::O2kGrid::CheckToggled, this, [this](int col, int row, bool on) {
         if (col == 1) checkChanged(row, on);
@@ -280,7 +291,8 @@ void PropOxlMain::ShowProjectLabel() {
     const ProjectLabel& label = project_.state().Label;
     txtFields[0]->setText(project_.state().ProjectName);
     txtFields[1]->setText(TrimBlanks(label.Description));
-    txtRemarks->setPlainText(ShownLines(TrimBlanks(label.Revision)));
+    remarksKept_ = ShownLines(TrimBlanks(label.Revision));
+    txtRemarks->setPlainText(remarksKept_);
     // The label keeps only a hash of the password: both boxes start empty.
     txtFields[3]->clear();
     txtFields[4]->clear();

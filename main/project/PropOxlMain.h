@@ -100,6 +100,7 @@ private:
     std::array<double, 2> unitFactor_{1.0 / 25.4, 1.0};
     std::array<QString, 2> unitSuffix_{QStringLiteral("\""), QStringLiteral("mm")};
     bool filling_ = false;
+    QString remarksKept_;  // the Remarks box's text as last taken
 };
 
 }  // namespace oxl::main

@@ -262,7 +262,8 @@ TEST_F(MainProgramTest, TheCircuitDialogOpensAtTheScreensTopLeft) {
 }
 
 // The Remarks box of the project properties takes several lines; the label keeps them with CR LF line ends
-// (cut to its 25 characters) and the box shows them again as lines when the window next opens.
+// (the box takes its 25 characters, no more) and the box shows them again as lines when the window next
+// opens.
 TEST_F(MainProgramTest, ProjectRemarksKeepTheirLines) {
     OXLPRJMAIN& w = start();
     auto open = [&]() -> PropOxlMain* {
@@ -281,7 +282,7 @@ TEST_F(MainProgramTest, ProjectRemarksKeepTheirLines) {
     QTest::keyClick(props->txtRemarks, Qt::Key_Return);  // a new line, not the dialog's Accept
     ASSERT_EQ(w.context().forms().find<PropOxlMain>(), props);
     QTest::keyClicks(props->txtRemarks, QStringLiteral("second line, too long"));
-    EXPECT_EQ(props->txtRemarks->toPlainText(), u"First line \nsecond line, too long");
+    EXPECT_EQ(props->txtRemarks->toPlainText(), u"First line \nsecond line,");
     QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
     settle();
     ASSERT_EQ(w.context().forms().find<PropOxlMain>(), nullptr);

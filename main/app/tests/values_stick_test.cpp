@@ -19,6 +19,7 @@
 #include "main/options/OPTMAIN.h"
 #include "main/project/OXLHIER.h"
 #include "main/project/PropOxlMain.h"
+#include "main/project/project_label.h"
 #include "main/project/project_model.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
@@ -267,13 +268,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     clickTask(QStringLiteral("TSK,10"));
     script.setLenient(false);
     ASSERT_GT(OM_FindName(DB_HierarchyMap(), "AMP"), 0) << "the ASCII project was not loaded";
-    // The ASCII project's category records name a category by its place in the list and carry the colour of
-    // its place in table 1; a category whose two places differ (the backgrounds) comes back at the wrong
-    // place. Left open here: every other byte is checked, table 1 again from here on as the load left it.
-    Kept loaded = Kept::read();
-    loaded.tables[1] = set.tables[1];
-    EXPECT_EQ(set.differences(loaded), "") << "after ASCII save and load";
-    set.tables[1] = Kept::read().tables[1];
+    expectKept("ASCII save and load");
     shot("08-ascii-loaded");
 
     // Temp Save and Temp Load of the SPICE editor, which refreshes every module and the explorer.
@@ -350,6 +345,85 @@ TEST_F(ValuesStickTest, AnEditLeavingTheShownTextKeepsEveryDigitOfTheWidth) {
     settle();
     script.setLenient(false);
     EXPECT_EQ(tableLong(13), 70000) << "Project options, the width shown as " << shown.toStdString();
+}
+
+// The Designer and Remarks boxes take no more than the project label keeps (25 letters, a line end two): the
+// letters typed past that are not taken, and what the boxes show after Accept is what the label holds after
+// Save As, a restart and an open.
+TEST_F(ValuesStickTest, TheDesignerAndRemarksBoxesTakeNoMoreThanTheLabelKeeps) {
+    start();
+    auto open = [&]() -> PropOxlMain* {
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,12"));
+        settle();
+        PropOxlMain* props = window().context().forms().find<PropOxlMain>();
+        return props && props->isVisible() && props->tabMain->currentIndex() == 0 ? props : nullptr;
+    };
+    // Windows-1252 letters beyond ASCII ("ü", "ö", "ä", the dash, "€"), each one byte of the label.
+    const QString designer = QStringLiteral("M\u00fcller\u2013L\u00fcdenscheidt \u20ac K\u00f6ln, Entwurf 2"),
+                  line1 = QStringLiteral("Stand: M\u00e4rz 2026"),
+                  line2 = QStringLiteral("\u00c4nderung 5\u20ac und mehr");
+    ASSERT_GT(designer.size(), 25);
+    const QString designerKept = designer.left(25);
+    const QString remarksKept = line1 + u'\n' + line2.left(25 - line1.size() - 2);
+    const QString remarksStored = line1 + QStringLiteral("\r\n") + line2.left(25 - line1.size() - 2);
+
+    PropOxlMain* props = open();
+    ASSERT_NE(props, nullptr);
+    QApplication::setActiveWindow(props->window());
+    // Each box clicked, then typed into where the focus is, a key a letter (the box takes its whole text
+    // for replacing as it gets the focus).
+    auto typeInto = [&](QWidget* box, const QStringList& lines) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, box);
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            if (l > 0) QTest::keyClick(focus, Qt::Key_Return);
+            for (const QChar c : lines[l])
+                QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    };
+    typeInto(props->txtFields[1], {designer});
+    typeInto(props->txtRemarks, {line1, line2});
+    EXPECT_EQ(props->txtFields[1]->text().toStdString(), designerKept.toStdString());
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
+    // A letter typed at the start of a full box is not taken either: no letter already there is cut.
+    for (QWidget* box :
+         {static_cast<QWidget*>(props->txtFields[1]), static_cast<QWidget*>(props->txtRemarks)}) {
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("X"), Qt::NoModifier);
+    }
+    EXPECT_EQ(props->txtFields[1]->text().toStdString(), designerKept.toStdString());
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
+    shot("10-designer-remarks");
+    QTest::mouseClick(props->cmdAccept, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(window().context().forms().find<PropOxlMain>(), nullptr);
+    EXPECT_TRUE(window().IsProjectChanged());
+
+    const QString file = dataFolder() + QStringLiteral("/JOB/Etikett.OPB");
+    script.onFileDialog().answer(file);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+
+    start();
+    script.onFileDialog().answer(file);
+    clickTool(QStringLiteral("mnuOpendb"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    ProjectLabel label;
+    ReadProjectLabel(label);
+    EXPECT_EQ(compat::toAnsi(label.Description), compat::toAnsi(designerKept));
+    EXPECT_EQ(compat::toAnsi(label.Revision), compat::toAnsi(remarksStored));
+    props = open();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->txtFields[1]->text().toStdString(), designerKept.toStdString());
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
 }
 
 // A project opened after a restart and saved under another name, with nothing touched, keeps the layer it

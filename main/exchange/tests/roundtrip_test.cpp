@@ -113,12 +113,105 @@ TEST_F(ExchangeTest, SavedLoadedAndSavedAgainTheFileIsTheSameByteForByte) {
     ProjectLabel label;
     ReadProjectLabel(label);
     EXPECT_EQ(label.Revision, FixedText(QStringLiteral("Rev B"), 25));
-    EXPECT_EQ(store.LayoutCategories[1].Name, u"Top, copper");
+    // The file holds the named entries of a list in its order: the list comes back without its gaps.
+    EXPECT_EQ(store.LayoutCategories[0].Name, u"Top, copper");
+    EXPECT_EQ(store.LayoutCategories[0].Number, 33);
 
     ASSERT_EQ(save(a2), 0);
     const QByteArray second = readAll(a2);
     EXPECT_EQ(second.size(), first.size());
     EXPECT_TRUE(second == first) << "first:\n" << first.constData() << "\nsecond:\n" << second.constData();
+}
+
+// Each colour category is named by its place in table 1 (0 to 31 schematic, 32 to 63 layout), where its
+// colour is. Where a list skips places (the backgrounds are the last places, after a gap) a category's place
+// in the list differs from its place in table 1: saved and loaded, table 1 is the same byte for byte and the
+// lists hold the same entries. A list that skips no place is written as earlier versions wrote it.
+TEST_F(ExchangeTest, CategoryColoursComeBackAtTheirOwnPlaceOfTableOne) {
+    struct Case {
+        const char* what;
+        std::vector<CategoryEntry> schematic, layout;
+        std::vector<const char*> records;  // the file's category records, in their order
+    };
+    const Case cases[] = {
+        {"places skipped",
+         {{QStringLiteral("Wire"), 0, 11, {}},
+          {QStringLiteral("Format Outline"), 29, 12, {}},
+          {QStringLiteral("Background"), 31, 13, {}}},
+         {{QStringLiteral("Top"), 32, 14, {}},
+          {QStringLiteral("Airgaps"), 60, 15, {}},
+          {QStringLiteral("Background"), 63, 16, {}}},
+         {"0010, 0,Wire, 11", "0010, 29,Format Outline, 12", "0010, 31,Background, 13", "0010, 32,Top, 14",
+          "0010, 60,Airgaps, 15", "0010, 63,Background, 16"}},
+        {"no place skipped",
+         {{QStringLiteral("Wire"), 0, 21, {}}, {QStringLiteral("Bus \u00e4"), 1, 22, {}}},
+         {{QStringLiteral("Top"), 32, 23, {}}},
+         {"0010, 0,Wire, 21", "0010, 1,Bus \xe4, 22", "0010, 32,Top, 23"}},
+    };
+    BuildDesign();
+    uint8_t* table = E_SysTable(1);
+    ASSERT_NE(table, nullptr);
+    // The bytes a new database holds: a place without a category keeps it through the load.
+    const QByteArray fresh(reinterpret_cast<const char*>(table), 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray expected = fresh;
+        auto fill = [&](std::array<CategoryEntry, 32>& list, const std::vector<CategoryEntry>& entries) {
+            list.fill(CategoryEntry{});
+            std::copy(entries.begin(), entries.end(), list.begin());
+            for (const CategoryEntry& e : entries) expected[e.Number] = char(e.Colour);
+        };
+        fill(store.SchematicCategories, c.schematic);
+        fill(store.LayoutCategories, c.layout);
+        E_MemCopy(table, expected.constData(), 64);
+        const QString a = path(QStringLiteral("Categories.OPA"));
+        ASSERT_EQ(save(a), 0);
+        const QByteArray file = readAll(a);
+        QList<QByteArray> records;
+        for (const QByteArray& line : file.split('\n'))
+            if (line.startsWith("0010,")) records.append(line.chopped(1));
+        ASSERT_EQ(size_t(records.size()), c.records.size()) << file.constData();
+        for (size_t i = 0; i < c.records.size(); ++i)
+            EXPECT_EQ(records[qsizetype(i)].toStdString(), c.records[i]);
+
+        // Loaded over lists that hold more (and other) entries: the file's lists replace them whole.
+        for (CategoryEntry& e : store.SchematicCategories) e = {QStringLiteral("Left over"), 5, 3, {}};
+        store.LayoutCategories[20] = {QStringLiteral("Left over"), 60, 3, {}};
+        ASSERT_EQ(load(file), 0);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(1)), 64).toHex().toStdString(),
+                  expected.toHex().toStdString());
+        for (int l = 0; l < 2; ++l) {
+            const auto& list = l == 0 ? store.SchematicCategories : store.LayoutCategories;
+            const auto& want = l == 0 ? c.schematic : c.layout;
+            for (size_t i = 0; i < 32; ++i) {
+                const CategoryEntry e = i < want.size() ? want[i] : CategoryEntry{};
+                EXPECT_EQ(list[i].Name.toStdString(), e.Name.toStdString()) << "list " << l << " entry " << i;
+                EXPECT_EQ(list[i].Number, e.Number) << "list " << l << " entry " << i;
+                EXPECT_EQ(list[i].Colour, e.Colour) << "list " << l << " entry " << i;
+            }
+        }
+        // Saved again from the circuit and page the file names as current, as File > Load ASCII leaves them.
+        ASSERT_GT(DB_SetCurHier(reader->RestoreHierId), 0);
+        ASSERT_GT(DB_SetCurPage(reader->RestorePageId), 0);
+        ASSERT_EQ(save(path(QStringLiteral("Again.OPA"))), 0);
+        const QByteArray again = readAll(path(QStringLiteral("Again.OPA")));
+        EXPECT_TRUE(again == file) << "first:\n" << file.constData() << "\nsecond:\n" << again.constData();
+    }
+}
+
+// A load that fails leaves the main program's category lists as they were.
+TEST_F(ExchangeTest, AFailedLoadLeavesTheCategoryListsAsTheyWere) {
+    BuildDesign();
+    ASSERT_EQ(save(path(QStringLiteral("A.OPA"))), 0);
+    QByteArray damaged = readAll(path(QStringLiteral("A.OPA")));
+    damaged.replace("9999,End", "1234, 1\r\n9999,End");
+    store.SchematicCategories[0] = {QStringLiteral("Kept"), 0, 7, {}};
+    store.LayoutCategories.fill(CategoryEntry{});
+    platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+    EXPECT_EQ(load(damaged), 1);
+    EXPECT_EQ(store.SchematicCategories[0].Name, u"Kept");
+    EXPECT_EQ(store.SchematicCategories[0].Colour, 7);
+    EXPECT_EQ(store.LayoutCategories[1].Name, u"");
 }
 
 TEST_F(ExchangeTest, DamagedFilesAreRefusedWithTheirLine) {
