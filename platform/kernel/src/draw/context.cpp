@@ -156,6 +156,7 @@ void exitClean() {
     s.font.clear();
     s.glyphs = {};
     s.stamps.clear();
+    s.stampPixels = 0;
     s.helpHandler = nullptr;
 }
 

@@ -124,7 +124,10 @@ struct GlyphInfo {
 
 // The pixels of one thin stroke's shape relative to its first point, and their frame.
 struct StrokeStamp {
-    std::vector<QPoint> pixels;
+    struct Pixel {
+        int16_t x, y;
+    };
+    std::vector<Pixel> pixels;
     QRect bounds;
 };
 struct StringHash {
@@ -140,7 +143,8 @@ struct DrawState {
     std::array<GlyphInfo, 256> glyphs;         // by code, emptied whenever the font changes
     std::function<int32_t(QWidget*, const char*, int32_t)> helpHandler;
     std::unordered_map<std::string, StrokeStamp, StringHash, std::equal_to<>>
-        stamps;  // by shape (stamps.cpp)
+        stamps;              // by shape (stamps.cpp)
+    size_t stampPixels = 0;  // over all stamps
 };
 
 DrawState& DS();

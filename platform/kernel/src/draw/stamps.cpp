@@ -12,10 +12,11 @@ namespace oxlkrn::draw {
 
 namespace {
 
-// A shape's points reach at most this far from its first point; larger strokes go to the raster engine.
-constexpr int kMaxReach = 1024;
-// Shapes kept at most; a drawing that makes more starts the store again.
-constexpr size_t kMaxShapes = 100000;
+// A shape's points reach at most this far from its first point; longer strokes, whose cost is their pixels,
+// go to the raster engine.
+constexpr int kMaxReach = 128;
+// Pixels kept at most over all shapes (some 16 MB); a drawing that makes more starts the store again.
+constexpr size_t kMaxPixels = size_t{4} << 20;
 // The engine clips strokes near the picture's edge: there the stamps leave the drawing to it.
 constexpr int kEdge = 3;
 
@@ -67,10 +68,13 @@ StrokeStamp makeStamp(StrokeKind kind, const QPoint* points, int n, const QRect&
     StrokeStamp s;
     for (int y = 0; y < scratch.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        for (int x = 0; x < scratch.width(); ++x)
-            if (qAlpha(line[x]) != 0) s.pixels.emplace_back(x - offset.x(), y - offset.y());
+        for (int x = 0; x < scratch.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            const QPoint q(x - offset.x(), y - offset.y());
+            s.pixels.push_back({static_cast<int16_t>(q.x()), static_cast<int16_t>(q.y())});
+            s.bounds |= QRect(q, QSize(1, 1));
+        }
     }
-    for (const QPoint& q : s.pixels) s.bounds |= QRect(q, QSize(1, 1));
     return s;
 }
 
@@ -124,12 +128,17 @@ void strokeShape(Context& c, QPainter& p, StrokeKind kind, const QPoint* points,
         paintShape(p, kind, points, n);
         return;
     }
-    static auto& shapes = DS().stamps;  // the drawing state lives as long as the process
+    static DrawState& ds = DS();  // the drawing state lives as long as the process
+    auto& shapes = ds.stamps;
     auto it = shapes.find(std::string_view(key));
     if (it == shapes.end()) {
-        if (shapes.size() >= kMaxShapes) shapes.clear();
+        if (ds.stampPixels > kMaxPixels) {
+            shapes.clear();
+            ds.stampPixels = 0;
+        }
         const QRect reach(QPoint(left, top), QPoint(right, bottom));
         it = shapes.emplace(key, makeStamp(kind, points, n, reach)).first;
+        ds.stampPixels += it->second.pixels.size();
     }
     const StrokeStamp& s = it->second;
     const QRect& b = s.bounds;
@@ -142,7 +151,7 @@ void strokeShape(Context& c, QPainter& p, StrokeKind kind, const QPoint* points,
     const qsizetype line = image.bytesPerLine();
     const QRgb colour = c.heldLook->colour | 0xFF000000u;
     uchar* origin = bits + fy * line + qsizetype(fx) * 4;
-    for (const QPoint& q : s.pixels) reinterpret_cast<QRgb*>(origin + q.y() * line)[q.x()] = colour;
+    for (const StrokeStamp::Pixel& q : s.pixels) reinterpret_cast<QRgb*>(origin + q.y * line)[q.x] = colour;
 }
 
 }  // namespace oxlkrn::draw
