@@ -146,9 +146,9 @@ void drawCrowdedPage(benchmark::State& state, QImage::Format format) {
     lead.x = 300000;
     OA_Add(S_SymbolItemArray(1), I_MakeItem(lead));
     constexpr int32_t kScale = 25000, kStep = 3 * kScale;
-    const int32_t columns = 1000 * kScale / kStep;
+    const int32_t columns = 900 * kScale / kStep;  // clear of the view's edges
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = (i % columns) * kStep - 500 * kScale, y = 350 * kScale - (i / columns) * kStep;
+        const int32_t x = (i % columns) * kStep - 450 * kScale, y = 200 * kScale - (i / columns) * kStep;
         char name[16];
         std::snprintf(name, sizeof name, "R%d", i + 2);
         const int32_t c = C_CreateComponent(i + 1, name, 1, 0, 1, 1, x, y, (i % 5 == 0) ? 90000 : 0);
