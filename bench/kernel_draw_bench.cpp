@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cstdio>
 #include <string>
 
 #include "bench/bench_run.h"
@@ -115,6 +116,67 @@ void BM_PageRedraw(benchmark::State& state) {
     DB_DiscardDataBase();
 }
 
+// A crowded page as the packed large design shows it: n components, a name and a value each, 3 pixels apart
+// and some 40 pixels across, drawn into a 1000 x 700 view. On the editors' picture format the thin strokes
+// are stamped from the raster engine's pixels for their shape; on RGB888 the engine draws every stroke
+// itself (the picture is the same).
+void drawCrowdedPage(benchmark::State& state, QImage::Format format) {
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    std::string circuit = "MAINHIER", page = "MAINPAGE";
+    DB_CreateDataBase("Bench", circuit, page);
+    S_CreateSymbol(1, "RES");
+    O_Mask(S_Symbol(1), 1, -1);
+    KItemRecord zigzag;
+    zigzag.kind = 2;
+    zigzag.style1 = 32;
+    zigzag.x = -300000;
+    zigzag.k1 = 150000;
+    zigzag.k2 = 100000;
+    zigzag.k3 = 300000;
+    zigzag.k4 = -100000;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(zigzag));
+    zigzag.x = 0;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(zigzag));
+    KItemRecord lead;
+    lead.kind = 1;
+    lead.style1 = 32;
+    lead.x = -500000;
+    lead.k1 = 200000;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(lead));
+    lead.x = 300000;
+    OA_Add(S_SymbolItemArray(1), I_MakeItem(lead));
+    constexpr int32_t kScale = 25000, kStep = 3 * kScale;
+    const int32_t columns = 900 * kScale / kStep;  // clear of the view's edges
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t x = (i % columns) * kStep - 450 * kScale, y = 200 * kScale - (i / columns) * kStep;
+        char name[16];
+        std::snprintf(name, sizeof name, "R%d", i + 2);
+        const int32_t c = C_CreateComponent(i + 1, name, 1, 0, 1, 1, x, y, (i % 5 == 0) ? 90000 : 0);
+        OA_Add(C_CompTextArray(c), I_MakeText(-300000, 250000, 0, 80000, 120000, name, 130, 33, 10000));
+        OA_Add(C_CompTextArray(c), I_MakeText(-300000, -900000, 0, 80000, 120000, "1k", 8, 36, 10000));
+    }
+    QImage img(1000, 700, format);
+    auto surface = K_ImageSurface(img);
+    const int32_t dc = G_GetDC(surface.get());
+    for (auto _ : state) {
+        G_OpenDC(dc, KViewRecord{kScale, 1000, 700, 0, 0, 0}, 1);
+        G_ChangeBackgroundColor(dc, 63);
+        C_DrawAllComponents(dc, 1);
+        G_CloseDC(dc, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    G_DeleteDC(dc);
+    DB_DiscardDataBase();
+}
+
+void BM_CrowdedPageStamped(benchmark::State& state) {
+    drawCrowdedPage(state, QImage::Format_RGB32);
+}
+
+void BM_CrowdedPageEngine(benchmark::State& state) {
+    drawCrowdedPage(state, QImage::Format_RGB888);
+}
+
 void BM_ExclusiveRatsnestWalk(benchmark::State& state) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     buildPage(n, false);
@@ -145,7 +207,9 @@ int main(int argc, char** argv) {
     registerRounds(7,
                    {{"BM_PageRedraw", BM_PageRedraw},
                     {"BM_PlainPainterLines", BM_PlainPainterLines},
-                    {"BM_ExclusiveRatsnestWalk", BM_ExclusiveRatsnestWalk}},
+                    {"BM_ExclusiveRatsnestWalk", BM_ExclusiveRatsnestWalk},
+                    {"BM_CrowdedPageStamped", BM_CrowdedPageStamped},
+                    {"BM_CrowdedPageEngine", BM_CrowdedPageEngine}},
                    [](benchmark::internal::Benchmark* b) {
                        b->Arg(100)->Arg(400)->MinTime(0.1)->Unit(benchmark::kMillisecond);
                    });
@@ -153,6 +217,9 @@ int main(int argc, char** argv) {
     run(argc, argv, &reporter);
     ratioOfRounds("page redraw / plain painter lines, 400 components", reporter.runsOf("BM_PageRedraw/400"),
                   reporter.runsOf("BM_PlainPainterLines/400"), 0);
+    ratioOfRounds("crowded page stamped / drawn by the engine stroke by stroke, 400 components",
+                  reporter.runsOf("BM_CrowdedPageStamped/400"), reporter.runsOf("BM_CrowdedPageEngine/400"),
+                  0);
     growthOfRounds("page redraw 400 / 100 components", reporter.runsOf("BM_PageRedraw/100"),
                    reporter.runsOf("BM_PageRedraw/400"), 0);
     growthOfRounds("exclusive ratsnest walk 400 / 100 components",

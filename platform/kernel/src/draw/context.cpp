@@ -155,6 +155,8 @@ void exitClean() {
     s.shapeOfCursor.clear();
     s.font.clear();
     s.glyphs = {};
+    s.stamps.clear();
+    s.stampPixels = 0;
     s.helpHandler = nullptr;
 }
 
@@ -221,7 +223,7 @@ Look penLook(const Context& c) {
 }
 
 void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
-                 const std::function<void(QPainter&)>& paint) {
+                 FunctionRef<void(QPainter&)> paint) {
     if (!c.surface) return;
     QPainter* p = nullptr;
     QRgb colour = look.colour | 0xFF000000u;
@@ -278,6 +280,7 @@ void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
                 p->save();
                 p->setCompositionMode(QPainter::CompositionMode_SourceOver);
                 c.held = p;
+                c.stampImage = stampTarget(*p);
             }
             const Context::HeldLook key{colour, look.filled, look.dashed, widthPx};
             if (c.heldLook != key) {
@@ -345,6 +348,7 @@ void releaseHeldPainter(Context& c) {
     if (c.held && c.held->isActive()) c.held->restore();
     c.held = nullptr;
     c.heldLook.reset();
+    c.stampImage = nullptr;
 }
 
 BatchScope::~BatchScope() {
@@ -395,17 +399,16 @@ void drawLine(Context& c, const Look& look, KPoint a, KPoint b) {
     l.filled = false;
     const QPoint pa = roundPoint(da), pb = roundPoint(db);
     paintFigure(c, l, exclusiveMode(c), QRect(pa, pb), [&](QPainter& p) {
-        if (pa == pb) {
-            p.drawPoint(pa);
-        } else {
-            p.drawLine(pa, pb);
-        }
+        const QPoint ends[2] = {pa, pb};
+        strokeShape(c, p, pa == pb ? StrokeKind::Point : StrokeKind::Line, ends, pa == pb ? 1 : 2);
     });
 }
 
-void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& points, bool closed) {
+void drawPolyline(Context& c, const Look& look, std::span<const KPoint> points, bool closed) {
     if (points.empty()) return;
-    std::vector<QPointF> dev;
+    // Buffers kept between figures (the kernel draws on its user interface's thread alone).
+    static std::vector<QPointF> dev;
+    dev.clear();
     for (const KPoint& k : points) dev.push_back(toDevice(c, k.x, k.y));
     const QRectF limit = limitOf(c, look);
     if (look.filled) {
@@ -421,11 +424,19 @@ void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& point
     if (n == 1) {
         if (!limit.contains(dev[0])) return;
         const QPoint q = roundPoint(dev[0]);
-        paintFigure(c, look, exclusiveMode(c), QRect(q, q), [&](QPainter& p) { p.drawPoint(q); });
+        paintFigure(c, look, exclusiveMode(c), QRect(q, q),
+                    [&](QPainter& p) { strokeShape(c, p, StrokeKind::Point, &q, 1); });
         return;
     }
-    // Runs of unclipped, connected segments; a wholly visible closed figure stays one polygon.
-    std::vector<QPolygon> runs;
+    // Runs of unclipped, connected segments, their points one after the other; a wholly visible closed figure
+    // stays one polygon.
+    struct Run {
+        size_t at, count;
+    };
+    static std::vector<QPoint> runPoints;
+    static std::vector<Run> runs;
+    runPoints.clear();
+    runs.clear();
     bool whole = true, open = false;
     const size_t segments = closed ? n : n - 1;
     for (size_t i = 0; i < segments; ++i) {
@@ -438,24 +449,32 @@ void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& point
         }
         if (a != a0 || b != b0) whole = false;
         if (open && a == a0) {
-            runs.back() << roundPoint(b);
+            runPoints.push_back(roundPoint(b));
+            ++runs.back().count;
         } else {
-            runs.push_back(QPolygon() << roundPoint(a) << roundPoint(b));
+            runs.push_back({runPoints.size(), 2});
+            runPoints.push_back(roundPoint(a));
+            runPoints.push_back(roundPoint(b));
         }
         open = b == b0;
     }
     if (runs.empty()) return;
-    QRect bounds;
-    for (const QPolygon& r : runs) bounds |= r.boundingRect();
+    // Each run's frame as QPolygon::boundingRect (from its extreme points), joined.
+    QPoint low = runPoints.front(), high = low;
+    for (const QPoint& q : runPoints) {
+        low = QPoint(std::min(low.x(), q.x()), std::min(low.y(), q.y()));
+        high = QPoint(std::max(high.x(), q.x()), std::max(high.y(), q.y()));
+    }
+    const QRect bounds(low, high);
     const bool polygon = closed && whole && n > 2;
     paintFigure(c, look, exclusiveMode(c), bounds, [&](QPainter& p) {
         if (polygon) {
-            QPolygon poly(runs.front());
-            poly.removeLast();  // the closing point
-            p.drawPolygon(poly);
+            // without the closing point
+            strokeShape(c, p, StrokeKind::Polygon, runPoints.data(), int(runs.front().count) - 1);
             return;
         }
-        for (const QPolygon& r : runs) p.drawPolyline(r);
+        for (const Run& r : runs)
+            strokeShape(c, p, StrokeKind::Polyline, runPoints.data() + r.at, int(r.count));
     });
 }
 
@@ -572,11 +591,11 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
         if (low == high) {
             paintFigure(c, l, exclusiveMode(c), QRect(low, QSize(1, 1)), [&](QPainter& p) {
                 if (firstRun > 0) {
-                    thread_local std::vector<QPoint> same;
+                    static std::vector<QPoint> same;
                     same.assign(firstRun, low);
-                    p.drawPolyline(same.data(), static_cast<int>(firstRun));
+                    strokeShape(c, p, StrokeKind::Polyline, same.data(), static_cast<int>(firstRun));
                 }
-                if (single) p.drawPoint(low);
+                if (single) strokeShape(c, p, StrokeKind::Point, &low, 1);
             });
             return;
         }
@@ -586,9 +605,10 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
     struct Run {
         size_t at, count;
     };
-    thread_local std::vector<QPoint> points;
-    thread_local std::vector<Run> strokes;
-    thread_local std::vector<QPoint> dots;
+    // The kernel draws on the thread of its user interface alone.
+    static std::vector<QPoint> points;
+    static std::vector<Run> strokes;
+    static std::vector<QPoint> dots;
     points.clear();
     strokes.clear();
     dots.clear();
@@ -615,20 +635,30 @@ void drawText(Context& c, const Look& look, KPoint at, std::string_view text, in
             }
         }
     }
-    QRect box;
+    // The strokes' frame (each as QPolygon::boundingRect, whose corners are the extreme points themselves)
+    // joined with the dots' pixels.
+    int boxLeft = INT_MAX, boxTop = INT_MAX, boxRight = INT_MIN, boxBottom = INT_MIN;
+    auto take = [&](int l, int t, int r, int b) {
+        boxLeft = std::min(boxLeft, l);
+        boxTop = std::min(boxTop, t);
+        boxRight = std::max(boxRight, r);
+        boxBottom = std::max(boxBottom, b);
+    };
     for (const Run& r : strokes) {
-        // As QPolygon::boundingRect: the corners are the extreme points themselves.
         QPoint low = points[r.at], high = low;
         for (size_t k = r.at + 1; k < r.at + r.count; ++k) {
             low = QPoint(std::min(low.x(), points[k].x()), std::min(low.y(), points[k].y()));
             high = QPoint(std::max(high.x(), points[k].x()), std::max(high.y(), points[k].y()));
         }
-        box |= QRect(low, high);
+        take(low.x(), low.y(), high.x(), high.y());
     }
-    for (const QPoint& d : dots) box |= QRect(d, QSize(1, 1));
+    for (const QPoint& d : dots) take(d.x(), d.y(), d.x(), d.y());
+    const QRect box =
+        boxLeft <= boxRight ? QRect(QPoint(boxLeft, boxTop), QPoint(boxRight, boxBottom)) : QRect();
     paintFigure(c, l, exclusiveMode(c), box, [&](QPainter& p) {
-        for (const Run& r : strokes) p.drawPolyline(points.data() + r.at, int(r.count));
-        for (const QPoint& d : dots) p.drawPoint(d);
+        for (const Run& r : strokes)
+            strokeShape(c, p, StrokeKind::Polyline, points.data() + r.at, int(r.count));
+        for (const QPoint& d : dots) strokeShape(c, p, StrokeKind::Point, &d, 1);
     });
 }
 
@@ -880,7 +910,8 @@ int32_t G_Circle(int32_t dc, int32_t x, int32_t y, int32_t r) {
 int32_t G_Triangle(int32_t dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
     Context* c = context(dc);
     if (!c) return fail("no such drawing context");
-    drawPolyline(*c, penLook(*c), {{x1, y1}, {x2, y2}, {x3, y3}}, true);
+    const KPoint corners[] = {{x1, y1}, {x2, y2}, {x3, y3}};
+    drawPolyline(*c, penLook(*c), corners, true);
     return 1;
 }
 

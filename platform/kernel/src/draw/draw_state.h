@@ -16,8 +16,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "oxlkrn/draw.h"
@@ -85,6 +88,8 @@ struct Context {
         bool operator==(const HeldLook&) const = default;
     };
     std::optional<HeldLook> heldLook;
+    // The held painter's picture when thin strokes may be set on it as stamps (strokeShape), else nullptr.
+    QImage* stampImage = nullptr;
 };
 
 // Gives back the state of the painter a family draw call held (paintFigure).
@@ -117,6 +122,19 @@ struct GlyphInfo {
     size_t firstRun = 0;
 };
 
+// The pixels of one thin stroke's shape relative to its first point, and their frame.
+struct StrokeStamp {
+    struct Pixel {
+        int16_t x, y;
+    };
+    std::vector<Pixel> pixels;
+    QRect bounds;
+};
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct DrawState {
     std::map<int32_t, std::unique_ptr<Context>> contexts;
     std::map<int32_t, int32_t> cursorOfShape;  // kernel cursor number -> handle
@@ -124,6 +142,9 @@ struct DrawState {
     std::map<uint8_t, Glyph> font;             // empty: the built-in font
     std::array<GlyphInfo, 256> glyphs;         // by code, emptied whenever the font changes
     std::function<int32_t(QWidget*, const char*, int32_t)> helpHandler;
+    std::unordered_map<std::string, StrokeStamp, StringHash, std::equal_to<>>
+        stamps;              // by shape (stamps.cpp)
+    size_t stampPixels = 0;  // over all stamps
 };
 
 DrawState& DS();
@@ -153,17 +174,47 @@ struct Look {
 };
 Look penLook(const Context& c);
 
+// A callable passed down and called before the call returns, without a copy or an allocation: a page draws
+// its figures by the million, each with its own painting.
+template <class Signature>
+class FunctionRef;
+template <class R, class... Args>
+class FunctionRef<R(Args...)> {
+public:
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef>)
+        FunctionRef(F&& f)  // NOLINT: taken implicitly, as a std::function would be
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* o, Args... a) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(a)...);
+          }) {}
+    R operator()(Args... a) const { return call_(object_, std::forward<Args>(a)...); }
+
+private:
+    void* object_;
+    R (*call_)(void*, Args...);
+};
+
 // Runs paint with a painter set up for the figure, or not at all when the figure is not drawn.
 // bounds: the figure's pixels before the pen's width, which only exclusive figures need.
 void paintFigure(Context& c, const Look& look, bool exclusive, QRect bounds,
-                 const std::function<void(QPainter&)>& paint);
+                 FunctionRef<void(QPainter&)> paint);
 inline bool exclusiveMode(const Context& c) {
     return (c.mode & (DmExclusive | DmTracking)) != 0;
 }
 
+// A thin stroke as the painter draws it: a point, a line, a polyline, a polygon's outline or a rectangle's
+// (its two corners). On the painter a family draw call holds, with a thin solid pen, over an image it
+// writes to directly, the stroke's pixels are those the raster engine gave its shape the first time it was
+// drawn, set at its place: the same pixels at a small part of the cost.
+enum class StrokeKind : char { Point = 1, Line, Polyline, Polygon, Rect };
+void strokeShape(Context& c, QPainter& p, StrokeKind kind, const QPoint* points, int n);
+// The painter's image when strokes may be stamped on it: one the painter writes to unscaled and unclipped.
+QImage* stampTarget(QPainter& p);
+
 // Figures in design units with an explicit look (what the family draw calls use).
 void drawLine(Context& c, const Look& look, KPoint a, KPoint b);
-void drawPolyline(Context& c, const Look& look, const std::vector<KPoint>& points, bool closed);
+void drawPolyline(Context& c, const Look& look, std::span<const KPoint> points, bool closed);
 void drawCircle(Context& c, const Look& look, KPoint centre, int32_t radius);
 void drawArc(Context& c, const Look& look, KPoint centre, int32_t radius, int32_t start, int32_t end);
 void drawDot(Context& c, const Look& look, KPoint centre, int32_t pixels);

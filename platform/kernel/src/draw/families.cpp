@@ -85,7 +85,10 @@ void drawMarker(Context& c, QRgb colour, KPoint at, int32_t pixels) {
     const QRect r(m.x() - h, m.y() - h, 2 * h, 2 * h);
     Look l{colour};
     l.width = 0;
-    paintFigure(c, l, exclusiveMode(c), r, [&](QPainter& p) { p.drawRect(r); });
+    paintFigure(c, l, exclusiveMode(c), r, [&](QPainter& p) {
+        const QPoint corners[2] = {r.topLeft(), r.bottomRight()};
+        strokeShape(c, p, StrokeKind::Rect, corners, 2);
+    });
 }
 
 void drawPixelPoint(Context& c, QRgb colour, KPoint at) {
@@ -121,14 +124,18 @@ void drawItemObj(Context& c, const Item& it, const Xform& xf, bool layout) {
         case 1:
             drawLine(c, look, xf.apply(at), offset(r.k1, r.k2));
             break;
-        case 2:
+        case 2: {
             look.filled = false;
-            drawPolyline(c, look, {xf.apply(at), offset(r.k1, r.k2), offset(r.k3, r.k4)}, false);
+            const KPoint points[] = {xf.apply(at), offset(r.k1, r.k2), offset(r.k3, r.k4)};
+            drawPolyline(c, look, points, false);
             break;
-        case 3:
+        }
+        case 3: {
             look.filled = false;
-            drawPolyline(c, look, {xf.apply(at), offset(r.k1, 0), offset(r.k1, r.k2), offset(0, r.k2)}, true);
+            const KPoint points[] = {xf.apply(at), offset(r.k1, 0), offset(r.k1, r.k2), offset(0, r.k2)};
+            drawPolyline(c, look, points, true);
             break;
+        }
         case 4:
             look.filled = fillable;
             drawCircle(c, look, xf.apply(at), r.k1);
@@ -201,10 +208,9 @@ void drawPadStack(Context& c, const PadStack& ps, const Xform& xf) {
             if (!layerEnabled(it.r.style1 & 31) || !itemFrame(it, f)) continue;
             Look look{layerLook(c, it.r.style1 & 31)};
             look.width = 0;
-            drawPolyline(c, look,
-                         {xf.apply({f.x1, f.y1}), xf.apply({f.x2, f.y1}), xf.apply({f.x2, f.y2}),
-                          xf.apply({f.x1, f.y2})},
-                         true);
+            const KPoint corners[] = {xf.apply({f.x1, f.y1}), xf.apply({f.x2, f.y1}), xf.apply({f.x2, f.y2}),
+                                      xf.apply({f.x1, f.y2})};
+            drawPolyline(c, look, corners, true);
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,6 +324,69 @@ TEST_F(FamilyDrawTest, OneCallDrawsThePageAsFigureByFigure) {
     // same pixels.
     EXPECT_GT(count(QRect(0, 185, 300, 15), kBlue), 250);
     EXPECT_EQ(withLine.copy(0, 185, 300, 15), img.copy(0, 185, 300, 15));
+}
+
+// Thin strokes on an image the painter writes to plainly are set from the raster engine's pixels for their
+// shape; on an image of another format the engine draws each one itself. A crowded page of components with
+// texts of many sizes and angles, some cut by the picture's edges, is the same on both at every scale, and
+// drawn exclusively over itself it leaves the bare background.
+TEST_F(FamilyDrawTest, StampedStrokesAreThePaintersOwnPixels) {
+    E_SysTable(1)[3] = 13;
+    E_SysTable(1)[4] = 14;
+    const int32_t sym = makeSymbol();
+    const int32_t items = S_SymbolItemArray(sym);
+    KItemRecord zigzag;
+    zigzag.kind = 2;
+    zigzag.attribute = 1;
+    zigzag.x = -1400;
+    zigzag.y = -300;
+    zigzag.k1 = 700;
+    zigzag.k2 = 600;
+    zigzag.k3 = 1400;
+    zigzag.k4 = -300;
+    zigzag.style1 = 35;
+    OA_Add(items, I_MakeItem(zigzag));
+    OA_Add(items, I_MakeText(-1500, 600, 0, 80, 120, "+-", 130, 36, 0));
+    std::vector<int32_t> comps;
+    for (int k = 0; k < 160; ++k) {
+        // A scattered grid reaching past every edge of the picture (-2000 ... 32000 by -12000 ... 12000).
+        const int32_t x = -2000 + (k * 7919) % 34000, y = -12000 + (k * 104729) % 24000;
+        const int32_t angle = (k % 4) * 90000 + (k % 3 == 0 ? 17000 : 0);
+        char name[16];
+        std::snprintf(name, sizeof name, "R%d", k + 1);
+        const int32_t c = C_CreateComponent(0, name, (k % 5 == 0) ? 3 : 1, 0, sym, 1, x, y, angle);
+        ASSERT_GT(c, 0);
+        const int32_t size = 30 + (k * 37) % 170;
+        OA_Add(C_CompTextArray(c), I_MakeText(-1000, 1200, 0, size, size * 3 / 2, name, 130, 33, 0));
+        OA_Add(C_CompTextArray(c),
+               I_MakeText(0, -2000, (k % 7) * 30000, size / 2 + 10, size, "1k@Qy~", 8, 36, 0));
+        comps.push_back(c);
+    }
+    QImage plain(300, 200, QImage::Format_RGB888);
+    auto plainSurface = K_ImageSurface(plain);
+    const int32_t plainDc = G_GetDC(plainSurface.get());
+    for (const int32_t scale : {17, 100, 400}) {
+        SCOPED_TRACE(scale);
+        const KViewRecord view{scale, 300, 200, 15000, 0, 0};
+        for (const int32_t d : {dc, plainDc}) {
+            ASSERT_EQ(G_OpenDC(d, view, 1), 1);
+            G_ChangeBackgroundColor(d, 63);
+            ASSERT_EQ(C_DrawAllComponents(d, 1), 1);
+            G_CloseDC(d, 1);
+        }
+        EXPECT_GT(count(QRect(0, 0, 300, 200), kBlue), 300);
+        EXPECT_GT(count(QRect(0, 0, 300, 200), kYellow), 300);
+        EXPECT_GT(count(QRect(0, 0, 300, 200), kMagenta), 100);
+        EXPECT_EQ(img, plain.convertToFormat(QImage::Format_RGB32));
+
+        // Exclusively over itself: each pixel is XOR-ed with the colour of the last figure on it.
+        ASSERT_EQ(G_OpenDC(dc, view, 1), 1);
+        G_SetDrawMode(dc, 2);
+        ASSERT_EQ(C_DrawAllComponents(dc, 1), 1);
+        G_CloseDC(dc, 1);
+        EXPECT_EQ(count(QRect(0, 0, 300, 200), kWhite), 300 * 200);
+    }
+    G_DeleteDC(plainDc);
 }
 
 TEST_F(FamilyDrawTest, NodesAndRatsnestJoinOnlyWhatWiresDoNotJoin) {
