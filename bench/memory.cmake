@@ -14,3 +14,8 @@ if(TARGET oxlen_program_testkit AND TARGET oxl_test_main)
                                                   Qt6::Test benchmark::benchmark)
   target_include_directories(open_dialog_bench PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
 endif()
+
+# Both of the above under a real X server with a window manager, the keys through the server.
+if(TARGET open_dialog_bench AND TARGET memory_cycle_bench)
+  configure_file(x_file_dialogs_bench.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/x_file_dialogs_bench COPYONLY)
+endif()

@@ -7,8 +7,9 @@
 // 1.10), and the growth per cycle after the first 50 in kB, the slope of the sizes of those cycles, of the
 // resident size (goal: at most 2) and of the heap (goal: at most 1), and the heap's growth over the last
 // half of the cycles over its growth over the first half (goal: below 1, a heap that levels off).
-// The project is opened through Qt's own file dialog (not a scripted answer), its name typed and Enter
-// pressed, as a user opens it; the other dialogs of the cycle are answered by the script. The script's
+// The project is opened, saved as ASCII, loaded back and saved as through Qt's own file dialog (not a
+// scripted answer), its name typed and Enter pressed, as a user does; the other dialogs of the cycle are
+// answered by the script. On an X server the keys come through the server. The script's
 // record of the questions answered is the bench's own and is cleared every cycle.
 // OXL_MEMORY_CYCLES sets the number of cycles (default 1000).
 #include <malloc.h>
@@ -155,21 +156,27 @@ protected:
         window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
         settle(20);
     }
+    // Each file dialog of the cycle is the real one, the name typed into it.
     void asciiSaveAndLoad(const QString& file) {
-        real.onFileDialog().answer(file);
+        const int shown = real.shown();
+        real.typeNext(file);
         real.onModalForm(QStringLiteral("OXLSASC"), runWindow<OXLSASC>());
         clickExplorerNode(QStringLiteral("OX1"));
         clickTask(QStringLiteral("TSK,9"));
-        real.onFileDialog().answer(file);
+        settle();
+        real.typeNext(file);
         real.onModalForm(QStringLiteral("OXLLASC"), runWindow<OXLLASC>());
         clickTask(QStringLiteral("TSK,10"));
         settle();
+        ASSERT_EQ(real.shown(), shown + 2) << "ASCII save and load showed no file dialog";
     }
     void saveAs(const QString& file) {
-        real.onFileDialog().answer(file);
+        const int shown = real.shown();
+        real.typeNext(file);
         clickExplorerNode(QStringLiteral("OX1"));
         clickTask(QStringLiteral("TSK,8"));
         settle();
+        ASSERT_EQ(real.shown(), shown + 1) << "Save As showed no file dialog";
     }
 };
 
@@ -210,11 +217,15 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
                 sizes[49], cycles, sizes.back());
     std::printf("heap after cycle 1 %lld kB, after cycle 50 %lld kB, after cycle %d %lld kB\n", heaps[0],
                 heaps[49], cycles, heaps.back());
-    bench::printRatioLine("resident size after the last cycle / after cycle 50", ratio, ratio, ratio, 1.10);
-    bench::printRatioLine("resident growth per cycle after the first 50 (kB)", perCycle, perCycle, perCycle,
-                          2);
-    bench::printRatioLine("heap growth per cycle after the first 50 (kB)", heapPerCycle, heapPerCycle,
-                          heapPerCycle, 1);
+    bench::printRatioLine(
+        "resident size after the last cycle / after cycle 50" + bench::RealFileDialogs::whereKeys(), ratio,
+        ratio, ratio, 1.10);
+    bench::printRatioLine(
+        "resident growth per cycle after the first 50 (kB)" + bench::RealFileDialogs::whereKeys(), perCycle,
+        perCycle, perCycle, 2);
+    bench::printRatioLine(
+        "heap growth per cycle after the first 50 (kB)" + bench::RealFileDialogs::whereKeys(), heapPerCycle,
+        heapPerCycle, heapPerCycle, 1);
     // Levelling off: what the heap gained over the last half of the cycles against the first half.
     const size_t half = heaps.size() / 2;
     const double firstHalf = double(heaps[half - 1] - heaps[0]),
@@ -222,7 +233,9 @@ TEST_F(MemoryCycle, ResidentSizeAfterTheFirstFiftyCycles) {
     const double level = firstHalf > 0 ? lastHalf / firstHalf : (lastHalf > 0 ? 2.0 : 0.0);
     std::printf("heap growth over the first %zu cycles %.0f kB, over the last %zu cycles %.0f kB\n", half,
                 firstHalf, heaps.size() - half, lastHalf);
-    bench::printRatioLine("heap growth over the last half / over the first half", level, level, level, 0.999);
+    bench::printRatioLine(
+        "heap growth over the last half / over the first half" + bench::RealFileDialogs::whereKeys(), level,
+        level, level, 0.999);
 }
 
 }  // namespace

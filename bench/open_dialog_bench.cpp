@@ -63,7 +63,9 @@ TEST_F(OpenDialog, CancelledOpenDialogsKeepNoHeap) {
     const double perDialog = slopeAfter(heaps, 10) / 1024;
     std::printf("heap after dialog 1 %lld kB, after dialog 10 %lld kB, after dialog %d %lld kB\n",
                 heaps[0] / 1024, heaps[9] / 1024, dialogs, heaps.back() / 1024);
-    bench::printFigureLine("heap growth per Open dialog cancelled after the first 10 (kB)", perDialog, 1);
+    bench::printFigureLine(
+        "heap growth per Open dialog cancelled after the first 10 (kB)" + bench::RealFileDialogs::whereKeys(),
+        perDialog, 1);
 }
 
 }  // namespace

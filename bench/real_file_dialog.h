@@ -1,14 +1,23 @@
 // The program's file dialogs as a user meets them: Qt's own dialog (the one a real session shows), driven
 // from inside its modal loop as a person would: the file name typed and Enter pressed, or Escape. Every
-// other question goes to the script (lenient: default answers).
+// other question goes to the script (lenient: default answers). On an X server (the xcb platform) the keys
+// come through the server (xdotool), as a person's do; elsewhere they are made inside Qt.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "main/app/startup.h"
 #include "platform/ui/scripted_interaction.h"
@@ -24,6 +33,9 @@ public:
     // The next file dialog gets this name typed into it, and Enter.
     void typeNext(const QString& file) { answer_ = file, pending_ = true; }
     int shown() const { return shown_; }
+    static bool underX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+    // The words a figure line adds when its keys came through the X server.
+    static std::string whereKeys() { return underX() ? " (under X, keys through the server)" : ""; }
 
     std::optional<QString> fileDialog(const ui::FileDialogRequest& r) override {
         if (!pending_) return ScriptedInteraction::fileDialog(r);
@@ -45,6 +57,21 @@ private:
             if (++tries_ < 500) QTimer::singleShot(2, [this] { drive(); });
             return;
         }
+        if (underX()) {
+            // The dialog has the focus once the window manager gave it; xdotool waits for nothing else.
+            if (!dialog->isActiveWindow() && ++tries_ < 500) {
+                QTimer::singleShot(2, [this] { drive(); });
+                return;
+            }
+            if (!answer_)
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            else {
+                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), *answer_});
+                answerReplace();
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            }
+            return;
+        }
         if (!answer_) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
@@ -56,7 +83,28 @@ private:
         }
         name->setFocus();
         name->setText(*answer_);
+        answerReplace();
         QTest::keyClick(name, Qt::Key_Return);
+    }
+    // Qt's own "replace it?" question of a Save As over a file: Yes.
+    static void answerReplace() {
+        QTimer::singleShot(100, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+        });
+    }
+    // Run as a plain child process: a QProcess would leave heap of its own in the figure.
+    static void xdotool(const QStringList& args) {
+        std::vector<std::string> words{"xdotool"};
+        for (const QString& a : args) words.push_back(a.toStdString());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::fprintf(stderr, "xdotool failed\n");
     }
     ui::WidgetInteraction widgets_;
     std::optional<QString> answer_;

@@ -7,11 +7,15 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -175,37 +179,107 @@ std::optional<QString> WidgetInteraction::inputBox(const QString& prompt, const 
     return dialog.textValue();
 }
 
+WidgetInteraction::WidgetInteraction() = default;
+
+WidgetInteraction::~WidgetInteraction() {
+    // Past the application's end its widgets are gone with it.
+    if (QApplication::instance()) {
+        delete openDialog_.data();
+        delete saveDialog_.data();
+        delete folderDialog_.data();
+    }
+}
+
+namespace {
+
+// The file list's header asks its model for the name column's decoration at every paint; the file system
+// model answers with a new image each time, and the icon made of it enters the pixmap cache under a new key
+// every time. This model answers with one kept picture of the same size, so the header looks the same and
+// the cache keeps one entry.
+class KeptHeaderPicture : public QIdentityProxyModel {
+public:
+    explicit KeptHeaderPicture(QObject* parent) : QIdentityProxyModel(parent) {
+        QImage image(16, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        picture_ = QPixmap::fromImage(image);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role == Qt::DecorationRole && section == 0 && orientation == Qt::Horizontal) return picture_;
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+private:
+    QPixmap picture_;
+};
+
+}  // namespace
+
+QFileDialog& WidgetInteraction::reusedDialog(QPointer<QFileDialog>& slot) {
+    if (!slot) {
+        slot = new QFileDialog;
+        slot->setOption(QFileDialog::DontUseNativeDialog, true);
+        slot->setProxyModel(new KeptHeaderPicture(slot));
+    }
+    return *slot;
+}
+
+namespace {
+
+// Shows a reused dialog as a fresh one would be: over the active window, with nothing of its last use
+// (typed name, history) left, and unparented again once it is closed, so no window's end takes it.
+int execOwned(QFileDialog& dialog, const QString& title, const QString& fileName = {}) {
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == &dialog) owner = nullptr;
+    dialog.setParent(owner, dialog.windowFlags() | Qt::Dialog);
+    dialog.setWindowTitle(title);
+    dialog.setHistory({});
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    if (!fileName.isEmpty()) dialog.selectFile(fileName);
+    const int result = dialog.exec();
+    dialog.setParent(nullptr, dialog.windowFlags() | Qt::Dialog);
+    return result;
+}
+
+}  // namespace
+
 std::optional<QString> WidgetInteraction::fileDialog(const FileDialogRequest& r) {
     note({Shown::Kind::FileDialog, r.title, r.fileName, {}, r.flags, {}});
-    QFileDialog dialog(QApplication::activeWindow(), r.title, r.initialFolder);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     const bool save = r.kind == FileDialogRequest::Kind::Save;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // One dialog for opening and one for saving: a change of the accept mode makes the dialog's buttons
+    // and their icons anew, and each new icon takes room in the pixmap cache again.
+    QFileDialog& dialog = reusedDialog(save ? saveDialog_ : openDialog_);
+    if (dialog.acceptMode() != (save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen))
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!r.initialFolder.isEmpty()) dialog.setDirectory(r.initialFolder);
     dialog.setFileMode(save || !(r.flags & cdl::FileMustExist) ? QFileDialog::AnyFile
                                                                : QFileDialog::ExistingFile);
-    if (!save && (r.flags & cdl::FileMustExist)) dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(r.flags & cdl::OverwritePrompt));
     dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
     // Only the description shows; the any-case patterns it matches with stay out of sight.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = qtNameFilters(r.filter);
+    dialog.setNameFilters(filters.isEmpty() ? QStringList{QFileDialog::tr("All Files (*)")} : filters);
     if (!filters.isEmpty()) {
-        dialog.setNameFilters(filters);
         const int index = std::clamp(r.filterIndex, 1, static_cast<int>(filters.size())) - 1;
         dialog.selectNameFilter(filters[index]);
     }
-    if (!r.defaultExt.isEmpty()) dialog.setDefaultSuffix(r.defaultExt);
-    if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return save ? withDefaultExtension(dialog.selectedFiles().front(), r.defaultExt)
-                : dialog.selectedFiles().front();
+    dialog.setDefaultSuffix(r.defaultExt);
+    if (execOwned(dialog, r.title, r.fileName) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.selectedFiles().front();
+    return save ? withDefaultExtension(chosen, r.defaultExt) : chosen;
 }
 
 std::optional<QString> WidgetInteraction::browseForFolder(const QString& title, const QString& start) {
     note({Shown::Kind::FolderDialog, title, start, {}, 0, {}});
-    const QString folder =
-        QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start,
-                                          QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    QFileDialog& dialog = reusedDialog(folderDialog_);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!start.isEmpty()) dialog.setDirectory(start);
+    if (execOwned(dialog, title) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString folder = dialog.selectedFiles().front();
     if (folder.isEmpty()) return std::nullopt;
     return folder;
 }

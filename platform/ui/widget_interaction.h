@@ -1,14 +1,21 @@
 #pragma once
 // The interaction service of a real session: Qt's dialogs, shown modally.
+#include <QPointer>
 #include <functional>
 #include <utility>
 
 #include "platform/ui/interaction.h"
 
+class QFileDialog;
+
 namespace oxl::ui {
 
 class OXL_UI_EXPORT WidgetInteraction : public Interaction {
 public:
+    WidgetInteraction();
+    ~WidgetInteraction() override;
+    WidgetInteraction(const WidgetInteraction&) = delete;
+    WidgetInteraction& operator=(const WidgetInteraction&) = delete;
     Answer msgBox(const QString& prompt, int style, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title,
                                     const QString& defaultText) override;
@@ -21,6 +28,10 @@ public:
     void beep() override;
 
 private:
+    // One file dialog of each kind (open, save, folder), made at first use and shown again for every later
+    // request: Qt's widget file dialog leaves some heap behind with every instance it makes.
+    QFileDialog& reusedDialog(QPointer<QFileDialog>& slot);
+    QPointer<QFileDialog> openDialog_, saveDialog_, folderDialog_;
     // The record is bounded: a session shows dialogs all day and nothing reads back far; it starts again
     // once it holds 64.
     void note(Shown s) {

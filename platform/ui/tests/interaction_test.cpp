@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -389,6 +391,63 @@ TEST(WidgetInteractionTest, SaveDialogAppendsTheDefaultExtension) {
 
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
     EXPECT_EQ(ui.fileDialog(r), std::nullopt);  // closed: cancelled
+}
+
+// One dialog of each kind serves every request, and each request finds it as a new one would be: its own
+// title, folder, filters and name, nothing typed before left in it.
+TEST(WidgetInteractionTest, AReusedFileDialogShowsEachRequestAsANewOneWould) {
+    QTemporaryDir first, second;
+    WidgetInteraction ui;
+    struct Seen {
+        QFileDialog* dialog = nullptr;
+        QString title, folder, typed;
+        QStringList filters;
+    };
+    const auto look = [](Seen& seen, const std::optional<QString>& type) {
+        QTimer::singleShot(0, [&seen, type] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            seen = {dialog, dialog->windowTitle(), dialog->directory().absolutePath(), name->text(),
+                    dialog->nameFilters()};
+            if (!type) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            name->setText(*type);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    };
+    FileDialogRequest open;
+    open.title = QStringLiteral("Open Project");
+    open.initialFolder = first.path();
+    open.filter = QStringLiteral("Projects (*.opb)|*.opb");
+    Seen a, b, c;
+    look(a, QStringLiteral("typed.OPB"));
+    EXPECT_EQ(ui.fileDialog(open), first.path() + QStringLiteral("/typed.OPB"));
+
+    FileDialogRequest other = open;
+    other.title = QStringLiteral("Load ASCII");
+    other.initialFolder = second.path();
+    other.filter = QStringLiteral("ASCII (*.oxa)|*.oxa|All (*.*)|*.*");
+    look(b, std::nullopt);
+    EXPECT_EQ(ui.fileDialog(other), std::nullopt);  // Escape: cancelled
+    EXPECT_EQ(b.dialog, a.dialog);
+    EXPECT_EQ(b.title, QStringLiteral("Load ASCII"));
+    EXPECT_EQ(QDir(b.folder), QDir(second.path()));
+    EXPECT_TRUE(b.typed.isEmpty()) << b.typed.toStdString();
+    EXPECT_EQ(b.filters.size(), 2);
+
+    FileDialogRequest save = open;
+    save.kind = FileDialogRequest::Kind::Save;
+    save.fileName = QStringLiteral("named");
+    save.defaultExt = QStringLiteral("OPB");
+    look(c, QStringLiteral("saved"));
+    EXPECT_EQ(ui.fileDialog(save), first.path() + QStringLiteral("/saved.OPB"));
+    EXPECT_EQ(c.typed, QStringLiteral("named"));  // the request's name, not the last one typed
+    EXPECT_EQ(c.dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(a.dialog->acceptMode(), QFileDialog::AcceptOpen);  // the open dialog stays one
 }
 
 }  // namespace
