@@ -27,6 +27,8 @@ namespace {
 // What the label keeps of the Designer and Remarks texts (8-bit letters, a line end two): the boxes take no
 // more, so that nothing typed is lost unseen.
 constexpr int kLabelTextLength = 25;
+// What the other text boxes of the first page take.
+constexpr int kFieldLength = 255;
 
 // Only the padding blanks: a stored remark keeps its line ends.
 QString TrimBlanks(const QString& text) {
