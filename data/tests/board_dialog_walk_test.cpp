@@ -133,7 +133,10 @@ TEST_F(BoardDialogWalk, AFanDistanceTypedInMillimetresIsKeptInInches) {
     script.onModalForm(QStringLiteral("frmTASettings"), [&](QWidget& d) {
         auto* fan = d.findChild<QLineEdit*>(QStringLiteral("txtFanDistanceValue_CoolingParams"));
         ASSERT_NE(fan, nullptr);
-        fan->setText(QStringLiteral("11"));
+        fan->setFocus();
+        fan->selectAll();
+        QTest::keyClicks(fan, QStringLiteral("11"));
+        // Left: the page is not the one shown, so the box is left by its signal rather than a Tab.
         QMetaObject::invokeMethod(fan, "editingFinished");
         script.setLenient(true);
         EXPECT_TRUE(acceptWindow(d));

@@ -52,12 +52,14 @@ Copies readCopies(const QString& file, int n) {
     const int32_t r1Texts = OA_GetCount(C_CompTextArray(OM_FindName(DB_SchCompMap(), "R1")));
     EXPECT_GT(r1Texts, 0);
     for (int k = 2; k <= n + 1; ++k) {
-        const int32_t c = OM_FindName(DB_SchCompMap(), ("R" + std::to_string(k)).c_str());
+        // Appended, not concatenated: GCC 12 warns falsely on the inlined concatenation.
+        std::string own = "R";
+        own += std::to_string(k);
+        const int32_t c = OM_FindName(DB_SchCompMap(), own.c_str());
         KComponentRecord rec{};
         if (c <= 0 || C_ReadComponent(c, rec) == 0) continue;
         ++out.count;
         out.places.insert({rec.x, rec.y});
-        const std::string own = "R" + std::to_string(k);
         int names = 0;
         const int32_t texts = C_CompTextArray(c);
         for (int32_t i = 1; i <= OA_GetCount(texts); ++i) {

@@ -9,11 +9,13 @@ namespace oxl::main {
 namespace {
 
 // The saved tables and their sizes in bytes; 12, 16, 17 and 18 are the session's.
-constexpr struct {
+struct KeptTable {
     int n;
     int bytes;
-} kKept[] = {{0, 128}, {1, 64},  {2, 32}, {3, 56}, {4, 56}, {5, 56},  {6, 56}, {7, 28},   {8, 20},
-             {9, 192}, {10, 12}, {11, 4}, {13, 4}, {14, 4}, {15, 64}, {19, 4}, {20, 128}, {21, 128}};
+};
+constexpr KeptTable kKept[] = {{0, 128}, {1, 64}, {2, 32},  {3, 56},  {4, 56},   {5, 56},
+                               {6, 56},  {7, 28}, {8, 20},  {9, 192}, {10, 12},  {11, 4},
+                               {13, 4},  {14, 4}, {15, 64}, {19, 4},  {20, 128}, {21, 128}};
 
 }  // namespace
 

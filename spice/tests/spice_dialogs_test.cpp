@@ -1530,8 +1530,10 @@ TEST_F(SpiceSaveTest, SaveAsSubcircuitNamesItAfterTheFileAndTheIndexOffersIt) {
     ASSERT_TRUE(SaveNetlistAs(ctx, m, 0));
     const QString text = fileText(path);
     EXPECT_EQ(text.count(QStringLiteral(".SUBCKT TEILER-\u00e4 ")), 1) << text.toStdString();
-    const std::string branch1 = "v" + std::to_string(v1) + "#branch",
-                      branch2 = "v" + std::to_string(v2) + "#branch";
+    // Appended, not concatenated: GCC 12 warns falsely on the inlined concatenation.
+    std::string branch1 = "v", branch2 = "v";
+    branch1.append(std::to_string(v1)).append("#branch");
+    branch2.append(std::to_string(v2)).append("#branch");
     const auto v = spicetest::runNetlist(text, "op", {branch1, branch2});
     for (const std::string& source : {branch1, branch2}) {
         ASSERT_TRUE(v.count(source)) << source << "\n" << text.toStdString();
