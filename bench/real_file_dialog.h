@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +43,7 @@ public:
         pending_ = false;
         ++shown_;
         tries_ = 0;
+        resent_ = 0;
         QTimer::singleShot(0, [this] { drive(); });
         const std::optional<QString> chosen = widgets_.fileDialog(r);
         // What the dialog recorded is the bench's own, as the script's record is.
@@ -58,18 +60,27 @@ private:
             return;
         }
         if (underX()) {
-            // The dialog has the focus once the window manager gave it; xdotool waits for nothing else.
-            if (!dialog->isActiveWindow() && ++tries_ < 500) {
+            // The keys go to the window that has the focus: the dialog, once the window manager gave it.
+            if (!dialog->isActiveWindow() && ++tries_ < 5000) {
                 QTimer::singleShot(2, [this] { drive(); });
                 return;
             }
             if (!answer_)
                 xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
             else {
+                // Whatever the name box holds is replaced by the name typed.
+                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
                 xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"), *answer_});
                 answerReplace();
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
             }
+            // A key the server gave another window (the focus moving meanwhile) is sent again.
+            QPointer<QFileDialog> shown(dialog);
+            QTimer::singleShot(1000, [this, shown] {
+                if (shown && shown->isVisible() && QApplication::activeModalWidget() == shown &&
+                    ++resent_ < 5)
+                    drive();
+            });
             return;
         }
         if (!answer_) {
@@ -109,7 +120,7 @@ private:
     ui::WidgetInteraction widgets_;
     std::optional<QString> answer_;
     bool pending_ = false;
-    int shown_ = 0, tries_ = 0;
+    int shown_ = 0, tries_ = 0, resent_ = 0;
 };
 
 }  // namespace oxl::bench
