@@ -97,11 +97,16 @@ private:
         answerReplace();
         QTest::keyClick(name, Qt::Key_Return);
     }
-    // Qt's own "replace it?" question of a Save As over a file: Yes.
-    static void answerReplace() {
-        QTimer::singleShot(100, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    // Qt's own "replace it?" question of a Save As over a file: Yes. The keys through the server arrive
+    // a moment later, so the question is looked for a while.
+    static void answerReplace(int tries = 60) {
+        QTimer::singleShot(50, [tries] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+                return;
+            }
+            if (tries > 0 && qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                answerReplace(tries - 1);
         });
     }
     // Run as a plain child process: a QProcess would leave heap of its own in the figure.
