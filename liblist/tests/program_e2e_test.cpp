@@ -53,7 +53,7 @@ TEST_F(LibListProgramTest, TheTaskListsTheInstalledLibrariesAndTheViewerShowsThe
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     // The library folder of a fresh installation, with its sample part library.
-    EXPECT_EQ(w->F_FPath->text(), dataFolder() + QStringLiteral("/LIB"));
+    EXPECT_EQ(w->F_FPath->toolTip(), dataFolder() + QStringLiteral("/LIB"));
     ASSERT_EQ(w->F_Files->ListCount(), 1);
     EXPECT_EQ(w->F_Files->List(0), QStringLiteral("SAMPLE.PART"));
 

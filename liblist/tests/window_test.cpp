@@ -65,7 +65,7 @@ TEST_F(WindowTest, TheTaskStartsTheModuleWithThePartPage) {
     EXPECT_EQ(w->caption(), QStringLiteral("Oxlen 2000 - Library List Generator"));
     EXPECT_EQ(kernelString(QStringLiteral("MW_O2KLIBDC")), QStringLiteral("1"));
     EXPECT_TRUE(kernelString(QStringLiteral("O2KLIBDC")).startsWith(QStringLiteral("Oxlen 2000 - Library")));
-    EXPECT_EQ(w->F_FPath->text(), folder);
+    EXPECT_EQ(w->F_FPath->toolTip(), folder);
     ASSERT_EQ(w->F_Files->ListCount(), 2);
     EXPECT_EQ(w->F_Files->List(0), QStringLiteral("EXTRA.PART"));
     EXPECT_EQ(w->LibraryFiles[1], QStringList{QStringLiteral("SAMPLE.SYMBOL")});

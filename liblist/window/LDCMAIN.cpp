@@ -233,7 +233,7 @@ void LDCMAIN::Form_Load() {
         LibraryFolders = {folder, folder, folder};
         OptionFlags = {-1, -1, -1, -1};
         AllFiles = true;
-        F_FPath->setText(LibraryFolders[0]);
+        forms::setElidedText(F_FPath, LibraryFolders[0]);
         F_Mopt_Click(1);
         F_Mopt[1]->setChecked(true);
         LoadLibraryFileLists();
@@ -427,7 +427,7 @@ QString LDCMAIN::diskFolder(int kind) const {
 }
 
 void LDCMAIN::SetFileListKind(int kind) {
-    F_FPath->setText(LibraryFolders[static_cast<size_t>(kind)]);
+    forms::setElidedText(F_FPath, LibraryFolders[static_cast<size_t>(kind)]);
     F_Files->setPattern(QStringLiteral("*."));
     F_Files->setPath(diskFolder(kind));
     F_Files->setPattern(QString::fromLatin1(kPatterns[kind]));

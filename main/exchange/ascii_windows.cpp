@@ -44,8 +44,8 @@ void AsciiRunForm::Form_KeyUp(int& KeyCode, int& Shift) {
 }
 
 void AsciiRunForm::ShowDialogStatus(const QString& text) {
-    staMessage->setText(text);
-    forms::setPlainToolTip(staMessage, text);
+    status_ = text;
+    forms::setElidedText(staMessage, text);
     staMessage->repaint();
 }
 

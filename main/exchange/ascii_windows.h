@@ -30,7 +30,7 @@ public:
     void Form_KeyUp(int& KeyCode, int& Shift) override;
     void F_Cancel_Click() { run_.Cancel = true; }
     void ShowDialogStatus(const QString& text);
-    QString statusText() const { return staMessage->text(); }
+    QString statusText() const { return status_; }
 
 protected:
     AsciiRunForm(shared::ModuleContext& ctx, const QString& formName, QString path);
@@ -40,6 +40,7 @@ protected:
     shared::ModuleContext& ctx_;
     AsciiRun run_;
     bool running_ = false;
+    QString status_;  // whole; the line may show it shortened
 };
 
 class OXLEN_MAIN_EXPORT OXLSASC : public AsciiRunForm {

@@ -57,6 +57,14 @@ void setPlainToolTip(QWidget* control, const QString& text) {
                                                   : text);
 }
 
+void setElidedText(QLabel* label, const QString& text) {
+    if (!label) return;
+    label->setTextFormat(Qt::PlainText);
+    setPlainToolTip(label, text);
+    const int room = label->contentsRect().width() - 2 * label->margin();
+    label->setText(room > 0 ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, room) : text);
+}
+
 void copyTextFormat(const QWidget* from, QWidget* to) {
     const auto* a = qobject_cast<const QLabel*>(from);
     auto* b = qobject_cast<QLabel*>(to);

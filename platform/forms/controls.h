@@ -10,6 +10,8 @@
 #include "platform/forms/form.h"
 #include "platform/forms/geometry.h"
 
+class QLabel;
+
 namespace oxl::forms {
 
 // The Tag property: the text exactly as given (trailing blank included).
@@ -23,6 +25,11 @@ OXL_FORMS_EXPORT bool setCaptionOf(QObject* control, const QString& caption);
 
 // A tool tip shown as the text it is: one that would be taken for markup (a name like "<B>") is escaped.
 OXL_FORMS_EXPORT void setPlainToolTip(QWidget* control, const QString& text);
+
+// A one-line label showing a text that may be wider than the label (a path, a status naming a file): cut
+// in the middle with an ellipsis so that its start and its end (the file name) stay in view, whole in the
+// tool tip.
+OXL_FORMS_EXPORT void setElidedText(QLabel* label, const QString& text);
 
 // A label's text format, from the member a control array loads another from.
 OXL_FORMS_EXPORT void copyTextFormat(const QWidget* from, QWidget* to);

@@ -319,10 +319,7 @@ void WIMPMAIN::F_InpFile_Click(int Index) {
 }
 
 void WIMPMAIN::showPath(int index, const QString& path) {
-    // A long path keeps its start and its file name: elided in the middle, whole in the tool tip.
-    QLabel* label = F_InpFileName[index];
-    forms::setPlainToolTip(label, path);
-    label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->contentsRect().width()));
+    forms::setElidedText(F_InpFileName[index], path);
 }
 
 void WIMPMAIN::F_Append_Click() {

@@ -98,7 +98,9 @@ const DialogCase kMainDialogs[] = {
     {"Aperture table", "OX1", "TSK,49", "POSTAPT", true, true},
     {"Project ASCII save", "OX1", "TSK,9", "OXLSASC", true, false,
      [](ui::ScriptedInteraction& script, const QString& data) {
-         script.onFileDialog().answer(data + QStringLiteral("/JOB/Walk.OPA"));
+         // A name wider than the status line, whatever folder the suite runs in.
+         script.onFileDialog().answer(data + QStringLiteral("/JOB/Walk-") + QString(120, u'w') +
+                                      QStringLiteral(".OPA"));
      }},
     {"About", "", "mnuAbout", "OXLLABEL", true, false},
     // The adapters' tool windows (no Accept: each writes its file by its own button), and the windows of the

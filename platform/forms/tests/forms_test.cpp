@@ -215,6 +215,31 @@ TEST_F(FormsTest, ALabelShowsANameThatLooksLikeMarkupAsItIs) {
     host.forms().unload(f);
 }
 
+// A path longer than its label keeps its start and its file name in view, whole in the tool tip; a short
+// one shows as it is.
+TEST_F(FormsTest, ALongPathIsShortenedInItsMiddleAndWholeInTheToolTip) {
+    OXLDEMO& f = host.forms().load<OXLDEMO>(host);
+    QLabel* l = f.lblName;
+    l->resize(300, l->height());  // room for the start and the file name, not for the path
+    const QString longPath =
+        QStringLiteral("/home/bärbel/") + QString(200, u'x') + QStringLiteral("/<B>Teiler.OPB");
+    for (const QString& path : {QStringLiteral("/a/B.OPB"), longPath}) {
+        setElidedText(l, path);
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+            << l->text().toStdString();
+    }
+    EXPECT_TRUE(l->text().startsWith(QStringLiteral("/home/b"))) << l->text().toStdString();
+    EXPECT_TRUE(l->text().endsWith(QStringLiteral("Teiler.OPB"))) << l->text().toStdString();
+    EXPECT_TRUE(l->text().contains(QChar(0x2026)));
+    QTextDocument tip;
+    tip.setHtml(l->toolTip());
+    EXPECT_EQ(tip.toPlainText(), longPath);
+    setElidedText(l, QStringLiteral("/a/B.OPB"));
+    EXPECT_EQ(l->text(), QStringLiteral("/a/B.OPB"));
+    host.forms().unload(f);
+}
+
 class Owned : public WindowForm {
 public:
     using WindowForm::WindowForm;
