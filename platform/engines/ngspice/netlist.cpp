@@ -438,6 +438,8 @@ bool readNetlist(const fs::path& file, const NetlistOptions& options, PreparedNe
 
 int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOptions& options,
                  bool removePrevious, bool keepPlots, const std::function<void()>& meanwhile) {
+    // The previous circuit goes before any library loads: the engine takes none while it holds one.
+    if (removePrevious) session.command("remcirc");
     for (const auto& request : netlist.codeModels) {
         if (isStandardCodeModel(request.name) && session.codeModelLoaded(lower(request.name))) continue;
         const fs::path folder = request.userDefinedNode ? options.udnFolder : options.codeModelFolder;
@@ -454,7 +456,6 @@ int loadPrepared(Session& session, PreparedNetlist& netlist, const NetlistOption
         if (!session.loadCodeModel(toPath(found)))
             netlist.messages.push_back("Code-model library could not be loaded: " + request.name);
     }
-    if (removePrevious) session.command("remcirc");
     if (!keepPlots) session.command("destroy all");
     const int rc = session.loadCircuit(netlist.lines, meanwhile);
     if (!options.stageFolder.empty()) session.setCodeModelInputPath(options.stageFolder);

@@ -128,6 +128,11 @@ struct Session::Impl {
     bool stopRequested = false;
     bool blockOpen = false;  // a typed block (repeat ... end) spans the commands until its end
     std::uint64_t changes = 0;
+    // Whether the engine may hold a circuit: a code-model library loaded then breaks it (the engine's
+    // device table grows under the circuit's instances, and the next analysis or removal crashes the
+    // process). Counted high rather than low: every load counts, and a removal that finds no circuit
+    // means there is none.
+    int circuits = 0;
     std::function<void(std::string_view)> statusHook;  // the running window's status line
     std::string lastStatus;
 
@@ -369,7 +374,21 @@ struct Session::Impl {
         const int rc = fnCommand(text.data());
         drain();
         forgetCommands();
-        return (rc != 0 || errorSeen) ? 1 : 0;
+        const int result = (rc != 0 || errorSeen) ? 1 : 0;
+        countCircuits(line, result);
+        return result;
+    }
+
+    // What a command does to the circuits the engine holds, by its first word.
+    void countCircuits(std::string_view line, int result) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos) return;
+        line.remove_prefix(start);
+        const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+        if (word == "remcirc")
+            circuits = result == 0 ? std::max(0, circuits - 1) : 0;
+        else if (word == "source" || word == "circbyline")
+            ++circuits;
     }
 
     // The engine keeps the parsed form of every command it was given for as long as it lives (some 200
@@ -385,6 +404,13 @@ struct Session::Impl {
         const std::string name = file.stem().string();
         if (codeModelPaths.count(canonical) || codeModelNames.count(name)) return true;
         std::string path = file.string();
+        if (circuits > 0) {
+            if (listener)
+                listener->engineText(
+                    "Code-model library not loaded while a circuit is loaded (remcirc removes it): " + path,
+                    true);
+            return false;
+        }
         // The engine splits the command's argument at blanks and takes no quotes: a library in a folder with
         // blanks is loaded through a link of a plain name.
         if (path.find_first_of(" \t\"'") != std::string::npos) {
@@ -552,6 +578,7 @@ int Session::loadCircuit(const std::vector<std::string>& lines, const std::funct
     if (!available()) return 1;
     if (d->inBackground) return 1;
     ++d->changes;
+    ++d->circuits;  // a deck the engine refuses may still leave a circuit behind
     // ngSpice_Circ copies every line before it parses and writes to none of the caller's: the lines are
     // handed over as they are, without a copy of the deck.
     std::vector<char*> array;

@@ -152,6 +152,14 @@ protected:
         return lowered(target);
     }
     int startRun() { return send("path=" + lowered(work_)); }
+    // The engine is the process's: earlier tests may have left circuits in it, under which no new code-model
+    // library loads. Returns how many were removed.
+    static int removeEveryCircuit() {
+        ngs::Session& engine = ngs::Session::instance();
+        int removed = 0;
+        while (removed < 1000 && engine.command("remcirc") == 0) ++removed;
+        return removed;
+    }
     QString rawFile() const { return work_ + "/RAWSPICE.RAW"; }
     QString outFile() const { return work_ + "/OXSPICE.OUT"; }
 
@@ -755,6 +763,7 @@ TEST_F(SpiceEngine, UserCodeModelLibraryComesFromTheCodeModelFolder) {
     const QString cml = tmp_.path() + "/Oxs Cml";
     ASSERT_TRUE(QDir().mkpath(cml));
     ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/ngspice/table.cm", cml + "/UserModels.cm"));
+    removeEveryCircuit();
     ASSERT_EQ(startRun(), 0);
     ASSERT_EQ(send("cmdllp=" + lowered(cml)), 0) << messages_.all();
     ASSERT_EQ(send("udndllp=" + lowered(cml)), 0) << messages_.all();
@@ -771,6 +780,30 @@ TEST_F(SpiceEngine, UserCodeModelLibraryComesFromTheCodeModelFolder) {
     // A folder that is not there is reported.
     EXPECT_EQ(send("cmdllp=" + lowered(tmp_.path() + "/none")), 1);
     EXPECT_TRUE(messages_.has("Folder not found"));
+}
+
+// The engine breaks when a new code-model library is loaded under a circuit it holds (ngspice alone ends with
+// a segmentation fault at the next analysis): the library is refused while a circuit is loaded, and taken
+// once the circuit is removed.
+TEST_F(SpiceEngine, ACodeModelTypedWhileACircuitIsLoadedIsRefusedAndTheCircuitStillRuns) {
+    const QString cml = tmp_.path() + "/cml";
+    ASSERT_TRUE(QDir().mkpath(cml));
+    ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/ngspice/table.cm", cml + "/Later.cm"));
+    removeEveryCircuit();
+    ASSERT_EQ(startRun(), 0);
+    ASSERT_EQ(send("cmdllp=" + lowered(cml)), 0) << messages_.all();
+    ASSERT_EQ(send("source " + writeDeck("Divider\nV1 1 0 DC 10\nR1 1 2 1k\nR2 2 0 1k\n.END\n")), 0)
+        << messages_.all();
+    EXPECT_EQ(send("codemodel " + lowered(cml + "/Later.cm")), 1);
+    EXPECT_TRUE(messages_.has("while a circuit is loaded")) << messages_.all();
+    EXPECT_FALSE(ngs::Session::instance().codeModelLoaded("Later"));
+    EXPECT_EQ(send("op"), 0) << messages_.all();
+    EXPECT_EQ(send("remcirc"), 0) << messages_.all();
+    EXPECT_EQ(send("codemodel " + lowered(cml + "/Later.cm")), 0) << messages_.all();
+    EXPECT_TRUE(ngs::Session::instance().codeModelLoaded("Later"));
+    ASSERT_EQ(send("source " + writeDeck("Divider\nV1 1 0 DC 10\nR1 1 2 1k\nR2 2 0 1k\n.END\n")), 0)
+        << messages_.all();
+    EXPECT_EQ(send("op"), 0) << messages_.all();
 }
 
 TEST_F(SpiceEngine, CodeModelFileFromAFolderWithBlanks) {
