@@ -119,6 +119,12 @@ protected:
     QMap<QString, QByteArray> records() {
         QMap<QString, QByteArray> r = main::testing::recordsNow(home(), dumps.path());
         r.insert(QStringLiteral("<simulator engine>"), engineRecords());
+        // What the window keeps of the view's settings the user sets in its prompts.
+        if (SIMMAIN* w = cls() ? cls()->mainWindow() : nullptr) {
+            const double zoom[2] = {w->view.ZoomFactor, w->module().view.ZoomFactor};
+            r.insert(QStringLiteral("<simulator view>"),
+                     QByteArray(reinterpret_cast<const char*>(zoom), sizeof zoom).toHex());
+        }
         return r;
     }
     void walk(const char* circuit);
@@ -189,6 +195,9 @@ const SimDialog kSimDialogs[] = {
      [](SimDialogWalk&, SIMMAIN& w) { testkit::toolClick(*w.atvSchema, QStringLiteral("M_General")); }},
     {"MAINHIER", "Hierarchy stack (Info > Hierarchy Stack)", "frmHierStructure", false,
      [](SimDialogWalk&, SIMMAIN& w) { testkit::toolClick(*w.atvSchema, QStringLiteral("M_HierStack")); }},
+    // The query box every module asks its values with.
+    {"MAINHIER", "Zoom factor (Preferences > Zoom Factor)", "Oxlquery", true,
+     [](SimDialogWalk&, SIMMAIN& w) { testkit::toolClick(*w.atvSchema, QStringLiteral("M_ZoomFactor")); }},
     {"MAINHIER", "Print preview (File > Print Page)", "OxlPreview", true,
      [](SimDialogWalk&, SIMMAIN& w) { testkit::toolClick(*w.atvSchema, QStringLiteral("M_Print")); }},
     // Its Apply descends into the circuit chosen: walked, then cancelled.
@@ -205,6 +214,42 @@ const SimDialog kSimDialogs[] = {
 void SimDialogWalk::walk(const char* circuit) {
     SIMMAIN* w = openOnSample(circuit);
     ASSERT_NE(w, nullptr);
+    // Numbers with more digits than the analysis pages show: a page that read its shown text back would
+    // change them.
+    if (QLatin1String(circuit) == QLatin1String("MAINHIER")) {
+        mm::SimOption o;
+        mm::MM_SimOption_GetValue(o);
+        o.ambientTemp = 27.123456f;
+        o.maxIterError = 1.234567e-6f;
+        mm::MM_SimOption_SetValue(o);
+        mm::TDSim t;
+        mm::MM_TDSim_GetValue(t);
+        t.stepTime = 1.23456789e-6f;
+        t.timeLimit = 1.23456789e-3f;
+        mm::MM_TDSim_SetValue(t);
+        mm::ACSim a;
+        mm::MM_ACSim_GetValue(a);
+        a.startFreq = 12.3456789f;
+        a.endFreq = 1234567.8f;
+        mm::MM_ACSim_SetValue(a);
+        mm::DCSim d;
+        mm::MM_DCSim_GetValue(d);
+        d.start1 = 0.123456789f;
+        d.end1 = 98.7654321f;
+        d.step1 = 1.23456789f;
+        mm::MM_DCSim_SetValue(d);
+        mm::Fourier f;
+        mm::MM_Fourier_GetValue(f);
+        f.fundFreq = 1234.56789f;
+        mm::MM_Fourier_SetValue(f);
+        mm::MM_SenSty_SetValue(mm::SenSty{1.23456789f});
+        mm::MonteCarlo m;
+        mm::MM_MonteCarlo_GetValue(m);
+        m.time = 1.23456789e-3f;
+        m.voltage = 1.23456789f;
+        m.current = 1.23456789e-3f;
+        mm::MM_MonteCarlo_SetValue(m);
+    }
     ASSERT_TRUE(changedFiles(records(), records()).isEmpty());
     for (const SimDialog& c : kSimDialogs) {
         if (QLatin1String(c.circuit) != QLatin1String(circuit)) continue;
@@ -257,6 +302,11 @@ void SimDialogWalk::walk(const char* circuit) {
             EXPECT_TRUE(shown) << c.form << " never opened";
             settle();
             EXPECT_EQ(testkit::shownWindow(QString::fromLatin1(c.form)), nullptr) << c.form << " still shown";
+            // The untouched Accept may mark what it handed over, never change a number it holds.
+            if (pass == 1) {
+                const auto engine = QStringLiteral("<simulator engine>");
+                EXPECT_EQ(before.value(engine), records().value(engine)) << c.form << ": an untouched Accept";
+            }
             if (pass != 2) continue;
             const QStringList changed = changedFiles(before, records());
             EXPECT_TRUE(changed.isEmpty()) << c.form << " changed:\n"
