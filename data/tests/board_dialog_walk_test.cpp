@@ -97,6 +97,7 @@ protected:
             // Accepted once untouched before the look: the first Accept of Q1's parameters writes the code
             // its shipped package code 1 stands for (39), which the next ones write again.
             bool primed = false;
+            bool accepts = true;  // without Accept it is walked and left by its Close
         } dialogs[] = {
             {"Thermal settings", "frmTASettings",
              [](thermal::THMMAIN& t) { testkit::toolClick(*t.atvTherm, QStringLiteral("mnuThmSettings")); }},
@@ -104,6 +105,10 @@ protected:
              [](thermal::THMMAIN& t) { testkit::toolClick(*t.atvTherm, QStringLiteral("M_ActiveLayers")); }},
             {"Component parameters (component tool on Q1)", "frmCmpThmParams",
              [](thermal::THMMAIN& t) { componentToolOn(t, "Q1"); }, true},
+            // The print preview with the analyser's legend and display options.
+            {"Print preview (File > Print)", "OxlPreview",
+             [](thermal::THMMAIN& t) { testkit::toolClick(*t.atvTherm, QStringLiteral("M_Print")); }, false,
+             false},
         };
         for (const char* unit : {"M_Inches", "M_Mm"})
             for (const auto& c : dialogs) {
@@ -126,7 +131,8 @@ protected:
                         }
                         if (pass == 2) entered = enterAndLeaveOnEveryPage(d);
                         script.setLenient(true);
-                        EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                        if (c.accepts) EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                        if (d.isVisible()) cancelWindow(d);
                         script.setLenient(false);
                     });
                     c.open(*w);
