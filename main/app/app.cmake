@@ -40,7 +40,7 @@ oxl_add_test(program_tests
 oxl_add_test(dialog_walk_tests
   SOURCES
     app/tests/dialog_walk_test.cpp
-  LIBS oxlen_program_testkit)
+  LIBS oxlen_program_testkit O2Kbrwsr)
 oxl_add_test(custom_tool_tests
   SOURCES
     app/tests/custom_tool_test.cpp

@@ -136,8 +136,10 @@ void OXLSASC::Form_Load() {
     F_Cancel->setVisible(false);
     const QString sysDir =
         ctx_.settings().ReadSetting(QStringLiteral("Oxlen2K"), QStringLiteral("SysDir"), {});
-    F_InpFileName1->setText(sysDir);
-    F_InpFileName2->setText(sysDir);
+    // The folders and dictionaries shown are paths as deep as the installation: shortened in the middle,
+    // whole in the tool tip.
+    forms::setElidedText(F_InpFileName1, sysDir);
+    forms::setElidedText(F_InpFileName2, sysDir);
     PartNameDictionary = NameDictionary(1);
     PackageNameDictionary = NameDictionary(1);
     UnconnectedCount = 0;
@@ -163,13 +165,13 @@ void OXLSASC::F_InpFile_Click(int Index) {
     const std::optional<QString> chosen = ctx_.ui().fileDialog(request);
     int32_t error = 1;
     if (chosen && !chosen->isEmpty() && DictionaryHost) {
-        label->setText(*chosen);
+        forms::setElidedText(label, *chosen);
         ShowDialogStatus(Index == 1 ? shared::Msg(ctx_, "Parsing Part Dictionary File", "991016")
                                     : shared::Msg(ctx_, "Parsing Package Dictionary File", "991017"));
         LoadNameDictionary(store_, ctx_.settings(), *DictionaryHost, error, *chosen, dictionary);
     }
     if (error != 0) {
-        label->setText(sysDir);
+        forms::setElidedText(label, sysDir);
         dictionary = NameDictionary(1);
     }
     ShowDialogStatus(kept);

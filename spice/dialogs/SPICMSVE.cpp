@@ -31,21 +31,23 @@ void SPICMSVE::createControls() {
     setCaption(msg("OxSpice - Save Model in Library", "34104"));
     F_ModelCodeLabel0 = makeControl<QLabel>(*this, nullptr, "F_ModelCodeLabel0", {120, 120, 1300, 285},
                                             QStringLiteral("Model Code:"), "99898");
-    F_CurrentM0 = makeControl<QLabel>(*this, nullptr, "F_CurrentM0", {1440, 120, 1200, 285});
-    F_ModelCodeLabel1 = makeControl<QLabel>(*this, nullptr, "F_ModelCodeLabel1", {120, 440, 1600, 285},
+    F_CurrentM0 = makeControl<QLabel>(*this, nullptr, "F_CurrentM0", {1440, 120, 2640, 285});
+    F_ModelCodeLabel1 = makeControl<QLabel>(*this, nullptr, "F_ModelCodeLabel1", {120, 760, 1600, 285},
                                             QStringLiteral("Specific variant: "), "991243");
-    F_CurrentM1 = makeControl<QLabel>(*this, nullptr, "F_CurrentM1", {1740, 440, 2200, 285});
-    F_CurrentName = makeControl<QLabel>(*this, nullptr, "F_CurrentName", {2700, 120, 1500, 285});
-    Label1 = makeControl<QLabel>(*this, nullptr, "Label1", {120, 840, 1500, 285},
+    F_CurrentM1 = makeControl<QLabel>(*this, nullptr, "F_CurrentM1", {1740, 760, 2200, 285});
+    // The kind's name on a line of its own: the longest ("Controlled digital oscillator") does not fit
+    // beside the code.
+    F_CurrentName = makeControl<QLabel>(*this, nullptr, "F_CurrentName", {120, 440, 3960, 285});
+    Label1 = makeControl<QLabel>(*this, nullptr, "Label1", {120, 1160, 1500, 285},
                                  QStringLiteral("Model Lib. Id."), "34164");
-    F_MLidID = makeControl<QLineEdit>(*this, nullptr, "F_MLidID", {1680, 820, 1500, 315});
-    F_Length = makeControl<QLabel>(*this, nullptr, "F_Length", {120, 1200, 3960, 285});
-    Label4 = makeControl<QLabel>(*this, nullptr, "Label4", {120, 1560, 1500, 285},
+    F_MLidID = makeControl<QLineEdit>(*this, nullptr, "F_MLidID", {1680, 1140, 1500, 315});
+    F_Length = makeControl<QLabel>(*this, nullptr, "F_Length", {120, 1520, 3960, 285});
+    Label4 = makeControl<QLabel>(*this, nullptr, "Label4", {120, 1880, 1500, 285},
                                  QStringLiteral("Model Lib Name:"), "34163");
-    F_LibName = makeControl<QLabel>(*this, nullptr, "F_LibName", {1680, 1560, 2400, 285});
-    Label2 = makeControl<QLabel>(*this, nullptr, "Label2", {120, 1920, 1500, 285}, QStringLiteral("Comment:"),
+    F_LibName = makeControl<QLabel>(*this, nullptr, "F_LibName", {1680, 1880, 2400, 285});
+    Label2 = makeControl<QLabel>(*this, nullptr, "Label2", {120, 2240, 1500, 285}, QStringLiteral("Comment:"),
                                  "3477");
-    F_LCmnt = makeControl<QLineEdit>(*this, nullptr, "F_LCmnt", {120, 2240, 3960, 315});
+    F_LCmnt = makeControl<QLineEdit>(*this, nullptr, "F_LCmnt", {120, 2560, 3960, 315});
     F_SelFrame = makeControl<QGroupBox>(*this, nullptr, "F_SelFrame", {4320, 120, 3960, 4500},
                                         QStringLiteral("Select Model Library: "), "34235");
     F_Dir = makeControl<forms::DirListBox>(*this, F_SelFrame, "F_Dir", {120, 300, 3720, 1800});

@@ -84,7 +84,8 @@ void SPICSAVE::Form_Load() {
         setCaption(msg("Saving OxSpice Subcircuit File", "34227"));
         F_CirPan->setTitle(msg("Subcircuit description comment: ", "34280"));
     }
-    F_File->setText(s_.SaveFilePath);
+    // A deep folder would push the file name out of the line: shortened in the middle, whole in the tip.
+    forms::setElidedText(F_File, s_.SaveFilePath);
     s_.DialogAccepted = false;
     F_OutComment->setText(s_.SaveComment);
 }

@@ -1350,7 +1350,7 @@ TEST_F(SpiceSaveTest, SaveAsCircuitWritesTheNetlistNgspiceRuns) {
         auto& f = dynamic_cast<SPICSAVE&>(w);
         QApplication::processEvents();
         EXPECT_EQ(f.windowTitle(), "Saving OxSpice Circuit File");
-        EXPECT_EQ(f.F_File->text(), path);  // the letter case stays
+        EXPECT_EQ(f.F_File->toolTip(), path);  // whole in the tip, the letter case kept
         f.F_OutComment->setText(QStringLiteral("Divider by three"));
         testkit::click(f.F_Accept);
     });

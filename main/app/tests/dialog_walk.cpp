@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -200,6 +201,18 @@ void tabOut(QWidget* focus) {
         (qobject_cast<QPlainTextEdit*>(focus) && !static_cast<QPlainTextEdit*>(focus)->tabChangesFocus());
     QTest::keyClick(focus, Qt::Key_Tab, takesTab ? Qt::ControlModifier : Qt::NoModifier);
     settle();
+    // One that takes Ctrl+Tab too (a command line) is left for the next control of the chain, as a click
+    // there leaves it.
+    if (takesTab && QApplication::focusWidget() == focus) {
+        for (QWidget* next = focus->nextInFocusChain(); next && next != focus;
+             next = next->nextInFocusChain())
+            if (next->window() == focus->window() && next->isVisible() && next->isEnabled() &&
+                (next->focusPolicy() & Qt::TabFocus)) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        settle();
+    }
 }
 
 bool editable(const QWidget* w) {
@@ -258,13 +271,33 @@ QStringList enterAndLeaveEveryControl(QWidget& window) {
         settle();
     }
     QWidget* start = QApplication::focusWidget();
+    QSet<QWidget*> reached;
     for (int step = 0; step < 300; ++step) {
         QWidget* focus = QApplication::focusWidget();
         if (!focus || focus->window() != &window) break;
         if (step > 0 && focus == start) break;
         entered << nameOf(focus);
+        reached.insert(focus);
         tabOut(focus);
         if (!window.isVisible()) break;
+    }
+    // A box only a click focuses (the boxes of a tool bar): clicked in its text and left with Tab.
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (!window.isVisible()) break;
+        if (!w->isVisible() || !w->isEnabled() || !editable(w) || insideScrolledView(w, &window)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) || reached.contains(w)) continue;
+        auto* combo = qobject_cast<QComboBox*>(w);
+        QWidget* target = combo && combo->isEditable() ? combo->lineEdit() : w;
+        if (combo && !combo->isEditable()) {
+            w->setFocus(Qt::MouseFocusReason);  // a click would open its list
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, target->height() / 2));
+        }
+        settle();
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != &window) continue;
+        entered << nameOf(w) + QStringLiteral("(click)");
+        tabOut(focus);
     }
     // Every edit, number and combo cell of every grid, clicked and left with Tab.
     for (auto* grid : window.findChildren<forms::O2kGrid*>()) {
@@ -382,8 +415,9 @@ void eachPage(QWidget& d, const std::function<void(const QString&)>& visit) {
         }
         return;
     }
-    // A window whose pages are picked in a tree widget (the analysis window): each item clicked.
-    if (auto* tree = d.findChild<QTreeWidget*>(); tree && tree->isVisible()) {
+    // A window whose pages are picked in a tree widget (the simulator's analysis window): each item clicked.
+    // A tree that is a list to pick from (the simulation functions) is a control, not the pages.
+    if (auto* tree = d.findChild<QTreeWidget*>(QStringLiteral("tvwAnlys")); tree && tree->isVisible()) {
         std::vector<QTreeWidgetItem*> items;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) items.push_back(*it);
         for (QTreeWidgetItem* item : items) {

@@ -18,8 +18,9 @@ namespace oxl::main::testing {
 QStringList cutTexts(QWidget& window);
 
 // Every editable control of the window entered and left as a person does without typing: the focus goes
-// round the whole Tab chain once from the first control clicked, and every edit, number and combo cell of
-// every grid is clicked and left with Tab. Returns what was entered, for the trace.
+// round the whole Tab chain once from the first control clicked, a box only a click focuses (a tool bar's)
+// is clicked, and every edit, number and combo cell of every grid is clicked and left with Tab. Returns what
+// was entered, for the trace.
 QStringList enterAndLeaveEveryControl(QWidget& window);
 
 // The window's Accept (or OK) button: by its control name F_Accept / cmdCmd, else by its caption.
@@ -35,7 +36,7 @@ QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QSt
 QMap<QString, QByteArray> recordsNow(const QString& home, const QString& dumpFolder);
 
 // Each page of the window in turn: the page first shown, then each further tab of each tab control picked by
-// a click; the options dialog: each page of its tree clicked.
+// a click; the options dialog and the simulator's analysis window: each page of its tree clicked.
 void eachPage(QWidget& window, const std::function<void(const QString& page)>& visit);
 
 // cutTexts of every page, each line led by its page.

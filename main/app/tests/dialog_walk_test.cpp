@@ -17,8 +17,12 @@
 #include <cstdio>
 #include <functional>
 
+#include "browser/window/frmO32_LibBrowser.h"
 #include "main/app/tests/dialog_walk.h"
 #include "main/app/tests/program_fixture.h"
+#include "main/exchange/ascii_windows.h"
+#include "main/project/OPTNINPT.h"
+#include "main/project/PropOxlMain.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "platform/forms/registry.h"
 #include "platform/testkit/input.h"
@@ -27,6 +31,8 @@
 namespace oxl::main::testing {
 namespace {
 
+class DialogWalkTest;
+
 struct DialogCase {
     const char* title;  // what the user picks
     const char* node;   // the explorer node whose task opens it (none: a menu entry)
@@ -34,11 +40,80 @@ struct DialogCase {
     const char* form;
     bool modal;
     bool accepts;  // it edits a record or a setting and has Accept; else only its texts are looked at
-    // What is asked before it opens, answered (the script, the data folder).
-    std::function<void(ui::ScriptedInteraction&, const QString&)> prepare = {};
+    // What is asked before it opens, answered; what it needs made first.
+    std::function<void(DialogWalkTest&)> prepare = {};
 };
 
 class DialogWalkTest : public ProgramTest {
+public:
+    ui::ScriptedInteraction& steps() { return script; }
+    QString data() const { return dataFolder(); }
+    // A project locked by a password set in Project properties and saved as WalkLocked.OPB; the one open
+    // afterwards is the same project without the password, saved as WalkPlain.OPB. Its path.
+    QString lockedProject() {
+        const QString job = dataFolder() + QStringLiteral("/JOB/");
+        const QString locked = job + QStringLiteral("WalkLocked.OPB");
+        if (QFile::exists(locked)) return locked;
+        const bool lenient = script.lenient();
+        script.setLenient(true);  // replacing a file and the project's questions take their defaults
+        const auto properties = [this](const std::function<void(PropOxlMain&)>& change) {
+            clickExplorerNode(QStringLiteral("OX3"));
+            clickTask(QStringLiteral("TSK,12"));
+            settle();
+            auto* p = qobject_cast<PropOxlMain*>(testkit::shownWindow(QStringLiteral("PropOxlMain")));
+            ASSERT_NE(p, nullptr);
+            change(*p);
+            QTest::mouseClick(p->cmdAccept, Qt::LeftButton);
+            settle();
+        };
+        const auto saveAs = [this](const QString& path) {
+            script.onFileDialog().answer(path);
+            clickExplorerNode(QStringLiteral("OX3"));
+            clickTask(QStringLiteral("TSK,8"));
+            settle();
+        };
+        properties([](PropOxlMain& p) {
+            for (int i : {3, 4}) testkit::typeInto(p.txtFields[size_t(i)], QStringLiteral("walk"));
+            // On its box: the check box is wider than its caption.
+            if (!p.chkField->isChecked())
+                QTest::mouseClick(p.chkField, Qt::LeftButton, {}, QPoint(6, p.chkField->height() / 2));
+        });
+        saveAs(locked);
+        // The properties of a locked project ask its password first.
+        script.onModalForm(QStringLiteral("OPTNINPT"), [](QWidget& d) {
+            auto& prompt = dynamic_cast<OPTNINPT&>(d);
+            testkit::typeInto(prompt.F_Password, QStringLiteral("walk"));
+            QTest::mouseClick(prompt.F_Accept, Qt::LeftButton);
+        });
+        properties([](PropOxlMain& p) {
+            if (p.chkField->isChecked())
+                QTest::mouseClick(p.chkField, Qt::LeftButton, {}, QPoint(6, p.chkField->height() / 2));
+        });
+        saveAs(job + QStringLiteral("WalkPlain.OPB"));
+        script.setLenient(lenient);
+        EXPECT_TRUE(QFile::exists(locked));
+        EXPECT_TRUE(window().caption().contains(QLatin1String("WalkPlain")))
+            << window().caption().toStdString();
+        return locked;
+    }
+
+    // The open project saved as an ASCII project (the save window's Continue, then its Close); its path.
+    QString asciiSaved() {
+        const QString path = dataFolder() + QStringLiteral("/JOB/WalkAscii.OPA");
+        if (QFile::exists(path)) return path;
+        script.onFileDialog().answer(path);
+        script.onModalForm(QStringLiteral("OXLSASC"), [](QWidget& w) {
+            auto& save = dynamic_cast<OXLSASC&>(w);
+            QTest::mouseClick(save.F_Continue, Qt::LeftButton);
+            QTest::mouseClick(save.F_Return, Qt::LeftButton);
+        });
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,9"));
+        settle();
+        EXPECT_TRUE(QFile::exists(path));
+        return path;
+    }
+
 protected:
     QTemporaryDir dumps;
 
@@ -46,7 +121,7 @@ protected:
 
     // Opens the dialog as the user does and hands it to drive (which closes it).
     void openAndDrive(const DialogCase& c, const std::function<void(QWidget&)>& drive) {
-        if (c.prepare) c.prepare(script, dataFolder());
+        if (c.prepare) c.prepare(*this);
         bool driven = false;
         auto run = [&](QWidget& d) {
             driven = true;
@@ -63,7 +138,20 @@ protected:
             }
             auto* main = qobject_cast<QMainWindow*>(browser);
             ASSERT_NE(main, nullptr) << "no library browser";
-            ASSERT_TRUE(testkit::chooseMenu(*main->menuBar(), QString::fromLatin1(c.open).split(u'>')));
+            if (const QString open = QString::fromLatin1(c.open); open.startsWith(QLatin1String("grid:"))) {
+                // A picker cell of a search grid ("grid:<kind>,<row>"), pressed as a person does.
+                auto* b = qobject_cast<browser::frmO32_LibBrowser*>(browser);
+                ASSERT_NE(b, nullptr);
+                const QStringList at = open.mid(5).split(u',');
+                b->tabBrowser->setTab(at[0].toInt());
+                settle();
+                forms::O2kGrid& grid = *b->optionGrid(at[0].toInt());
+                const QModelIndex cell = grid.model()->index(at[1].toInt(), 1);
+                grid.scrollTo(cell);
+                testkit::pressThroughWindow(grid.viewport(), grid.visualRect(cell).center());
+            } else {
+                ASSERT_TRUE(testkit::chooseMenu(*main->menuBar(), open.split(u'>')));
+            }
         } else if (*c.node) {
             clickExplorerNode(QString::fromLatin1(c.node));
             clickTask(QString::fromLatin1(c.open));
@@ -83,9 +171,10 @@ protected:
     }
 
     void accept(QWidget& d) {
+        const bool lenient = script.lenient();
         script.setLenient(true);  // what Accept asks takes its default answer
         EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << d.objectName().toStdString();
-        script.setLenient(false);
+        script.setLenient(lenient);
     }
 };
 
@@ -97,10 +186,34 @@ const DialogCase kMainDialogs[] = {
     {"Add circuit", "OX3", "TSK,13", "OXLHIER", true, true},
     {"Aperture table", "OX1", "TSK,49", "POSTAPT", true, true},
     {"Project ASCII save", "OX1", "TSK,9", "OXLSASC", true, false,
-     [](ui::ScriptedInteraction& script, const QString& data) {
+     [](DialogWalkTest& t) {
          // A name wider than the status line, whatever folder the suite runs in.
-         script.onFileDialog().answer(data + QStringLiteral("/JOB/Walk-") + QString(120, u'w') +
-                                      QStringLiteral(".OPA"));
+         t.steps().onFileDialog().answer(t.data() + QStringLiteral("/JOB/Walk-") + QString(120, u'w') +
+                                         QStringLiteral(".OPA"));
+     }},
+    {"Project ASCII load", "OX1", "TSK,10", "OXLLASC", true, false,
+     [](DialogWalkTest& t) {
+         t.lockedProject();  // the open project saved: the load asks only whether it may be cleared
+         const QString path = t.asciiSaved();
+         t.steps().onFileDialog().answer(path);
+         // Yes: closed without a run, the window leaves it as it was.
+         t.steps().onMessageBox(ui::containing(QStringLiteral("will be cleared"))).answer(ui::Answer::Yes);
+     }},
+    // The netlist exports share the save window, each with its own frames.
+    {"Tarvex3 wire-list export", "OX2", "TSK,20", "OXLSASC", true, false,
+     [](DialogWalkTest& t) {
+         t.steps().onFileDialog().answer(t.data() + QStringLiteral("/JOB/Walk.WRL"));
+         t.steps().setLenient(true);
+     }},
+    {"Scicards netlist export", "OX2", "TSK,21", "OXLSASC", true, false,
+     [](DialogWalkTest& t) {
+         t.steps().onFileDialog().answer(t.data() + QStringLiteral("/JOB/WalkSci.NET"));
+         t.steps().setLenient(true);
+     }},
+    {"OrCad PCB II netlist export", "OX2", "TSK,22", "OXLSASC", true, false,
+     [](DialogWalkTest& t) {
+         t.steps().onFileDialog().answer(t.data() + QStringLiteral("/JOB/WalkOrcad.NET"));
+         t.steps().setLenient(true);
      }},
     {"About", "", "mnuAbout", "OXLLABEL", true, false},
     // The adapters' tool windows (no Accept: each writes its file by its own button), and the windows of the
@@ -109,7 +222,7 @@ const DialogCase kMainDialogs[] = {
     {"Sub-circuit adapter", "OX2", "TSK,43", "SubcircuitAdapter", false, false},
     {"Model parameter adapter", "OX2", "TSK,44", "ModelAdapter", false, false},
     {"Wire-list import", "OX2", "TSK,18", "WIMPMAIN", false, false,
-     [](ui::ScriptedInteraction& script, const QString&) { script.setLenient(true); }},
+     [](DialogWalkTest& t) { t.steps().setLenient(true); }},
     {"Library list generator", "OX2", "TSK,41", "LDCMAIN", false, false},
     // The library browser's dialogs.
     {"Browser options", "browser", "View>Options...", "frmOptions", true, true},
@@ -118,6 +231,16 @@ const DialogCase kMainDialogs[] = {
     {"Symbol types", "browser", "View>Register>Symbol Types", "frmSymRegTypes", true, true},
     {"Package types", "browser", "View>Register>Package Types", "frmPkgRegTypes", true, true},
     {"Padstack types", "browser", "View>Register>Padstack Types", "frmPadRegTypes", true, true},
+    {"Simulation picker (a part search's simulation cell)", "browser", "grid:0,11", "frmSimulation", true,
+     true},
+    // The password prompt of a project being opened: its Accept with the box left empty refuses the
+    // project, and the one open stays as it was.
+    {"Password prompt (Open project on a locked one)", "OX3", "TSK,6", "OPTNINPT", true, true,
+     [](DialogWalkTest& t) {
+         const QString locked = t.lockedProject();
+         t.steps().onFileDialog().answer(locked);
+         t.steps().setLenient(true);  // the wrong password is said
+     }},
 };
 
 TEST_F(DialogWalkTest, EveryTextShowsWholeAndAControlLeftUnchangedChangesNothing) {

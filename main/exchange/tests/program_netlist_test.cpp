@@ -62,7 +62,7 @@ TEST_F(NetlistProgramTest, TheThreeExportTasksWriteTheirFiles) {
         script.onFileDialog(containing(QStringLiteral("Select Dictionary for Part Names:")))
             .answer(dictionary);
         QTest::mouseClick(window.F_InpFile1, Qt::LeftButton);
-        EXPECT_EQ(window.F_InpFileName1->text(), dictionary);
+        EXPECT_EQ(window.F_InpFileName1->toolTip(), dictionary);  // whole in the tip
         QTest::mouseClick(window.F_Continue, Qt::LeftButton);
         result = window.statusText();
         QTest::mouseClick(window.F_Return, Qt::LeftButton);
