@@ -31,7 +31,8 @@
 // the preprocess, ngspice's load included, of 50 copies against 5; ngspice's own load of the same two
 // decks; the preprocess of 500 copies against 50; the layer's own share of the preprocess (everything but
 // ngspice's load), 50 copies against 5 and 500 against 50, each size in processes of its own (goal 11x
-// each). A command-line argument runs only the lines whose name contains it.
+// each), whose heap is set up as the program's start sets it up. A command-line argument runs only the
+// lines whose name contains it.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -59,6 +60,8 @@
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
 #include "platform/engines/ngspice/session.h"
+#include "platform/os/large_heap_pages.h"
+#include "platform/os/memory.h"
 
 namespace {
 
@@ -451,6 +454,12 @@ void libraryLines(const std::string& background, const std::string& foreground, 
 
 int main(int argc, char** argv) {
     using namespace oxl::bench;
+    // The layer's share as the program runs it: its heap's pages and policy as the program's start sets
+    // them (the other lines' processes as they were).
+    if (argc > 1 && std::string(argv[1]) == kShareAloneArgument) {
+        oxl::os::StartWithLargeHeapPages(argv);
+        oxl::os::SetHeapPolicy();
+    }
     QApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == kLayerAloneArgument || only == kBackgroundAloneArgument || only == kForegroundAloneArgument)

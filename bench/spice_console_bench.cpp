@@ -1,7 +1,8 @@
 // The SPICE console's check of a typed line, on a pasted list variable of 16,000 words: the line that sets it
 // and a line that names it. The check against the plainest look at the same line (its words split at blanks)
 // in alternating rounds, its growth from 1,600 to 16,000 words, and the whole answer through SPcomm with the
-// engine: seconds and the process's peak memory.
+// engine: seconds and the process's peak memory. The heap is set up as the program's start sets it up (both
+// sides of each line in this one process).
 #include <sys/resource.h>
 
 #include <QCoreApplication>

@@ -16,5 +16,5 @@ endif()
 # its growth with the list, and the whole answer through SPcomm against the engine given the same lines.
 if(TARGET OxSpice2000)
   oxl_add_bench(spice_console_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/spice_console_bench.cpp
-      LIBS OxSpice2000 Qt6::Core)
+      ${CMAKE_CURRENT_LIST_DIR}/large_heap_pages.cpp LIBS OxSpice2000 oxl_os Qt6::Core)
 endif()

@@ -280,7 +280,7 @@ void exitAtFirstIdleWhenAsked() {
 }  // namespace
 
 int runOxlen2000(int argc, char** argv) {
-    os::UseOneHeapForAllThreads();
+    os::SetHeapPolicy();
     FontConfigurationWarmUp fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Oxlen2000"));

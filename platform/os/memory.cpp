@@ -55,9 +55,17 @@ void adviseHeap([[maybe_unused]] int advice) {
 
 }  // namespace
 
-void UseOneHeapForAllThreads() {
+void SetHeapPolicy() {
 #ifdef __GLIBC__
+    // Four times the largest block made and freed again and again that was met (under 1 MB: the console's
+    // check of a 16,000-word line, the netlist of 19,000 digital terminals); larger blocks are mapped apart
+    // and go back to the system as they are freed.
+    constexpr int kMapApartFrom = 4 << 20;
+    // Room for what such work frees at the heap's top at once; ReturnFreedMemory gives back the rest.
+    constexpr int kTrimBeyond = 16 << 20;
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kMapApartFrom);
+    mallopt(M_TRIM_THRESHOLD, kTrimBeyond);
 #endif
 }
 

@@ -23,8 +23,7 @@ OXL_OS_EXPORT void PrepareHeapForLargeWork();
 // at the start). On a virtual machine whose host takes back the pages its guest frees, a fresh page costs the
 // host's backing on its first touch (some 1.5 ms a MB here): paid on another core, beside the work rather
 // than in it. What the work left unused goes back at the next ReturnFreedMemory, or with the heap's next
-// trim. The C library's padding is its default again afterwards; it adjusts its threshold for blocks mapped
-// apart no longer once the padding has been set (the threshold stays where it stood).
+// trim. The C library's padding is its default again afterwards.
 class OXL_OS_EXPORT LargeWork {
 public:
     LargeWork();
@@ -37,10 +36,16 @@ private:
     std::unique_ptr<Ahead> ahead_;  // none when no thread could be had
 };
 
+// The heap's policy for the whole process, called first thing at the start, before any thread.
 // Every thread allocates from the one heap of the process, as the user-interface thread does. A thread
 // otherwise gets a heap of its own, which hands its free pages back as soon as blocks are freed: the engine
 // parsing a large circuit in a thread of its own would take all its pages from the system anew each time.
-// Called first thing at the start, before any thread.
-OXL_OS_EXPORT void UseOneHeapForAllThreads();
+// Blocks below 4 MB (a console line's words, a netlist's lines) come from the heap, whose free top goes
+// back to the system by itself only beyond 16 MB: with the C library's own bounds, which move with the
+// blocks freed before and stop moving once LargeWork has set the heap's padding, such blocks are mapped
+// apart or trimmed off the heap's top at each free, so that work made again and again (a console check, a
+// preprocess) takes fresh pages from the system each time and grows with them faster than with the work.
+// ReturnFreedMemory still gives every free page back.
+OXL_OS_EXPORT void SetHeapPolicy();
 
 }  // namespace oxl::os

@@ -65,7 +65,7 @@ QString ProgramTest::settingsFile() const {
 
 OXLPRJMAIN& ProgramTest::start(const QString& settingsFolder) {
     // As the program's own start does first.
-    os::UseOneHeapForAllThreads();
+    os::SetHeapPolicy();
     StartupOptions options;
     options.settingsFolder = settingsFolder;
     options.interaction = &script;

@@ -118,6 +118,7 @@ void largeWork() {
 
 int main(int argc, char** argv) {
     oxl::os::StartWithLargeHeapPages(argv);
+    oxl::os::SetHeapPolicy();
     const char* setting = std::getenv("GLIBC_TUNABLES");
     std::printf("%s\n", setting ? setting : "<unset>");
     std::string name;

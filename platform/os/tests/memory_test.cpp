@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -48,6 +49,43 @@ TEST(ReturnFreedMemory, ThePagesOfManyFreedSmallBlocksGoBackToTheSystem) {
     EXPECT_EQ(static_cast<unsigned char*>(blocks.back())[kBlock - 1], 0x3C);
     for (void* b : blocks) std::free(b);
     std::free(stays);
+#endif
+}
+
+// Blocks of 110 to 768 kB made and freed again and again, as a console check of a 16,000-word line makes
+// them (some 8 MB a round), after the padding of a large piece of work was set once: they come from the
+// heap's pages of the round before rather than fresh ones from the system each round, and the pages go back
+// to the system when the program gives its free memory back.
+TEST(SetHeapPolicy, BlocksMadeAndFreedAgainTakeNoFreshPagesUntilTheMemoryIsGivenBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator has a heap of its own";
+#else
+    SetHeapPolicy();
+    { const LargeWork work; }
+    const auto minorFaults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    constexpr size_t kSizes[] = {112 << 10, 256 << 10, 512 << 10, 768 << 10, 384 << 10};
+    const auto round = [&] {
+        std::vector<void*> blocks;
+        for (int copy = 0; copy < 4; ++copy)
+            for (const size_t size : kSizes) {
+                blocks.push_back(std::malloc(size));
+                ASSERT_NE(blocks.back(), nullptr);
+                std::memset(blocks.back(), copy + 1, size);
+            }
+        for (void* b : blocks) std::free(b);
+    };
+    round();
+    const long before = minorFaults();
+    for (int r = 0; r < 5; ++r) round();
+    // Fresh pages each round would be some 2,000 faults a round.
+    EXPECT_LT(minorFaults() - before, 100);
+    const long long kept = testkit::statusKb("RssAnon");
+    ReturnFreedMemory();
+    EXPECT_GT(kept - testkit::statusKb("RssAnon"), 6 * 1024) << "kept " << kept << " kB";
 #endif
 }
 
