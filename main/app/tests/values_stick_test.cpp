@@ -393,13 +393,14 @@ TEST_F(ValuesStickTest, ThermalRecordsAndEveryNamedFileStayThroughEveryOtherStep
     }
     EXPECT_TRUE(q1Record);
     EXPECT_GT(partRecords, 0);
-    auto expectStays = [&](const char* after) {
+    auto expectStays = [&](const char* after, const char* shotName) {
         EXPECT_EQ(AttachedFileDifferences(files, AttachedFileContents()), "") << "after " << after;
         thermal::THMMAIN* again = openThermal();
         ASSERT_NE(again, nullptr) << "after " << after;
         KLayoutCompRecord rec;
         ASSERT_EQ(layoutComponent("Q1", rec), q1Id) << "after " << after;
         EXPECT_EQ(runAndRead(*again, rec), accepted) << "after " << after;
+        shot(shotName);
         ASSERT_TRUE(testkit::closeBox(again));
     };
 
@@ -421,7 +422,7 @@ TEST_F(ValuesStickTest, ThermalRecordsAndEveryNamedFileStayThroughEveryOtherStep
     clickExplorerNode(QStringLiteral("OX1"));
     clickTask(QStringLiteral("TSK,10"));
     ASSERT_GT(OM_GetCount(DB_DeviceMap()), 0) << "the ASCII project was not loaded";
-    expectStays("Project ASCII save and load");
+    expectStays("Project ASCII save and load", "11-thermal-after-ascii");
 
     // Save As, a restart, Open.
     const QString file = dataFolder() + QStringLiteral("/JOB/Platine.OPB");
@@ -435,7 +436,7 @@ TEST_F(ValuesStickTest, ThermalRecordsAndEveryNamedFileStayThroughEveryOtherStep
     script.onFileDialog().answer(file);
     clickTool(QStringLiteral("mnuOpendb"));
     ASSERT_EQ(window().project().state().ProjectPath, file);
-    expectStays("Save As, a restart and Open");
+    expectStays("Save As, a restart and Open", "12-thermal-after-open");
 
     // Temp Save and Temp Load of the SPICE editor.
     clickExplorerNode(QStringLiteral("OX4_1"));
@@ -450,7 +451,7 @@ TEST_F(ValuesStickTest, ThermalRecordsAndEveryNamedFileStayThroughEveryOtherStep
     script.onMessageBox(containing(QStringLiteral("Load Temporary Backup"))).answer(Answer::Yes);
     testkit::toolClick(*bar, QStringLiteral("M_Tload"));
     settle(20);
-    expectStays("Temp Save and Temp Load");
+    expectStays("Temp Save and Temp Load", "13-thermal-after-temp-load");
 }
 
 // A width held in units its display rounds (0.7 mm = 70000 units, shown as 0.02756") and an edit that leaves
