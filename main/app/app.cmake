@@ -66,7 +66,11 @@ oxl_add_test(startup_steps_tests
 oxl_add_test(values_stick_tests
   SOURCES
     app/tests/values_stick_test.cpp
-  LIBS oxlen_program_testkit)
+  LIBS O2Ktherm oxlen_program_testkit)
+if(TARGET values_stick_tests)
+  # The thermal records are followed on the shipped board sample.
+  add_dependencies(values_stick_tests oxl_board_demo)
+endif()
 
 # The windows under a window manager: the program on a virtual X server (Xvfb) managed by openbox, which the
 # test program starts itself; without them every test is skipped with the reason.

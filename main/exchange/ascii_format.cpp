@@ -8,6 +8,7 @@
 #endif
 
 #include "main/exchange/ascii_project.h"
+#include "oxlkrn/kernel.h"
 
 namespace oxl::main {
 
@@ -209,6 +210,60 @@ bool ParseWholeNumber(QByteArrayView field, int32_t& value) {
     if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) return false;
     value = int32_t(v);
     return true;
+}
+
+int32_t AttachedFiles::create(int32_t id, const char* name) const {
+    return owner ? FO_CreateFile(owner, id, name) : F_CreateFile(id, name);
+}
+
+int32_t AttachedFiles::seek(int32_t file, int32_t offset, int32_t origin) const {
+    return owner ? FO_Seek(owner, file, offset, origin) : F_Seek(file, offset, origin);
+}
+
+int32_t AttachedFiles::read(int32_t file, void* buffer, int32_t count) const {
+    return owner ? FO_Read(owner, file, buffer, count) : F_Read(file, buffer, count);
+}
+
+int32_t AttachedFiles::write(int32_t file, const void* buffer, int32_t count) const {
+    return owner ? FO_Write(owner, file, buffer, count) : F_Write(file, buffer, count);
+}
+
+int32_t AttachedFiles::length(int32_t file) const {
+    return owner ? FO_GetLength(owner, file) : F_GetLength(file);
+}
+
+AttachedFiles AttachedFilesOf(int32_t kind, int32_t id) {
+    if (kind == kAttachedToDatabase) return {0, DB_FileMap()};
+    int32_t handle = 0;
+    switch (kind) {
+        case kAttachedToCircuit:
+            handle = OM_Object(DB_HierarchyMap(), id);
+            break;
+        case kAttachedToSymbol:
+            handle = S_Symbol(id);
+            break;
+        case kAttachedToPart:
+            handle = D_Device(id);
+            break;
+        case kAttachedToNet:
+            handle = N_Net(id);
+            break;
+        case kAttachedToSchComponent:
+            handle = C_Component(id);
+            break;
+        case kAttachedToLayComponent:
+            handle = L_Component(id);
+            break;
+        default:
+            break;
+    }
+    const int32_t map = handle ? O_GetFileMap(handle) : 0;
+    return map ? AttachedFiles{handle, map} : AttachedFiles{};
+}
+
+bool IsLabelFile(QByteArrayView name) {
+    // The label's scratch copy is left behind by a label write that failed halfway.
+    return name == "DBLABEL" || name == "DBLABEL.NEW";
 }
 
 void AsciiRun::yieldNow() {

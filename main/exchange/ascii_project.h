@@ -89,6 +89,43 @@ OXLEN_MAIN_EXPORT bool ParseWholeNumber(QByteArrayView field, int32_t& value);
     return true;
 }
 
+// The named files of the design's objects (the thermal records of parts and layout components, the SPICE
+// records of circuits and components, the database's own records but its label and an empty hierarchy
+// stack) follow the end record, which every reader of the format stops at; a file with none ends at the end
+// record as before:
+//   9000 attached file: N owner kind, N circuit id, N owner id, N file id, N status word, Q name, N length
+//   9001 the next bytes of that file: their hexadecimal digits, at most kAttachedBytesPerRecord of them
+//   9009 end of the attached files: N their count
+// The circuit id is the circuit of a net, a component or the circuit itself, 0 for the others; the owner id
+// is the object's id (0 for the database). The label never travels this way: it holds the password.
+enum AttachedFileOwner : int32_t {
+    kAttachedToDatabase = 0,
+    kAttachedToCircuit = 1,
+    kAttachedToSymbol = 2,
+    kAttachedToPart = 3,
+    kAttachedToNet = 4,
+    kAttachedToSchComponent = 5,
+    kAttachedToLayComponent = 6,
+};
+inline constexpr int32_t kAttachedBytesPerRecord = 512;
+// The kernel keeps no longer named file.
+inline constexpr int32_t kMaxAttachedFileBytes = 16 << 20;
+
+// The named-file calls on one owner's file map: the database's through F_, an object's through FO_.
+struct AttachedFiles {
+    int32_t owner = 0;  // the object's handle; 0 for the database
+    int32_t map = 0;    // 0 when the owner is not in the design
+    int32_t create(int32_t id, const char* name) const;
+    int32_t seek(int32_t file, int32_t offset, int32_t origin) const;
+    int32_t read(int32_t file, void* buffer, int32_t count) const;
+    int32_t write(int32_t file, const void* buffer, int32_t count) const;
+    int32_t length(int32_t file) const;
+};
+// The files of an owner of the current circuit (or of the design's library, or the database's).
+AttachedFiles AttachedFilesOf(int32_t kind, int32_t id);
+// Whether a file of the database's map is its label (or the label's scratch copy): never written.
+bool IsLabelFile(QByteArrayView name);
+
 // What the header of a saved file carries from the main program's project data.
 struct AsciiHeader {
     QString ProjectName;
@@ -137,8 +174,11 @@ public:
     void WriteJunctionRecords(int32_t& status, const std::vector<int32_t>& ids);
     void WriteSchComponentRecords(int32_t& status, const std::vector<int32_t>& ids);
     void WriteBranchRecords(int32_t& status, const std::vector<int32_t>& ids);
+    // After the end record: every attached file of the design, if it has any.
+    void WriteAttachedFileRecords(int32_t& status);
 
 private:
+    void writeAttachedFiles(int32_t& status, int32_t kind, int32_t hier, int32_t id, int32_t& count);
     void set(int k, int32_t value) { SetSignedNumber(Fields[size_t(k)], value); }
     void circuitCaption(const char* english, const char* number);
     void pageCaption(const char* english, const char* number);
@@ -217,6 +257,13 @@ private:
     // file in the job folder) is shown with the load error and gives false.
     bool projectNameTaken(const Fields& f);
     int item(const Fields& f, int owner, int32_t ownerId);
+    // The records after the end record (9000, 9001, 9009); with checkOnly nothing is made.
+    int attachedFile(const Fields& f, bool checkOnly);
+    // Whether the checks' design holds the owner of an attached file.
+    bool attachedOwnerMade(int32_t kind, int32_t hier, int32_t id) const;
+    // The attached file made under the id that a file the new design made holds; that file is made again
+    // under a free id. 0 when it could not be.
+    int32_t createInPlaceOf(int32_t id, const char* name);
     // Field k (1-based) as a whole number; a field missing or not a number clears numbersOk_ and reads 0.
     // In line at every call: a record reads most of its fields so, and a call apiece costs more than the
     // reading; the number stays in a register unless the field is in another form.
@@ -255,6 +302,14 @@ private:
     std::vector<int32_t> viaPadStacks_;
     int32_t symbol_ = 0, part_ = 0, group_ = 0, padStack_ = 0, padStackHandle_ = 0;
     int32_t hier_ = 0, page_ = 0, net_ = 0, bus_ = 0, layComp_ = 0, trace_ = 0, schComp_ = 0, branch_ = 0;
+    // The attached files: whether the end record was read, whether its attached files are being read, the
+    // file being filled and its owner's file map, the bytes it still lacks, the files read.
+    bool ended_ = false, inFiles_ = false;
+    int32_t endHier_ = 0, endPage_ = 0;
+    AttachedFiles files_;
+    int32_t file_ = 0, fileLacks_ = 0, filesRead_ = 0;
+    bool fileOpen_ = false;
+    std::vector<char> fileBytes_;
     std::array<uint8_t, 64> categoryColours_{};
     bool categoriesRead_ = false;
     std::array<std::vector<CategoryEntry>, 2> categoryLists_;  // schematic, layout: the file's, in its order

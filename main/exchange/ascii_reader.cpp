@@ -135,6 +135,13 @@ private:
     std::unordered_set<int32_t> other_;
 };
 
+// Whether a line after the end record begins the attached files (its code 9000, or 9009 for none).
+bool StartsAttachedFiles(QByteArrayView line) {
+    const qsizetype comma = line.indexOf(',');
+    int32_t code = 0;
+    return ParseWholeNumber(comma < 0 ? line : line.first(comma), code) && (code == 9000 || code == 9009);
+}
+
 // The kernel's limits on what a load makes.
 constexpr size_t kNameBytes = 63;
 constexpr int32_t kDrawingArea = 220000000;
@@ -234,6 +241,9 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
     symbol_ = part_ = group_ = padStack_ = padStackHandle_ = 0;
     net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
     headerRead_ = false;
+    ended_ = inFiles_ = fileOpen_ = false;
+    file_ = fileLacks_ = filesRead_ = 0;
+    files_ = AttachedFiles{};
     categoriesRead_ = false;
     for (auto& list : categoryLists_) list.clear();
     LinesRead = 0;
@@ -251,6 +261,17 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
             r.readAt_ = r.readEnd_ = 0;
         }
     } unread{*this, in};
+    // The load is complete: the end record was read, with the attached files after it if there were any.
+    auto complete = [&] {
+        if (!checkOnly) {
+            if (inFiles_) {
+                DB_SetCurHier(endHier_);
+                DB_SetCurPage(endPage_);
+            }
+            putTables();
+        }
+        status = 0;
+    };
 
     while (true) {
         if (run_.RecordCount > 100) {
@@ -284,10 +305,22 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
                                  ui::mb::OKOnly | ui::mb::Exclamation, ctx_.libraryName());
                 return;
             }
-            // The end record never came: the file is cut short (or shrank while it was read).
+            if (ended_ && !inFiles_) return complete();
+            // The end record (or the end of the attached files) never came: the file is cut short (or shrank
+            // while it was read).
             LoadError(kInvalid,
                       QStringLiteral("%1: %2").arg(LinesRead + 1).arg(QStringLiteral("(end of file)")));
             return;
+        }
+        if (ended_ && !inFiles_) {
+            // After the end record only attached files are read; any other line is left unread, as every
+            // reader of the format leaves what follows the end.
+            if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
+            if (!StartsAttachedFiles(line)) {
+                readAt_ = size_t(line.data() - readBuf_.data());
+                return complete();
+            }
+            inFiles_ = true;
         }
         ++LinesRead;
         ++run_.RecordCount;
@@ -342,7 +375,9 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         const QString type = run_.RecordCount == 1 && run_.ShowStatus ? Str(fields[0]) : QString();
         numbersOk_ = true;
         code_ = 0;
-        const int result = checkOnly ? check(fields) : record(fields);
+        const int result = inFiles_    ? attachedFile(fields, checkOnly)
+                           : checkOnly ? check(fields)
+                                       : record(fields);
         const int32_t code = code_;
         if (result == 0 && code >= 12 && code <= 21 && !checkOnly) TablesCarried |= 1u << (code - 12);
         if (result == 0 && !numbersOk_) {
@@ -355,11 +390,12 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         }
         if (result < 0) return;
         if (!type.isEmpty()) run_.ShowStatus(QStringLiteral("Tp:") + type);
-        if (result == 0 && code == 9999) {
-            if (!checkOnly) putTables();
-            status = 0;
-            return;
+        if (result == 0 && code == 9999 && !inFiles_) {
+            ended_ = true;
+            endHier_ = DB_CurHier();
+            endPage_ = DB_CurPage();
         }
+        if (result == 0 && code == 9009 && inFiles_) return complete();
     }
 }
 
@@ -862,6 +898,127 @@ int AsciiProjectReader::record(const Fields& f) {
         default:
             return kUnknown;
     }
+}
+
+int AsciiProjectReader::attachedFile(const Fields& f, bool checkOnly) {
+    int32_t& code = code_;
+    if (!ParseShortNumber(f[0], code) && !ParseWholeNumber(f[0], code)) return kUnknown;
+    switch (code) {
+        case 9000: {
+            if (f.size() != 8 || fileLacks_ != 0) return kInvalid;
+            const int32_t kind = n(f, 2), hier = n(f, 3), id = n(f, 4), fileId = n(f, 5), bits = n(f, 6);
+            const int32_t length = n(f, 8);
+            const QByteArrayView name = f[6];
+            if (!numbersOk_ || fileId == INT32_MIN || length < 0 || length > kMaxAttachedFileBytes ||
+                name.isEmpty() || size_t(name.size()) > kNameBytes || name.contains('\0'))
+                return kInvalid;
+            switch (kind) {
+                case kAttachedToDatabase:
+                    // The label holds the password, which no ASCII project carries.
+                    if (hier != 0 || id != 0 || IsLabelFile(name)) return kInvalid;
+                    break;
+                case kAttachedToCircuit:
+                    if (hier != id) return kInvalid;
+                    break;
+                case kAttachedToSymbol:
+                case kAttachedToPart:
+                    if (hier != 0) return kInvalid;
+                    break;
+                case kAttachedToNet:
+                case kAttachedToSchComponent:
+                case kAttachedToLayComponent:
+                    break;
+                default:
+                    return kInvalid;
+            }
+            fileOpen_ = true;
+            fileLacks_ = length;
+            ++filesRead_;
+            if (checkOnly) return attachedOwnerMade(kind, hier, id) ? 0 : kInvalid;
+            if (kind >= kAttachedToNet && DB_SetCurHier(hier) == 0) return kInvalid;
+            files_ = AttachedFilesOf(kind, id);
+            if (files_.map == 0) return kInvalid;
+            const CText text(name);
+            // A file of the name that the new database made itself gives way to the file's.
+            if (const int32_t made = OM_FindName(files_.map, text.constData()); made > 0)
+                OM_Delete(files_.map, made);
+            file_ = files_.create(fileId, text.constData());
+            if (file_ <= 0) file_ = createInPlaceOf(fileId, text.constData());
+            if (file_ <= 0) return kInvalid;
+            O_Mask(OM_Object(files_.map, file_), bits, -1);
+            return 0;
+        }
+        case 9001: {
+            if (f.size() != 2 || !fileOpen_) return kInvalid;
+            const QByteArrayView hex = f[1];
+            const qsizetype count = hex.size() / 2;
+            if (hex.size() % 2 != 0 || count > fileLacks_) return kInvalid;
+            auto digit = [](char c) {
+                if (c >= '0' && c <= '9') return c - '0';
+                c = char(c | 0x20);
+                return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            };
+            if (fileBytes_.size() < size_t(count)) fileBytes_.resize(size_t(count));
+            for (qsizetype k = 0; k < count; ++k) {
+                const int high = digit(hex[2 * k]), low = digit(hex[2 * k + 1]);
+                if (high < 0 || low < 0) return kInvalid;
+                fileBytes_[size_t(k)] = char(high << 4 | low);
+            }
+            fileLacks_ -= int32_t(count);
+            if (checkOnly || count == 0) return 0;
+            return files_.write(file_, fileBytes_.data(), int32_t(count)) == count ? 0 : kInvalid;
+        }
+        case 9009:
+            // Every file whole, and none of them lost where the file was cut.
+            if (f.size() != 2 || fileLacks_ != 0) return kInvalid;
+            return n(f, 2) == filesRead_ && numbersOk_ ? 0 : kInvalid;
+        default:
+            return kSequence;
+    }
+}
+
+int32_t AsciiProjectReader::createInPlaceOf(int32_t id, const char* name) {
+    // Only the database's map holds files before the attached files come (its label): such a file gives
+    // the id up and is made again under a free one, so that a saved file comes back under its own id.
+    const int32_t held = OM_Object(files_.map, id);
+    if (held == 0) return 0;
+    const QByteArray heldName = O_GetName(held) ? QByteArray(O_GetName(held)) : QByteArray();
+    const int32_t bits = O_GetStatus(held), length = files_.length(id);
+    QByteArray bytes(std::max(length, 0), '\0');
+    files_.seek(id, 0, 0);
+    if (heldName.isEmpty() || length < 0 || (length > 0 && files_.read(id, bytes.data(), length) != length) ||
+        OM_Delete(files_.map, id) == 0)
+        return 0;
+    const int32_t file = files_.create(id, name), moved = files_.create(0, heldName.constData());
+    if (file <= 0 || moved <= 0 || (length > 0 && files_.write(moved, bytes.constData(), length) != length))
+        return 0;
+    files_.seek(moved, 0, 0);
+    O_Mask(OM_Object(files_.map, moved), bits, -1);
+    return file;
+}
+
+bool AsciiProjectReader::attachedOwnerMade(int32_t kind, int32_t hier, int32_t id) const {
+    if (!made_) return true;
+    const Made& m = *made_;
+    switch (kind) {
+        case kAttachedToDatabase:
+            return true;
+        case kAttachedToCircuit:
+            return m.circuitNames.contains(id);
+        case kAttachedToSymbol:
+            return m.symbols.has(id);
+        case kAttachedToPart:
+            return m.parts.has(id);
+        default:
+            break;
+    }
+    const auto c = m.circuits.find(hier);
+    if (c == m.circuits.end() || !m.circuitNames.contains(hier)) return false;
+    const Made::Circuit& circuit = c->second;
+    return (kind == kAttachedToNet            ? circuit.nets
+            : kind == kAttachedToSchComponent ? circuit.schComps
+                                              : circuit.layComps)
+        .has(id);
 }
 
 int AsciiProjectReader::checkItem(const Fields& f) {

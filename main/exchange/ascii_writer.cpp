@@ -170,7 +170,70 @@ void AsciiProjectWriter::SaveAsciiProject(int32_t& status, const QString& path) 
     Fields[1] = "9999";
     Fields[2] = "End";
     WriteAsciiRecord(status, 2);
+    if (status == 0) WriteAttachedFileRecords(status);
     finish();
+}
+
+void AsciiProjectWriter::WriteAttachedFileRecords(int32_t& status) {
+    int32_t count = 0;
+    writeAttachedFiles(status, kAttachedToDatabase, 0, 0, count);
+    for (const int32_t id : MapIds(DB_SymbMap())) writeAttachedFiles(status, kAttachedToSymbol, 0, id, count);
+    for (const int32_t id : MapIds(DB_DeviceMap())) writeAttachedFiles(status, kAttachedToPart, 0, id, count);
+    std::vector<int32_t> circuits = MapIds(DB_HierarchyMap());
+    std::sort(circuits.begin(), circuits.end());
+    for (const int32_t hier : circuits) {
+        if (status != 0) return;
+        if (hier <= 0 || DB_SetCurHier(hier) == 0) continue;  // as the circuit records: design circuits only
+        writeAttachedFiles(status, kAttachedToCircuit, hier, hier, count);
+        for (const int32_t id : MapIds(DB_NetMap()))
+            writeAttachedFiles(status, kAttachedToNet, hier, id, count);
+        for (const int32_t id : MapIds(DB_SchCompMap()))
+            writeAttachedFiles(status, kAttachedToSchComponent, hier, id, count);
+        for (const int32_t id : MapIds(DB_LayCompMap()))
+            writeAttachedFiles(status, kAttachedToLayComponent, hier, id, count);
+    }
+    // A design without attached files ends at the end record, as files always did.
+    if (status != 0 || count == 0) return;
+    Fields[1] = "9009";
+    set(2, count);
+    WriteAsciiRecord(status, 2);
+}
+
+void AsciiProjectWriter::writeAttachedFiles(int32_t& status, int32_t kind, int32_t hier, int32_t id,
+                                            int32_t& count) {
+    if (status != 0) return;
+    const AttachedFiles files = AttachedFilesOf(kind, id);
+    if (files.map == 0) return;
+    for (const int32_t file : MapIds(files.map)) {
+        const int32_t handle = OM_Object(files.map, file);
+        const QByteArray name = Text(O_GetName(handle));
+        const int32_t length = files.length(file);
+        if (name.isEmpty() || length < 0) continue;
+        // The label holds the password; an empty hierarchy stack is what every project holds, and a file
+        // of a project without attached files ends at the end record as it always did.
+        if (kind == kAttachedToDatabase && (IsLabelFile(name) || (name == "HIERSTCK" && length == 0)))
+            continue;
+        // The file's read position belongs to its user: it is given back as it was.
+        QByteArray bytes(length, Qt::Uninitialized);
+        const int32_t position = files.seek(file, 0, 1);
+        files.seek(file, 0, 0);
+        const int32_t got = length > 0 ? files.read(file, bytes.data(), length) : 0;
+        files.seek(file, std::max(position, 0), 0);
+        bytes.truncate(std::max(got, 0));
+        Fields[1] = "9000";
+        set(2, kind), set(3, hier), set(4, id), set(5, file), set(6, O_GetStatus(handle));
+        Fields[7] = QuotedText(name);
+        set(8, int32_t(bytes.size()));
+        WriteAsciiRecord(status, 8);
+        if (status != 0) return;
+        ++count;
+        for (qsizetype done = 0; done < bytes.size() && status == 0; done += kAttachedBytesPerRecord) {
+            Fields[1] = "9001";
+            Fields[2] = bytes.mid(done, kAttachedBytesPerRecord).toHex().toUpper();
+            WriteAsciiRecord(status, 2);
+        }
+        if (status != 0) return;
+    }
 }
 
 void AsciiProjectWriter::WriteAsciiRecord(int32_t& status, int fieldCount) {

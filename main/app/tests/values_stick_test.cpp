@@ -1,7 +1,8 @@
 // What a project keeps once for all its circuits (bus and wire widths, layer flags and names, sizes, grids,
 // text sizes, colours) stays as the user set it through every other step of the real program: Add circuit,
 // Add page, Save As, a restart and an open, ASCII save and load, the SPICE editor's Temp Save and Load and
-// each settings dialog left with an untouched Accept.
+// each settings dialog left with an untouched Accept. So do the records the design's objects hold (the
+// thermal records of parts and layout components among them).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,15 @@
 #include <QTabBar>
 #include <QTest>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
 
 #include "main/app/tests/program_fixture.h"
 #include "main/exchange/ascii_windows.h"
+#include "main/exchange/tests/attached_files.h"
+#include "main/host/module_host.h"
 #include "main/options/OPTMAIN.h"
 #include "main/project/OXLHIER.h"
 #include "main/project/PropOxlMain.h"
@@ -24,6 +28,7 @@
 #include "main/window/OXLPRJMAIN.h"
 #include "oxlkrn/kernel.h"
 #include "platform/compat/codec.h"
+#include "platform/engines/thermal/oxlthm2k.h"
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/grid.h"
 #include "platform/forms/controls/tests/control_input.h"
@@ -32,6 +37,9 @@
 #include "platform/shr/settings.h"
 #include "platform/testkit/input.h"
 #include "shared/module_context.h"
+#include "thermal/dialogs/frmCmpThmParams.h"
+#include "thermal/window/THMMAIN.h"
+#include "thermal/window/clsOxltherm.h"
 
 namespace oxl::main::testing {
 namespace {
@@ -158,6 +166,32 @@ protected:
         auto& window = dynamic_cast<Window&>(w);
         QTest::mouseClick(window.F_Continue, Qt::LeftButton);
         QTest::mouseClick(window.F_Return, Qt::LeftButton);
+    }
+    // The thermal analyser on the layout of circuit 1, from its task.
+    thermal::THMMAIN* openThermal() {
+        clickExplorerNode(QStringLiteral("OX7_1"));
+        clickTask(QStringLiteral("TSK,37"));
+        settle();
+        auto* module = dynamic_cast<thermal::clsOxltherm*>(
+            window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")).get());
+        thermal::THMMAIN* w = module ? module->mainWindow() : nullptr;
+        return w && w->isVisible() ? w : nullptr;
+    }
+    // A run from the function tool; the case temperature (degrees C) it gives the component.
+    static double runAndRead(thermal::THMMAIN& w, const KLayoutCompRecord& component) {
+        w.atvTherm->clickTool(*w.atvTherm->findTool(QStringLiteral("FT_Run")));
+        EXPECT_TRUE(w.HasResult());
+        int32_t found = 0;
+        double t = 0, junction = 0;
+        EXPECT_EQ(thm::THM_A_TemperatureGet(component.x, component.y, found, t, junction), 1);
+        return t;
+    }
+    // The layout component of that name in the current circuit.
+    static int32_t layoutComponent(const char* name, KLayoutCompRecord& rec) {
+        int32_t pos = OM_GetFirst(DB_LayCompMap());
+        while (const int32_t c = OM_SearchMask(DB_LayCompMap(), pos, 0, 0))
+            if (L_ReadComponent(c, rec) != 0 && QByteArray(rec.name) == name) return c;
+        return 0;
     }
     const char* shotName_ = "options";
     static int32_t tableLong(int n) {
@@ -299,6 +333,125 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     expectKept("in the saved file");
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(13)), 4).toHex(), "a8290100");
     DB_DiscardDataBase();
+}
+
+// The thermal records a user sets stay, with every other named file of the design: on the shipped board
+// sample, Q1's maximum power typed into the thermal analyser's Component parameters dialog and accepted
+// (Q1's "$PART_THERMO_LC") and the parts' "$PART_THERMO" come back byte for byte from Project ASCII save and
+// a load into a new project, from Save As, a restart and Open, and from the SPICE editor's Temp Save and
+// Temp Load; a run then reads Q1 at the temperature the accepted record gave it.
+TEST_F(ValuesStickTest, ThermalRecordsAndEveryNamedFileStayThroughEveryOtherStep) {
+    start();
+    const QString sample = dataFolder() + QStringLiteral("/JOB/BOARDEMO.OPB");
+    ASSERT_TRUE(QFile::exists(sample));
+    script.onFileDialog().answer(sample);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,6"));
+    ASSERT_STREQ(O_GetName(DB_DataBase()), "BOARDEMO");
+
+    thermal::THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    KLayoutCompRecord q1;
+    const int32_t q1Id = layoutComponent("Q1", q1);
+    ASSERT_GT(q1Id, 0);
+    const double shipped = runAndRead(*w, q1);
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        auto& f = dynamic_cast<thermal::frmCmpThmParams&>(d);
+        QApplication::processEvents();
+        EXPECT_EQ(f.ogrdCmpThmParams->TextMatrix(3, 1), QStringLiteral("0.5 W"));
+        testkit::simulateEdit(*f.ogrdCmpThmParams, 3, 1, QStringLiteral("1.5"));
+        QTest::mouseClick(f.cmdOK, Qt::LeftButton);
+    });
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("3001")));
+    double px = 0, py = 0;
+    w->DesignToPixel(q1.x, q1.y, px, py);
+    const QPoint at(int(std::lround(px)), int(std::lround(py)));
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    w->ViewPicture->setFocus();
+    QTest::mouseMove(w->ViewPicture, at);
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(script.pending().isEmpty()) << "the Component parameters dialog did not open on Q1";
+    const double accepted = runAndRead(*w, q1);
+    EXPECT_GT(accepted, shipped) << "three times Q1's power left it as hot as before";
+    shot("10-thermal-accepted");
+    ASSERT_TRUE(testkit::closeBox(w));
+
+    // Q1's record holds the 1.5 W (a double at byte 20); the parts hold theirs.
+    const std::map<std::string, QByteArray> files = AttachedFileContents();
+    const std::string q1Key = "circuit 1 lay. comp. " + std::to_string(q1Id) + " file ";
+    int partRecords = 0;
+    bool q1Record = false;
+    for (const auto& [key, bytes] : files) {
+        if (key.starts_with("part ") && key.find("\"$PART_THERMO\"") != std::string::npos) ++partRecords;
+        if (!key.starts_with(q1Key) || key.find("\"$PART_THERMO_LC\"") == std::string::npos) continue;
+        ASSERT_EQ(bytes.size(), 76);
+        double maxPower = 0;
+        std::memcpy(&maxPower, bytes.constData() + 20, 8);
+        EXPECT_EQ(maxPower, 1.5);
+        q1Record = true;
+    }
+    EXPECT_TRUE(q1Record);
+    EXPECT_GT(partRecords, 0);
+    auto expectStays = [&](const char* after, const char* shotName) {
+        EXPECT_EQ(AttachedFileDifferences(files, AttachedFileContents()), "") << "after " << after;
+        thermal::THMMAIN* again = openThermal();
+        ASSERT_NE(again, nullptr) << "after " << after;
+        KLayoutCompRecord rec;
+        ASSERT_EQ(layoutComponent("Q1", rec), q1Id) << "after " << after;
+        EXPECT_EQ(runAndRead(*again, rec), accepted) << "after " << after;
+        shot(shotName);
+        ASSERT_TRUE(testkit::closeBox(again));
+    };
+
+    // Project ASCII save; a new project; Project ASCII load.
+    const QString ascii = dataFolder() + QStringLiteral("/JOB/Platine.OPA");
+    script.onFileDialog().answer(ascii);
+    script.onModalForm(QStringLiteral("OXLSASC"), runAsciiWindow<OXLSASC>);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,9"));
+    ASSERT_TRUE(QFile::exists(ascii));
+    script.setLenient(true);  // the changed project is not saved
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,5"));
+    script.setLenient(false);
+    ASSERT_EQ(OM_GetCount(DB_DeviceMap()), 0) << "no new project";
+    script.onFileDialog().answer(ascii);
+    script.onMessageBox(containing(QStringLiteral("will be cleared"))).answer(Answer::Yes);
+    script.onModalForm(QStringLiteral("OXLLASC"), runAsciiWindow<OXLLASC>);
+    clickExplorerNode(QStringLiteral("OX1"));
+    clickTask(QStringLiteral("TSK,10"));
+    ASSERT_GT(OM_GetCount(DB_DeviceMap()), 0) << "the ASCII project was not loaded";
+    expectStays("Project ASCII save and load", "11-thermal-after-ascii");
+
+    // Save As, a restart, Open.
+    const QString file = dataFolder() + QStringLiteral("/JOB/Platine.OPB");
+    script.onFileDialog().answer(file);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+    start();
+    script.onFileDialog().answer(file);
+    clickTool(QStringLiteral("mnuOpendb"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    expectStays("Save As, a restart and Open", "12-thermal-after-open");
+
+    // Temp Save and Temp Load of the SPICE editor.
+    clickExplorerNode(QStringLiteral("OX4_1"));
+    clickTask(QStringLiteral("TSK,24"));
+    settle();
+    forms::CommandBar* bar = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
+            if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
+    ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
+    testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
+    script.onMessageBox(containing(QStringLiteral("Load Temporary Backup"))).answer(Answer::Yes);
+    testkit::toolClick(*bar, QStringLiteral("M_Tload"));
+    settle(20);
+    expectStays("Temp Save and Temp Load", "13-thermal-after-temp-load");
 }
 
 // A width held in units its display rounds (0.7 mm = 70000 units, shown as 0.02756") and an edit that leaves

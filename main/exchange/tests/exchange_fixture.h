@@ -3,8 +3,10 @@
 // load it through the writer and the record interpreter.
 #include <QBuffer>
 #include <QFile>
+#include <QtEndian>
 
 #include "main/exchange/ascii_project.h"
+#include "main/exchange/tests/attached_files.h"
 #include "main/project/tests/project_fixture.h"
 #include "platform/shr/settings.h"
 
@@ -165,6 +167,87 @@ protected:
         ASSERT_TRUE(WriteProjectLabel(label));
         store.SchematicCategories[0] = {QStringLiteral("Wires"), 0, 0, {}};
         store.LayoutCategories[1] = {QStringLiteral("Top, copper"), 33, 0, {}};
+    }
+
+    // A named file of an object (owner 0: of the database) with these bytes and status word.
+    static void attach(int32_t owner, const char* name, const QByteArray& bytes, int32_t status = 0) {
+        const int32_t file = owner ? FO_CreateFile(owner, 0, name) : F_CreateFile(0, name);
+        ASSERT_GT(file, 0) << name;
+        const int32_t written = owner ? FO_Write(owner, file, bytes.constData(), int32_t(bytes.size()))
+                                      : F_Write(file, bytes.constData(), int32_t(bytes.size()));
+        ASSERT_EQ(written, bytes.size()) << name;
+        const int32_t map = owner ? O_GetFileMap(owner) : DB_FileMap();
+        O_Mask(OM_Object(map, file), status, -1);
+    }
+
+    // The thermal record of a part (40 bytes) and of a layout component (76 bytes), field by field as the
+    // kernel's layout of named files gives them.
+    static QByteArray partThermalRecord(uint8_t package, double minW, double maxW, double rjc, double rca) {
+        QByteArray b(40, '\0');
+        qToLittleEndian<int32_t>(3, b.data());
+        b[4] = char(package);
+        const double values[] = {minW, maxW, rjc, rca};
+        for (int k = 0; k < 4; ++k) qToLittleEndian<double>(values[k], b.data() + 8 + 8 * k);
+        return b;
+    }
+    static QByteArray componentThermalRecord(int32_t package, double maxW, int16_t duty, double fanSpeed) {
+        QByteArray b(76, '\0');
+        qToLittleEndian<int32_t>(3, b.data());
+        qToLittleEndian<int32_t>(package, b.data() + 8);
+        const double values[] = {0.05, maxW, 41.5, 120.25};
+        for (int k = 0; k < 4; ++k) qToLittleEndian<double>(values[k], b.data() + 12 + 8 * k);
+        qToLittleEndian<int16_t>(duty, b.data() + 44);
+        qToLittleEndian<double>(fanSpeed, b.data() + 48);
+        qToLittleEndian<double>(2.5, b.data() + 56);
+        b[72] = 1;
+        return b;
+    }
+
+    // Circuit 99 gets a net with the id of a net of circuit 1 (once).
+    static void AddNetOfTheSameId() {
+        ASSERT_EQ(DB_SetCurHier(99), 99);
+        if (N_Net(11) == 0) {
+            ASSERT_EQ(N_CreateNet(11, 0, "VCC"), 11);
+        }
+        ASSERT_EQ(DB_SetCurHier(1), 1);
+        ASSERT_EQ(DB_SetCurPage(1), 1);
+    }
+
+    // Named files on every kind of object that has them, in both circuits of BuildDesign (a net of the same
+    // id in each), on the database (beside its label, here with a password) and, with large, one file of many
+    // records: empty, binary, a name with a comma and a double quote, status words.
+    void AttachFiles(bool large = false) {
+        QByteArray bridges = QByteArray("ADC_BRIDGE#TTL DAC_BRIDGE#TTL ");
+        attach(0, "!SINSERTBRG", bridges);
+        QByteArray analysis(52, '\0');
+        qToLittleEndian<double>(1e-6, analysis.data() + 20);
+        attach(OM_Object(DB_HierarchyMap(), 1), "!SANTN", analysis);
+        attach(OM_Object(DB_HierarchyMap(), 1), "TN!SRPRN", QByteArray(31, 'v'), 6 | 128);
+        QByteArray every(256, '\0');
+        for (int k = 0; k < 256; ++k) every[k] = char(k);
+        attach(S_Symbol(7), "SYMBOL DATA", every);
+        attach(D_Device(4), "$PART_THERMO", partThermalRecord(39, 0.1, 1.5, 40.0, 150.0));
+        ASSERT_EQ(DB_SetCurHier(1), 1);
+        attach(N_Net(12), "#EMANP0112", QByteArray(52, '\x7f'));
+        attach(C_Component(31), "!SEX", QByteArray("R1 1 2 1k"));
+        attach(C_Component(31), "Odd \"name\", 2", QByteArray("\r\n,\"\0", 5), 1);
+        attach(L_Component(41), "$PART_THERMO_LC", componentThermalRecord(39, 2.5, 50, 1.75));
+        if (large) {
+            QByteArray big(70001, '\0');
+            for (int k = 0; k < big.size(); ++k) big[k] = char((k * 7919) >> 3);
+            attach(L_Component(41), "BIG", big);
+        }
+        AddNetOfTheSameId();
+        ASSERT_EQ(DB_SetCurHier(99), 99);
+        attach(N_Net(11), "#EMANP9911", QByteArray(52, '\x01'));
+        attach(OM_Object(DB_HierarchyMap(), 99), "MIXSIM_HIERMAP", QByteArray());
+        ASSERT_EQ(DB_SetCurHier(1), 1);
+        ASSERT_EQ(DB_SetCurPage(1), 1);
+        ProjectLabel label;
+        ReadProjectLabel(label);
+        label.PasswordFlag = -1;
+        SetLabelPassword(label, QStringLiteral("Geheim"));
+        ASSERT_TRUE(WriteProjectLabel(label));
     }
 
     SettingsStore store;

@@ -402,6 +402,7 @@ TEST_F(ExchangeTest, RefusalsTheFileAloneDecidesLeaveTheOpenProjectOpen) {
 // field added, its last field taken away, or its second field no number.
 TEST_F(ExchangeTest, TheChecksBeforeTheOpenDesignIsFreedRefuseWhatTheLoadRefusesAlike) {
     BuildDesign();
+    AttachFiles();
     const QString a = path(QStringLiteral("A.OPA")), named = path(QStringLiteral("Changed.OPA"));
     ASSERT_EQ(save(a), 0);
     const QList<QByteArray> lines = readAll(a).split('\n');
@@ -770,6 +771,162 @@ TEST_F(ExchangeTest, AFailedLoadBringsTheKeptDesignBackWholeFromDiskOrMemory) {
     ASSERT_TRUE(model->CreateEmptyProject());
     EXPECT_FALSE(kept.KeepAsItsFile(path(QStringLiteral("none.OPB"))));
     EXPECT_FALSE(kept.KeptAsFile());
+}
+
+// Every named file of the design's objects (the thermal records of a part and a layout component, SPICE
+// records of circuits and components, EM records of nets of the same id in two circuits, the database's own
+// records, an empty file, one of many records) comes back from a save and a load into a fresh project under
+// its owner, id, name and status word, byte for byte. The label's password never goes into the file. What
+// comes before the end record is what the file held without them: a reader that stops there reads the
+// design as before.
+TEST_F(ExchangeTest, AttachedFilesComeBackByteForByteAfterTheEndRecord) {
+    BuildDesign();
+    AddNetOfTheSameId();
+    const QString plain = path(QStringLiteral("Plain.OPA")), a = path(QStringLiteral("A.OPA")),
+                  a2 = path(QStringLiteral("A2.OPA"));
+    ASSERT_EQ(save(plain), 0);
+    AttachFiles(true);
+    const std::map<std::string, QByteArray> files = AttachedFileContents();
+    // A read position is its file's user's: the save gives it back.
+    const int32_t lc = L_Component(41), thermo = OM_FindName(O_GetFileMap(lc), "$PART_THERMO_LC");
+    ASSERT_EQ(FO_Seek(lc, thermo, 8, 0), 8);
+    ASSERT_EQ(save(a), 0);
+    int32_t package = 0;
+    ASSERT_EQ(FO_Read(lc, thermo, &package, 4), 4);
+    EXPECT_EQ(package, 39);
+
+    const QByteArray text = readAll(a);
+    const qsizetype end = text.indexOf("\r\n9999,End\r\n") + 12;
+    ASSERT_GT(end, 12);
+    EXPECT_EQ(text.left(end), readAll(plain));
+    // One 9000 record a file, a 9001 record for each 512 bytes begun; the count at the end.
+    qsizetype records = 0;
+    for (const auto& [key, bytes] : files) records += (bytes.size() + 511) / 512;
+    EXPECT_TRUE(text.endsWith("\r\n9009, " + QByteArray::number(qsizetype(files.size())) + "\r\n"))
+        << text.right(40).constData();
+    EXPECT_EQ(text.count("\r\n9000,"), qsizetype(files.size()));
+    EXPECT_EQ(text.count("\r\n9001,"), records);
+    const QList<QByteArray> expected = {
+        "9000, 3, 0, 4, 1, 0,\"$PART_THERMO\", 40\r\n9001," +
+            partThermalRecord(39, 0.1, 1.5, 40.0, 150.0).toHex().toUpper() + "\r\n",
+        "9000, 6, 1, 41, 1, 0,\"$PART_THERMO_LC\", 76\r\n9001," +
+            componentThermalRecord(39, 2.5, 50, 1.75).toHex().toUpper() + "\r\n",
+        "9000, 5, 1, 31, 2, 1,\"Odd \"\"name\"\", 2\", 5\r\n9001,0D0A2C2200\r\n",
+        "9000, 1, 1, 1, 2, 134,\"TN!SRPRN\", 31\r\n",
+        "9000, 4, 99, 11, 1, 0,\"#EMANP9911\", 52\r\n",
+        "9000, 1, 99, 99, 1, 0,\"MIXSIM_HIERMAP\", 0\r\n9000,",
+        "9000, 6, 1, 41, 2, 0,\"BIG\", 70001\r\n9001,",
+    };
+    for (const QByteArray& lines : expected) EXPECT_TRUE(text.contains(lines)) << lines.constData();
+    EXPECT_FALSE(text.contains("DBLABEL"));
+    EXPECT_FALSE(text.contains("Geheim"));
+
+    // Into a fresh project: every file as it was, the label without password, the circuit and page current
+    // at the end as a file without attached files leaves them.
+    ASSERT_EQ(load(readAll(plain)), 0);
+    const int32_t hier = DB_CurHier(), page = DB_CurPage();
+    DB_DiscardDataBase();
+    ASSERT_TRUE(model->CreateEmptyProject());
+    ASSERT_EQ(load(text), 0);
+    EXPECT_EQ(AttachedFileDifferences(files, AttachedFileContents()), "");
+    EXPECT_EQ(DB_CurHier(), hier);
+    EXPECT_EQ(DB_CurPage(), page);
+    ProjectLabel label;
+    ReadProjectLabel(label);
+    EXPECT_EQ(label.PasswordFlag, 0);
+    EXPECT_EQ(label.Revision, FixedText(QStringLiteral("Rev B"), 25));
+    // The header's circuit and page made current, as the load window does.
+    ASSERT_EQ(DB_SetCurHier(reader->RestoreHierId), 1);
+    ASSERT_EQ(DB_SetCurPage(reader->RestorePageId), 1);
+    ASSERT_EQ(save(a2), 0);
+    EXPECT_TRUE(readAll(a2) == text);
+}
+
+// After the end record only attached files are read: any other line there is left unread as before, and a
+// file of another release's reader that stops at the end record reads the design alike. Attached files
+// that were cut, changed or belong to nothing the design holds are refused with their line, by the checks
+// before the open design is freed as by the load itself.
+TEST_F(ExchangeTest, DamagedAttachedFilesAreRefusedWithTheirLine) {
+    BuildDesign();
+    AttachFiles();
+    const QString a = path(QStringLiteral("A.OPA")), named = path(QStringLiteral("Damaged.OPA"));
+    ASSERT_EQ(save(a), 0);
+    const QByteArray good = readAll(a);
+    for (const QByteArray& after : {QByteArray("Notes, after the end\r\n"), QByteArray("\r\n   \r\n")}) {
+        SCOPED_TRACE(after.constData());
+        const QByteArray plain = good.left(good.indexOf("\r\n9999,End\r\n") + 12);
+        for (const QByteArray& file : {plain + after, good + after}) {
+            writeFile(named, file);
+            EXPECT_EQ(loadChecked(named), 0);
+            EXPECT_EQ(load(file), 0);
+        }
+    }
+
+    QList<QByteArray> lines = good.split('\n');
+    lines.removeLast();  // after the last line end
+    auto lineOf = [&](const QByteArray& start) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(start)) return i;
+        return -1;
+    };
+    auto changed = [&](int at, const QList<QByteArray>& with) {
+        QList<QByteArray> l = lines;
+        l.remove(at);
+        for (qsizetype k = 0; k < with.size(); ++k) l.insert(at + k, with[k] + '\r');
+        return l.join('\n') + '\n';
+    };
+    const int part = lineOf("9000, 3, 0, 4,"), count = lineOf("9009,"), first = lineOf("9000,");
+    ASSERT_GT(first, lineOf("9999,End"));
+    ASSERT_GT(part, first);
+    const QByteArray bytes = lines[part + 1].trimmed();
+    ASSERT_TRUE(bytes.startsWith("9001,"));
+    const struct {
+        const char* what;
+        QByteArray file;
+        int line;  // the line the message names
+        const char* kind;
+    } table[] = {
+        {"bytes missing from a file", changed(part + 1, {}), part + 2, "Invalid record"},
+        {"more bytes than its length", changed(part + 1, {bytes + "00"}), part + 2, "Invalid record"},
+        {"a digit that is no hexadecimal digit", changed(part + 1, {"9001,G" + bytes.mid(6)}), part + 2,
+         "Invalid record"},
+        {"an odd count of digits", changed(part + 1, {bytes.chopped(1)}), part + 2, "Invalid record"},
+        {"a part the design lacks", changed(part, {"9000, 3, 0, 77, 1, 0,\"$PART_THERMO\", 40"}), part + 1,
+         "Invalid record"},
+        {"a length beyond any named file", changed(part, {"9000, 3, 0, 4, 1, 0,\"$PART_THERMO\", 16777217"}),
+         part + 1, "Invalid record"},
+        {"the database's label", changed(first, {"9000, 0, 0, 0, 9, 0,\"DBLABEL\", 0", lines[first]}),
+         first + 1, "Invalid record"},
+        {"a record of the design among the attached files", changed(part, {"1400, 9, 0, 0, 0", lines[part]}),
+         part + 1, "Incorrect record sequence"},
+        {"a whole file left out", changed(part, {}).replace(bytes + "\r\n", ""), count - 1, "Invalid record"},
+        {"no end of the attached files", changed(count, {}), count + 1, "Invalid record"},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.what);
+        writeFile(named, t.file);
+        DB_DiscardDataBase();
+        ASSERT_TRUE(model->CreateEmptyProject());
+        const int32_t open = DB_DataBase();
+        platform.script().clearScript();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        const size_t earlier = platform.script().record().size();
+        EXPECT_EQ(loadChecked(named), 1);
+        EXPECT_EQ(DB_DataBase(), open);
+        ASSERT_EQ(platform.script().record().size(), earlier + 1);
+        const ui::Shown checkedShown = platform.script().record().back();
+
+        platform.script().clearScript();
+        platform.script().onMessageBox(ui::containing(QStringLiteral("ASCII load error: ")));
+        const size_t before = platform.script().record().size();
+        EXPECT_EQ(load(t.file), 1);
+        ASSERT_EQ(platform.script().record().size(), before + 1);
+        const ui::Shown& shown = platform.script().record().back();
+        EXPECT_EQ(checkedShown.title, shown.title);
+        EXPECT_EQ(checkedShown.text, named + QStringLiteral("\r\n") + shown.text);
+        EXPECT_TRUE(shown.title.endsWith(QString::fromLatin1(t.kind))) << shown.title.toStdString();
+        EXPECT_TRUE(shown.text.startsWith(QStringLiteral("%1: ").arg(t.line))) << shown.text.toStdString();
+    }
 }
 
 TEST_F(ExchangeTest, CancelDuringALargeLoadIsSeenBeforeTheNextLine) {
