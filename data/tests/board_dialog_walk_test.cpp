@@ -131,7 +131,9 @@ protected:
                         }
                         if (pass == 2) entered = enterAndLeaveOnEveryPage(d);
                         script.setLenient(true);
-                        if (c.accepts) EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                        if (c.accepts) {
+                            EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                        }
                         if (d.isVisible()) cancelWindow(d);
                         script.setLenient(false);
                     });

@@ -248,7 +248,9 @@ void SpiceDialogWalk::walk(const char* circuit) {
                     cancelWindow(d);
                 } else {
                     if (pass == 2) entered = enterAndLeaveOnEveryPage(d);
-                    if (c.accepts) EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                    if (c.accepts) {
+                        EXPECT_TRUE(acceptWindow(d)) << "no Accept in " << c.form;
+                    }
                     // An Accept that keeps the window (nothing to do yet) and a window without one: Close.
                     if (d.isVisible()) cancelWindow(d);
                 }
