@@ -1,6 +1,8 @@
 // frmSimAnalysis on a fake simulator window: tree, pages, pick flags, value checks, buttons and runs.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -851,4 +853,50 @@ TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
     int key = 13;
     emit g.CellKeyPress(key, 1, 5);
     EXPECT_EQ(key, 0);
+}
+
+// A function library whose resistor has a parameter named "T€–" in the code page's bytes: the DC sweep (both
+// components), parameter and Monte Carlo pages list it, and the picked parameter is named in those letters.
+// (The pages showed the control characters U+0080 and U+0096.)
+TEST_F(AnalysisWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
+    QFile standard(QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB/STANDARD.SFL"));
+    ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
+    QByteArray sfl = standard.readAll();
+    const QByteArray resistor = "Param1=R|1k|Ohm|Resistance|number|sens";
+    ASSERT_TRUE(sfl.contains(resistor));
+    sfl.replace(resistor, resistor + "\r\nParam2=T\x80\x96|0||Temperature coefficient|number|");
+    QDir(jobs.path()).mkpath(QStringLiteral("lib"));
+    QFile custom(jobs.filePath(QStringLiteral("lib/STANDARD.SFL")));
+    ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+    custom.write(sfl);
+    custom.close();
+    mm::setFunctionFolder(jobs.filePath(QStringLiteral("lib")).toStdString());
+    build(dividerCircuit());
+    const QString name = QStringLiteral("T\u20AC\u2013");
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    pick(AnalysisPick::DcSweep, 1);  // R1
+    ASSERT_EQ(g.ListItemCount(18), 2);
+    EXPECT_EQ(g.ListItemText(18, 1).trimmed(), name);
+    g.setListIndex(18, 1);
+    EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
+    tick(f, 8, true);
+    pick(AnalysisPick::DcSweep, 2);  // R2 as component 2
+    f.cmdComp2->click();
+    ASSERT_EQ(g.ListItemCount(21), 2);
+    EXPECT_EQ(g.ListItemText(21, 1).trimmed(), name);
+    f.SelectNode(QStringLiteral("PARAMS"));
+    pick(AnalysisPick::ParamSweep, 1);
+    ASSERT_EQ(g.ListItemCount(13), 2);
+    EXPECT_EQ(g.ListItemText(13, 1).trimmed(), name);
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);
+    ASSERT_EQ(g.ListItemCount(8), 2);
+    EXPECT_EQ(g.ListItemText(8, 1).trimmed(), name);
+    g.setListIndex(8, 1);
+    EXPECT_EQ(g.TextMatrix(2, 1).trimmed(), name);
+    // The DC page built again: the engine's name of the picked parameter.
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
 }
