@@ -881,6 +881,10 @@ TEST_F(AnalysisWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
     EXPECT_EQ(g.ListItemText(18, 1).trimmed(), name);
     g.setListIndex(18, 1);
     EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
+    // The page built again: the engine's name of the picked parameter.
+    f.SelectNode(QStringLiteral("GENRAL"));
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
     tick(f, 8, true);
     pick(AnalysisPick::DcSweep, 2);  // R2 as component 2
     f.cmdComp2->click();
@@ -896,7 +900,4 @@ TEST_F(AnalysisWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
     EXPECT_EQ(g.ListItemText(8, 1).trimmed(), name);
     g.setListIndex(8, 1);
     EXPECT_EQ(g.TextMatrix(2, 1).trimmed(), name);
-    // The DC page built again: the engine's name of the picked parameter.
-    f.SelectNode(QStringLiteral("DCSWEP"));
-    EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
 }
