@@ -855,24 +855,32 @@ TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
     EXPECT_EQ(key, 0);
 }
 
-// A function library whose resistor has a parameter named "T€–" in the code page's bytes: the DC sweep (both
-// components), parameter and Monte Carlo pages list it, and the picked parameter is named in those letters.
-// (The pages showed the control characters U+0080 and U+0096.)
-TEST_F(AnalysisWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
-    QFile standard(QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB/STANDARD.SFL"));
-    ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
-    QByteArray sfl = standard.readAll();
-    const QByteArray resistor = "Param1=R|1k|Ohm|Resistance|number|sens";
-    ASSERT_TRUE(sfl.contains(resistor));
-    sfl.replace(resistor, resistor + "\r\nParam2=T\x80\x96|0||Temperature coefficient|number|");
-    QDir(jobs.path()).mkpath(QStringLiteral("lib"));
-    QFile custom(jobs.filePath(QStringLiteral("lib/STANDARD.SFL")));
-    ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
-    custom.write(sfl);
-    custom.close();
-    mm::setFunctionFolder(jobs.filePath(QStringLiteral("lib")).toStdString());
-    build(dividerCircuit());
+// A function library whose resistor has a second parameter named "T€–" in the code page's bytes, the design
+// built again on it.
+class EightBitParameterWindow : public AnalysisWindow {
+protected:
+    void SetUp() override {
+        AnalysisWindow::SetUp();
+        QFile standard(QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB/STANDARD.SFL"));
+        ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
+        QByteArray sfl = standard.readAll();
+        const QByteArray resistor = "Param1=R|1k|Ohm|Resistance|number|sens";
+        ASSERT_TRUE(sfl.contains(resistor));
+        sfl.replace(resistor, resistor + "\r\nParam2=T\x80\x96|0||Temperature coefficient|number|");
+        QDir(jobs.path()).mkpath(QStringLiteral("lib"));
+        QFile custom(jobs.filePath(QStringLiteral("lib/STANDARD.SFL")));
+        ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+        custom.write(sfl);
+        custom.close();
+        mm::setFunctionFolder(jobs.filePath(QStringLiteral("lib")).toStdString());
+        build(dividerCircuit());
+    }
     const QString name = QStringLiteral("T\u20AC\u2013");
+};
+
+// The DC sweep page lists the parameter and names the picked one in its letters, from the list and, once a
+// sweep of it has run, as the engine names it. (The page showed the control characters U+0080 and U+0096.)
+TEST_F(EightBitParameterWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
     frmSimAnalysis& f = open();
     forms::O2kGrid& g = *f.ogrdAnalysis;
     f.SelectNode(QStringLiteral("DCSWEP"));
@@ -881,10 +889,26 @@ TEST_F(AnalysisWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
     EXPECT_EQ(g.ListItemText(18, 1).trimmed(), name);
     g.setListIndex(18, 1);
     EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
-    // The page built again: the engine's name of the picked parameter.
-    f.SelectNode(QStringLiteral("GENRAL"));
+    // A DC sweep of it run from the window; opened again, the page names the parameter as the engine does.
+    probe(0x4080, "OUT");
+    f.SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(f, row, row == 4);
+    ASSERT_EQ(f.records.SimOption.analysisMask, BitDCSweep);
+    f.cmdStart->click();
+    ASSERT_EQ(FindAnalysisWindow(window), nullptr);
+    frmSimAnalysis& again = open();
+    forms::O2kGrid& h = *again.ogrdAnalysis;
+    again.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(h.TextMatrix(3, 1).trimmed(), name);
+}
+
+// The same library: the second DC component, the parameter and the Monte Carlo pages list the parameter in
+// its letters too.
+TEST_F(EightBitParameterWindow, ParameterNamesOfTheLibraryShowInTheirOwnLettersOnEveryPage) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
     f.SelectNode(QStringLiteral("DCSWEP"));
-    EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
+    pick(AnalysisPick::DcSweep, 1);  // R1
     tick(f, 8, true);
     pick(AnalysisPick::DcSweep, 2);  // R2 as component 2
     f.cmdComp2->click();
