@@ -81,14 +81,16 @@ public:
     }
     void drawTestPointFrames() override { events << QStringLiteral("frames"); }
     void showProgressBand(bool on) override { events << QStringLiteral("band %1").arg(on ? 1 : 0); }
-    void drawProgressBar(const QString&, int percent) override {
+    void drawProgressBar(const QString& text, int percent) override {
         events << QStringLiteral("bar %1").arg(percent);
+        progressText = text;
         // What the window's query-unload answers at this moment: a close asked now is refused.
         closeRefusedDuringProgress = closeRefusedDuringProgress && module_.AnalysesRunning;
         ++progressCalls;
     }
     bool closeRefusedDuringProgress = true;
     int progressCalls = 0;
+    QString progressText;  // of the last progress call
     const SimHooks* hookTable() const override { return withHooks ? &hooks_ : nullptr; }
 
 private:

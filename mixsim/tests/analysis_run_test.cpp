@@ -9,6 +9,7 @@
 #include "mixsim/analysis/analysis_records.h"
 #include "mixsim/analysis/analysis_run.h"
 #include "mixsim/tests/analysis_fixture.h"
+#include "platform/shr/localisation.h"
 #include "platform/shr/waveform.h"
 #include "platform/testkit/planted.h"
 
@@ -452,6 +453,33 @@ TEST_F(AnalysisRun, ProgressBarClearsWhenThePercentFalls) {
     runner.SimProgressCallback("a", 100);
     EXPECT_EQ(window.events, (QStringList{QStringLiteral("bar 40"), QStringLiteral("bar -1"),
                                           QStringLiteral("bar 20"), QStringLiteral("bar 100")}));
+}
+
+// The viewer's set name goes out in the code page's bytes, the analysis named by the localisation table
+// ("TD–Simulation Ä€"); the engine's progress text comes in so ("Stufe–2 €"). (The name went out in UTF-8,
+// the text came in read as UTF-8.)
+TEST_F(AnalysisRun, TheSetNameGoesOutAndTheProgressTextComesInInTheCodePage) {
+    const QString table = jobs.filePath(QStringLiteral("O2KLOCAL.TXT"));
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("O2KLOCAL 1\n17207\tTD\u2013Simulation \u00C4\u20AC\n").toUtf8());
+    f.close();
+    ASSERT_EQ(shr::L32_Object_Create(table.toStdString()), 0);
+    struct Unload {
+        ~Unload() { shr::L32_Object_Delete(); }
+    } unload;
+    build(rcCircuit());
+    probe(0x4080, "OUT");
+    run(BitTransient, [](AnalysisRecords& r) { transient(r, 10e-6f, 1e-3f); });
+    auto set = shr::WaveformData::lastPublished();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->dataSetName.rfind("MMS_TD\x96Simulation \xC4\x80 ", 0), 0u) << set->dataSetName;
+    runner.LastPercent() = 0;
+    runner.SimProgressCallback(
+        "Stufe\x96"
+        "2 \x80",
+        50);
+    EXPECT_EQ(window.progressText, QStringLiteral("Stufe\u20132 \u20AC"));
 }
 
 TEST(AnalysisNames, MakeMmsNameTrimsTheAnalysisName) {

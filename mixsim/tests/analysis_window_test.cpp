@@ -1,6 +1,8 @@
 // frmSimAnalysis on a fake simulator window: tree, pages, pick flags, value checks, buttons and runs.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -851,4 +853,75 @@ TEST_F(AnalysisWindow, SweepRangeKeepsTheSweepModeRowConsistent) {
     int key = 13;
     emit g.CellKeyPress(key, 1, 5);
     EXPECT_EQ(key, 0);
+}
+
+// A function library whose resistor has a second parameter named "T€–" in the code page's bytes, the design
+// built again on it.
+class EightBitParameterWindow : public AnalysisWindow {
+protected:
+    void SetUp() override {
+        AnalysisWindow::SetUp();
+        QFile standard(QStringLiteral(OXL_SOURCE_DIR "/data/template/LIB/STANDARD.SFL"));
+        ASSERT_TRUE(standard.open(QIODevice::ReadOnly));
+        QByteArray sfl = standard.readAll();
+        const QByteArray resistor = "Param1=R|1k|Ohm|Resistance|number|sens";
+        ASSERT_TRUE(sfl.contains(resistor));
+        sfl.replace(resistor, resistor + "\r\nParam2=T\x80\x96|0||Temperature coefficient|number|");
+        QDir(jobs.path()).mkpath(QStringLiteral("lib"));
+        QFile custom(jobs.filePath(QStringLiteral("lib/STANDARD.SFL")));
+        ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+        custom.write(sfl);
+        custom.close();
+        mm::setFunctionFolder(jobs.filePath(QStringLiteral("lib")).toStdString());
+        build(dividerCircuit());
+    }
+    const QString name = QStringLiteral("T\u20AC\u2013");
+};
+
+// The DC sweep page lists the parameter and names the picked one in its letters, from the list and, once a
+// sweep of it has run, as the engine names it. (The page showed the control characters U+0080 and U+0096.)
+TEST_F(EightBitParameterWindow, ParameterNamesOfTheLibraryShowInTheirOwnLetters) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    pick(AnalysisPick::DcSweep, 1);  // R1
+    ASSERT_EQ(g.ListItemCount(18), 2);
+    EXPECT_EQ(g.ListItemText(18, 1).trimmed(), name);
+    g.setListIndex(18, 1);
+    EXPECT_EQ(g.TextMatrix(3, 1).trimmed(), name);
+    // A DC sweep of it run from the window; opened again, the page names the parameter as the engine does.
+    probe(0x4080, "OUT");
+    f.SelectNode(QStringLiteral("ANLYIS"));
+    for (int row = 0; row < 8; ++row) tick(f, row, row == 4);
+    ASSERT_EQ(f.records.SimOption.analysisMask, BitDCSweep);
+    f.cmdStart->click();
+    ASSERT_EQ(FindAnalysisWindow(window), nullptr);
+    frmSimAnalysis& again = open();
+    forms::O2kGrid& h = *again.ogrdAnalysis;
+    again.SelectNode(QStringLiteral("DCSWEP"));
+    EXPECT_EQ(h.TextMatrix(3, 1).trimmed(), name);
+}
+
+// The same library: the second DC component, the parameter and the Monte Carlo pages list the parameter in
+// its letters too.
+TEST_F(EightBitParameterWindow, ParameterNamesOfTheLibraryShowInTheirOwnLettersOnEveryPage) {
+    frmSimAnalysis& f = open();
+    forms::O2kGrid& g = *f.ogrdAnalysis;
+    f.SelectNode(QStringLiteral("DCSWEP"));
+    pick(AnalysisPick::DcSweep, 1);  // R1
+    tick(f, 8, true);
+    pick(AnalysisPick::DcSweep, 2);  // R2 as component 2
+    f.cmdComp2->click();
+    ASSERT_EQ(g.ListItemCount(21), 2);
+    EXPECT_EQ(g.ListItemText(21, 1).trimmed(), name);
+    f.SelectNode(QStringLiteral("PARAMS"));
+    pick(AnalysisPick::ParamSweep, 1);
+    ASSERT_EQ(g.ListItemCount(13), 2);
+    EXPECT_EQ(g.ListItemText(13, 1).trimmed(), name);
+    f.SelectNode(QStringLiteral("MNTCLO"));
+    pick(AnalysisPick::MonteCarlo, 2);
+    ASSERT_EQ(g.ListItemCount(8), 2);
+    EXPECT_EQ(g.ListItemText(8, 1).trimmed(), name);
+    g.setListIndex(8, 1);
+    EXPECT_EQ(g.TextMatrix(2, 1).trimmed(), name);
 }

@@ -143,6 +143,22 @@ TEST_F(PreprocessTest, ASymbolWithoutFunctionShowsTheReasons) {
     EXPECT_EQ(form->cboAnalog->count(), 0);
 }
 
+// A component the kernel names "Q€Ÿ" in its 8-bit letters, without a simulation function: the result window
+// names it in those letters. (It showed the control characters U+0080 and U+009F.)
+TEST_F(PreprocessTest, TheReasonsNameComponentsInTheirOwnLetters) {
+    newDesign();
+    comp("V1", -10, {{"P", "IN"}, {"N", "SPL0"}});
+    comp("R1", -1, {{"A", "IN"}, {"B", "SPL0"}});
+    comp("Q\x80\x9F", 0, {{"A", "IN"}, {"B", "SPL0"}});
+    bool accepted = true;
+    SIMPREPROCES* form = runWindow(accepted);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(accepted);
+    const QStringList rows = gridRows(form->orgdPrimlist);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Q\u20AC\u0178: no simulation function")))
+        << rows.join(u'|').toStdString();
+}
+
 // The page the window's start leaves waiting is drawn while the engine parses the circuit, the kernel on the
 // user's circuit then; once more at the end, when the window has it still waiting (the engine never got the
 // circuit). The flat circuit is current again for the rest of the preprocess.

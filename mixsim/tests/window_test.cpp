@@ -2994,5 +2994,54 @@ TEST_F(SimWindowTest, EscFromAToolBarBoxCancelsAPointerOperation) {
     close();
 }
 
+// The multimeter on a net the kernel names "AUS–Ä€" in its 8-bit letters: the meter names the net in those
+// letters. (It showed the control characters U+0096 and U+0080.)
+TEST_F(SimWindowTest, TheMultimeterNamesANetInItsOwnLetters) {
+    start();
+    const std::string aus = "AUS\x96\xC4\x80";
+    design({{"V1", -10, {{"VDC", "10"}, {"VAC", "1"}}, {{"P", "IN"}, {"N", "SPL0"}}},
+            {"R1", -1, {{"R", "1k"}}, {{"A", "IN"}, {"B", aus}}},
+            {"R2", -1, {{"R", "3k"}}, {{"A", aus}, {"B", "SPL0"}}}});
+    SIMMAIN* w = openPreprocessed();
+    ASSERT_NE(w, nullptr);
+    w->SelectFunctionTool(2);
+    w->menus.optionTools[3]->setChecked(true);
+    w->MenuClick(QStringLiteral("4003"));
+    ASSERT_EQ(mm::MM_BPSimulation(), 1);
+    w->module().BiasPointDone = true;
+    w->SelectFunctionTool(6);
+    w->SelectFunctionTool(2);
+    ASSERT_NE(meterWindow(), nullptr);
+    const std::pair<int32_t, int32_t> at = pin("R2", 1);
+    double px = 0, py = 0;
+    w->view.DesignToPixel(at.first, at.second, px, py);
+    const QPoint p(int(std::lround(px)), int(std::lround(py)));
+    QTest::mousePress(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    QTest::mouseRelease(w->ViewPicture, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_EQ(meterWindow()->placeText(), QStringLiteral("Net AUS\u2013\u00C4\u20AC"));
+    EXPECT_EQ(meterWindow()->valueText(), QStringLiteral("7.500 V"));
+    close();
+}
+
+// Shortcut letters of the code page's 0x80 ... 0x9F bytes typed on the view ("€", then "š"): the message
+// line shows them as typed ("š" as "Š") and a tool whose shortcut they are is selected. (They came as the
+// control characters U+0080 and U+009A.)
+TEST_F(SimWindowTest, ShortcutLettersOfTheCodePageAreReadAsTyped) {
+    SIMMAIN* w = startShown();
+    ASSERT_NE(w, nullptr);
+    w->ViewPicture->setFocus();
+    testkit::typeKeys(w->ViewPicture, QStringLiteral("*\u20AC"));
+    EXPECT_EQ(status(*w), QStringLiteral("Shortcut: \u20AC"));
+    testkit::typeKeys(w->ViewPicture, QStringLiteral("\u0161"));
+    EXPECT_EQ(status(*w), QStringLiteral("Shortcut: \u20AC\u0160"));
+    EXPECT_NE(w->menus.sets[size_t(w->CurrentMenuGroup)].ActiveTool, 2);
+    shared::FunctionToolRec& tool = w->menus.sets[size_t(w->CurrentMenuGroup)].Tools[2];
+    ASSERT_NE(tool.Shown, 0);
+    tool.KeyText = QStringLiteral("\u20AC\u0160");
+    testkit::typeKeys(w->ViewPicture, QStringLiteral("*\u20AC\u0161"));
+    EXPECT_EQ(w->menus.sets[size_t(w->CurrentMenuGroup)].ActiveTool, 2);
+    close();
+}
+
 }  // namespace
 }  // namespace oxl::mixsim::testing

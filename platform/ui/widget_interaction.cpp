@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <algorithm>
 
 namespace oxl::ui {
 
@@ -140,6 +141,24 @@ int messageBoxTitleRoom(const QString& title, const QFont& font) {
     return QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
 }
 
+// A capital's mark rises above the font's ascent ("Ü", "Ä", "É" by two pixels in DejaVu Sans at 9 points),
+// and some marks fall below its descent: a label as high as its lines cuts them off, and a label whose text
+// the mouse can select cuts them at its lines whatever room it has, so "TESTÜ" read as "TESTU". Such a label
+// gets the room they need above and below and draws its text plainly.
+void giveMarksRoom(QLabel& label, const QString& text) {
+    QString letters = text;
+    for (QChar& c : letters)
+        if (c.category() == QChar::Other_Control) c = u' ';
+    const QFontMetrics metrics(label.font());
+    const QRect ink = metrics.tightBoundingRect(letters);
+    const int above = std::max(0, -ink.top() - metrics.ascent());
+    const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+    if (above == 0 && below == 0) return;
+    label.setTextInteractionFlags(Qt::NoTextInteraction);
+    const QMargins m = label.contentsMargins();
+    label.setContentsMargins(m.left(), m.top() + above, m.right(), m.bottom() + below);
+}
+
 }  // namespace
 
 Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString& title) {
@@ -147,6 +166,7 @@ Answer WidgetInteraction::msgBox(const QString& prompt, int style, const QString
     QMessageBox box(iconOf(style), title, prompt, QMessageBox::NoButton, QApplication::activeWindow());
     // A prompt quotes names as "<name>": never read as markup, which would drop a name like <B> or <BIG>.
     box.setTextFormat(Qt::PlainText);
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) giveMarksRoom(*text, prompt);
     for (Answer a : buttonsOf(style)) box.addButton(standardButton(a));
     box.setDefaultButton(standardButton(defaultAnswerOf(style)));
     if ((style & 7) != mb::AbortRetryIgnore)
@@ -174,7 +194,10 @@ std::optional<QString> WidgetInteraction::inputBox(const QString& prompt, const 
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     // The prompt is shown as the text it is (see msgBox).
-    for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        giveMarksRoom(*label, label->text());
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
 }

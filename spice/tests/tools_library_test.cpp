@@ -239,5 +239,45 @@ TEST_F(ToolsLibraryTest, UpdatingASymbolsInstancesRenewsThemInEveryCircuit) {
     DB_SetCurHier(top);
 }
 
+// The symbol's node numbering texts are read in Windows-1252: beside node 1's "1" on pin 3 a later text
+// "…1" (byte 0x85 the ellipsis) on pin 1 numbers no node, so node 1 keeps pin 3. (Read as Latin-1 the byte
+// was a blank trimmed away and the text moved node 1 to pin 1.)
+TEST_F(ToolsLibraryTest, ANumberingTextIsReadInItsOwnLetters) {
+    QFile sbc(dir.filePath(QStringLiteral("sbk/AUDIO/OPAMP.SBC")));
+    ASSERT_TRUE(sbc.open(QIODevice::WriteOnly));
+    sbc.write(
+        ".SUBCKT OPAMP 1 2 3\r\n*Audio amplifier, 3\r\n*Node 1,IN\r\n*Node 2,OUT\r\n*Node 3,GND\r\n"
+        "R1 1 2 10K\r\n.ENDS\r\n");
+    sbc.close();
+    const int32_t symbol = build.symbol("NPN");
+    SpiceTagRec symbolTag;
+    symbolTag.Kind = QStringLiteral("X");
+    symbolTag.Code = QStringLiteral("ANY");
+    symbolTag.Source = QStringLiteral("library");
+    int32_t status = 1;
+    WriteSymbolSpiceTag(status, OwnerSymbol, symbol, symbolTag, {3, 1, 2}, 32);
+    ASSERT_EQ(status, 0);
+    const int32_t stray = I_MakeText(0, 0, 0, 0, 0,
+                                     "\x85"
+                                     "1",
+                                     kSpiceTextMask, 32, 0);
+    ASSERT_NE(stray, 0);
+    I_ChangeItemLink(stray, 1);
+    ASSERT_NE(OA_Add(S_SymbolItemArray(symbol), stray), 0);
+    const int32_t c = build.component("X1", "BC547", "NPN", 50 * kMm, 50 * kMm);
+    ASSERT_NE(C_ChangeCompDevice(c, partWithReference("AMPPART", "@OPAMP.AUDIO")), 0);
+    PartReferences parts;
+    KComponentRecord rec;
+    ASSERT_NE(C_ReadComponent(c, rec), 0);
+    ASSERT_TRUE(AdoptPartSubcircuitTag(c, parts.of(rec.partId), 32));
+    spicedata::SpiceDefinition def;
+    std::vector<spicedata::NodeDefinition> nodes;
+    ASSERT_EQ(spicedata::ReadComponentSpiceDef(c, def, nodes), 0);
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[1].Entry, 3);
+    EXPECT_EQ(nodes[2].Entry, 1);
+    EXPECT_EQ(nodes[3].Entry, 2);
+}
+
 }  // namespace
 }  // namespace oxl::spice::testing

@@ -3578,5 +3578,49 @@ TEST_F(ThermalWindowTest, ACloseDuringTheRunIsAnsweredWithTheBusyBox) {
     ASSERT_NE(window().moduleHost().moduleOf(QStringLiteral("O2KTHERM")), nullptr);
 }
 
+// Shortcut letters of the code page's 0x80 ... 0x9F bytes typed on the view ("€", then "š"): the status line
+// shows them as typed ("š" as "Š") and a tool whose shortcut they are is selected. (They came as the control
+// characters U+0080 and U+009A.)
+TEST_F(ThermalWindowTest, ShortcutLettersOfTheCodePageAreReadAsTyped) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const auto status = [&] { return w->staMessage->panel(QStringLiteral("MSG"))->Text().trimmed(); };
+    w->ViewPicture->setFocus();
+    testkit::typeKeys(w->ViewPicture, QStringLiteral("*\u20AC"));
+    EXPECT_EQ(status(), QStringLiteral("Shortcut: \u20AC"));
+    testkit::typeKeys(w->ViewPicture, QStringLiteral("\u0161"));
+    EXPECT_EQ(status(), QStringLiteral("Shortcut: \u20AC\u0160"));
+    const int before = w->CurrentTool();
+    shared::FunctionToolRec& label = w->Menus.sets[size_t(w->CurrentMenuRow)].Tools[6];
+    ASSERT_NE(label.Shown, 0);
+    ASSERT_NE(before, 6);
+    label.KeyText = QStringLiteral("\u20AC\u0160");
+    testkit::typeKeys(w->ViewPicture, QStringLiteral("*\u20AC\u0161"));
+    EXPECT_EQ(w->CurrentTool(), 6);
+}
+
+// A component named "IC–Ä€" in the kernel's 8-bit letters, pressed with the component tool: the parameters
+// dialog names it in those letters.
+TEST_F(ThermalWindowTest, TheComponentDialogNamesThePressedComponentInItsOwnLetters) {
+    start();
+    board();
+    ASSERT_NE(O_Rename(L_Component(u1), "IC\x96\xC4\x80"), 0);
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    forms::CommandBar& bar = *w->atvTherm;
+    QString caption;
+    script.onModalForm(QStringLiteral("frmCmpThmParams"), [&](QWidget& d) {
+        auto& f = dynamic_cast<frmCmpThmParams&>(d);
+        caption = f.caption();
+        QTest::mouseClick(f.cmdCancel, Qt::LeftButton);
+    });
+    bar.clickTool(*bar.findTool(QStringLiteral("3001")));
+    QTest::mouseClick(w->ViewPicture, Qt::LeftButton, {}, pixelOf(*w, 40 * kMm, 20 * kMm));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u' ').toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("IC\u2013\u00C4\u20AC(7400)"))) << caption.toStdString();
+}
+
 }  // namespace
 }  // namespace oxl::thermal::testing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -47,6 +48,52 @@ TEST(WidgetInteractionText, AnInputPromptThatLooksLikeMarkupIsShownAsItIs) {
         });
         EXPECT_FALSE(ui.inputBox(prompt, QStringLiteral("Oxlen 2000"), QString()).has_value());
         EXPECT_EQ(shown, prompt) << p;
+    }
+}
+
+// The dark pixels of the widget as it is painted.
+int darkPixels(QWidget& w) {
+    const QImage image = w.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+// The Exit question names a project "TESTÜ", and a password prompt one "ÄRGER-É": the marks of the capitals,
+// which rise above the font's ascent (two pixels in DejaVu Sans at 9 points), are painted, so the box has
+// more dark pixels than the same prompt with plain "U", "A" and "E". (The box cut them at its text's top
+// edge: a faint line the user read as "TESTU".)
+TEST(WidgetInteractionText, TheMarksOfCapitalLettersAreShownWhole) {
+    const struct {
+        bool input;
+        const char *marked, *plain;
+    } cases[] = {
+        {false, "Project: <TEST\u00DC> has changed.\r\nSave before Exit?",
+         "Project: <TESTU> has changed.\r\nSave before Exit?"},
+        {false, "\u00C4\u00D6\u00DC", "AOU"},
+        {true, "Password of project <\u00C4RGER-\u00C9>:", "Password of project <ARGER-E>:"},
+    };
+    for (const auto& c : cases) {
+        int dark[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            const QString prompt = QString::fromUtf8(k == 0 ? c.marked : c.plain);
+            WidgetInteraction ui;
+            QTimer::singleShot(0, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box) return;
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (label->text() == prompt) dark[k] = darkPixels(*label);
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            if (c.input)
+                ui.inputBox(prompt, QStringLiteral("Oxlen 2000"), QString());
+            else
+                ui.msgBox(prompt, mb::YesNoCancel | mb::Question | mb::SystemModal,
+                          QStringLiteral("Closing Oxlen 2000"));
+        }
+        EXPECT_GT(dark[1], 0) << c.plain;
+        EXPECT_GT(dark[0], dark[1]) << c.marked;
     }
 }
 

@@ -199,3 +199,35 @@ TEST_F(MixsimParams, SpiceDiodeModelFillsMatchingParameters) {
     EXPECT_EQ(desc, "Test diode");
     EXPECT_EQ(variant, "TEST");
 }
+
+// A library entry named "D#Ä€" and described "Diode – Ä€", as the set-up window hands its name over in the
+// code page's bytes: the entry is found, its values taken, and its description comes back in those bytes.
+// (The name was read as UTF-8 and found nothing; the description went out in UTF-8.)
+TEST_F(MixsimParams, ALibraryEntryIsNamedAndDescribedInTheCodePage) {
+    using namespace oxl::spicemodels;
+    Profiles tables;
+    int32_t status = 1;
+    ParseModelProfile(status, QString::fromStdString((kSource / "data/template/SYS/models.spc").string()),
+                      tables);
+    ASSERT_EQ(status, 0);
+    const int32_t row = FindModelKindRow(tables, "D", "", true);
+    ASSERT_GT(row, 0);
+    LibraryModel model;
+    model.Description = QStringLiteral("Diode \u2013 \u00C4\u20AC");
+    model.Model = ModelRecordOf(tables, row);
+    model.Rows = BuildModelRows(tables, model.Model);
+    ASSERT_TRUE(MatchModelValue(model.Rows, tables, "Saturation current", 0, 2.5e-9, kMarkAlwaysWrite));
+    QTemporaryDir dir;
+    const std::string library = dir.filePath("TEST.SPARAM").toStdString();
+    WriteLibraryModel(status, QString::fromStdString(library), QStringLiteral("D#\u00C4\u20AC"), model);
+    ASSERT_EQ(status, 0);
+
+    std::string description;
+    ASSERT_GT(start("D1", description), 0);
+    ASSERT_EQ(MM_Device("D#\xC4\x80", library, 5, 0), 1);
+    EXPECT_EQ(sample(0), "IS\t2.5e-09\tSaturation current [A]");
+    std::string desc, code, variant, fn;
+    ASSERT_EQ(MM_GetParamValues(desc, code, variant, fn, "D#\xC4\x80", library), 1);
+    EXPECT_EQ(desc, "Diode \x96 \xC4\x80");
+    EXPECT_EQ(variant, "\xC4\x80");
+}
