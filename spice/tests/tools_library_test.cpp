@@ -40,7 +40,10 @@ protected:
     static int32_t partWithReference(const char* name, const char* reference) {
         // Package, blank, then the fields: a description of several words, an empty index code, the
         // reference.
-        const std::string third = std::string("TO92 ") + "NPN general purpose\x80" + "\x80" + reference;
+        std::string third =
+            "TO92 NPN general purpose\x80"
+            "\x80";
+        third += reference;
         const int32_t part = D_CreateDevice(0, name, "Q", third.c_str());
         EXPECT_GT(part, 0);
         return part;
