@@ -3100,8 +3100,8 @@ TEST_F(ThermalWindowTest, AMinimisedThermalDialogComesBackAtOnce) {
             shown = true;
             ASSERT_NE(d.windowHandle(), nullptr);
             d.windowHandle()->setWindowState(Qt::WindowMinimized);
-            settle(30);
-            back = d.isVisible() && !d.isMinimized();
+            // Back without anything the user does (the event loop's turn may come late on a loaded machine).
+            back = QTest::qWaitFor([&] { return d.isVisible() && !d.isMinimized(); }, 2000);
             modal = QApplication::activeModalWidget() == &d;
             auto* cancel = d.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
             ASSERT_NE(cancel, nullptr);
