@@ -291,10 +291,8 @@ TEST_F(WindowManagerTest, MainAndModuleWindowsStandWhereTheirPlacementPutsThem) 
 }
 
 // The wire-list import's information box, dragged elsewhere and closed (by its Close button or by Escape),
-// comes back at the next report where the user left it, above the import's window.
-// Disabled: under openbox the box shown again is never mapped (no WM_STATE, though Qt has it visible), and
-// at its first show it stands below the import's window; its place kept is shown by a plain window.
-TEST_F(WindowManagerTest, DISABLED_TheImportsInformationBoxComesBackWhereTheUserLeftIt) {
+// comes back at the next report where the user left it, above the import's window (itself top-most).
+TEST_F(WindowManagerTest, TheImportsInformationBoxComesBackWhereTheUserLeftIt) {
     settings("0,0,0,0", "0,0,0,0");
     start();
     wireimport::WIMPMAIN* w = startImport();

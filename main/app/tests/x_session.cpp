@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 namespace oxl::main::testing {
@@ -143,7 +144,11 @@ QString XSession::run(const QString& program, const QStringList& args) const {
 }
 
 quint64 xWindowOf(const QWidget& window) {
-    return quint64(window.window()->winId());
+    // The window's platform window may be made anew (a changed stay-on-top hint), and the widget's own id
+    // is the one it had first.
+    const QWidget& w = *window.window();
+    if (const QWindow* handle = w.windowHandle()) return quint64(handle->winId());
+    return quint64(const_cast<QWidget&>(w).winId());
 }
 
 QString XSession::wmState(const QWidget& window) const {
