@@ -171,6 +171,16 @@ QStringList XSession::netWmState(const QWidget& window) const {
     return atoms;
 }
 
+QRect XSession::workArea() const {
+    const QString out =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const int eq = out.indexOf(u'=');
+    const QStringList v = eq < 0 ? QStringList() : out.mid(eq + 1).split(u',');
+    if (v.size() < 4) return {};
+    return QRect(v[0].trimmed().toInt(), v[1].trimmed().toInt(), v[2].trimmed().toInt(),
+                 v[3].trimmed().toInt());
+}
+
 QList<quint64> XSession::stacking() const {
     const QString out =
         run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
