@@ -307,6 +307,31 @@ TEST_F(WindowManagerTest, AModuleActivatedWhileMinimisedComesBackOnTop) {
         << "the module stands above the main window";
 }
 
+// The simulator's preprocess result, placed by sizes from the screen's corner, stands above the simulator
+// and off the middle of its view, where the page is drawn, with the simulator moved in whole onto the work
+// area.
+TEST_F(WindowManagerTest, TheSimulatorsPreprocessResultLeavesTheMiddleOfItsViewInSight) {
+    settings("0,0,0,0", "0,0,0,0");
+    start();
+    openBoardSample();
+    script.setLenient(true);  // whatever the simulator asks at its start takes the default button
+    ASSERT_TRUE(window().moduleHost().InitializeApp(QStringLiteral("O2KSIM"), 0));
+    script.setLenient(false);
+    settle();
+    const QPointer<QWidget> sim = moduleWindow("O2KSIM"), result = topLevelNamed("SIMPREPROCES");
+    ASSERT_NE(sim.data(), nullptr);
+    ASSERT_NE(result.data(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sim && result && managed(*sim) && managed(*result); }));
+    settle(300);
+    ASSERT_TRUE(sim && result) << "a window went away";
+    auto* view = sim->findChild<QWidget*>(QStringLiteral("ViewPicture"));
+    ASSERT_NE(view, nullptr);
+    const QPoint middle = x().clientArea(*sim).topLeft() + view->mapTo(sim.data(), view->rect().center());
+    EXPECT_FALSE(x().frame(*result).contains(middle))
+        << "result " << text(x().frame(*result)) << " middle " << middle.x() << "," << middle.y();
+    EXPECT_GT(stackIndex(*result), stackIndex(*sim));
+}
+
 // The main window with no stored placement stands at the work area's top left corner, the work area's
 // height tall (frame included); a module window (the SPICE editor's) opens right of it, as tall, moved in
 // as far as it must to stand whole on the work area (its least width is more than the room left).
