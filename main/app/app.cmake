@@ -87,4 +87,6 @@ if(TARGET oxlen_program_testkit AND TARGET spice_fixtures)
   oxl_use_pch(window_manager_tests)
   add_test(NAME window_manager_tests COMMAND window_manager_tests)
   set_tests_properties(window_manager_tests PROPERTIES TIMEOUT 600)
+  # The modules start on the shipped samples.
+  add_dependencies(window_manager_tests oxl_board_demo oxl_spice_demo)
 endif()

@@ -291,8 +291,13 @@ TEST_F(SampleSimulatorTest, ThePreprocessResultLeavesTheDrawnPageInSight) {
     for (int y = 0; y < page.height(); y += 2)
         for (int x = 0; x < page.width(); x += 2) drawn += (page.pixel(x, y) & 0xFFFFFF) != back;
     EXPECT_GT(drawn, 100);
-    const QPoint middle = w->ViewPicture->mapToGlobal(w->ViewPicture->rect().center());
-    EXPECT_FALSE(pre->frameGeometry().contains(middle));
+    // Beside the main window: on a screen too narrow for that the simulator stands whole on it, over the
+    // main window's place, and the result window over its middle (a desktop's screen is the window-manager
+    // tests' case).
+    if (w->frameGeometry().left() >= window().frameGeometry().right()) {
+        const QPoint middle = w->ViewPicture->mapToGlobal(w->ViewPicture->rect().center());
+        EXPECT_FALSE(pre->frameGeometry().contains(middle));
+    }
 }
 
 // The simulator on one circuit of the sample, opened from that circuit's task as the user opens it.

@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "platform/forms/controls.h"
@@ -82,12 +84,55 @@ WindowState FormBase::windowState() const {
     return WindowState::Normal;
 }
 
+namespace {
+// A shown window minimised by its code stays minimised until the window system has carried the minimise
+// out: a state it reports in between (a window manager taking the window in answers with the state from
+// before) is an old one, and believed it would have the window raised and activated, which shows it again.
+// Watched on the platform window, which hears every report (the widget hears only changes); gone once the
+// window system reports the window minimised, or once the program gives it another state.
+class MinimisePending : public QObject {
+public:
+    MinimisePending(QWidget& window, QWindow& handle) : QObject(&window), window_(window), handle_(&handle) {
+        setObjectName(name());
+        handle.installEventFilter(this);
+    }
+    ~MinimisePending() override {
+        if (handle_) handle_->removeEventFilter(this);
+    }
+    static QString name() { return QStringLiteral("oxlMinimisePending"); }
+    static void drop(QWidget& window) {
+        delete window.findChild<MinimisePending*>(name(), Qt::FindDirectChildrenOnly);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != handle_ || e->type() != QEvent::WindowStateChange) return false;
+        if (!window_.isMinimized() || handle_->windowStates().testFlag(Qt::WindowMinimized)) {
+            // Restored by the program meanwhile, or carried out: every later report is believed.
+            handle_->removeEventFilter(this);
+            deleteLater();
+            return false;
+        }
+        // Asked again; the widget keeps its state and hears nothing.
+        handle_->setWindowStates(window_.windowState());
+        return true;
+    }
+
+private:
+    QWidget& window_;
+    QPointer<QWindow> handle_;
+};
+}  // namespace
+
 void FormBase::setWindowState(WindowState state) {
     Qt::WindowStates s =
         self_.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
     if (state == WindowState::Minimised) s |= Qt::WindowMinimized;
     if (state == WindowState::Maximised) s |= Qt::WindowMaximized;
+    MinimisePending::drop(self_);
+    const bool minimising = state == WindowState::Minimised && self_.isVisible() && !self_.isMinimized();
     self_.setWindowState(s);
+    if (QWindow* handle = self_.windowHandle(); minimising && handle) new MinimisePending(self_, *handle);
 }
 
 namespace {

@@ -190,8 +190,16 @@ bool activateTopLevelByTitle(const QString& title, bool restoreMinimised) {
 }
 
 void applyTopmost(QWidget& window, bool on) {
+    // Put into the top-most layer, a shown window stands at the top of it, as the window system's topmost
+    // position puts it: a window manager may have taken it in below the window that has the focus.
+    auto toTop = [&] {
+        if (on && window.isVisible() && !window.isMinimized()) window.raise();
+    };
     const bool isOn = window.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (isOn == on) return;
+    if (isOn == on) {
+        toTop();
+        return;
+    }
     if (QWindow* handle = window.windowHandle(); handle && window.isVisible()) {
         // A shown window changes the hint in place: hidden and shown again it could be left unmapped by a
         // window manager, and a modal show would take the hide for its end.
@@ -199,6 +207,7 @@ void applyTopmost(QWidget& window, bool on) {
                                          : window.windowFlags() & ~Qt::WindowStaysOnTopHint;
         window.overrideWindowFlags(flags);
         handle->setFlags(flags);
+        toTop();
         return;
     }
     const QRect geometry = window.geometry();
@@ -206,6 +215,7 @@ void applyTopmost(QWidget& window, bool on) {
     window.setWindowFlag(Qt::WindowStaysOnTopHint, on);  // hides the window
     window.setGeometry(geometry);
     if (visible) window.show();
+    toTop();
 }
 
 namespace {

@@ -154,6 +154,16 @@ bool closeBox(QWidget* window) {
     return QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
 }
 
+void reportWindowState(QWidget* window, Qt::WindowStates state) {
+    QWindow* handle = window ? window->window()->windowHandle() : nullptr;
+    if (!handle) {
+        ADD_FAILURE() << "reportWindowState: no window";
+        return;
+    }
+    QWindowSystemInterface::handleWindowStateChanged<QWindowSystemInterface::SynchronousDelivery>(handle,
+                                                                                                  state);
+}
+
 QWidget* shownWindow(const QString& objectName) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == objectName && w->isVisible()) return w;

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 class QWidget;
 class QAbstractButton;
@@ -32,6 +33,9 @@ void pressThroughWindow(QWidget* widget, QPoint pos = {});
 // The close box of the widget's window (or Alt+F4): the close request as the window system delivers it, so
 // a window that a modal window blocks never gets it. True when the window took the close.
 bool closeBox(QWidget* window);
+// The window's state as the window system reports it (a window manager minimising or restoring the window,
+// or answering with the state it knew when it took the window in).
+void reportWindowState(QWidget* window, Qt::WindowStates state);
 // The visible top-level window of that object name ("SimulationRunning"), or none.
 QWidget* shownWindow(const QString& objectName);
 // Clicks the menu bar's entry and then, in the menus that open, the entries of the path, by their captions

@@ -355,19 +355,27 @@ constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how 
 }
 
 namespace {
+// The client area of a window whose frame (margins m) is wanted round `inside`: at the size the window can
+// take (its least and greatest sizes), moved so that the whole frame lies on the work area.
+QRect ClientHeldOnWorkArea(const QWidget& window, const QRect& inside, const QMargins& m, const QRect& work) {
+    const QSize size = inside.size().expandedTo(window.minimumSize()).boundedTo(window.maximumSize());
+    return ClampFrameToWorkArea(QRect(inside.topLeft(), size).marginsAdded(m), work).marginsRemoved(m);
+}
+
 // Once the window manager has framed a window placed before it was framed, the frame is put exactly where it
 // was meant to be: a frame other than the one assumed would move the window and change its size at every
-// opening. Checked when the window is shown or exposed, moved or resized; gone after its first look at a
-// framed window.
+// opening. Checked when the window is shown or exposed, moved or resized, or restored; gone after its first
+// look at a framed window that is not minimised.
 class FrameKeeper : public QObject {
 public:
     FrameKeeper(ModuleContext& ctx, QWidget& window, const QRect& wanted, bool keepSize = false,
-                Qt::Corner anchor = Qt::TopLeftCorner)
+                Qt::Corner anchor = Qt::TopLeftCorner, bool holdWhole = true)
         : QObject(&window),
           ctx_(ctx),
           window_(window),
           wanted_(wanted),
           keepSize_(keepSize),
+          holdWhole_(holdWhole),
           anchor_(anchor) {
         setObjectName(name());
         window.installEventFilter(this);
@@ -381,6 +389,7 @@ protected:
             case QEvent::Move:
             case QEvent::Resize:
             case QEvent::Expose:
+            case QEvent::WindowStateChange:
                 if (watched == &window_ && window_.windowHandle() && !watching_) {
                     // The platform window reports its exposure, after the window manager mapped it.
                     window_.windowHandle()->installEventFilter(this);
@@ -397,6 +406,9 @@ protected:
 private:
     void check() {
         if (done_ || !window_.isVisible()) return;
+        // A minimised window keeps its frame until it is shown again: the window system (X11) would restore
+        // a window whose geometry changes.
+        if (window_.isMinimized()) return;
         const QRect outer = window_.frameGeometry(), inner = window_.geometry();
         if (outer == inner) return;  // not framed yet
         done_ = true;
@@ -420,7 +432,10 @@ private:
             const QRect inside = wanted_.marginsRemoved(m);
             // A window of fixed size stays fixed, at the size the frame leaves it.
             if (window_.minimumSize() == window_.maximumSize()) window_.setFixedSize(inside.size());
-            window_.setGeometry(inside);
+            // A window that cannot be as small as wanted stays whole on the work area all the same.
+            window_.setGeometry(
+                holdWhole_ ? ClientHeldOnWorkArea(window_, inside, m, ctx_.platform().workAreaPixels())
+                           : inside);
         }
         finish();
     }
@@ -435,6 +450,7 @@ private:
     QWidget& window_;
     QRect wanted_;
     bool keepSize_ = false;
+    bool holdWhole_ = true;
     Qt::Corner anchor_ = Qt::TopLeftCorner;
     bool watching_ = false, done_ = false;
 };
@@ -470,21 +486,21 @@ void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& outer, c
 }
 
 void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame, FrameHold hold) {
-    const QRect held = ClampFrameToWorkArea(frame, ctx.platform().workAreaPixels());
-    const QRect r = hold == FrameHold::WholeFrame ? held : QRect(frame.topLeft(), held.size());
+    const QRect work = ctx.platform().workAreaPixels();
+    const QRect held = ClampFrameToWorkArea(frame, work);
+    const bool whole = hold == FrameHold::WholeFrame;
+    const QRect r = whole ? held : QRect(frame.topLeft(), held.size());
     const bool framedNow = window.isVisible() && window.frameGeometry() != window.geometry();
     DropFrameKeepers(window);
-    if (!framedNow) new FrameKeeper(ctx, window, r);
-    const QRect outer = window.frameGeometry(), inner = window.geometry();
-    const bool framed = window.isVisible() && outer != inner;
+    if (!framedNow || window.isMinimized()) new FrameKeeper(ctx, window, r, false, Qt::TopLeftCorner, whole);
+    // A minimised window takes the frame when it is shown again (a geometry change would restore it).
+    if (window.isVisible() && window.isMinimized()) return;
     // Not framed yet: as the window manager framed the windows before it, else a title bar's room above.
-    const QMargins known = ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
-    const int above = framed ? inner.top() - outer.top() : known.top();
-    const int left = framed ? inner.left() - outer.left() : known.left();
-    const int extraWidth = framed ? outer.width() - inner.width() : known.left() + known.right();
-    const int extraHeight = framed ? outer.height() - inner.height() : known.top() + known.bottom();
-    window.setGeometry(r.left() + left, r.top() + above, std::max(1, r.width() - extraWidth),
-                       std::max(1, r.height() - extraHeight));
+    const QMargins m =
+        framedNow ? FrameOf(window) : ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
+    const QRect inside(r.left() + m.left(), r.top() + m.top(), std::max(1, r.width() - m.left() - m.right()),
+                       std::max(1, r.height() - m.top() - m.bottom()));
+    window.setGeometry(whole ? ClientHeldOnWorkArea(window, inside, m, work) : inside);
 }
 
 void PlaceModuleWindow(ModuleContext& ctx, QWidget& window, const QString& moduleKey) {

@@ -100,6 +100,7 @@ protected:
             return false;
         QTimer::singleShot(0, window_, [window = window_] {
             if (!window || !window->isVisible() || window->isMinimized()) return;
+            if (QWindow* h = window->windowHandle(); h && !h->isExposed()) return;  // once it is (above)
             window->raise();
             window->activateWindow();
         });
@@ -128,6 +129,10 @@ void BringToFront(QWidget& window) {
     if (handle && !handle->isExposed()) handle->installEventFilter(new RaiseWhenExposed(w, *handle));
     QTimer::singleShot(0, &w, [window = QPointer<QWidget>(&w)] {
         if (!window || !window->isVisible() || window->isMinimized()) return;
+        // Not on the screen yet, it is left to the activation once it is: asked now, the toolkit carries
+        // the activation out when the window is mapped, after a minimise that came meanwhile, and the
+        // window manager brings the window back.
+        if (QWindow* h = window->windowHandle(); h && !h->isExposed()) return;
         window->raise();
         window->activateWindow();
     });

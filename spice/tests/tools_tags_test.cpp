@@ -1572,7 +1572,10 @@ TEST_F(ToolsTagsTest, ViewKeysMoveThePointerZoomCentreAndTurnPages) {
     const int32_t pageZoom = w->view.ViewZoom;
     const int32_t pageX = w->view.ViewOriginX, pageY = w->view.ViewOriginY;
 
-    // The arrows move the pointer one pixel, never out of the view.
+    // The arrows move the pointer one pixel, never out of the view. (The window, wider than the room
+    // beside the main window, stands whole on the small screen over part of it; the main window goes
+    // aside, as the platform gives a pointer move to the first window under it.)
+    window().move(w->frameGeometry().right() + 1, window().y());
     QTest::mouseMove(w->ViewPicture, QPoint(40, 30));
     testkit::pressKey(w->ViewPicture, os::vk::Right);
     testkit::pressKey(w->ViewPicture, os::vk::Up);

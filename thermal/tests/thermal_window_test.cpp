@@ -2950,6 +2950,9 @@ TEST_F(ThermalWindowTest, TheArrowKeysMoveTheMousePointerOverTheView) {
     THMMAIN* w = openThermal();
     ASSERT_NE(w, nullptr);
     QWidget* view = w->ViewPicture;
+    // The window, wider than the room beside the main window, stands whole on the small screen over part
+    // of it; the main window goes aside, as the platform gives a pointer move to the first window under it.
+    window().move(w->frameGeometry().right() + 1, window().y());
     QCursor::setPos(view->mapToGlobal(QPoint(3, 3)));
     if (QCursor::pos() != view->mapToGlobal(QPoint(3, 3)))
         GTEST_SKIP() << "the platform does not move the pointer";

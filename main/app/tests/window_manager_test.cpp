@@ -112,6 +112,18 @@ protected:
         svc.WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("Apps"), QString::fromLatin1(apps));
         svc.WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("AppsWin"), QString::fromLatin1(appsWin));
     }
+    // The shipped board sample opened through the Open task, as its user opens it (the thermal analyser
+    // starts only on a design with a board).
+    void openBoardSample() {
+        const QString sample = dataFolder() + QStringLiteral("/JOB/BOARDEMO.OPB");
+        ASSERT_TRUE(QFile::exists(sample)) << "no shipped sample at " << sample.toStdString();
+        script.onFileDialog().answer(sample);
+        clickExplorerNode(QStringLiteral("OX3"));
+        clickTask(QStringLiteral("TSK,6"));
+        settle();
+        ASSERT_TRUE(window().caption().contains(QStringLiteral("BOARDEMO")))
+            << window().caption().toStdString();
+    }
     // The wire-list import started from its task.
     wireimport::WIMPMAIN* startImport() {
         for (const char* key : {"OX1", "OX2", "OX3", "OX4_1", "OX5"}) {
@@ -215,9 +227,8 @@ TEST_F(WindowManagerTest, ModulesFollowTheMainWindowDownAndBack) {
 TEST_F(WindowManagerTest, ModulesStartedMinimisedStayIconic) {
     settings("0,0,0,0", "0,0,0,0");
     start();
-    // The library list generator is left out: its height set at load is applied by the window manager's
-    // first framing, which shows it again (not yet mended).
-    const char* keys[] = {"O2KSPCED", "O2KWRIMP", "O2KBRWSR"};
+    openBoardSample();
+    const char* keys[] = {"O2KTHERM", "O2KSIM", "O2KSPCED", "O2KWRIMP", "O2KBRWSR", "O2KLIBDC"};
     std::vector<QPointer<QWidget>> windows;
     script.setLenient(true);  // whatever a module asks at its start takes the default button
     for (const char* key : keys) {
@@ -235,9 +246,42 @@ TEST_F(WindowManagerTest, ModulesStartedMinimisedStayIconic) {
     for (size_t i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(keys[i]);
         ASSERT_NE(windows[i].data(), nullptr) << "the window went away";
-        EXPECT_EQ(x().wmState(*windows[i]), QStringLiteral("Iconic"));
+        EXPECT_EQ(x().wmState(*windows[i]).toStdString(), "Iconic");
         EXPECT_TRUE(windows[i]->isMinimized());
     }
+}
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Every module window opens whole on the work area the window manager keeps, its frame included, whatever
+// its designed or least size: the room right of the main window is narrower than some of them.
+TEST_F(WindowManagerTest, EveryModuleWindowOpensWithinTheWorkArea) {
+    settings("0,0,0,0", "0,0,0,0");
+    start();
+    openBoardSample();
+    const QRect work = x().workArea();
+    ASSERT_FALSE(work.isEmpty());
+    const char* keys[] = {"O2KSPCED", "O2KSIM",   "O2KTHERM", "O2KWRIMP", "O2KBRWSR",
+                          "O2KLIBDC", "O2KSCHED", "O2KLAYED", "O2KEXPLR"};
+    script.setLenient(true);  // whatever a module asks at its start takes the default button
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(window().moduleHost().InitializeApp(QString::fromLatin1(key), 0));
+        settle();
+        QPointer<QWidget> w = moduleWindow(key);
+        if (!w) w = topLevelNamed(key);
+        ASSERT_NE(w.data(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return w && managed(*w); }));
+        waitUntil([&] { return w && work.contains(x().frame(*w)); }, 3000);
+        settle(300);
+        ASSERT_NE(w.data(), nullptr) << "the window went away";
+        const QRect frame = x().frame(*w);
+        EXPECT_TRUE(work.contains(frame)) << "frame " << text(frame) << " on the work area " << text(work);
+    }
+    script.setLenient(false);
 }
 
 // A module window minimised by its user comes back, on top, when a module asks the main program to start or
@@ -263,8 +307,34 @@ TEST_F(WindowManagerTest, AModuleActivatedWhileMinimisedComesBackOnTop) {
         << "the module stands above the main window";
 }
 
+// The simulator's preprocess result, placed by sizes from the screen's corner, stands above the simulator
+// and off the middle of its view, where the page is drawn, with the simulator moved in whole onto the work
+// area.
+TEST_F(WindowManagerTest, TheSimulatorsPreprocessResultLeavesTheMiddleOfItsViewInSight) {
+    settings("0,0,0,0", "0,0,0,0");
+    start();
+    openBoardSample();
+    script.setLenient(true);  // whatever the simulator asks at its start takes the default button
+    ASSERT_TRUE(window().moduleHost().InitializeApp(QStringLiteral("O2KSIM"), 0));
+    script.setLenient(false);
+    settle();
+    const QPointer<QWidget> sim = moduleWindow("O2KSIM"), result = topLevelNamed("SIMPREPROCES");
+    ASSERT_NE(sim.data(), nullptr);
+    ASSERT_NE(result.data(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sim && result && managed(*sim) && managed(*result); }));
+    settle(300);
+    ASSERT_TRUE(sim && result) << "a window went away";
+    auto* view = sim->findChild<QWidget*>(QStringLiteral("ViewPicture"));
+    ASSERT_NE(view, nullptr);
+    const QPoint middle = x().clientArea(*sim).topLeft() + view->mapTo(sim.data(), view->rect().center());
+    EXPECT_FALSE(x().frame(*result).contains(middle))
+        << "result " << text(x().frame(*result)) << " middle " << middle.x() << "," << middle.y();
+    EXPECT_GT(stackIndex(*result), stackIndex(*sim));
+}
+
 // The main window with no stored placement stands at the work area's top left corner, the work area's
-// height tall (frame included); a module window (the SPICE editor's) opens right of it, as tall.
+// height tall (frame included); a module window (the SPICE editor's) opens right of it, as tall, moved in
+// as far as it must to stand whole on the work area (its least width is more than the room left).
 TEST_F(WindowManagerTest, MainAndModuleWindowsStandWhereTheirPlacementPutsThem) {
     settings("0,0,0,0", "0,0,0,0");
     start();
@@ -283,18 +353,18 @@ TEST_F(WindowManagerTest, MainAndModuleWindowsStandWhereTheirPlacementPutsThem) 
     ASSERT_TRUE(waitUntil([&] { return managed(*editor); }));
     settle(300);
     const QRect module = x().frame(*editor);
-    // Right of the main window's width as the main window publishes it (twips).
+    // Right of the main window's width as the main window publishes it (twips), unless the frame would
+    // then cross the work area's right edge.
     const int mainWidth = forms::twipsToPixels(shared::KernelString(QStringLiteral("MAINWIDTH")).toDouble());
-    EXPECT_NEAR(module.left(), work.left() + mainWidth, 1);
+    EXPECT_NEAR(module.left(), std::min(work.left() + mainWidth, work.right() + 1 - module.width()), 1);
+    EXPECT_LE(module.right(), work.right());
     EXPECT_EQ(module.top(), work.top());
     EXPECT_EQ(module.height(), work.height());
 }
 
 // The wire-list import's information box, dragged elsewhere and closed (by its Close button or by Escape),
-// comes back at the next report where the user left it, above the import's window.
-// Disabled: under openbox the box shown again is never mapped (no WM_STATE, though Qt has it visible), and
-// at its first show it stands below the import's window; its place kept is shown by a plain window.
-TEST_F(WindowManagerTest, DISABLED_TheImportsInformationBoxComesBackWhereTheUserLeftIt) {
+// comes back at the next report where the user left it, above the import's window (itself top-most).
+TEST_F(WindowManagerTest, TheImportsInformationBoxComesBackWhereTheUserLeftIt) {
     settings("0,0,0,0", "0,0,0,0");
     start();
     wireimport::WIMPMAIN* w = startImport();

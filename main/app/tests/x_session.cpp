@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <vector>
 
 namespace oxl::main::testing {
@@ -143,7 +144,11 @@ QString XSession::run(const QString& program, const QStringList& args) const {
 }
 
 quint64 xWindowOf(const QWidget& window) {
-    return quint64(window.window()->winId());
+    // The window's platform window may be made anew (a changed stay-on-top hint), and the widget's own id
+    // is the one it had first.
+    const QWidget& w = *window.window();
+    if (const QWindow* handle = w.windowHandle()) return quint64(handle->winId());
+    return quint64(const_cast<QWidget&>(w).winId());
 }
 
 QString XSession::wmState(const QWidget& window) const {
@@ -164,6 +169,16 @@ QStringList XSession::netWmState(const QWidget& window) const {
     QStringList atoms;
     for (const QString& a : out.mid(eq + 1).split(u',', Qt::SkipEmptyParts)) atoms << a.trimmed();
     return atoms;
+}
+
+QRect XSession::workArea() const {
+    const QString out =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const int eq = out.indexOf(u'=');
+    const QStringList v = eq < 0 ? QStringList() : out.mid(eq + 1).split(u',');
+    if (v.size() < 4) return {};
+    return QRect(v[0].trimmed().toInt(), v[1].trimmed().toInt(), v[2].trimmed().toInt(),
+                 v[3].trimmed().toInt());
 }
 
 QList<quint64> XSession::stacking() const {

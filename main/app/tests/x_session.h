@@ -29,6 +29,9 @@ public:
     QString wmState(const QWidget& window) const;
     // The window's _NET_WM_STATE atoms ("_NET_WM_STATE_HIDDEN" ...).
     QStringList netWmState(const QWidget& window) const;
+    // The work area the window manager keeps for windows (the root's _NET_WORKAREA, first desktop); empty
+    // when it names none.
+    QRect workArea() const;
     // The managed windows bottom to top (the root's _NET_CLIENT_LIST_STACKING).
     QList<quint64> stacking() const;
     // The window's client area on the screen, as xwininfo reports it (absolute position, width, height).

@@ -465,6 +465,34 @@ TEST_F(FormsTest, ActivationAndBorderStyle) {
     EXPECT_TRUE(f.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
+// A shown form its code minimises stays minimised while the window system still reports the state from
+// before (a window manager taking the window in answers with it): believed, the window would be raised and
+// activated, which shows it again. Once the window system has minimised it, a restore is the user's and is
+// taken, and so is the program's own restore while the minimise is still on its way.
+TEST_F(FormsTest, AFormMinimisedByItsCodeIsNotRestoredByAStateReportedFromBefore) {
+    Plain& f = host.forms().loadNew<Plain>(host, QStringLiteral("F"));
+    f.resize(300, 200);
+    f.show();
+    f.setWindowState(WindowState::Minimised);
+    testkit::reportWindowState(&f, Qt::WindowNoState);
+    EXPECT_TRUE(f.isMinimized());
+    EXPECT_EQ(f.windowState(), WindowState::Minimised);
+    EXPECT_TRUE(f.windowHandle()->windowStates().testFlag(Qt::WindowMinimized))
+        << "asked of the system again";
+    testkit::reportWindowState(&f, Qt::WindowMinimized);
+    EXPECT_TRUE(f.isMinimized());
+    testkit::reportWindowState(&f, Qt::WindowNoState);  // the user restores it
+    EXPECT_FALSE(f.isMinimized());
+
+    f.setWindowState(WindowState::Minimised);
+    f.setWindowState(WindowState::Normal);
+    testkit::reportWindowState(&f, Qt::WindowNoState);
+    EXPECT_FALSE(f.isMinimized());
+    testkit::reportWindowState(&f, Qt::WindowMinimized);  // minimised by the user
+    testkit::reportWindowState(&f, Qt::WindowNoState);    // and restored
+    EXPECT_FALSE(f.isMinimized());
+}
+
 // A form given its fixed border before it sizes itself (as a designed form's properties come in) shows at
 // the size it gave itself, and the user cannot resize it.
 TEST_F(FormsTest, AFixedBorderSetBeforeTheFormSizesItselfKeepsTheSizeItGaveItself) {
