@@ -740,6 +740,35 @@ TEST_F(ConsoleJourney, AFailedSourceKeepsTheCircuitAndTildeNamesTheHome) {
     EXPECT_EQ(mine.readAll(), theirs.readAll());
 }
 
+// A code-model library typed while the console's deck is loaded: the engine would take it under the circuit
+// and end the whole program at the next analysis (ngspice alone ends with a segmentation fault). The console
+// refuses it and says why; the circuit still runs, and once removed the library loads.
+TEST_F(ConsoleJourney, ACodeModelTypedUnderALoadedDeckIsRefusedAndTheProgramRunsOn) {
+    SPICMAIN* w = openDemo("DIVIDER");
+    ASSERT_NE(w, nullptr);
+    SPICEXES* console = openConsole(*w);
+    ASSERT_NE(console, nullptr);
+    const QString work = sd::Folders().Work;
+    ASSERT_TRUE(QDir().mkpath(work));
+    QFile file(work + QStringLiteral("/Cm Deck.cir"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Cm deck\nV1 1 0 DC 10\nR1 1 2 1k\nR2 2 0 3k\n.end\n");
+    file.close();
+    const QString cml = work + QStringLiteral("/cml");
+    ASSERT_TRUE(QDir().mkpath(cml));
+    QFile::remove(cml + QStringLiteral("/extra.cm"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/ngspice/table.cm"),
+                            cml + QStringLiteral("/extra.cm")));
+    const QStringList messages =
+        typeAndRun(*console, {QStringLiteral("cmdllp=") + cml, QStringLiteral("source cm deck.cir"),
+                              QStringLiteral("codemodel ") + cml + QStringLiteral("/extra.cm"),
+                              QStringLiteral("op"), QStringLiteral("print v(2)")});
+    const QString all = messages.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("while a circuit is loaded"))) << all.toStdString();
+    EXPECT_TRUE(testkit::NamedValues(all).contains(QStringLiteral("v(2)=7.500000e+00"))) << all.toStdString();
+    EXPECT_FALSE(ngs::Session::instance().codeModelLoaded("extra"));
+}
+
 // The console's panes grow with its window when the window system makes it larger, and the window system
 // cannot make it smaller than its panes need. (The panes kept their designed size in a larger window.)
 TEST_F(ConsoleJourney, ThePanesGrowWithTheWindow) {
