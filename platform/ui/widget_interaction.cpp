@@ -256,7 +256,9 @@ int execOwned(QFileDialog& dialog, const QString& title, const QString& fileName
     dialog.setParent(owner, dialog.windowFlags() | Qt::Dialog);
     dialog.setWindowTitle(title);
     dialog.setHistory({});
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    // Set, not cleared: a clear is one more step to undo, and the steps of every name typed before would
+    // stay in the box's undo list all day (and come back with Ctrl+Z).
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QString());
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     const int result = dialog.exec();
     dialog.setParent(nullptr, dialog.windowFlags() | Qt::Dialog);

@@ -394,13 +394,14 @@ TEST(WidgetInteractionTest, SaveDialogAppendsTheDefaultExtension) {
 }
 
 // One dialog of each kind serves every request, and each request finds it as a new one would be: its own
-// title, folder, filters and name, nothing typed before left in it.
+// title, folder, filters and name, nothing typed before left in it (Ctrl+Z in the name box brings back no
+// name typed into an earlier one).
 TEST(WidgetInteractionTest, AReusedFileDialogShowsEachRequestAsANewOneWould) {
     QTemporaryDir first, second;
     WidgetInteraction ui;
     struct Seen {
         QFileDialog* dialog = nullptr;
-        QString title, folder, typed;
+        QString title, folder, typed, afterUndo;
         QStringList filters;
     };
     const auto look = [](Seen& seen, const std::optional<QString>& type) {
@@ -410,12 +411,17 @@ TEST(WidgetInteractionTest, AReusedFileDialogShowsEachRequestAsANewOneWould) {
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             seen = {dialog, dialog->windowTitle(), dialog->directory().absolutePath(), name->text(),
-                    dialog->nameFilters()};
+                    {},     dialog->nameFilters()};
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+            seen.afterUndo = name->text();
             if (!type) {
                 QTest::keyClick(dialog, Qt::Key_Escape);
                 return;
             }
-            name->setText(*type);
+            // Typed as a user types it: the box's text replaced, key by key.
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, *type);
             QTest::keyClick(name, Qt::Key_Return);
         });
     };
@@ -437,6 +443,7 @@ TEST(WidgetInteractionTest, AReusedFileDialogShowsEachRequestAsANewOneWould) {
     EXPECT_EQ(b.title, QStringLiteral("Load ASCII"));
     EXPECT_EQ(QDir(b.folder), QDir(second.path()));
     EXPECT_TRUE(b.typed.isEmpty()) << b.typed.toStdString();
+    EXPECT_TRUE(b.afterUndo.isEmpty()) << b.afterUndo.toStdString();
     EXPECT_EQ(b.filters.size(), 2);
 
     FileDialogRequest save = open;
@@ -446,6 +453,7 @@ TEST(WidgetInteractionTest, AReusedFileDialogShowsEachRequestAsANewOneWould) {
     look(c, QStringLiteral("saved"));
     EXPECT_EQ(ui.fileDialog(save), first.path() + QStringLiteral("/saved.OPB"));
     EXPECT_EQ(c.typed, QStringLiteral("named"));  // the request's name, not the last one typed
+    EXPECT_EQ(c.afterUndo, QStringLiteral("named"));
     EXPECT_EQ(c.dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(a.dialog->acceptMode(), QFileDialog::AcceptOpen);  // the open dialog stays one
 }
