@@ -759,10 +759,11 @@ TEST_F(ConsoleJourney, ACodeModelTypedUnderALoadedDeckIsRefusedAndTheProgramRuns
     QFile::remove(cml + QStringLiteral("/extra.cm"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/ngspice/table.cm"),
                             cml + QStringLiteral("/extra.cm")));
+    // Typed by their names in the work folder, as the keyboard types them.
     const QStringList messages =
-        typeAndRun(*console, {QStringLiteral("cmdllp=") + cml, QStringLiteral("source cm deck.cir"),
-                              QStringLiteral("codemodel ") + cml + QStringLiteral("/extra.cm"),
-                              QStringLiteral("op"), QStringLiteral("print v(2)")});
+        typeAndRun(*console, {QStringLiteral("cmdllp=cml"), QStringLiteral("source cm deck.cir"),
+                              QStringLiteral("codemodel cml/extra.cm"), QStringLiteral("op"),
+                              QStringLiteral("print v(2)")});
     const QString all = messages.join(u'\n');
     EXPECT_TRUE(all.contains(QStringLiteral("while a circuit is loaded"))) << all.toStdString();
     EXPECT_TRUE(testkit::NamedValues(all).contains(QStringLiteral("v(2)=7.500000e+00"))) << all.toStdString();
