@@ -1,6 +1,8 @@
 #include "platform/ui/widget_interaction.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -256,11 +258,22 @@ int execOwned(QFileDialog& dialog, const QString& title, const QString& fileName
     dialog.setParent(owner, dialog.windowFlags() | Qt::Dialog);
     dialog.setWindowTitle(title);
     dialog.setHistory({});
-    // Set, not cleared: a clear is one more step to undo, and the steps of every name typed before would
-    // stay in the box's undo list all day (and come back with Ctrl+Z).
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QString());
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // The name's completion works while the dialog is shown only: the folder's names arrive after a
+    // Return, and its list would open over the program once the hidden dialog has no say over it.
+    auto* completer = dialog.findChild<QCompleter*>();
+    if (name) {
+        // Set, not cleared: a clear is one more step to undo, and the steps of every name typed before
+        // would stay in the box's undo list all day (and come back with Ctrl+Z).
+        name->setText(QString());
+        if (completer) name->setCompleter(completer);
+    }
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
     const int result = dialog.exec();
+    if (name && completer) {
+        name->setCompleter(nullptr);
+        if (completer->popup()) completer->popup()->hide();
+    }
     dialog.setParent(nullptr, dialog.windowFlags() | Qt::Dialog);
     return result;
 }

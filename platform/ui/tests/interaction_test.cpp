@@ -396,6 +396,46 @@ TEST(WidgetInteractionTest, SaveDialogAppendsTheDefaultExtension) {
 // One dialog of each kind serves every request, and each request finds it as a new one would be: its own
 // title, folder, filters and name, nothing typed before left in it (Ctrl+Z in the name box brings back no
 // name typed into an earlier one).
+// The name box's completion list belongs to the dialog on the screen: a name typed key by key and taken
+// with Return leaves no list behind once the reused dialog is hidden (it stayed on the screen over the
+// program, and came again at every Open).
+TEST(WidgetInteractionTest, ANameTypedIntoTheReusedDialogLeavesNoCompletionListBehind) {
+    QTemporaryDir folder;
+    for (const char* name : {"SPICEDEMO.OPB", "SPICEDEMO-2.OPB"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    WidgetInteraction ui;
+    FileDialogRequest open;
+    open.title = QStringLiteral("Select Project File to Load");
+    open.initialFolder = folder.path();
+    open.filter = QStringLiteral("Projects (*.OPB)|*.OPB");
+    const auto visiblePopups = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() == Qt::Popup) ++n;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("SPICEDEMO"), Qt::NoModifier, 20);
+            QTest::qWait(300);  // the folder's names arrive and the list opens, as while a user types
+            QTest::keyClicks(name, QStringLiteral(".OPB"));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible()) QTest::keyClick(name, Qt::Key_Return);  // the first took the list's pick
+        });
+        EXPECT_EQ(ui.fileDialog(open), folder.filePath(QStringLiteral("SPICEDEMO.OPB")));
+        QTest::qWait(500);
+        EXPECT_EQ(visiblePopups(), 0);
+    }
+}
+
 TEST(WidgetInteractionTest, AReusedFileDialogShowsEachRequestAsANewOneWould) {
     QTemporaryDir first, second;
     WidgetInteraction ui;
