@@ -86,6 +86,23 @@ struct Kept {
 
 class ValuesStickTest : public ProgramTest {
 protected:
+    // The SPICE editor opened on the first circuit, Temp Save from its menu bar, then Temp Load (its question
+    // answered Yes).
+    void tempSaveAndLoadInTheEditor() {
+        clickExplorerNode(QStringLiteral("OX4_1"));
+        clickTask(QStringLiteral("TSK,24"));
+        settle();
+        // The SPICE editor's window: the one whose menu bar holds Temp Save.
+        forms::CommandBar* bar = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
+                if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
+        ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
+        testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
+        script.onMessageBox(containing(QStringLiteral("Load Temporary Backup"))).answer(Answer::Yes);
+        testkit::toolClick(*bar, QStringLiteral("M_Tload"));
+        settle(20);
+    }
     // Under an X server with OXL_SHOTS naming a folder, the screen as it is now, for a person to look at.
     static void shot(const char* name) {
         const QString folder = qEnvironmentVariable("OXL_SHOTS");
@@ -306,19 +323,7 @@ TEST_F(ValuesStickTest, WhatTheProjectKeepsOnceStaysThroughEveryOtherStep) {
     shot("08-ascii-loaded");
 
     // Temp Save and Temp Load of the SPICE editor, which refreshes every module and the explorer.
-    clickExplorerNode(QStringLiteral("OX4_1"));
-    clickTask(QStringLiteral("TSK,24"));
-    settle();
-    // The SPICE editor's window: the one whose menu bar holds Temp Save.
-    forms::CommandBar* bar = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
-            if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
-    ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
-    testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
-    script.onMessageBox(containing(QStringLiteral("Load Temporary Backup"))).answer(Answer::Yes);
-    testkit::toolClick(*bar, QStringLiteral("M_Tload"));
-    settle(20);
+    ASSERT_NO_FATAL_FAILURE(tempSaveAndLoadInTheEditor());
     expectKept("Temp Save and Temp Load");
     shot("09-temp-loaded");
 
@@ -439,18 +444,7 @@ TEST_F(ValuesStickTest, ThermalRecordsAndEveryNamedFileStayThroughEveryOtherStep
     expectStays("Save As, a restart and Open", "12-thermal-after-open");
 
     // Temp Save and Temp Load of the SPICE editor.
-    clickExplorerNode(QStringLiteral("OX4_1"));
-    clickTask(QStringLiteral("TSK,24"));
-    settle();
-    forms::CommandBar* bar = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
-            if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
-    ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
-    testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
-    script.onMessageBox(containing(QStringLiteral("Load Temporary Backup"))).answer(Answer::Yes);
-    testkit::toolClick(*bar, QStringLiteral("M_Tload"));
-    settle(20);
+    ASSERT_NO_FATAL_FAILURE(tempSaveAndLoadInTheEditor());
     expectStays("Temp Save and Temp Load", "13-thermal-after-temp-load");
 }
 
