@@ -7,8 +7,10 @@
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QImage>
 #include <QInputDialog>
@@ -22,7 +24,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 namespace oxl::ui {
@@ -237,6 +242,36 @@ private:
     QPixmap picture_;
 };
 
+// Size, type and date are short and shown whole at their text's width, and the name takes the rest of the
+// list's width; the dialog grows for a long name while the screen has room. Qt's fixed widths cut them
+// ("112...KiB", "18 Dec...:47:51") in a dialog of its usual size, or pushed the date out of sight.
+void FitFileColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model() || !dialog.isVisible()) return;
+    const int columns = view->model()->columnCount(view->rootIndex());
+    int others = 0;
+    for (int column = 1; column < columns; ++column) {
+        view->resizeColumnToContents(column);
+        if (!view->isColumnHidden(column)) others += view->columnWidth(column);
+    }
+    int room = view->viewport()->width();
+    // The widest name shown, as the view would size its column (resized, then its width read).
+    const int nameWas = view->columnWidth(0);
+    view->resizeColumnToContents(0);
+    const int nameNeeds = view->columnWidth(0);
+    view->setColumnWidth(0, nameWas);
+    if (room < nameNeeds + others && dialog.screen()) {
+        const int widest =
+            dialog.screen()->availableGeometry().width() - (dialog.frameGeometry().width() - dialog.width());
+        const int width = std::min(dialog.width() + nameNeeds + others - room, widest);
+        if (width > dialog.width()) {
+            room += width - dialog.width();
+            dialog.resize(width, dialog.height());
+        }
+    }
+    view->setColumnWidth(0, std::max(room - others, view->header()->minimumSectionSize()));
+}
+
 }  // namespace
 
 QFileDialog& WidgetInteraction::reusedDialog(QPointer<QFileDialog>& slot) {
@@ -244,6 +279,13 @@ QFileDialog& WidgetInteraction::reusedDialog(QPointer<QFileDialog>& slot) {
         slot = new QFileDialog;
         slot->setOption(QFileDialog::DontUseNativeDialog, true);
         slot->setProxyModel(new KeptHeaderPicture(slot));
+        auto* files = slot->findChild<QFileSystemModel*>();
+        if (files) {
+            QFileDialog* dialog = slot;
+            const auto fit = [dialog] { FitFileColumns(*dialog); };
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, fit);
+            QObject::connect(files, &QFileSystemModel::layoutChanged, dialog, fit, Qt::QueuedConnection);
+        }
     }
     return *slot;
 }
@@ -269,6 +311,8 @@ int execOwned(QFileDialog& dialog, const QString& title, const QString& fileName
         if (completer) name->setCompleter(completer);
     }
     if (!fileName.isEmpty()) dialog.selectFile(fileName);
+    // A folder the dialog has read before sends no new word when it is shown again.
+    QTimer::singleShot(0, &dialog, [&dialog] { FitFileColumns(dialog); });
     const int result = dialog.exec();
     if (name && completer) {
         name->setCompleter(nullptr);

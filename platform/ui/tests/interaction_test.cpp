@@ -9,13 +9,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include "platform/testkit/testkit.h"
@@ -433,6 +436,61 @@ TEST(WidgetInteractionTest, ANameTypedIntoTheReusedDialogLeavesNoCompletionListB
         EXPECT_EQ(ui.fileDialog(open), folder.filePath(QStringLiteral("SPICEDEMO.OPB")));
         QTest::qWait(500);
         EXPECT_EQ(visiblePopups(), 0);
+    }
+}
+
+// The file list shows each file's size, type and date whole: a project's "112.0 KiB" and its date were
+// cut to "112...KiB" and "18 Dec...:47:51" at the dialog's usual size. Shown twice, since the second time
+// the folder is already read and no word of its loading comes.
+TEST(WidgetInteractionTest, TheFileListShowsEachFilesSizeTypeAndDateWhole) {
+    QTemporaryDir folder;
+    for (const char* name : {"BOARDEMO.OPB",
+                             "Schaltung-f\xc3\xbcr-den-Pr\xc3\xbc"
+                             "fstand-Nummer-zw\xc3\xb6lf.OPB"}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(114688, '\0'));
+    }
+    WidgetInteraction ui;
+    FileDialogRequest open;
+    open.title = QStringLiteral("Select Project File to Load");
+    open.initialFolder = folder.path();
+    open.filter = QStringLiteral("Projects (*.OPB)|*.OPB");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int checked = 0;
+        QTimer::singleShot(0, [&checked] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(view, nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()), 2, 5000);
+            QTest::qWait(200);  // the sizes and dates come after the names
+            const QFontMetrics metrics(view->font());
+            // The room a cell's text has: its width less the delegate's margin on each side.
+            const int margins =
+                2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            // The name too, beside its icon, and every column within the list's width (no date out of sight).
+            for (int row = 0; row < 2; ++row) {
+                const QModelIndex cell = view->model()->index(row, 0, view->rootIndex());
+                EXPECT_GE(view->columnWidth(0), metrics.horizontalAdvance(cell.data().toString()) + margins +
+                                                    view->iconSize().width())
+                    << cell.data().toString().toStdString();
+            }
+            EXPECT_LE(view->header()->length(), view->viewport()->width());
+            for (int row = 0; row < 2; ++row)
+                for (int column = 1; column <= 3; ++column) {
+                    const QModelIndex cell = view->model()->index(row, column, view->rootIndex());
+                    const QString text = cell.data().toString();
+                    EXPECT_FALSE(text.isEmpty()) << row << "," << column;
+                    EXPECT_GE(view->columnWidth(column), metrics.horizontalAdvance(text) + margins)
+                        << text.toStdString();
+                    ++checked;
+                }
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(ui.fileDialog(open), std::nullopt);
+        EXPECT_EQ(checked, 6);
     }
 }
 
