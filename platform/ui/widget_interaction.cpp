@@ -261,12 +261,15 @@ void FitFileColumns(QFileDialog& dialog) {
     const int nameNeeds = view->columnWidth(0);
     view->setColumnWidth(0, nameWas);
     if (room < nameNeeds + others && dialog.screen()) {
-        const int widest =
-            dialog.screen()->availableGeometry().width() - (dialog.frameGeometry().width() - dialog.width());
-        const int width = std::min(dialog.width() + nameNeeds + others - room, widest);
+        const QRect screen = dialog.screen()->availableGeometry();
+        const int border = dialog.frameGeometry().width() - dialog.width();
+        const int width = std::min(dialog.width() + nameNeeds + others - room, screen.width() - border);
         if (width > dialog.width()) {
             room += width - dialog.width();
             dialog.resize(width, dialog.height());
+            // Grown to the right: moved back left as far as its right edge would leave the screen.
+            const int over = dialog.frameGeometry().left() + width + border - 1 - screen.right();
+            if (over > 0) dialog.move(dialog.pos().x() - over, dialog.pos().y());
         }
     }
     view->setColumnWidth(0, std::max(room - others, view->header()->minimumSectionSize()));
