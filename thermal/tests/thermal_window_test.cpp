@@ -2684,6 +2684,42 @@ TEST_F(ThermalWindowTest, AZoomFactorOutOfRangeIsToldUnderTheThermalTitle) {
     }
 }
 
+// A zoom factor and a custom ruler step typed with more than six digits come back whole after the window is
+// closed by its close box and opened again: the settings file keeps every digit typed.
+TEST_F(ThermalWindowTest, TheZoomFactorAndCustomRulerStepKeepEveryDigitAcrossARestart) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const auto answer = [this](const char* text) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            testkit::typeInto(q.cboCombo, QString::fromLatin1(text));
+            q.cmdAccept_Click();
+        });
+    };
+    answer("2.123456789");
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ZoomFactor")));
+    answer("2.718281828");
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuCalRulerType3")));
+    ASSERT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    ASSERT_DOUBLE_EQ(w->view.ZoomFactor, 2.123456789);
+    ASSERT_DOUBLE_EQ(w->CustomRulerStep, 2.718281828);
+    ASSERT_TRUE(testkit::closeBox(w));
+    settle(50);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), {}),
+              QStringLiteral("2.123456789"));
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"), {}),
+              QStringLiteral("2.718281828"));
+    w = openThermal();
+    ASSERT_NE(w, nullptr);
+    EXPECT_DOUBLE_EQ(w->view.ZoomFactor, 2.123456789);
+    EXPECT_DOUBLE_EQ(w->CustomRulerStep, 2.718281828);
+    EXPECT_EQ(w->RulerType, 3);
+}
+
 // Ctrl+F1 shows the thermal analyser's help; End lets a running pointer operation follow the pointer after
 // the view changed under it, and does nothing without one.
 // With automatic help on, the thermal window shows its own topic as it opens; with it off it shows none.
