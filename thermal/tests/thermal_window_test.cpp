@@ -2039,9 +2039,9 @@ TEST_F(ThermalWindowTest, TheMapIsDrawnWholeBehindTheComponentDialogAndItsNote) 
 }
 
 // The current layer (2) switched off in the active layers dialog: drawn on top of the others it is shown all
-// the same, and a stacked drawing with it on top leaves it switched on; the other orders leave the layers as
-// the user set them.
-TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedOn) {
+// the same, and every order, a stack with it on top too, leaves the layers (the project's layer flags) as the
+// user set them.
+TEST_F(ThermalWindowTest, EveryLayerOrderLeavesTheLayersAsTheUserSetThem) {
     start();
     board();
     THMMAIN* w = openThermal();
@@ -2074,7 +2074,7 @@ TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedO
         const char* click;
         int order;
         uint32_t expected;
-    } cases[] = {{"M_PlayerTop", 1, off}, {"M_LayerSq", 3, off | 4u}};
+    } cases[] = {{"M_PlayerTop", 1, off}, {"M_LayerSq", 3, off}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.click);
         const int paints = w->paintCount;
@@ -2083,13 +2083,13 @@ TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedO
         EXPECT_GT(w->paintCount, paints);
         EXPECT_EQ(layers(), c.expected);
     }
+    w->RequestRedraw();
+    EXPECT_EQ(layers(), off);
     layerTwoInDialog(false);
-    EXPECT_TRUE(shownInDialog);
-    // Stacked without the current layer on top: layer 2 switched off again stays off.
+    EXPECT_FALSE(shownInDialog);
+    // Stacked without the current layer on top: layer 2 stays off.
     bar.clickTool(tool("M_PlayerTop"));
     ASSERT_EQ(w->LayerOrder, 2);
-    layerTwoInDialog(true);
-    EXPECT_EQ(layers(), off);
     w->RequestRedraw();
     EXPECT_EQ(layers(), off);
 }
