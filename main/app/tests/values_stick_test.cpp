@@ -592,6 +592,32 @@ TEST_F(ValuesStickTest, TheDesignerAndRemarksBoxesTakeNoMoreThanTheLabelKeeps) {
     EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
     QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
     settle();
+
+    // Project ASCII save and load back: the two lines of the remarks make one record the load reads.
+    const QString ascii = dataFolder() + QStringLiteral("/JOB/Etikett.OPA");
+    script.onFileDialog().answer(ascii);
+    script.onModalForm(QStringLiteral("OXLSASC"), runAsciiWindow<OXLSASC>);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,9"));
+    ASSERT_TRUE(QFile::exists(ascii));
+    script.onFileDialog().answer(ascii);
+    script.setLenient(true);  // the project's question: cleared
+    script.onModalForm(QStringLiteral("OXLLASC"), runAsciiWindow<OXLLASC>);
+    clickTask(QStringLiteral("TSK,10"));
+    script.setLenient(false);
+    for (const ui::Shown& shown : script.record())
+        EXPECT_FALSE(shown.title.contains(QStringLiteral("ASCII load error")))
+            << shown.title.toStdString() << ": " << shown.text.toStdString();
+    ProjectLabel loaded;
+    ReadProjectLabel(loaded);
+    EXPECT_EQ(compat::toAnsi(loaded.Description), compat::toAnsi(designerKept));
+    EXPECT_EQ(compat::toAnsi(loaded.Revision), compat::toAnsi(remarksStored));
+    props = open();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
+    shot("16-remarks-after-ascii");
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
 }
 
 // A project opened after a restart and saved under another name, with nothing touched, keeps the layer it
