@@ -697,5 +697,32 @@ TEST_F(ValuesStickTest, AFormatSizeTypedWithMoreDigitsThanShownStaysThroughAnUnt
     EXPECT_EQ(read("I6").toStdString(), "A(portrait), 8.5, 11.05");
 }
 
+// A symbol line width set in the project's options to 0.011811" (30000 units, shown in Project properties as
+// 0.01181", which reads back as 29997) is taken whole when it is picked from the list of the symbol outline
+// and when Enter is pressed on it untouched.
+TEST_F(ValuesStickTest, AWidthPickedFromThePropertiesListIsTheTablesEntryWhole) {
+    start();
+    shotName_ = "17-symbol-line-width";
+    optionsPage("OX3", "TSK,11", "Siz~23",
+                [](forms::O2kGrid& g) { typeIntoCell(g, 4, 1, QStringLiteral("0.011811")); });
+    int32_t widths[16] = {};
+    std::memcpy(widths, E_SysTable(15), sizeof widths);
+    ASSERT_EQ(widths[3], 30000);
+    PropOxlMain* props = openProperties();
+    ASSERT_NE(props, nullptr);
+    ASSERT_EQ(props->cboUnits->currentIndex(), 0);  // inches
+    forms::O2kGrid& g = *props->ogrdSettings;
+    testkit::simulateCheck(g, 3, 1);
+    testkit::simulateListPick(g, 3, 2, 3);
+    EXPECT_EQ(g.TextMatrix(3, 2), QStringLiteral("0.01181\""));
+    EXPECT_EQ(props->quantity(3), 30000);
+    // Enter on the list left as it shows.
+    testkit::clickCell(g, 3, 2);
+    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(props->quantity(3), 30000);
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
+}
+
 }  // namespace
 }  // namespace oxl::main::testing
