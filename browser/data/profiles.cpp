@@ -112,7 +112,8 @@ void ReadRegTypeProfile(BrowserState& s, int32_t& status, const QString& path) {
             QStringList key;
             for (int i = 3; i <= keyFields.Count(); ++i) key << keyFields.Token(i);
             e.Key = compat::Trim(key.join(u','));
-            e.Text = colon[1];
+            // The whole rest of the line: a type's text a user gave a ":" comes back as it was written.
+            e.Text = colon.mid(1).join(u':');
         }
         if (section < 1 || section > RegTypeSections) continue;
         // No real profile comes near this; a larger set is refused rather than taking all memory.

@@ -17,6 +17,7 @@
 #include "platform/ui/interaction.h"
 #include "shared/modal.h"
 #include "shared/services/help.h"
+#include "shared/services/letters.h"
 #include "shared/services/placement.h"
 #include "shared/services/window_helpers.h"
 
@@ -487,6 +488,13 @@ void frmRegTypes::mnuRename_Click() {
 void frmRegTypes::tree_AfterLabelEdit(int& Cancel, QString& NewString) {
     // A picker changes no array: its labels stay as they are.
     if (!RegTypesEditMode || !CurrentNode) {
+        Cancel = 1;
+        return;
+    }
+    // The profile keeps the texts in 8-bit letters: a letter it has no byte for is named and the node keeps
+    // its text, never a "?" written in its place.
+    if (shared::RefuseLettersNotKept(s_.ctx, NewString, QString(), QStringLiteral("The profile"),
+                                     s_.BrowserTitle)) {
         Cancel = 1;
         return;
     }

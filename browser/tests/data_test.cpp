@@ -133,7 +133,7 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileReadsTheShippedFileAndWritesItBackA
 }
 
 // What the reader takes of each line: the section from the first field (halves to even), the origin from
-// the second, key and text around the first ":", indentation and headers of no weight.
+// the second, key before the first ":" and text after it, indentation and headers of no weight.
 TEST_F(BrowserDataTest, RegisteredTypeProfileLinesAreReadByTheirOwnFields) {
     const QString path = platform.root() + QStringLiteral("/lines.ini");
     QFile f(path);
@@ -141,7 +141,7 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileLinesAreReadByTheirOwnFields) {
     f.write(
         "[PartType]\r\n"
         "\t1,Sys,1:Resistor\r\n"
-        "1,sys,1,4:Metal, film:extra\r\n"  // a "," stays in the text, a second ":" ends it
+        "1,sys,1,4:Metal, film:extra\r\n"  // a "," and a second ":" stay in the text
         "'1,Sys,9:Commented\r\n"           // an apostrophe in the first field: a comment
         "  \t\t 3,USER,2:Bipolar  \r\n"    // indentation optional, any origin but SYS is a user's
         "9,Sys,1:Section nine\r\n"         // no such section
@@ -161,7 +161,7 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileLinesAreReadByTheirOwnFields) {
     const std::vector<RegTypeEntry> expected = {
         {},
         {0, QStringLiteral("1"), QStringLiteral("Resistor")},
-        {0, QStringLiteral("1,4"), QStringLiteral("Metal, film")},
+        {0, QStringLiteral("1,4"), QStringLiteral("Metal, film:extra")},
         {1, QString(), QString()},
         {0, QStringLiteral("2"), QStringLiteral("Under another header")}};
     EXPECT_EQ(types, expected);
@@ -186,7 +186,7 @@ TEST_F(BrowserDataTest, RegisteredTypeProfileLinesAreReadByTheirOwnFields) {
     ASSERT_TRUE(w.open(QIODevice::ReadOnly));
     const QByteArray text = w.readAll();
     EXPECT_TRUE(
-        text.startsWith("[PartType]\r\n\r\n1,Sys,1:Resistor\r\n\r\n\t1,Sys,1,4:Metal, film\r\n\r\n"
+        text.startsWith("[PartType]\r\n\r\n1,Sys,1:Resistor\r\n\r\n\t1,Sys,1,4:Metal, film:extra\r\n\r\n"
                         "[End PartType]\r\n\r\n\r\n\r\n[Manufacturer]\r\n\r\n[End Manufacturer]"))
         << text.left(200).toStdString();
     EXPECT_TRUE(text.endsWith("[End PadstackShape]\r\n\r\n\r\n\r\n\r\n\r\n[ENDPROFILE]\r\n"));

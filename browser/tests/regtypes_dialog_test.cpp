@@ -236,8 +236,14 @@ TEST_F(RegTypesTest, EditorEditsAreAcceptedIntoTheProfileAndReadBackTheSame) {
         EXPECT_EQ(nodeImage(type, QStringLiteral("USR3,46")), QStringLiteral("USER"));
         EXPECT_EQ(type.Nodes(QStringLiteral("USR3,46"))->Parent()->Key(), QStringLiteral("SYS3"));
         rightClick(d, type, QStringLiteral("USR3,46"), QStringLiteral("mnuRename"));
-        typeLabel(type, QStringLiteral("Fuses"));
-        EXPECT_EQ(nodeText(type, QStringLiteral("USR3,46")), QStringLiteral("Fuses"));
+        typeLabel(type, QStringLiteral("Fuses: 5 x 20"));
+        EXPECT_EQ(nodeText(type, QStringLiteral("USR3,46")), QStringLiteral("Fuses: 5 x 20"));
+        // A letter the 8-bit profile has no byte for is named, and the node keeps its text.
+        script.onMessageBox(containing(QStringLiteral("cannot keep these letters: \u03a9")))
+            .answer(ui::Answer::OK);
+        rightClick(d, type, QStringLiteral("USR3,46"), QStringLiteral("mnuRename"));
+        typeLabel(type, QStringLiteral("Fuses 1 \u03a9"));
+        EXPECT_EQ(nodeText(type, QStringLiteral("USR3,46")), QStringLiteral("Fuses: 5 x 20"));
 
         // Add top level: one more than the top-level numbers 1, 2, 3.
         rightClick(d, type, QStringLiteral("SYS2"), QStringLiteral("mnuAddTopLev"));
@@ -273,7 +279,7 @@ TEST_F(RegTypesTest, EditorEditsAreAcceptedIntoTheProfileAndReadBackTheSame) {
         return nullptr;
     };
     ASSERT_NE(find("3,46"), nullptr);
-    EXPECT_EQ(*find("3,46"), (RegTypeEntry{1, QStringLiteral("3,46"), QStringLiteral("Fuses")}));
+    EXPECT_EQ(*find("3,46"), (RegTypeEntry{1, QStringLiteral("3,46"), QStringLiteral("Fuses: 5 x 20")}));
     EXPECT_EQ(*find("4"), (RegTypeEntry{1, QStringLiteral("4"), QStringLiteral("Mechanical")}));
     // A renamed system entry becomes a user entry.
     EXPECT_EQ(*find("1,9"), (RegTypeEntry{1, QStringLiteral("1,9"), QStringLiteral("Flip-flops")}));
@@ -285,6 +291,7 @@ TEST_F(RegTypesTest, EditorEditsAreAcceptedIntoTheProfileAndReadBackTheSame) {
     const QByteArray written = profileBytes();
     EXPECT_TRUE(written.contains("1,Usr,1,9:Flip-flops")) << written.constData();
     EXPECT_TRUE(written.contains("1,Usr,4:Mechanical"));
+    EXPECT_TRUE(written.contains("1,Usr,3,46:Fuses: 5 x 20"));
     std::array<std::vector<RegTypeEntry>, RegTypeSections + 1> before = state().RegTypeArrays;
     int32_t status = 1;
     ReadRegTypeProfile(state(), status, profilePath());

@@ -292,6 +292,8 @@ private:
     QString utf8Undecided_;
     void decideUtf8();
     QByteArray transcoded_;
+    // A label text of several lines, its record read so far (the quote it opened not yet closed).
+    QByteArray labelLines_, joinedLine_;
     bool numbersOk_ = true;
     int32_t code_ = 0;  // the code of the record last read, 0 when it has none
     shared::ModuleContext& ctx_;

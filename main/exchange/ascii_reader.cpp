@@ -28,6 +28,13 @@ namespace oxl::main {
 namespace {
 
 constexpr int kInvalid = 1, kUnknown = 2, kSequence = 3;
+// A label record is a code and a text of 25 letters: one this long is no label, whatever its quotes.
+constexpr qsizetype kMaxLabelRecordBytes = 1024;
+
+// A project label record (0002, 0003) whose quoted text goes on past the line end.
+bool OpensLabelLines(QByteArrayView line) {
+    return (line.startsWith("0002,\"") || line.startsWith("0003,\"")) && line.count('"') % 2 != 0;
+}
 
 QString Str(QByteArrayView bytes) {
     return compat::fromAnsi(bytes);
@@ -238,6 +245,7 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
     status = 1;
     viaPadStacks_.clear();
     hier_ = page_ = 1;
+    labelLines_.clear();
     symbol_ = part_ = group_ = padStack_ = padStackHandle_ = 0;
     net_ = bus_ = layComp_ = trace_ = schComp_ = branch_ = 0;
     headerRead_ = false;
@@ -332,6 +340,23 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
             return;
         }
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        // The project label's description and revision are written quoted across their line breaks (the
+        // Remarks box takes two lines): such a record is taken whole, its lines joined by the break they had.
+        bool joined = false;
+        if (!inFiles_ && (!labelLines_.isEmpty() || OpensLabelLines(line))) {
+            if (!labelLines_.isEmpty()) labelLines_ += "\r\n";
+            labelLines_ += line;
+            if (labelLines_.count('"') % 2 != 0) {
+                if (labelLines_.size() <= kMaxLabelRecordBytes) continue;
+                LoadError(kInvalid, QStringLiteral("%1: %2").arg(LinesRead).arg(Excerpt(labelLines_)));
+                labelLines_.clear();
+                return;
+            }
+            joinedLine_ = labelLines_;
+            labelLines_.clear();
+            line = joinedLine_;
+            joined = true;
+        }
         if (std::all_of(line.begin(), line.end(), IsBlank)) continue;
         bool transcoded = false;
         if (utf8_ && !std::all_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x80; })) {
@@ -351,11 +376,12 @@ void AsciiProjectReader::readRecords(int32_t& status, QIODevice& in, bool checkO
         }
         // The fields are split in the read buffer itself when the byte after the line is in it (the line end
         // taken off); the line is put back for a message that shows it.
-        char* const lineAt = transcoded ? nullptr : readBuf_.data() + (line.data() - readBuf_.data());
+        const bool detached = transcoded || joined;  // the line is not in the read buffer
+        char* const lineAt = detached ? nullptr : readBuf_.data() + (line.data() - readBuf_.data());
         const char* const bufferEnd = readBuf_.data() + readBuf_.size();
         Fields fields;
         bool inPlace = false;
-        if (!transcoded && lineAt + line.size() < bufferEnd) {
+        if (!detached && lineAt + line.size() < bufferEnd) {
             if (fieldViews_.size() < size_t(line.size()) + 1) fieldViews_.resize(size_t(line.size()) + 1);
             fields.count = SplitAsciiFieldsInPlace(lineAt, size_t(line.size()), fieldViews_.data(),
                                                    size_t(bufferEnd - lineAt));

@@ -304,12 +304,18 @@ void AsciiProjectWriter::WriteTableRecords(int32_t& status) {
     if (status != 0) return;
     ProjectLabel label;
     ReadProjectLabel(label);
+    // A text of two lines (the Remarks box takes a line break) is quoted across its break, so that the
+    // reader takes the record whole instead of a line of its own.
+    const auto labelText = [](const QString& text) {
+        const QByteArray bytes = compat::toAnsi(FixedText(text, 25));
+        return bytes.contains('\r') || bytes.contains('\n') ? QuotedText(bytes) : PlainText(bytes);
+    };
     Fields[1] = "0002";
-    Fields[2] = PlainText(compat::toAnsi(FixedText(label.Description, 25)));
+    Fields[2] = labelText(label.Description);
     WriteAsciiRecord(status, 2);
     if (status != 0) return;
     Fields[1] = "0003";
-    Fields[2] = PlainText(compat::toAnsi(FixedText(label.Revision, 25)));
+    Fields[2] = labelText(label.Revision);
     WriteAsciiRecord(status, 2);
     if (status != 0) return;
 

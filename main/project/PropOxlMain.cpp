@@ -396,9 +396,23 @@ void PropOxlMain::listCommit(int col, int row) {
         percent_[size_t(row)] = float(v);
         ogrdSettings->setTextMatrix(row, col, compat::Format(v, u"##.00") + u'%');
     } else {
-        v = v * scale() / unitFactor_[size_t(std::clamp(unit_, 0, 1))];
-        v = std::clamp(v, 254.0, 25400000.0);
-        values_[size_t(row)] = compat::Nearest(v);
+        // The text as shown is the held width, and a width picked from the list is that entry of the size
+        // table, every digit: 0.3 mm shows in inches as 0.01181", which read back would be 29997, not 30000.
+        const QString text = ogrdSettings->TextMatrix(row, col);
+        int entry = -1;
+        if (text != lengthText(values_[size_t(row)])) {
+            const int picked = ogrdSettings->ListIndex(1);
+            if (picked >= 0 && picked < 16 && text == lengthText(sizeTable_[size_t(picked)])) entry = picked;
+            for (int i = 0; i < 16 && entry < 0; ++i)
+                if (text == lengthText(sizeTable_[size_t(i)])) entry = i;
+            if (entry >= 0) {
+                values_[size_t(row)] = sizeTable_[size_t(entry)];
+            } else {
+                v = v * scale() / unitFactor_[size_t(std::clamp(unit_, 0, 1))];
+                v = std::clamp(v, 254.0, 25400000.0);
+                values_[size_t(row)] = compat::Nearest(v);
+            }
+        }
         ogrdSettings->setTextMatrix(row, col, lengthText(values_[size_t(row)]));
     }
 }

@@ -1,4 +1,6 @@
 // Page and board formats of section FORMATS.
+#include <cmath>
+
 #include "main/settings/sections.h"
 #include "main/settings/settingsnumbers.h"
 #include "main/settings/valuelist.h"
@@ -39,6 +41,13 @@ constexpr FormatKey kBoardKeys[12] = {
     {"BM3", "C,100,80)"}, {"BM4", "D,90,110)"},  {"BM5", "E,110,90)"},  {"BM6", "F,80,80)"},
 };
 
+// A size item read whole, in double precision (the list's own numbers are single: 2.26 would come back as
+// 2.25999999046326); a number a double cannot hold reads as 0, as the list reads it.
+double SizeValue(const ValueList& items, int i) {
+    const double v = compat::ValLocale(items.text(i));
+    return std::isfinite(v) ? v : 0.0;
+}
+
 void ReadStartupFormats(const SettingsService& svc, const FormatKey (&keys)[12],
                         std::array<std::array<FormatEntry, 6>, 2>& table) {
     for (int k = 0; k < 12; ++k) {
@@ -47,14 +56,9 @@ void ReadStartupFormats(const SettingsService& svc, const FormatKey (&keys)[12],
         if (items.count() != 3) continue;
         FormatEntry& e = table[size_t(k / 6)][size_t(k % 6)];
         e.Name = items.text(1);
-        e.XSize = items.value(2);
-        e.YSize = items.value(3);
+        e.XSize = SizeValue(items, 2);
+        e.YSize = SizeValue(items, 3);
     }
-}
-
-// Rounded for display and read back: inches to one decimal, millimetres to whole numbers.
-double DisplaySize(double value, bool inch) {
-    return compat::Val(compat::Format(value, inch ? u"##.0" : u"####"));
 }
 
 void ReadDialogFormats(const SettingsService& svc, const FormatKey (&keys)[12],
@@ -66,8 +70,10 @@ void ReadDialogFormats(const SettingsService& svc, const FormatKey (&keys)[12],
         if (items.count() != 3) continue;
         FormatEntry& e = list[size_t(k + 1)];
         e.Name = items.text(1);
-        e.XSize = DisplaySize(items.value(2), k < 6);
-        e.YSize = DisplaySize(items.value(3), k < 6);
+        // The sizes as the file holds them: the page rounds only what it shows, so a size typed with more
+        // digits than it shows (2.26") is never written back rounded by the next untouched Accept.
+        e.XSize = SizeValue(items, 2);
+        e.YSize = SizeValue(items, 3);
     }
     list[13].Name = noDefault;
 

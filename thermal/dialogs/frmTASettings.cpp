@@ -450,8 +450,12 @@ void frmTASettings::InitializeControls_Temperatures() {
 }
 
 QString frmTASettings::rasterText(int32_t units) const {
-    const double scale = ctx_.settings().GetUnitScale();
-    return compat::Format(units / scale * RulerUnitFactor(st_.LengthUnit), UnitFormat(st_.LengthUnit)) +
+    const double scale = ctx_.settings().GetUnitScale(), factor = RulerUnitFactor(st_.LengthUnit);
+    // Enter in the box or a pick from its list reads the text back: it shows as many decimals as it takes
+    // to give back the very size (65000 units is 0.025591", not 0.02559", which reads back as 64999).
+    return compat::FormatHeld(
+               units / scale * factor, UnitFormat(st_.LengthUnit), units,
+               [scale, factor](double v) { return double(compat::CLng(v * scale / factor)); }) +
            UnitSuffix(st_.LengthUnit);
 }
 

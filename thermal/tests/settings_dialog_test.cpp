@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <cstring>
@@ -229,6 +230,48 @@ TEST_F(SettingsDialog, DisplayPageRasterSizesColoursAndDensity) {
         testkit::click(f.cmdOK);
     }));
     EXPECT_EQ(thm::THM_A_GetITDensity(), 250);
+}
+
+// A raster size the box shows rounded (65000 units set in millimetres, shown in inches; a grid entry of
+// 0.033333" typed in the options) is kept whole when Enter is pressed in the box untouched and when the
+// entry is picked from the list: the analysis runs on the raster the user chose, not on its display.
+TEST_F(SettingsDialog, ARasterSizeShownInTheOtherUnitKeepsEveryUnitOnEnterAndPick) {
+    st.LayoutGridTable[2] = 84666;  // 0.033333" typed into the options
+    thm::TemperatureParams t;
+    ASSERT_EQ(thm::THM_A_GetTemperatureParameters(t), 1);
+    struct Case {
+        int unit;
+        int32_t held;
+        int pick;        // the list entry picked afterwards, -1 none
+        int32_t picked;  // what the pick holds
+    } cases[] = {{0, 65000, 1, 84666}, {0, 130000, -1, 0}, {1, 12700, -1, 0}, {1, 63500, 2, 50000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        st.LengthUnit = c.unit;
+        t.rasterSize = c.held;
+        ASSERT_EQ(thm::THM_A_SetTemperatureParameters(t), 1);
+        EXPECT_TRUE(edit(3, [&](frmTASettings& f) {
+            QLineEdit* box = f.cboRasterSizeValue_Display->lineEdit();
+            f.activateWindow();
+            QApplication::setActiveWindow(&f);
+            QTest::mouseClick(box, Qt::LeftButton);
+            // The focus is the box (the combo box, which hands the key to its line).
+            ASSERT_TRUE(QApplication::focusWidget() == f.cboRasterSizeValue_Display ||
+                        QApplication::focusWidget() == box);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(f.ThermalTemperatureParams.rasterSize, c.held)
+                << f.cboRasterSizeValue_Display->currentText().toStdString();
+            if (c.pick >= 0) {
+                testkit::simulateListPick(f.cboRasterSizeValue_Display, c.pick);
+                EXPECT_EQ(f.ThermalTemperatureParams.rasterSize, c.picked)
+                    << f.cboRasterSizeValue_Display->currentText().toStdString();
+            }
+            testkit::click(f.cmdOK);
+        }));
+        thm::TemperatureParams after;
+        thm::THM_A_GetTemperatureParameters(after);
+        EXPECT_EQ(after.rasterSize, c.pick >= 0 ? c.picked : c.held);
+    }
 }
 
 TEST_F(SettingsDialog, PaletteColoursTheSelectedRowsAndEscapeOnlyClosesIt) {

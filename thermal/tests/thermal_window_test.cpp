@@ -2039,9 +2039,9 @@ TEST_F(ThermalWindowTest, TheMapIsDrawnWholeBehindTheComponentDialogAndItsNote) 
 }
 
 // The current layer (2) switched off in the active layers dialog: drawn on top of the others it is shown all
-// the same, and a stacked drawing with it on top leaves it switched on; the other orders leave the layers as
-// the user set them.
-TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedOn) {
+// the same, and every order, a stack with it on top too, leaves the layers (the project's layer flags) as the
+// user set them.
+TEST_F(ThermalWindowTest, EveryLayerOrderLeavesTheLayersAsTheUserSetThem) {
     start();
     board();
     THMMAIN* w = openThermal();
@@ -2074,7 +2074,7 @@ TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedO
         const char* click;
         int order;
         uint32_t expected;
-    } cases[] = {{"M_PlayerTop", 1, off}, {"M_LayerSq", 3, off | 4u}};
+    } cases[] = {{"M_PlayerTop", 1, off}, {"M_LayerSq", 3, off}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.click);
         const int paints = w->paintCount;
@@ -2083,13 +2083,13 @@ TEST_F(ThermalWindowTest, AStackWithTheCurrentLayerOnTopLeavesThatLayerSwitchedO
         EXPECT_GT(w->paintCount, paints);
         EXPECT_EQ(layers(), c.expected);
     }
+    w->RequestRedraw();
+    EXPECT_EQ(layers(), off);
     layerTwoInDialog(false);
-    EXPECT_TRUE(shownInDialog);
-    // Stacked without the current layer on top: layer 2 switched off again stays off.
+    EXPECT_FALSE(shownInDialog);
+    // Stacked without the current layer on top: layer 2 stays off.
     bar.clickTool(tool("M_PlayerTop"));
     ASSERT_EQ(w->LayerOrder, 2);
-    layerTwoInDialog(true);
-    EXPECT_EQ(layers(), off);
     w->RequestRedraw();
     EXPECT_EQ(layers(), off);
 }
@@ -2682,6 +2682,42 @@ TEST_F(ThermalWindowTest, AZoomFactorOutOfRangeIsToldUnderTheThermalTitle) {
         EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
         EXPECT_DOUBLE_EQ(w->view.ZoomFactor, c.factor == 0 ? before : c.factor);
     }
+}
+
+// A zoom factor and a custom ruler step typed with more than six digits come back whole after the window is
+// closed by its close box and opened again: the settings file keeps every digit typed.
+TEST_F(ThermalWindowTest, TheZoomFactorAndCustomRulerStepKeepEveryDigitAcrossARestart) {
+    start();
+    board();
+    THMMAIN* w = openThermal();
+    ASSERT_NE(w, nullptr);
+    const auto answer = [this](const char* text) {
+        script.onModalForm(QStringLiteral("Oxlquery"), [text](QWidget& d) {
+            auto& q = dynamic_cast<shared::Oxlquery&>(d);
+            testkit::typeInto(q.cboCombo, QString::fromLatin1(text));
+            q.cmdAccept_Click();
+        });
+    };
+    answer("2.123456789");
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("M_ZoomFactor")));
+    answer("2.718281828");
+    w->atvTherm->clickTool(*w->atvTherm->findTool(QStringLiteral("mnuCalRulerType3")));
+    ASSERT_TRUE(script.pending().isEmpty()) << script.pending().join(u';').toStdString();
+    ASSERT_DOUBLE_EQ(w->view.ZoomFactor, 2.123456789);
+    ASSERT_DOUBLE_EQ(w->CustomRulerStep, 2.718281828);
+    ASSERT_TRUE(testkit::closeBox(w));
+    settle(50);
+    shr::SettingsService settings;
+    settings.SetFileName(settingsFile());
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), {}),
+              QStringLiteral("2.123456789"));
+    EXPECT_EQ(settings.ReadSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"), {}),
+              QStringLiteral("2.718281828"));
+    w = openThermal();
+    ASSERT_NE(w, nullptr);
+    EXPECT_DOUBLE_EQ(w->view.ZoomFactor, 2.123456789);
+    EXPECT_DOUBLE_EQ(w->CustomRulerStep, 2.718281828);
+    EXPECT_EQ(w->RulerType, 3);
 }
 
 // Ctrl+F1 shows the thermal analyser's help; End lets a running pointer operation follow the pointer after

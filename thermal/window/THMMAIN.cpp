@@ -238,11 +238,12 @@ void THMMAIN::Form_Unload(int& Cancel) {
         shr::SettingsService& s = ctx_.settings();
         SaveWindow();
         shared::SaveBarLayout(ctx_, *atvTherm);
-        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), QString::number(view.ZoomFactor));
+        // Every digit the factor and the step hold: the next start reads them back as typed.
+        s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("ZOOM"), compat::CStr(view.ZoomFactor));
         s.WriteSetting(QStringLiteral("THERMAL"), QStringLiteral("RULER_TYPE"),
                        QString::number(std::abs(RulerType)));
         s.WriteSetting(QStringLiteral("THERMAL_CUSTOM"), QStringLiteral("RULER_TYPE"),
-                       QString::number(std::abs(CustomRulerStep)));
+                       compat::CStr(std::abs(CustomRulerStep)));
         WriteViewSettings();
         // The module sets no net bits of its own; the simulator's (64) stay as they are.
         for (int i = 0; i < 16; ++i)

@@ -52,11 +52,11 @@ bool drawLayoutObjects(int32_t dc, bool copper) {
 }
 
 // The layers in the order the Edit menu asks for: all at once, the current layer (2) on top, or one by one
-// (stacked: layer 0 ends on top, layer 31 when mirrored). The kernel's visible layers are put back; a stack
-// with the current layer drawn over it leaves that layer switched on.
+// (stacked: layer 0 ends on top, layer 31 when mirrored). The current layer on top is drawn even where it is
+// switched off. The kernel's visible layers are put back as they were in every order: they are the project's
+// layer flags, which a way of drawing must never switch on for the project and its editors.
 bool drawLayersInOrder(int32_t dc, int32_t viewBits, const BoardSwitches& sw) {
     const uint32_t saved = readLayerBits();
-    uint32_t after = saved;
     const bool onTop = (sw.layerOrder & 1) != 0, stacked = (sw.layerOrder & 2) != 0;
     bool complete = true;
     auto only = [&](int layer) {
@@ -74,13 +74,9 @@ bool drawLayersInOrder(int32_t dc, int32_t viewBits, const BoardSwitches& sw) {
             if (onTop && layer == 2) continue;
             if (saved & (1u << layer)) complete = only(layer);
         }
-        // A break inside the stack leaves the layers as they were.
-        if (complete && onTop) {
-            after |= 1u << 2;
-            complete = only(2);
-        }
+        if (complete && onTop) complete = only(2);
     }
-    writeLayerBits(after);
+    writeLayerBits(saved);
     return complete;
 }
 

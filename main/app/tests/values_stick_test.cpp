@@ -166,6 +166,27 @@ protected:
         script.setLenient(false);
         ASSERT_EQ(window().context().forms().find<OPTMAIN>(), nullptr);
     }
+    // The options from a node's task, on one page of its tree (clicked); the edits run on its grid; Accept.
+    void optionsPage(const char* node, const char* task, const char* pageKey,
+                     const std::function<void(forms::O2kGrid&)>& edit) {
+        clickExplorerNode(QString::fromLatin1(node));
+        clickTask(QString::fromLatin1(task));
+        OPTMAIN* options = window().context().forms().find<OPTMAIN>();
+        ASSERT_NE(options, nullptr);
+        forms::TreeView::Node* page = options->treOpt->Nodes(QString::fromLatin1(pageKey));
+        ASSERT_NE(page, nullptr);
+        page->EnsureVisible();
+        QTest::mouseClick(options->treOpt->viewport(), Qt::LeftButton, {},
+                          options->treOpt->visualRect(page->index()).center());
+        ASSERT_EQ(options->CurrentPageKey, QString::fromLatin1(pageKey));
+        edit(*options->ogrdOpt);
+        shot(shotName_);
+        script.setLenient(true);  // whatever the Accept asks is answered by its default
+        QTest::mouseClick(options->cmdCmd[0], Qt::LeftButton);
+        settle();
+        script.setLenient(false);
+        ASSERT_EQ(window().context().forms().find<OPTMAIN>(), nullptr);
+    }
     void addCircuit(const QString& name) {
         clickExplorerNode(QStringLiteral("OX3"));
         script.onModalForm(QStringLiteral("OXLHIER"), [name](QWidget& w) {
@@ -571,6 +592,32 @@ TEST_F(ValuesStickTest, TheDesignerAndRemarksBoxesTakeNoMoreThanTheLabelKeeps) {
     EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
     QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
     settle();
+
+    // Project ASCII save and load back: the two lines of the remarks make one record the load reads.
+    const QString ascii = dataFolder() + QStringLiteral("/JOB/Etikett.OPA");
+    script.onFileDialog().answer(ascii);
+    script.onModalForm(QStringLiteral("OXLSASC"), runAsciiWindow<OXLSASC>);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,9"));
+    ASSERT_TRUE(QFile::exists(ascii));
+    script.onFileDialog().answer(ascii);
+    script.setLenient(true);  // the project's question: cleared
+    script.onModalForm(QStringLiteral("OXLLASC"), runAsciiWindow<OXLLASC>);
+    clickTask(QStringLiteral("TSK,10"));
+    script.setLenient(false);
+    for (const ui::Shown& shown : script.record())
+        EXPECT_FALSE(shown.title.contains(QStringLiteral("ASCII load error")))
+            << shown.title.toStdString() << ": " << shown.text.toStdString();
+    ProjectLabel loaded;
+    ReadProjectLabel(loaded);
+    EXPECT_EQ(compat::toAnsi(loaded.Description), compat::toAnsi(designerKept));
+    EXPECT_EQ(compat::toAnsi(loaded.Revision), compat::toAnsi(remarksStored));
+    props = open();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(props->txtRemarks->toPlainText().toStdString(), remarksKept.toStdString());
+    shot("16-remarks-after-ascii");
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
 }
 
 // A project opened after a restart and saved under another name, with nothing touched, keeps the layer it
@@ -606,6 +653,75 @@ TEST_F(ValuesStickTest, OpenAndSaveAsUntouchedKeepTheProjectsLayerFlagsAndWidths
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(E_SysTable(11)), 4).toHex(), flags.toHex());
     EXPECT_EQ(saved.differences(Kept::read()), "");
     DB_DiscardDataBase();
+}
+
+// A page or board size typed with more digits than its cell shows (2.26" shown as 2.3") is kept whole by the
+// settings file through the options opened again and left with an untouched Accept, in the system options
+// and in the project's: the next board is never 2.3" wide.
+TEST_F(ValuesStickTest, AFormatSizeTypedWithMoreDigitsThanShownStaysThroughAnUntouchedAccept) {
+    start();
+    const auto read = [this](const char* key) {
+        return window().context().settings().ReadSetting(QStringLiteral("FORMATS"), QString::fromLatin1(key),
+                                                         {});
+    };
+    shotName_ = "14-board-format-typed";
+    optionsPage("OX1", "TSK,1", "For~2", [](forms::O2kGrid& g) {
+        typeIntoCell(g, 1, 2, QStringLiteral("2.26"));
+        EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("2.26\""));
+        typeIntoCell(g, 7, 3, QStringLiteral("99.6"));  // whole millimetres: 100
+    });
+    optionsPage("OX1", "TSK,1", "For~1",
+                [](forms::O2kGrid& g) { typeIntoCell(g, 6, 3, QStringLiteral("11.05")); });
+    ASSERT_EQ(read("BI1").toStdString(), "A, 2.26, 3");
+    ASSERT_EQ(read("BM1").toStdString(), "A, 150, 100");
+    ASSERT_EQ(read("I6").toStdString(), "A(portrait), 8.5, 11.05");
+    for (const char* node : {"OX1", "OX3"}) {
+        SCOPED_TRACE(node);
+        const char* task = QLatin1String(node) == u"OX1" ? "TSK,1" : "TSK,11";
+        shotName_ = "15-board-format-untouched";
+        optionsPage(node, task, "For~2", [](forms::O2kGrid& g) {
+            EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("2.26\""));
+            EXPECT_EQ(g.TextMatrix(7, 3), QStringLiteral("100mm"));
+        });
+        optionsPage(node, task, "For~1", [](forms::O2kGrid&) {});
+        EXPECT_EQ(read("BI1").toStdString(), "A, 2.26, 3");
+        EXPECT_EQ(read("BM1").toStdString(), "A, 150, 100");
+        EXPECT_EQ(read("I6").toStdString(), "A(portrait), 8.5, 11.05");
+    }
+    // After a restart too.
+    closeQuietly();  // the project the options changed is not saved
+    start();
+    optionsPage("OX1", "TSK,1", "For~2",
+                [](forms::O2kGrid& g) { EXPECT_EQ(g.TextMatrix(1, 2), QStringLiteral("2.26\"")); });
+    EXPECT_EQ(read("BI1").toStdString(), "A, 2.26, 3");
+    EXPECT_EQ(read("I6").toStdString(), "A(portrait), 8.5, 11.05");
+}
+
+// A symbol line width set in the project's options to 0.011811" (30000 units, shown in Project properties as
+// 0.01181", which reads back as 29997) is taken whole when it is picked from the list of the symbol outline
+// and when Enter is pressed on it untouched.
+TEST_F(ValuesStickTest, AWidthPickedFromThePropertiesListIsTheTablesEntryWhole) {
+    start();
+    shotName_ = "17-symbol-line-width";
+    optionsPage("OX3", "TSK,11", "Siz~23",
+                [](forms::O2kGrid& g) { typeIntoCell(g, 4, 1, QStringLiteral("0.011811")); });
+    int32_t widths[16] = {};
+    std::memcpy(widths, E_SysTable(15), sizeof widths);
+    ASSERT_EQ(widths[3], 30000);
+    PropOxlMain* props = openProperties();
+    ASSERT_NE(props, nullptr);
+    ASSERT_EQ(props->cboUnits->currentIndex(), 0);  // inches
+    forms::O2kGrid& g = *props->ogrdSettings;
+    testkit::simulateCheck(g, 3, 1);
+    testkit::simulateListPick(g, 3, 2, 3);
+    EXPECT_EQ(g.TextMatrix(3, 2), QStringLiteral("0.01181\""));
+    EXPECT_EQ(props->quantity(3), 30000);
+    // Enter on the list left as it shows.
+    testkit::clickCell(g, 3, 2);
+    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(props->quantity(3), 30000);
+    QTest::mouseClick(props->cmdCancel, Qt::LeftButton);
+    settle();
 }
 
 }  // namespace

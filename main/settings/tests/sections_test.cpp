@@ -242,21 +242,24 @@ TEST_F(Sections, PageAndBoardFormats) {
     ReadPageFormatSettings(s, service);
     EXPECT_EQ(s.DialogPageFormats[3].Name, "Old");   // two items: not taken
     EXPECT_EQ(s.DialogPageFormats[4].Name, "Old4");  // four items: not taken either
-    EXPECT_EQ(s.DialogPageFormats[8].XSize, 421);
-    EXPECT_EQ(s.DialogPageFormats[8].YSize, 296);
-    EXPECT_EQ(s.DialogPageFormats[1].XSize, 11.3);
-    EXPECT_EQ(s.DialogPageFormats[9].XSize, 0);
-    EXPECT_EQ(s.DialogPageFormats[9].YSize, 1);
+    // The sizes as the file holds them, every digit: the page rounds only what it shows, so an untouched
+    // Accept writes them back as they were.
+    EXPECT_EQ(s.DialogPageFormats[8].XSize, 420.6);
+    EXPECT_EQ(s.DialogPageFormats[8].YSize, 296.4);
+    EXPECT_EQ(s.DialogPageFormats[1].XSize, 11.26);
+    EXPECT_EQ(s.DialogPageFormats[9].XSize, 0.4);
+    EXPECT_EQ(s.DialogPageFormats[9].YSize, 0.6);
     ReadPageFormats(s, service);
-    EXPECT_FLOAT_EQ(s.PageFormatTable[1][1].XSize, 420.6);  // the start-up table keeps the sizes unrounded
-    EXPECT_EQ(s.PageFormatTable[0][2].Name, "");  // not split into three: the entry keeps what it held
+    EXPECT_EQ(s.PageFormatTable[1][1].XSize, 420.6);  // the start-up table keeps the sizes unrounded too
+    EXPECT_EQ(s.PageFormatTable[0][2].Name, "");      // not split into three: the entry keeps what it held
     s.DefaultPageIndex = 0;
     s.DefaultBoardIndex = 14;
     WritePageFormatSettings(s, service);
     WriteBoardFormatSettings(s, service);
     EXPECT_EQ(read("FORMATS", "SchDefPage"), "0");
     EXPECT_EQ(read("FORMATS", "LayDefbord"), "0");
-    EXPECT_EQ(read("FORMATS", "M2"), "X, 421, 296");
+    EXPECT_EQ(read("FORMATS", "M2"), "X, 420.6, 296.4");
+    EXPECT_EQ(read("FORMATS", "I1"), "X, 11.26, 8.5");
 }
 
 TEST_F(Sections, Layers) {
