@@ -21,6 +21,7 @@
 #include "platform/forms/controls/command_bar.h"
 #include "platform/forms/registry.h"
 #include "platform/os/memory.h"
+#include "platform/os/numbers_locale.h"
 #include "platform/os/platform.h"
 #include "platform/os/qt_platform.h"
 #include "platform/outside/page_print.h"
@@ -79,6 +80,7 @@ shared::ModuleContext& ProgramSession::context() {
 }
 
 ProgramSession::Result ProgramSession::start() {
+    os::UsePointForNumbers();
     if (!options_.interaction) {
         if (options_.unattended) {
             auto scripted = std::make_unique<ui::ScriptedInteraction>();

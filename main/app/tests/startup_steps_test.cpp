@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <clocale>
+#include <cstdio>
 #include <cstring>
 
 #include "main/app/tests/program_fixture.h"
@@ -20,6 +22,7 @@
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/waveform.h"
+#include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
 
 namespace oxl::main::testing {
@@ -145,6 +148,22 @@ TEST_F(StartupStepsTest, TheSettingsFileReachesTheKernelAtStartAndNewProjectAndA
     ASSERT_GT(DB_LoadDataBase(QFile::encodeName(file).constData()), 0);
     expectUsersValues(KernelValues::read(), 12, "in the saved file");
     DB_DiscardDataBase();
+}
+
+// A user whose locale writes a decimal comma (LANG=de_DE.UTF-8, which the application object hands to the
+// C library): from the program's start on, a value typed "4.7k" is 4700 again (it read 4), and the numbers
+// the C library writes (the kernel's texts, the engines' decks and answers) keep the point.
+TEST_F(StartupStepsTest, AUsersDecimalCommaLocaleLeavesEveryNumberOfTheProgramWithThePoint) {
+    QTemporaryDir scratch;
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!testkit::SetGermanNumericLocale(scratch)) GTEST_SKIP() << "no German C locale could be made";
+    EXPECT_NE(E_GetFloatValue("4.7k"), 4700.0);  // the fault, before the start
+    start();
+    EXPECT_DOUBLE_EQ(E_GetFloatValue("4.7k"), 4700.0);
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 7.5);
+    EXPECT_STREQ(written, "7.5");
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST_F(StartupStepsTest, TheStartUpProjectHasItsLabelHierarchyStackColoursAndNumberFormats) {

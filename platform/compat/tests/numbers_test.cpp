@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "platform/compat/numbers.h"
+#include "platform/testkit/testkit.h"
 
 using namespace oxl::compat;
 
@@ -274,30 +275,12 @@ TEST(Numbers, FormatMasksRoundHalvesAwayFromZero) {
             << c.value << " mask " << QString::fromUtf16(c.mask).toStdString();
 }
 
-namespace {
-
-// A German numeric locale for the C library: installed, or compiled into a temporary folder.
-bool setGermanNumericLocale(QTemporaryDir& scratch) {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-        if (std::setlocale(LC_NUMERIC, name)) return true;
-    if (!scratch.isValid()) return false;
-    const QString target = scratch.filePath(QStringLiteral("de_DE.UTF-8"));
-    QProcess localedef;
-    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"),
-                                                  QStringLiteral("-f"), QStringLiteral("UTF-8"), target});
-    if (!localedef.waitForFinished(120000) || !QDir(target).exists()) return false;
-    qputenv("LOCPATH", scratch.path().toLocal8Bit());
-    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
-}  // namespace
-
 TEST(Numbers, NumbersUseThePointWhateverTheLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTemporaryDir scratch;
     const std::string oldNumeric = std::setlocale(LC_NUMERIC, nullptr);
-    const bool german = setGermanNumericLocale(scratch);
+    const bool german = oxl::testkit::SetGermanNumericLocale(scratch);
     if (german) {
         // The C library itself now writes a comma, so the checks below do test something.
         char buf[16];
