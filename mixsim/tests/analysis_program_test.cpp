@@ -413,7 +413,7 @@ TEST_F(AnalysisProgramTest, TheSetUpKeepsEveryDigitTypedThroughSaveAndReopen) {
     clickExplorerNode(QStringLiteral("OX3"));
     clickTask(QStringLiteral("TSK,8"));
     ASSERT_EQ(window().project().state().ProjectPath, file);
-    script.onMessageBox(containing(QStringLiteral("Exit"))).answer(ui::Answer::Yes);
+    script.onMessageBox(ui::containing(QStringLiteral("Exit"))).answer(ui::Answer::Yes);
     ASSERT_TRUE(exitProgram());
     start();
     script.onFileDialog().answer(file);
@@ -434,9 +434,10 @@ TEST_F(AnalysisProgramTest, TheSetUpKeepsEveryDigitTypedThroughSaveAndReopen) {
     settle(20);
 }
 
-// The SPICE editor's Temp Save, with the simulator open, keeps the simulator's set-up in the backup as every
-// save of the project does: the time limit accepted in the set-up window is in the backup's design.
-TEST_F(AnalysisProgramTest, TheSpiceEditorsTempSaveKeepsTheSimulatorsSetUp) {
+// A set-up accepted in the simulator stays when the SPICE editor opens on the circuit (its page shown asks
+// the simulator to refresh, which restarts the engine from the design), and the editor's Temp Save keeps it
+// in the backup as every save of the project does.
+TEST_F(AnalysisProgramTest, TheSpiceEditorsRefreshAndTempSaveKeepTheSimulatorsSetUp) {
     start();
     design(rcCircuit());
     SIMMAIN* w = open();
@@ -448,6 +449,8 @@ TEST_F(AnalysisProgramTest, TheSpiceEditorsTempSaveKeepsTheSimulatorsSetUp) {
     type(*f, 1, QStringLiteral("1.2345678m"));
     QTest::mouseClick(f->cmdAccept, Qt::LeftButton);
     settle(5);
+    QTest::mouseClick(f->cmdCancel, Qt::LeftButton);
+    settle(5);
 
     clickExplorerNode(QStringLiteral("OX4_1"));
     clickTask(QStringLiteral("TSK,24"));
@@ -457,6 +460,9 @@ TEST_F(AnalysisProgramTest, TheSpiceEditorsTempSaveKeepsTheSimulatorsSetUp) {
         for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
             if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
     ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
+    mm::TDSim held;
+    mm::MM_TDSim_GetValue(held);
+    EXPECT_EQ(held.timeLimit, 1.2345678e-3f) << "lost when the SPICE editor opened";
     testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
     settle(5);
     const QString backup = dataFolder() + QStringLiteral("/JOB/Oxlen2K.TMP");
@@ -493,6 +499,10 @@ TEST_F(AnalysisProgramTest, TempLoadBringsBackTheSetUpOfItsBackup) {
         type(*f, 1, limit);
         QTest::mouseClick(f->cmdAccept, Qt::LeftButton);
         settle(5);
+        // Accept keeps the window open on the list of analyses: it is closed, as the user does.
+        QTest::mouseClick(f->cmdCancel, Qt::LeftButton);
+        settle(5);
+        ASSERT_EQ(FindAnalysisWindow(*w), nullptr);
     };
     auto menu = [&](const char* name) {
         forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));

@@ -356,7 +356,10 @@ TEST_F(AnalysisWindow, ValuesTypedWithSevenDigitsAreTheValuesTheRunTakes) {
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         f.SelectNode(QStringLiteral("ANLYIS"));
-        for (int row = 0; row < 8; ++row) tick(f, row, (c.mask >> row) & 1);
+        // The rows of the list: bias point, transient, parameter, Fourier, DC sweep, AC sweep, ...
+        const int32_t rowBits[8] = {BitBiasPoint, BitTransient, BitParameter,  BitFourier,
+                                    BitDCSweep,   BitACSweep,   BitMonteCarlo, BitSensitivity};
+        for (int row = 0; row < 8; ++row) tick(f, row, (c.mask & rowBits[row]) != 0);
         ASSERT_EQ(f.records.SimOption.analysisMask, c.mask);
         testkit::click(f.cmdStart);
         EXPECT_EQ(FindAnalysisWindow(window), nullptr);

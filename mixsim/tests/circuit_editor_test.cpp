@@ -131,6 +131,12 @@ TEST_F(EditorTest, AFunctionDescriptionWithLettersBeyondAsciiShowsAsWritten) {
     const QString text = QStringLiteral("NAND f\u00fcr \u00d6l \u2013 2 Eing\u00e4nge");
     for (auto& f : window.module().SimFunctionInfo)
         if (f.Number == 4) f.Text = oxl::compat::toAnsi(text).toStdString();
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
+        auto& f = static_cast<SIMVSED&>(w);
+        f.F_Asimc->click();
+        EXPECT_EQ(f.F_Simcode1->Caption(), text);
+        f.F_Cancel->click();
+    });
     script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& w) {
         auto& c = static_cast<frmSimulation&>(w);
         c.chkDigital->setChecked(true);
@@ -140,12 +146,6 @@ TEST_F(EditorTest, AFunctionDescriptionWithLettersBeyondAsciiShowsAsWritten) {
         c.lvwSimulation->setCurrentItem(rows.front());
         c.lvwSimulation_Click();
         c.cmdOK->click();
-    });
-    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
-        auto& f = static_cast<SIMVSED&>(w);
-        f.F_Asimc->click();
-        EXPECT_EQ(f.F_Simcode1->Caption(), text);
-        f.F_Cancel->click();
     });
     hooks.ShowFunctionEditor(window);
 }

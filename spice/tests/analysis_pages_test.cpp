@@ -602,6 +602,7 @@ TEST_F(AnalysisPagesTest, ValuesTypedWithMoreThanSixDigitsAreTheValuesTheRunTake
         ASSERT_EQ(status, 0);
         SPICANAL& d = dialog();
         d.activateWindow();
+        QApplication::processEvents();
         d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
         int row = -1;
         for (int r = 0; r < d.F_ANParams->Rows() && row < 0; ++r)
