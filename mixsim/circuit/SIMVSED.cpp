@@ -184,7 +184,7 @@ void SIMVSED::FillSimNameList() {
     F_Simcode0->setCaption(QString::number(code));
     const mm::SimFunctionInfo& f = functionOf(api_.module().SimFunctionInfo, code);
     if (f.Items.empty()) return;
-    F_Simcode1->setCaption(QString::fromStdString(f.Text));
+    F_Simcode1->setCaption(compat::fromAnsi(QByteArray::fromStdString(f.Text)));
     F_Simlist->addItem(QString());
     for (const QString& name : compat::fromAnsi(QByteArray::fromStdString(f.Items)).split(u','))
         F_Simlist->addItem(name);
@@ -504,7 +504,8 @@ void frmSimulation::FillSimFunctionList(int32_t entryCount) {
         if (match && f.ItemCount != entryCount) continue;
         auto* row = new QTreeWidgetItem(lvwSimulation);
         row->setText(0, FunctionCodeText(f.Number));
-        row->setText(1, QString::fromStdString(f.Text).trimmed());
+        // The libraries are 8-bit text; the file name is the file system's own.
+        row->setText(1, compat::fromAnsi(QByteArray::fromStdString(f.Text)).trimmed());
         row->setText(2, QString::fromStdString(f.LibraryFile).trimmed());
     }
     SortColumn = 0;

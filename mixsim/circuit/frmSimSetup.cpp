@@ -85,6 +85,11 @@ QStringList LibraryEntries(const QString& path, bool* opened) {
 
 namespace {
 
+// A text of a library entry as the engine gives it: in the 8-bit letters the libraries keep.
+QString ansiText(const std::string& text) {
+    return compat::fromAnsi(QByteArray::fromStdString(text)).trimmed();
+}
+
 QString modelFolder() {
     shr::SettingsService settings;
     const QString folder =
@@ -625,9 +630,9 @@ void frmSimSetup::ShowBorrowEntry() {
         TempSymbolId = kTempSymbol;
     }
     ogrdSpicelist->setTextMatrix(0, 1, ModelName);
-    ogrdSpicelist->setTextMatrix(1, 1, QString::fromStdString(code).trimmed());
-    ogrdSpicelist->setTextMatrix(2, 1, QString::fromStdString(variant).trimmed());
-    ogrdSpicelist->setTextMatrix(3, 1, QString::fromStdString(desc).trimmed());
+    ogrdSpicelist->setTextMatrix(1, 1, ansiText(code));
+    ogrdSpicelist->setTextMatrix(2, 1, ansiText(variant));
+    ogrdSpicelist->setTextMatrix(3, 1, ansiText(desc));
 }
 
 QString frmSimSetup::NormaliseFindText(QLineEdit& box) {
@@ -762,9 +767,9 @@ void frmSimSetup::ShowLibraryEntry() {
         TempSymbolId = kTempSymbol;
     }
     ogrdLoadlist->setTextMatrix(0, 1, ModelName);
-    ogrdLoadlist->setTextMatrix(1, 1, QString::fromStdString(code).trimmed());
-    ogrdLoadlist->setTextMatrix(2, 1, QString::fromStdString(function).trimmed());
-    ogrdLoadlist->setTextMatrix(3, 1, QString::fromStdString(desc).trimmed());
+    ogrdLoadlist->setTextMatrix(1, 1, ansiText(code));
+    ogrdLoadlist->setTextMatrix(2, 1, ansiText(function));
+    ogrdLoadlist->setTextMatrix(3, 1, ansiText(desc));
 }
 
 void frmSimSetup::txtFindLoad_KeyPress(int& KeyAscii) {

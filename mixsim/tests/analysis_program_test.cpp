@@ -1,6 +1,7 @@
 // The analysis window as its user meets it: the main program started through its own start-up, the
 // simulator opened from its task, "Simulation" clicked, the results in the waveform and text viewer
 // stand-ins.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -18,10 +19,12 @@
 #include "oxlkrn/kernel.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/testing.h"
+#include "platform/forms/controls/command_bar.h"
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/outside/text_viewer.h"
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
+#include "platform/testkit/input.h"
 #include "shared/services/module_state.h"
 
 namespace oxl::mixsim::testing {
@@ -360,6 +363,171 @@ TEST_F(AnalysisProgramTest, TheGeneralPageHandsItsRecordBackAndMarksTheProjectCh
     mm::SimOption back;
     mm::MM_SimOption_GetValue(back);
     EXPECT_EQ(back.iterLimit, 321);
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// The set-up as typed stays through Accept, Save As, a restart and an open: a time of seven digits, a start
+// frequency between whole numbers and the largest iteration limit come back as typed, not as their first six
+// digits (1.23457m, 1.23457e+06, 2147480000).
+TEST_F(AnalysisProgramTest, TheSetUpKeepsEveryDigitTypedThroughSaveAndReopen) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    frmSimAnalysis* f = openSetUp(*w);
+    ASSERT_NE(f, nullptr);
+    f->activateWindow();
+    settle(2);
+    const struct {
+        const char* node;
+        int row;
+        const char* typed;
+        std::function<double(const AnalysisRecords&)> field;
+        double expected;
+    } cells[] = {
+        {"TRNSNT", 1, "1.2345678m", [](const AnalysisRecords& r) { return r.TDSim.timeLimit; },
+         double(1.2345678e-3f)},
+        {"ACSWEP", 1, "1234567.8", [](const AnalysisRecords& r) { return r.ACSim.startFreq; },
+         double(1234567.8f)},
+        {"GENRAL", 3, "2147483647", [](const AnalysisRecords& r) { return r.SimOption.iterLimit; },
+         2147483647.0},
+    };
+    for (const auto& c : cells) {
+        clickNode(*f, c.node);
+        settle(2);
+        testkit::clickCell(*f->ogrdAnalysis, c.row, 1);
+        ASSERT_EQ(QApplication::focusWidget(), f->ogrdAnalysis->cellEditor()) << c.node;
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(c.field(f->records), c.expected) << c.typed;
+    }
+    QTest::mouseClick(f->cmdAccept, Qt::LeftButton);
+    settle(5);
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+
+    const QString file = dataFolder() + QStringLiteral("/JOB/Einstellung-\u00FC.OPB");
+    script.onFileDialog().answer(file);
+    clickExplorerNode(QStringLiteral("OX3"));
+    clickTask(QStringLiteral("TSK,8"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    script.onMessageBox(ui::containing(QStringLiteral("Exit"))).answer(ui::Answer::Yes);
+    ASSERT_TRUE(exitProgram());
+    start();
+    script.onFileDialog().answer(file);
+    clickTool(QStringLiteral("mnuOpendb"));
+    ASSERT_EQ(window().project().state().ProjectPath, file);
+    w = open();
+    ASSERT_NE(w, nullptr);
+    f = openSetUp(*w);
+    ASSERT_NE(f, nullptr);
+    for (const auto& c : cells) {
+        clickNode(*f, c.node);
+        settle(2);
+        EXPECT_EQ(c.field(f->records), c.expected)
+            << c.typed << " shown as " << f->ogrdAnalysis->TextMatrix(c.row, 1).toStdString();
+    }
+    f->cmdCancel->click();
+    window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
+    settle(20);
+}
+
+// A set-up accepted in the simulator stays when the SPICE editor opens on the circuit (its page shown asks
+// the simulator to refresh, which restarts the engine from the design), and the editor's Temp Save keeps it
+// in the backup as every save of the project does.
+TEST_F(AnalysisProgramTest, TheSpiceEditorsRefreshAndTempSaveKeepTheSimulatorsSetUp) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    frmSimAnalysis* f = openSetUp(*w);
+    ASSERT_NE(f, nullptr);
+    clickNode(*f, "TRNSNT");
+    settle(2);
+    type(*f, 1, QStringLiteral("1.2345678m"));
+    QTest::mouseClick(f->cmdAccept, Qt::LeftButton);
+    settle(5);
+    QTest::mouseClick(f->cmdCancel, Qt::LeftButton);
+    settle(5);
+
+    clickExplorerNode(QStringLiteral("OX4_1"));
+    clickTask(QStringLiteral("TSK,24"));
+    settle();
+    forms::CommandBar* bar = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (forms::CommandBar* b : top->findChildren<forms::CommandBar*>())
+            if (top->isVisible() && b->findTool(QStringLiteral("M_Tsave"))) bar = b;
+    ASSERT_NE(bar, nullptr) << "the SPICE editor did not open";
+    mm::TDSim held;
+    mm::MM_TDSim_GetValue(held);
+    EXPECT_EQ(held.timeLimit, 1.2345678e-3f) << "lost when the SPICE editor opened";
+    testkit::toolClick(*bar, QStringLiteral("M_Tsave"));
+    settle(5);
+    const QString backup = dataFolder() + QStringLiteral("/JOB/Oxlen2K.TMP");
+    ASSERT_TRUE(QFile::exists(backup));
+
+    closeQuietly();
+    ASSERT_GT(DB_LoadDataBase(QFile::encodeName(backup).constData()), 0);
+    const int32_t object = OM_Object(DB_HierarchyMap(), 1);
+    const int32_t map = object ? O_GetFileMap(object) : 0;
+    const int32_t file = map ? OM_FindName(map, "MIXSIM_HIERMAP") : 0;
+    ASSERT_GT(file, 0) << "the backup holds no set-up of the simulator";
+    std::string text(size_t(FO_GetLength(object, file)), '\0');
+    FO_Seek(object, file, 0, 0);
+    ASSERT_EQ(FO_Read(object, file, text.data(), int32_t(text.size())), int32_t(text.size()));
+    const size_t at = text.find("\ntimeLimit=");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stof(text.substr(at + 11)), 1.2345678e-3f) << text.substr(at, 40);
+    DB_DiscardDataBase();
+}
+
+// Temp Load brings back the set-up its backup holds: a time limit accepted after the Temp Save is gone
+// with the design it belonged to, never kept over the loaded one (and written into it at the next save).
+TEST_F(AnalysisProgramTest, TempLoadBringsBackTheSetUpOfItsBackup) {
+    start();
+    design(rcCircuit());
+    SIMMAIN* w = open();
+    ASSERT_NE(w, nullptr);
+    installFlatBuild(*cls());
+    auto accepted = [&](const QString& limit) {
+        frmSimAnalysis* f = openSetUp(*w);
+        ASSERT_NE(f, nullptr);
+        clickNode(*f, "TRNSNT");
+        settle(2);
+        type(*f, 1, limit);
+        QTest::mouseClick(f->cmdAccept, Qt::LeftButton);
+        settle(5);
+        // Accept keeps the window open on the list of analyses: it is closed, as the user does.
+        QTest::mouseClick(f->cmdCancel, Qt::LeftButton);
+        settle(5);
+        ASSERT_EQ(FindAnalysisWindow(*w), nullptr);
+    };
+    auto menu = [&](const char* name) {
+        forms::Tool* t = w->atvSchema->findTool(QString::fromLatin1(name));
+        ASSERT_NE(t, nullptr) << name;
+        w->atvSchema->clickTool(*t);
+        settle(20);
+    };
+    ASSERT_NO_FATAL_FAILURE(accepted(QStringLiteral("2m")));
+    ASSERT_NO_FATAL_FAILURE(menu("M_Tsave"));
+    ASSERT_NO_FATAL_FAILURE(accepted(QStringLiteral("3m")));
+    mm::TDSim before;
+    mm::MM_TDSim_GetValue(before);
+    ASSERT_EQ(before.timeLimit, 3e-3f);
+    script.onMessageBox(ui::containing("Load Temporary Backup")).answer(ui::Answer::Yes);
+    script.setLenient(true);  // what the new preprocess says is answered by its default
+    ASSERT_NO_FATAL_FAILURE(menu("M_TLoad"));
+    settle(50);
+    script.setLenient(false);
+    w = cls() ? cls()->mainWindow() : nullptr;
+    ASSERT_NE(w, nullptr);
+    frmSimAnalysis* f = openSetUp(*w);
+    ASSERT_NE(f, nullptr);
+    clickNode(*f, "TRNSNT");
+    settle(2);
+    EXPECT_EQ(f->records.TDSim.timeLimit, 2e-3f) << f->ogrdAnalysis->TextMatrix(1, 1).toStdString();
     f->cmdCancel->click();
     window().moduleHost().RouteCommand(QStringLiteral("O2KSIM"), QStringLiteral("O2KSIM,EX"));
     settle(20);

@@ -15,6 +15,7 @@
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/forms/registry.h"
 #include "platform/shr/waveform.h"
+#include "platform/testkit/input.h"
 #include "shared/helpers/design_helpers.h"
 #include "shared/services/help.h"
 
@@ -315,6 +316,57 @@ TEST_F(AnalysisWindow, CountsReadSuffixesAndValuesShowEveryDigitTheyHold) {
         typeKeys(v.row, QStringLiteral("\b") + shown.trimmed().right(1), false);
         EXPECT_EQ(v.field(f.records), held)
             << shown.toStdString() << " -> " << f.ogrdAnalysis->TextMatrix(v.row, 1).toStdString();
+    }
+}
+
+// A value typed with seven digits into a set-up page and started is the value the engine runs: a transient
+// ends at the time limit typed and an AC sweep starts at the start frequency typed, not at their first six
+// digits (1.23457m, 1.23457k).
+TEST_F(AnalysisWindow, ValuesTypedWithSevenDigitsAreTheValuesTheRunTakes) {
+    probe(0x4080, "OUT");
+    const struct {
+        const char* node;
+        int row;
+        const char* typed;
+        int32_t mask;
+        bool last;  // the x axis's last point, else its first
+        double expected;
+    } cases[] = {
+        {"TRNSNT", 1, "1.2345678m", BitBiasPoint | BitTransient, true, 1.2345678e-3},
+        {"ACSWEP", 1, "1.2345678k", BitACSweep, false, 1234.5678},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        mm::TDSim td;
+        td.stepTime = 10e-6f;
+        td.timeLimit = 1e-3f;
+        mm::MM_TDSim_SetValue(td);
+        mm::ACSim ac;
+        ac.startFreq = 10;
+        ac.endFreq = 1e4f;
+        ac.outputMask = 4;
+        mm::MM_ACSim_SetValue(ac);
+        frmSimAnalysis& f = open();
+        f.show();
+        f.activateWindow();
+        QApplication::processEvents();
+        f.SelectNode(QString::fromLatin1(c.node));
+        testkit::clickCell(*f.ogrdAnalysis, c.row, 1);
+        ASSERT_EQ(QApplication::focusWidget(), f.ogrdAnalysis->cellEditor());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        f.SelectNode(QStringLiteral("ANLYIS"));
+        // The rows of the list: bias point, transient, parameter, Fourier, DC sweep, AC sweep, ...
+        const int32_t rowBits[8] = {BitBiasPoint, BitTransient, BitParameter,  BitFourier,
+                                    BitDCSweep,   BitACSweep,   BitMonteCarlo, BitSensitivity};
+        for (int row = 0; row < 8; ++row) tick(f, row, (c.mask & rowBits[row]) != 0);
+        ASSERT_EQ(f.records.SimOption.analysisMask, c.mask);
+        testkit::click(f.cmdStart);
+        EXPECT_EQ(FindAnalysisWindow(window), nullptr);
+        auto set = shr::WaveformData::lastPublished();
+        ASSERT_TRUE(set && !set->curves.empty() && !set->curves[0].samples.empty());
+        const std::vector<float>& x = set->curves[0].samples;
+        EXPECT_FLOAT_EQ(c.last ? x.back() : x.front(), float(c.expected));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "mixsim/window/sim_symbol_labels.h"
 #include "oxlkrn/draw.h"
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "shared/family/design_context.h"
 
 using namespace oxl::mixsim;
@@ -122,6 +123,31 @@ TEST_F(EditorTest, ChosenFunctionAndClickedNamesReachTheSymbolAndThePreprocess) 
         << window.status.join(u'|').toStdString();
     EXPECT_TRUE(window.module().PreprocessDone);
     EXPECT_EQ(E_SysTable(18)[0], 1);
+}
+
+// A function's description in the library's 8-bit letters shows as written in the chooser's list and in the
+// editor's caption once chosen, never as the marks of another code.
+TEST_F(EditorTest, AFunctionDescriptionWithLettersBeyondAsciiShowsAsWritten) {
+    const QString text = QStringLiteral("NAND f\u00fcr \u00d6l \u2013 2 Eing\u00e4nge");
+    for (auto& f : window.module().SimFunctionInfo)
+        if (f.Number == 4) f.Text = oxl::compat::toAnsi(text).toStdString();
+    script.onModalForm(QStringLiteral("SIMVSED"), [&](QWidget& w) {
+        auto& f = static_cast<SIMVSED&>(w);
+        f.F_Asimc->click();
+        EXPECT_EQ(f.F_Simcode1->Caption(), text);
+        f.F_Cancel->click();
+    });
+    script.onModalForm(QStringLiteral("frmSimulation"), [&](QWidget& w) {
+        auto& c = static_cast<frmSimulation&>(w);
+        c.chkDigital->setChecked(true);
+        const auto rows = c.lvwSimulation->findItems(FunctionCodeText(4), Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.front()->text(1), text);
+        c.lvwSimulation->setCurrentItem(rows.front());
+        c.lvwSimulation_Click();
+        c.cmdOK->click();
+    });
+    hooks.ShowFunctionEditor(window);
 }
 
 TEST_F(EditorTest, AMissingNameAsksAndRestoreAndCancelChangeNothing) {

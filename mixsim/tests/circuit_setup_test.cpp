@@ -227,6 +227,30 @@ TEST_F(SetupTest, ADescriptionTheLibraryCannotKeepIsRefusedByName) {
     });
 }
 
+// A description with letters of the code page beyond ASCII, saved with the parameters into a library, comes
+// back on the Load tab as typed: the library keeps it in 8-bit letters and the tab reads it in them.
+TEST_F(SetupTest, ADescriptionWithLettersBeyondAsciiComesBackFromTheLibraryAsTyped) {
+    divider();
+    const QString lib = dir.filePath(QStringLiteral("LIB\u00dc.MPARAM"));
+    oxl::shr::SettingsService().WriteSetting(QStringLiteral("Oxlen2K"), QStringLiteral("LibDir"), dir.path());
+    const QString desc = QStringLiteral("Teiler f\u00fcr \u00d6l \u2013 10 \u20ac");
+    openAndDrive([&](frmSimSetup& f) {
+        f.TabParamSetup->setCurrentIndex(3);
+        f.ogrdSaveList->setTextMatrix(2, 1, QStringLiteral("umg"));
+        emit f.ogrdSaveList->EditEnd(1, 2);
+        f.ogrdSaveList->setTextMatrix(4, 1, desc);
+        script.onFileDialog().answer(lib);
+        f.cmdSave->click();
+        ASSERT_EQ(LibraryEntries(lib), QStringList({"M1#UMG"}));
+        f.TabParamSetup->setCurrentIndex(2);
+        script.onFileDialog().answer(lib);
+        emit f.ogrdLoadlist->ButtonPress(1, 4);
+        ASSERT_EQ(f.ogrdLoadlist->TextMatrix(0, 1), QStringLiteral("M1#UMG"));
+        EXPECT_EQ(f.ogrdLoadlist->TextMatrix(3, 1), desc);
+        f.cmdCancel->click();
+    });
+}
+
 TEST_F(SetupTest, ParameterLibrariesSaveListFindLoadCopyAndDelete) {
     divider();
     const QString libA = dir.filePath(QStringLiteral("LIBA.MPARAM")),

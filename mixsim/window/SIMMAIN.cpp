@@ -301,6 +301,11 @@ void SIMMAIN::restartEngineAndRefresh(bool undo) {
     // A shown net gives its objects their status back before the design is read again.
     if (tps.highlightNet != 0) CancelPointerOperation(*this);
     ClearTestPoints(tps);
+    // What the engine holds and the design does not yet (an accepted set-up, test points) goes into the
+    // design before the engine restarts from it: a refresh another module asks for (a page shown in the
+    // SPICE editor, an options dialog accepted) must not take it back. An undo restores the design's own
+    // records, and a design loaded in place of the engine's is never written (the engine refuses it).
+    if (!undo) mm::MM_SaveWork();
     mm::MM_Exit();
     if (!undo && !RefreshSimulatorState()) throw SilentFailure{};
     KPageRecord page{};

@@ -1416,8 +1416,11 @@ struct Writer {
                 const QString f = state.StateFile.trimmed();
                 if (!f.isEmpty()) piece = kw + CleanNetlistText(f) + u' ';
             } else if (r.Type == 8) {
+                // The model dialog keys a string by the parameter's keyword; the definition's names are
+                // matched too, as entries may have been stored by them.
                 for (const MStringEntry& e : strings)
-                    if (e.Name.trimmed().toLower() == d->Text5.trimmed().toLower() ||
+                    if (e.Name.trimmed().toLower() == d->Keyword.trimmed().toLower() ||
+                        e.Name.trimmed().toLower() == d->Text5.trimmed().toLower() ||
                         e.Name.trimmed().toLower() == d->Name.trimmed().toLower()) {
                         piece = kw + CleanNetlistText(e.Text.trimmed()) + u' ';
                         break;

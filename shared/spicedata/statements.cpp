@@ -11,8 +11,10 @@ namespace oxl::spicedata {
 
 namespace {
 
+// Six significant digits when they hold the value, else as many more as it takes: the run takes the value
+// the analysis dialog holds, never one rounded to what its first six digits say.
 QString F(double x) {
-    return spice::FormatSpiceValue(x, QString(), -6, 0);
+    return spice::EditableSpiceValue(x, QString());
 }
 QString S(double n) {
     return compat::Str(n);

@@ -53,6 +53,9 @@ void SPICIPED::createControls() {
     F_ExpPan = makeControl<QGroupBox>(*this, nullptr, "F_ExpPan", {120, 4560, 6960, 660},
                                       QStringLiteral("Expression: "), "34120");
     F_Expr = makeControl<QLineEdit>(*this, F_ExpPan, "F_Expr", {120, 260, 6720, 315});
+    // The element record keeps 100 letters of the expression: letters typed past them are not taken, so
+    // what the box shows is what the netlist gets.
+    F_Expr->setMaxLength(100);
     // Why the last click on a value was refused (a locked cell otherwise only beeps).
     F_Note = makeControl<QLabel>(*this, nullptr, "F_Note", {120, 5250, 6960, 255});
     F_NodeSetup = makeControl<QPushButton>(*this, nullptr, "F_NodeSetup", {4440, 4700, 1500, 375},

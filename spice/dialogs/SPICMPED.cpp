@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "oxlkrn/kernel.h"
+#include "platform/compat/codec.h"
 #include "platform/compat/decimal_text.h"
 #include "platform/compat/numbers.h"
 #include "platform/forms/common_dialog.h"
@@ -27,6 +28,19 @@ constexpr int kMaxVector = 32;
 bool isToggleUnit(const QString& unit) {
     const QString u = unit.trimmed().toUpper();
     return u == u"ON/OFF" || u == u"BOOLEAN";
+}
+
+// True when the text has more letters than its field of the record keeps: the user is told, and nothing is
+// stored (a path cut short names another file, a value cut short is another value).
+bool refuseLongerThan(shared::ModuleContext& ctx, const QString& text, qsizetype limit, const QString& keeper,
+                      const QString& title) {
+    const qsizetype length = compat::toAnsi(text).size();
+    if (length <= limit) return false;
+    ctx.ui().msgBox(keeper + QStringLiteral(" keeps at most ") + QString::number(limit) +
+                        QStringLiteral(" characters, not ") + QString::number(length) +
+                        QStringLiteral(":\r\n") + text,
+                    ui::mb::OKOnly | ui::mb::Exclamation, title);
+    return true;
 }
 }  // namespace
 
@@ -312,8 +326,9 @@ void SPICMPED::F_Params_CellClick() {
             // as "?" that would name no file.
             if (dlg.ShowOpen() && !dlg.FileName.isEmpty() &&
                 !shared::RefuseLettersNotKept(ctx_, dlg.FileName, QString(), msg("The file's path", ""),
-                                              windowTitle()))
-                file.StateFile = dlg.FileName.left(60);
+                                              windowTitle()) &&
+                !refuseLongerThan(ctx_, dlg.FileName, 60, msg("The file's path", ""), windowTitle()))
+                file.StateFile = dlg.FileName;
             ShowModelRowValue(p, row);
             break;
         }
@@ -329,16 +344,18 @@ void SPICMPED::F_Params_CellClick() {
             QString a = answer.value_or(QString());
             // The record keeps the value in 8-bit letters: one with others is named and nothing changes.
             if (shared::RefuseLettersNotKept(ctx_, a, QString(), d->Name.trimmed(), windowTitle())) a.clear();
+            if (refuseLongerThan(ctx_, QString(a).remove(u' '), 100, d->Name.trimmed(), windowTitle()))
+                a.clear();
             if (found != strings.end()) {
                 if (a.isEmpty()) {
                 } else if (a.trimmed().isEmpty()) {
                     strings.erase(found);
                 } else {
-                    found->Text = a.remove(u' ').left(100);
+                    found->Text = a.remove(u' ');
                 }
             } else {
                 a.remove(u' ');
-                if (!a.isEmpty()) strings.push_back({key, a.left(100)});
+                if (!a.isEmpty()) strings.push_back({key, a});
             }
             ShowModelRowValue(p, row);
             break;

@@ -5,6 +5,7 @@
 
 #include "platform/forms/controls/tests/control_input.h"
 #include "platform/os/keys.h"
+#include "platform/testkit/input.h"
 #include "shared/spicedata/spice_numbers.h"
 #include "spice/tests/analysis_fixture.h"
 
@@ -574,6 +575,54 @@ TEST_F(AnalysisPagesTest, EveryCountCellReadsASuffixThroughTheOneValueReader) {
     type(QStringLiteral("Start Frequency"), QStringLiteral("\bk"), false);
     EXPECT_EQ(d.setup.Ac.StartFrequency, held)
         << d.F_ANParams->TextMatrix(rowOf(QStringLiteral("Start Frequency")), 1).toStdString();
+}
+
+// A value typed with more digits than six into the analysis dialog, accepted, is the value the engine runs:
+// a transient ends at the final time typed and an AC sweep starts at the start frequency typed, not at
+// their first six digits (1.23457m, 1.23457k).
+TEST_F(AnalysisPagesTest, ValuesTypedWithMoreThanSixDigitsAreTheValuesTheRunTakes) {
+    const struct {
+        const char* page;
+        const char* caption;
+        const char* typed;
+        int32_t analysis;
+        const char* axis;
+        bool last;  // the axis's last point, else its first
+        double expected;
+    } cases[] = {
+        {"TRANAN", "Final Time", "1.2345678m", 9, "time", true, 1.2345678e-3},
+        {"SMACAN", "Start Frequency", "1.2345678k", 1, "frequency", false, 1234.5678},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        int32_t status = 1;
+        sd::SaveAnalysisTran(status, sd::TranAnalysis{{1, 0, 0, 0}, 0, 1e-5, 1e-3, 0, 0});
+        ASSERT_EQ(status, 0);
+        sd::SaveAnalysisAc(status, sd::AcAnalysis{{1, 0, 0, 0}, 2, 10, 10, 1e4});
+        ASSERT_EQ(status, 0);
+        SPICANAL& d = dialog();
+        d.activateWindow();
+        QApplication::processEvents();
+        d.tvAnalysis_NodeClick(QString::fromLatin1(c.page));
+        int row = -1;
+        for (int r = 0; r < d.F_ANParams->Rows() && row < 0; ++r)
+            if (d.F_ANParams->TextMatrix(r, 0).trimmed() == QLatin1String(c.caption)) row = r;
+        ASSERT_GE(row, 0);
+        testkit::clickCell(*d.F_ANParams, row, 1);
+        ASSERT_EQ(QApplication::focusWidget(), d.F_ANParams->cellEditor());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        testkit::click(d.cmdAnaccept);
+        ctx.forms().unload(d);
+
+        circuit("MAINHIER");
+        saveList(c.analysis, {{{0, 0, net("OUT"), 0}, {}}});
+        published.clear();
+        ASSERT_EQ(run(c.analysis), RunOutcome::Done) << consoleMessages().toStdString();
+        const auto* axis = curve(0, c.axis);
+        ASSERT_TRUE(axis && !axis->samples.empty());
+        EXPECT_FLOAT_EQ(c.last ? axis->samples.back() : axis->samples.front(), float(c.expected));
+    }
 }
 
 // Typed counts take the value the one reader reads ("1k" is 1000), without its sign (a Long one rounded

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -138,6 +139,12 @@ protected:
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
+        return path;
+    }
+    static QString writeFileAt(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("0 1\n");
         return path;
     }
     double modelValue(const std::vector<sm::ParamValueRow>& rows, const char* keyword) {
@@ -990,6 +997,114 @@ TEST_F(SpiceDialogs, ModelFunctionAndPolynomialRefuseAValueThatIsNoNumber) {
 
 // The coefficients show as plain decimal texts with every digit they hold: typed, shown, then the box edited
 // again by keys to the focused box, they read back as the same numbers.
+// A state file path or a string value longer than the component's record keeps (60 and 100 letters) is
+// refused by a message naming the limit, never stored cut short (a path cut short names another file); what
+// fits is stored whole and reaches the model line, the string under the keyword the dialog shows it by.
+TEST_F(SpiceDialogs, AStateFileOrStringLongerThanItsRecordIsRefusedAndWhatFitsReachesTheNetlist) {
+    // The shipped profiles give no model a file or a string parameter: the digital source's two rows are
+    // made so here, and put back after.
+    auto& defs = sd::ProfileTables().ModelParamDefs;
+    const auto kind =
+        std::find_if(sd::ProfileTables().ModelKinds.begin(), sd::ProfileTables().ModelKinds.end(),
+                     [](const sm::ModelKindRec& k) { return k.Name.trimmed() == u"d_source"; });
+    ASSERT_NE(kind, sd::ProfileTables().ModelKinds.end());
+    const size_t first = size_t(kind->FirstParam) - 1;
+    ASSERT_LT(first + 1, defs.size());
+    const int32_t fileType = defs[first].Type, stringType = defs[first + 1].Type;
+    defs[first].Type = 4;
+    defs[first + 1].Type = 8;
+    struct PutBack {
+        std::vector<sm::ModelParamRec>& d;
+        size_t at;
+        int32_t a, b;
+        ~PutBack() { d[at].Type = a, d[at + 1].Type = b; }
+    } putBack{defs, first, fileType, stringType};
+
+    QTemporaryDir shortDir(QStringLiteral("/tmp/sf-XXXXXX"));
+    ASSERT_TRUE(shortDir.isValid());
+    const QString fits = writeFileAt(shortDir.filePath(QStringLiteral("vec.txt")));
+    ASSERT_LE(fits.size(), 60);
+    const QString longFolder = dir.filePath(QString(64, u'f'));
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QString tooLong = writeFileAt(longFolder + QStringLiteral("/vec.txt"));
+    const QString longValue(101, u'v'), value = QStringLiteral("abc");
+
+    const int32_t d = N_CreateNet(0, 5, "D");
+    const int32_t u1 = comp("U1", symbol("DSRC", "A,d_source,", 1), {d});
+    ElementEdit ed;
+    ASSERT_TRUE(edit(u1, ed, [&](SPICIPED& f) {
+        script.onModalForm(QStringLiteral("SPICMPED"), [&](QWidget& w) {
+            auto& mp = dynamic_cast<SPICMPED&>(w);
+            QApplication::processEvents();
+            forms::O2kGrid& g = *mp.F_Params;
+            const int fileRow = gridRow(g, QStringLiteral("Input file")),
+                      stringRow = gridRow(g, QStringLiteral("Input load"));
+            script.onFileDialog().answer(tooLong);
+            script.onMessageBox(containing(QStringLiteral("keeps at most 60 characters")))
+                .answer(ui::Answer::OK);
+            testkit::clickCell(g, fileRow, 1);
+            EXPECT_TRUE(mp.file.StateFile.trimmed().isEmpty()) << mp.file.StateFile.toStdString();
+            script.onFileDialog().answer(fits);
+            testkit::clickCell(g, fileRow, 1);
+            EXPECT_EQ(mp.file.StateFile, fits);
+            script.onInputBox().answer(longValue);
+            script.onMessageBox(containing(QStringLiteral("keeps at most 100 characters")))
+                .answer(ui::Answer::OK);
+            testkit::clickCell(g, stringRow, 1);
+            EXPECT_TRUE(mp.strings.empty());
+            script.onInputBox().answer(value);
+            testkit::clickCell(g, stringRow, 1);
+            testkit::click(mp.F_Accept);
+        });
+        testkit::clickCell(*f.F_Params, 1, 1);
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_TRUE(script.pending().isEmpty()) << script.pending().join(u'\n').toStdString();
+    int32_t status = 1;
+    sm::StateFileRecord file;
+    sd::ReadModelFile(status, u1, file);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(file.StateFile.trimmed(), fits);
+    std::vector<sm::MStringEntry> strings;
+    sd::ReadModelString(status, u1, strings);
+    ASSERT_EQ(strings.size(), 1u);
+    EXPECT_EQ(strings[0].Text.trimmed(), value);
+    const QString text = netlist();
+    EXPECT_TRUE(text.contains(QStringLiteral("input_file=") + fits, Qt::CaseInsensitive))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("input_load=") + value, Qt::CaseInsensitive))
+        << text.toStdString();
+}
+
+// The expression box of a behavioural source takes no more letters than the element record keeps (100):
+// the letters typed past them are not taken, so what the box shows when Enter is pressed is what is stored
+// and what the netlist line gets.
+TEST_F(SpiceDialogs, TheExpressionBoxTakesNoMoreThanTheRecordKeeps) {
+    const int32_t b1 = comp("B1", symbol("BSRC", "B,,", 2), {N_CreateNet(0, 5, "A"), ground});
+    QString typed = QStringLiteral("V=");
+    while (typed.size() < 120) typed += QStringLiteral("1+");
+    typed += u'1';
+    QString shown;
+    ElementEdit e;
+    ASSERT_TRUE(edit(b1, e, [&](SPICIPED& f) {
+        f.activateWindow();
+        testkit::clickCell(*f.F_Params, gridRow(*f.F_Params, QStringLiteral("Expression")), 1);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), f.F_Expr.data());
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        shown = f.F_Expr->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        testkit::click(f.F_Accept);
+    }));
+    EXPECT_EQ(shown, typed.left(100));
+    int32_t status = 1;
+    QString stored;
+    sd::ReadElementRecord(status, b1, stored);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(stored.trimmed(), shown);
+    EXPECT_TRUE(netlist().contains(shown)) << netlist().toStdString();
+}
+
 TEST_F(SpiceDialogs, PolynomialCoefficientsShowEveryDigitAndReadBackTheSame) {
     const int32_t esym = symbol("EPOLY", "E,POLY,", 2);
     const int32_t b = N_CreateNet(0, 5, "B");

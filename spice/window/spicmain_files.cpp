@@ -6,6 +6,7 @@
 #include "platform/compat/file_errors.h"
 #include "platform/compat/paths.h"
 #include "platform/compat/safefile.h"
+#include "platform/engines/mixsim/oxlsim.h"
 #include "platform/shr/settings.h"
 #include "platform/ui/interaction.h"
 #include "shared/services/module_state.h"
@@ -91,7 +92,11 @@ QString SPICMAIN::jobDir() {
 
 void SPICMAIN::M_Tsave_Click() {
     if (m_.PickState != 0 || OperationState != 0 || !NoModuleBusy()) return;
-    SaveTemporaryBackup(jobDir(), kBackupTexts);
+    // The simulator's set-up and test points live in its engine until they are written into the design: with
+    // the simulator loaded they go into the backup too, as into every save of the project.
+    SaveTemporaryBackup(jobDir(), kBackupTexts, [this] {
+        if (shared::IsModuleLoaded(ctx_, QStringLiteral("O2KSIM"))) mm::MM_SaveWork();
+    });
 }
 
 void SPICMAIN::M_Tload_Click() {

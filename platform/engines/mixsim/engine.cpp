@@ -47,6 +47,7 @@ struct TestPoint {
 struct State {
     bool initialised = false;
     int32_t hierarchy = 0;  // whose "MIXSIM_HIERMAP" the records came from
+    int32_t database = 0;   // the handle of the design they came from: a loaded or new design has another
     SimOption option;
     TDSim td;
     Fourier fourier;
@@ -230,11 +231,16 @@ const std::vector<SimFunction>& catalogue() {
 
 // ---- records in "MIXSIM_HIERMAP" ----
 
+// Every digit a field holds: a whole number (a count, a code, an id, up to 2147483647) exactly, a single
+// with as many digits as it takes to read back the same; six digits would give 1.23457m for the 1.2345678m
+// typed, and 2.14748e+09 for the largest iteration limit.
 std::string num(double v) {
-    std::ostringstream o;
-    o.imbue(std::locale::classic());
-    o << v;
-    return o.str();
+    if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 9007199254740992.0) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        return std::string(buf, r.ptr);
+    }
+    return text::singleText(v);
 }
 
 double dbl(const std::map<std::string, std::string>& m, const std::string& k, double fallback) {
@@ -871,10 +877,17 @@ std::vector<double> sweepValues(double start, double end, double step, bool log,
     return v;
 }
 
+// Six significant digits: the texts of the reports.
 std::string formatValue(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
+}
+
+// A value of the set-up (its records hold singles) or one swept from them, as the engine's lines take it:
+// every digit the user typed, never the first six alone.
+std::string deckValue(double v) {
+    return text::singleText(v);
 }
 
 }  // namespace
@@ -916,13 +929,18 @@ const std::vector<std::string>& lastNetlist() {
 int MM_Init() {
     State& s = state();
     const int32_t h = DB_CurHier();
-    if (s.initialised && s.hierarchy == h) return 1;
+    // A design loaded in place of the one the state came from (Temp Load, an ASCII load, a new project)
+    // has circuits of the same ids: its own records are read, never the state of the one it replaced
+    // written over them at the next save.
+    const int32_t database = DB_DataBase();
+    if (s.initialised && s.hierarchy == h && s.database == database) return 1;
     const std::filesystem::path folder = s.folder;
     closeMeter(s);
     s = State{};
     s.folder = folder;
     s.initialised = true;
     s.hierarchy = h;
+    s.database = database;
     s.shown = h;
     decodeHierMap(s, readNamedFile(hierarchyObject(h), "MIXSIM_HIERMAP"));
     return 1;
@@ -930,7 +948,7 @@ int MM_Init() {
 
 int MM_SaveWork() {
     State& s = state();
-    if (!s.initialised || !s.hierarchy) return 0;
+    if (!s.initialised || !s.hierarchy || s.database != DB_DataBase()) return 0;
     return writeNamedFile(hierarchyObject(s.hierarchy), "MIXSIM_HIERMAP", encodeHierMap(s)) ? 1 : 0;
 }
 
@@ -1315,7 +1333,7 @@ int MM_TDSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCall
         std::string message;
         if (loadDeck(continuedDeck(s.translation->lines, *from), message) != 0) return 0;
     }
-    std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+    std::string line = "tran " + deckValue(s.td.stepTime) + " " + deckValue(s.td.timeLimit);
     if (s.td.initLC != 0 || continued) line += " uic";
     RunOutcome end = runAnalysis(line, statusTo(progress, "Transient"));
     s.tdFinal.reset();
@@ -1356,9 +1374,8 @@ bool dcSweep(const std::vector<double>& values, int32_t flat, int32_t index, boo
     const bool native = !log && values.size() > 1 && (flat == 0 || nativeElement);
     if (native) {
         const double step = values[1] - values[0];
-        std::string line = "dc " + (flat ? element : std::string("temp")) + " " +
-                           formatValue(values.front()) + " " + formatValue(values.back()) + " " +
-                           formatValue(step);
+        std::string line = "dc " + (flat ? element : std::string("temp")) + " " + deckValue(values.front()) +
+                           " " + deckValue(values.back()) + " " + deckValue(step);
         if (runAnalysis(line, statusTo(progress, "DC sweep")) != RunOutcome::Done) return false;
         out = collectRealPlot(*s.translation, probes(false), param, flat ? "" : "C", false);
         if (!out.analog.empty()) out.analog[0].samples.assign(values.begin(), values.end());
@@ -1374,7 +1391,7 @@ bool dcSweep(const std::vector<double>& values, int32_t flat, int32_t index, boo
     for (size_t k = 0; k < values.size(); ++k) {
         if (s.abortRequest || s.breakRequest) break;
         auto overrides = fixed;
-        if (flat) overrides.emplace_back(flat, param, formatValue(values[k]));
+        if (flat) overrides.emplace_back(flat, param, deckValue(values[k]));
         if (!reload(overrides, flat ? std::nullopt : std::optional<double>(values[k]))) return false;
         if (runAnalysis("op") != RunOutcome::Done) return false;
         x.samples.push_back(float(values[k]));
@@ -1432,7 +1449,7 @@ int MM_DCNestedSimulation(int32_t& count1, int32_t& count0, int32_t mode, Progre
         if (s.breakRequest) break;
         RecordSets one;
         if (!dcSweep(inner, flat, s.dc.paramIndex1, s.dc.sweepMode1 == 1,
-                     {{s.dcFlat2, outerParam, formatValue(o)}}, one, progress))
+                     {{s.dcFlat2, outerParam, deckValue(o)}}, one, progress))
             return 0;
         if (all.analog.empty()) all.analog.push_back(one.analog[0]);
         for (size_t r = 1; r < one.analog.size(); ++r) {
@@ -1453,8 +1470,8 @@ int MM_ACSimulation(int32_t& count1, int32_t& count0, int32_t mode, ProgressCall
     if (!s.translation || s.ac.startFreq <= 0 || s.ac.endFreq < s.ac.startFreq || s.ac.pointsPerDecade <= 0)
         return 0;
     if (!reload()) return 0;
-    std::string line = "ac dec " + std::to_string(s.ac.pointsPerDecade) + " " + formatValue(s.ac.startFreq) +
-                       " " + formatValue(s.ac.endFreq);
+    std::string line = "ac dec " + std::to_string(s.ac.pointsPerDecade) + " " + deckValue(s.ac.startFreq) +
+                       " " + deckValue(s.ac.endFreq);
     if (runAnalysis(line, statusTo(progress, "AC sweep")) == RunOutcome::Failed || s.abortRequest) return 0;
     const double lower = s.ac.phaseRange == 1 ? 0 : s.ac.phaseRange == 2 ? -360 : -180;
     setRecords(5, collectAcPlot(*s.translation, probes(false), s.ac.outputMask, lower), count1, count0);
@@ -1897,9 +1914,9 @@ int MM_ParameterAnalysis(int32_t& count1, int32_t& count0, int32_t mode, Diagram
         if (s.abortRequest) return 0;
         if (s.breakRequest) break;
         std::vector<std::tuple<int32_t, std::string, std::string>> overrides;
-        if (!temperature) overrides.emplace_back(flat, param, formatValue(values[k]));
+        if (!temperature) overrides.emplace_back(flat, param, deckValue(values[k]));
         if (!reload(overrides, temperature ? std::optional<double>(values[k]) : std::nullopt)) return 0;
-        std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+        std::string line = "tran " + deckValue(s.td.stepTime) + " " + deckValue(s.td.timeLimit);
         if (s.td.initLC != 0) line += " uic";
         const RunOutcome end = runAnalysis(line);
         if (end == RunOutcome::Failed || s.abortRequest) return 0;
@@ -2003,7 +2020,7 @@ int MM_FourierAnalysis(ProgressCallback progress) {
     std::vector<std::string> text, ignored;
     commandText("set nfreqs=" + std::to_string(std::max(s.fourier.harmonics, 1)), ignored);
     commandText("set polydegree=" + std::to_string(std::max(s.fourier.polyDegree, 1)), ignored);
-    const bool ok = commandText("fourier " + formatValue(s.fourier.fundFreq) + vectors, text);
+    const bool ok = commandText("fourier " + deckValue(s.fourier.fundFreq) + vectors, text);
     commandText("unset nfreqs", ignored);
     commandText("unset polydegree", ignored);
     if (!ok) return 0;
@@ -2043,7 +2060,7 @@ int MM_Sensitivity(ProgressCallback progress) {
     for (const auto& [id, name, value] : params) {
         if (s.abortRequest) return 0;
         if (s.breakRequest) break;
-        if (!reload({{id, name, formatValue(value * factor)}}) || runAnalysis("op") != RunOutcome::Done)
+        if (!reload({{id, name, deckValue(value * factor)}}) || runAnalysis("op") != RunOutcome::Done)
             return 0;
         for (size_t i = 0; i < ps.size(); ++i) {
             double v = 0;
@@ -2116,9 +2133,9 @@ int MM_MonteCarlo(int32_t mode, ProgressCallback progress) {
         if (s.abortRequest) return 0;
         if (s.breakRequest) break;
         std::vector<std::tuple<int32_t, std::string, std::string>> overrides;
-        for (const Varied& v : varied) overrides.emplace_back(v.flat, v.param, formatValue(draw(v)));
+        for (const Varied& v : varied) overrides.emplace_back(v.flat, v.param, deckValue(draw(v)));
         if (!reload(overrides)) return 0;
-        std::string line = "tran " + formatValue(s.td.stepTime) + " " + formatValue(s.td.timeLimit);
+        std::string line = "tran " + deckValue(s.td.stepTime) + " " + deckValue(s.td.timeLimit);
         if (s.td.initLC != 0) line += " uic";
         if (runAnalysis(line) == RunOutcome::Failed) return 0;
         RecordSets sets = collectRealPlot(*s.translation, ps, "Time", "s", false);

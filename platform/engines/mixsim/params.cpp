@@ -10,6 +10,7 @@
 #include "platform/compat/paths.h"
 #include "platform/engines/mixsim/oxlsim.h"
 #include "platform/engines/mixsim/params.h"
+#include "platform/engines/mixsim/text.h"
 #include "platform/engines/spice/models/modelsymbol.h"
 #include "platform/engines/spice/models/profiles.h"
 #include "platform/shr/settings.h"
@@ -44,15 +45,9 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Six significant digits, or as many more (up to nine) as it takes for the text to read back as the same
-// single precision number: a value set from a cell keeps every digit the cell held.
+// A value set from a cell keeps every digit the cell held.
 std::string formatValue(double v) {
-    char buf[32];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (static_cast<float>(std::strtod(buf, nullptr)) == static_cast<float>(v)) break;
-    }
-    return buf;
+    return text::singleText(v);
 }
 
 const SimFunction* functionOf(int32_t number) {

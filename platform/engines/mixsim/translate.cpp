@@ -24,10 +24,9 @@ using text::equalNoCase;
 using text::upper;
 using text::upperAscii;
 
+// The options come from the set-up record's singles: every digit of the value typed reaches the deck.
 std::string formatNumber(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+    return text::singleText(v);
 }
 
 // A letter and a number ("n12"), made at its size at once: one for every net and component of a design.
