@@ -620,6 +620,10 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
                            : WorkRead{(*row)->hierarchy, (*row)->component, c.components.size()});
         c.components.push_back(std::move(fc));
     }
+    // What the components were read with goes while it is still in the cache, before the work files are
+    // read: their stored values take its memory again rather than fresh memory.
+    decltype(symbols)().swap(symbols);
+    decltype(pins)().swap(pins);
     // The work files by circuit: one switch to each design circuit rather than two per component.
     if (!std::is_sorted(work.begin(), work.end(),
                         [](const WorkRead& a, const WorkRead& b) { return a.hierarchy < b.hierarchy; }))

@@ -332,8 +332,20 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     const SfParam* lastParam = nullptr;
     std::optional<std::pair<std::string, std::string>>* lastCheck = nullptr;
 
+    // A circuit made for this translation alone gives up each component's entries and stored values once
+    // they are read, while they are still in the cache: the values resolved next take that memory rather
+    // than fresh memory, and the circuit's own release at the end has no lists left to walk.
+    struct GivenUp {
+        FlatComponent* component;
+        ~GivenUp() {
+            if (!component) return;
+            std::vector<std::pair<std::string, int32_t>>().swap(component->entries);
+            std::vector<std::pair<std::string, std::string>>().swap(component->values);
+        }
+    };
     constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
+        const GivenUp givenUp{owned ? &owned->components[size_t(&c - circuit.components.data())] : nullptr};
         if (c.function == 0) {
             t.errors.push_back(c.name + ": no simulation function");
             continue;
