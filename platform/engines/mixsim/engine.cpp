@@ -510,10 +510,11 @@ void withWorkFile(int32_t id, Read read, Use use) {
                                                                 : std::string_view());
 }
 
-// What a symbol gives each of its components: the simulation function and the named entries.
+// What a symbol gives each of its components: the simulation function and the named entries, a run of a
+// list the symbols share.
 struct SymbolPins {
     int32_t function = 0;
-    std::vector<std::pair<int32_t, std::string>> entries;  // entry number, simulation name
+    size_t first = 0, count = 0;
 };
 
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
@@ -553,7 +554,9 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
     }
     // Each component's pins together, in the order they were read.
     order::stableBy(pins, [](const PinNet& p) { return p.component; });
-    // Most components share a few symbols: each is read once.
+    // Most components share a few symbols: each is read once. Their named entries (entry number, simulation
+    // name as the kernel holds it: the design does not change while it is read) lie in one list.
+    std::vector<std::pair<int32_t, std::string_view>> entryNames;
     std::unordered_map<int32_t, std::optional<SymbolPins>> symbols;
     auto symbolPins = [&](int32_t symbolId) -> const SymbolPins* {
         auto [it, added] = symbols.try_emplace(symbolId);
@@ -562,11 +565,13 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
             if (S_ReadSymbol(symbolId, sym)) {
                 SymbolPins& p = it->second.emplace();
                 p.function = sym.simCode;
+                p.first = entryNames.size();
                 for (int32_t e = 1; e <= sym.entryCount; ++e) {
                     KEntryRecord entry;
                     if (S_ReadEntry(symbolId, e, entry) && entry.simName && *entry.simName)
-                        p.entries.emplace_back(e, entry.simName);
+                        entryNames.emplace_back(e, entry.simName);
                 }
+                p.count = entryNames.size() - p.first;
             }
         }
         return it->second ? &*it->second : nullptr;
@@ -598,12 +603,13 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         }
         if (lastPins) {
             fc.function = lastPins->function;
-            fc.entries.reserve(lastPins->entries.size());
+            fc.entries.reserve(lastPins->count);
             auto from = findSorted(pins, pinCursor, id, [](const PinNet& p) { return p.component; });
             auto to = from;
             while (to != pins.end() && to->component == id) ++to;
             if (from != pins.end()) pinCursor = to;
-            for (const auto& [e, simName] : lastPins->entries) {
+            for (size_t k = lastPins->first; k < lastPins->first + lastPins->count; ++k) {
+                const auto& [e, simName] = entryNames[k];
                 // The last net read for the pin.
                 int32_t net = 0;
                 for (auto p = to; p != from;)
@@ -623,6 +629,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
     // What the components were read with goes while it is still in the cache, before the work files are
     // read: their stored values take its memory again rather than fresh memory.
     decltype(symbols)().swap(symbols);
+    decltype(entryNames)().swap(entryNames);
     decltype(pins)().swap(pins);
     // The work files by circuit: one switch to each design circuit rather than two per component.
     if (!std::is_sorted(work.begin(), work.end(),

@@ -280,18 +280,28 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     }
     // The nets by id, the last of an id winning; read in rising id order below, so a sorted list is walked
     // instead of a table of some hundred thousand entries built and searched.
-    std::vector<const FlatNet*> netsById;
+    // Each with its id, so that the walks below do not go back to the nets; the ground net (the last of its
+    // name) is found in the same pass.
+    struct NetById {
+        int32_t id;
+        const FlatNet* net;
+    };
+    std::vector<NetById> netsById;
     netsById.reserve(circuit.nets.size());
-    for (const FlatNet& net : circuit.nets) netsById.push_back(&net);
-    // The kernel hands its nets in rising id order already.
-    if (!std::is_sorted(netsById.begin(), netsById.end(),
-                        [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; }))
+    const FlatNet* ground = nullptr;
+    // The kernel hands its nets in rising id order already, each id once.
+    bool rising = true;
+    for (const FlatNet& net : circuit.nets) {
+        if (!netsById.empty() && netsById.back().id >= net.id) rising = false;
+        netsById.push_back({net.id, &net});
+        if (equalNoCase(net.name, "SPL0")) ground = &net;
+    }
+    if (!rising) {
         std::stable_sort(netsById.begin(), netsById.end(),
-                         [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
-    {
+                         [](const NetById& a, const NetById& b) { return a.id < b.id; });
         size_t kept = 0;
         for (size_t i = 0; i < netsById.size(); ++i) {
-            if (kept && netsById[kept - 1]->id == netsById[i]->id) --kept;
+            if (kept && netsById[kept - 1].id == netsById[i].id) --kept;
             netsById[kept++] = netsById[i];
         }
         netsById.resize(kept);
@@ -300,6 +310,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // A component's pins are kept by their first index (see FunctionPlan::first); the nodes they get are
     // never empty. Its pins' nets and nodes lie in two lists of all placed components, from `pins` on.
     struct Placed {
+        int32_t id;  // the component's, at hand without a look at the component
         const FlatComponent* component;
         const SimFunction* function;
         const FunctionPlan* plan;
@@ -308,6 +319,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
+    size_t templateLines = 0;  // the placed components' lines of the deck
     t.values.reserve(circuit.components.size());
     std::vector<int32_t> pinNets;  // flat net (0 open)
     // The node the pin reads or drives, once the nets are done: its net's node in t.nets, or a bridge's node
@@ -367,7 +379,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
             lastPlan = planned;
         }
         const FunctionPlan& plan = *planned;
-        Placed p{&c, f, &plan, nullptr, pinNets.size()};
+        Placed p{c.id, &c, f, &plan, nullptr, pinNets.size()};
         pinNets.resize(p.pins + f->pins.size(), kUnset);
         int32_t* const nets = pinNets.data() + p.pins;
         bool good = true;
@@ -440,13 +452,14 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
         }
         t.values.add(c.id, std::move(values));
         placed.push_back(p);
+        templateLines += plan.lines.size();
     }
     pinNodes.assign(pinNets.size(), nullptr);
     // The values kept under an id are those of its last component, and every component of the id reads them.
     t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
     for (size_t i = 0; i < placed.size(); ++i) {
         // Mostly each component has an id of its own, in rising order: its values are in its own row.
-        const int32_t id = placed[i].component->id;
+        const int32_t id = placed[i].id;
         auto row = i < t.values.size() && t.values.begin()[std::ptrdiff_t(i)].first == id
                        ? t.values.begin() + std::ptrdiff_t(i)
                        : t.values.find(id);
@@ -473,9 +486,6 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     }
     auto slotOf = [&](const PinUse& u) { return placed[u.placed].pins + u.pin; };
     order::stableBy(uses, [](const PinUse& u) { return u.net; });
-    const FlatNet* ground = nullptr;
-    for (const FlatNet& net : circuit.nets)
-        if (equalNoCase(net.name, "SPL0")) ground = &net;
     if (anyAnalog && !ground) t.errors.push_back("no ground net SPL0");
     if (!t.errors.empty()) return t;
 
@@ -487,8 +497,8 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
         auto own = netsById.begin();
         auto used = uses.begin();
         while (own != netsById.end() || used != uses.end()) {
-            const int32_t next = used == uses.end() || (own != netsById.end() && (*own)->id <= used->net)
-                                     ? (*own++)->id
+            const int32_t next = used == uses.end() || (own != netsById.end() && own->id <= used->net)
+                                     ? (own++)->id
                                      : (used++)->net;
             if (netIds.empty() || netIds.back() != next) netIds.push_back(next);
         }
@@ -510,9 +520,9 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
         bool digital = std::any_of(list.begin(), list.end(),
                                    [&](const PinUse& u) { return kind(u) != SfPinKind::Analog; });
         NetNodes& nodes = t.nets.add(netId);
-        while (nextNamed != netsById.end() && (*nextNamed)->id < netId) ++nextNamed;
+        while (nextNamed != netsById.end() && nextNamed->id < netId) ++nextNamed;
         const FlatNet* named =
-            nextNamed != netsById.end() && (*nextNamed)->id == netId ? *nextNamed : nullptr;
+            nextNamed != netsById.end() && nextNamed->id == netId ? nextNamed->net : nullptr;
         if (!analog) {
             if (list.empty() && !(named && named->forceDigital)) continue;
             nodes.digital = lettered('d', netId);
@@ -568,9 +578,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // The title line must not start a control statement.
     for (char& c : title)
         if (c == '\r' || c == '\n') c = ' ';
-    size_t deckLines = bridges.size() + 4;
-    for (const Placed& p : placed) deckLines += p.plan->lines.size();
-    t.lines.reserve(deckLines);
+    t.lines.reserve(templateLines + bridges.size() + 4);
     t.lines.push_back("* " + title);
     t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
                       formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
@@ -585,7 +593,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     std::vector<std::string> openNodes;     // the private nodes of the component's open pins
     std::string text;                       // each line is made here and kept in a string of its own size
     for (const Placed& p : placed) {
-        const int32_t id = p.component->id;
+        const int32_t id = p.id;
         char idBuffer[16];
         const std::string_view idText(
             idBuffer, size_t(std::to_chars(idBuffer, idBuffer + sizeof idBuffer, id).ptr - idBuffer));

@@ -89,6 +89,10 @@ public:
     V& add(int32_t id) { return rows_.emplace_back(id, V()).second; }
     void add(int32_t id, V value) { rows_.emplace_back(id, std::move(value)); }
     void order(Again again) {
+        // Mostly the rows came in rising order with no id twice: one look at each row finds that out.
+        size_t rising = 1;
+        while (rising < rows_.size() && rows_[rising - 1].first < rows_[rising].first) ++rising;
+        if (rising >= rows_.size()) return;
         auto byId = [](const value_type& a, const value_type& b) { return a.first < b.first; };
         if (!std::is_sorted(rows_.begin(), rows_.end(), byId))
             std::stable_sort(rows_.begin(), rows_.end(), byId);
