@@ -335,6 +335,10 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // Components of a function mostly hold the same values: each parameter's last check is kept, the value
     // and why it cannot be written (empty when it can).
     std::unordered_map<const SfParam*, std::optional<std::pair<std::string, std::string>>> lastChecks;
+    // Per function, the lists of the first few sets of stored values met (stored, resolved): components
+    // storing one of them share its resolved list.
+    constexpr size_t kSharedValueLists = 16;
+    std::unordered_map<const SimFunction*, std::vector<std::pair<ValueList::List, ValueList>>> sharedValues;
 
     // Components mostly come in runs of one function with the same values: the last function found and
     // the last parameter checked are kept at hand.
@@ -423,16 +427,35 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
                 else
                     overridden.emplace_back(name, value);
             }
-        // Values stored for every parameter, in its order and under its name, are the values themselves.
-        std::vector<std::pair<std::string, std::string>> values;
-        if (owned && stored == &c.values && plan.distinctParams && c.values.size() == f->params.size() &&
-            std::equal(c.values.begin(), c.values.end(), f->params.begin(),
-                       [](const auto& value, const SfParam& param) { return value.first == param.name; })) {
-            values = std::move(owned->components[size_t(&c - circuit.components.data())].values);
-            stored = &values;
-        } else {
-            values = resolveValues(*f, *stored);
+        // Components of a function that store the same values share their resolved list.
+        ValueList shared;
+        std::vector<std::pair<ValueList::List, ValueList>>* known = nullptr;
+        if (stored == &c.values) {
+            known = &sharedValues[f];
+            for (const auto& [given, resolved] : *known)
+                if (given == c.values) {
+                    shared = resolved;
+                    break;
+                }
         }
+        if (shared.list().empty() && !f->params.empty()) {
+            // Values stored for every parameter, in its order and under its name, are the values themselves.
+            const bool whole =
+                stored == &c.values && plan.distinctParams && c.values.size() == f->params.size() &&
+                std::equal(c.values.begin(), c.values.end(), f->params.begin(),
+                           [](const auto& value, const SfParam& param) { return value.first == param.name; });
+            if (known && known->size() < kSharedValueLists) {
+                shared = ValueList(whole ? c.values : resolveValues(*f, *stored));
+                known->emplace_back(c.values, shared);
+            } else if (whole && owned) {
+                shared =
+                    ValueList(std::move(owned->components[size_t(&c - circuit.components.data())].values));
+                stored = &shared.list();
+            } else {
+                shared = ValueList(resolveValues(*f, *stored));
+            }
+        }
+        const ValueList::List& values = shared.list();
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
                 const std::string& checked = *findValue(values, name);
@@ -450,20 +473,20 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
             pinNets.resize(p.pins);
             continue;
         }
-        t.values.add(c.id, std::move(values));
+        t.values.add(c.id, std::move(shared));
         placed.push_back(p);
         templateLines += plan.lines.size();
     }
     pinNodes.assign(pinNets.size(), nullptr);
     // The values kept under an id are those of its last component, and every component of the id reads them.
-    t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
+    t.values.order(IdTable<ValueList>::Again::TakeLast);
     for (size_t i = 0; i < placed.size(); ++i) {
         // Mostly each component has an id of its own, in rising order: its values are in its own row.
         const int32_t id = placed[i].id;
         auto row = i < t.values.size() && t.values.begin()[std::ptrdiff_t(i)].first == id
                        ? t.values.begin() + std::ptrdiff_t(i)
                        : t.values.find(id);
-        placed[i].values = &row->second;
+        placed[i].values = &row->second.list();
     }
     // Pin uses per net, after all values are known: in the order of the components, and of each one's pin
     // names.

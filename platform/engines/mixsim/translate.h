@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -125,6 +126,36 @@ private:
     std::vector<value_type> rows_;
 };
 
+// A component's resolved parameter values, in its function's parameter order (name, value). Components of a
+// function mostly hold the same values: they share one list, read like a list of their own.
+class ValueList {
+public:
+    using List = std::vector<std::pair<std::string, std::string>>;
+    using value_type = List::value_type;
+    using const_iterator = List::const_iterator;
+    using iterator = const_iterator;
+
+    ValueList() = default;
+    explicit ValueList(List list) : list_(std::make_shared<const List>(std::move(list))) {}
+
+    const List& list() const { return list_ ? *list_ : none(); }
+    operator const List&() const { return list(); }
+    const_iterator begin() const { return list().begin(); }
+    const_iterator end() const { return list().end(); }
+    size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const value_type& operator[](size_t i) const { return list()[i]; }
+    friend bool operator==(const ValueList& a, const ValueList& b) { return a.list() == b.list(); }
+    friend bool operator==(const ValueList& a, const List& b) { return a.list() == b; }
+
+private:
+    static const List& none() {
+        static const List nothing;
+        return nothing;
+    }
+    std::shared_ptr<const List> list_;
+};
+
 struct OXLSIM_EXPORT Translation {
     bool ok = false;
     std::vector<std::string> lines;       // the deck, ending with ".end"
@@ -133,7 +164,7 @@ struct OXLSIM_EXPORT Translation {
     PreprocessResult counts;
     IdTable<NetNodes> nets;
     // Resolved parameter values per component id, in the function's parameter order.
-    IdTable<std::vector<std::pair<std::string, std::string>>> values;
+    IdTable<ValueList> values;
     IdTable<std::string> elements;               // component id → its first element ("R12")
     IdTable<std::vector<std::string>> pinNames;  // component id → its function's pins in order
     IdTable<int32_t> functions;                  // component id → its function number
