@@ -87,13 +87,19 @@ public:
     // keeping its first value, taking the last one, or (for lists) adding to the first one's.
     enum class Again { KeepFirst, TakeLast, Append };
     void reserve(size_t n) { rows_.reserve(n); }
-    V& add(int32_t id) { return rows_.emplace_back(id, V()).second; }
-    void add(int32_t id, V value) { rows_.emplace_back(id, std::move(value)); }
+    V& add(int32_t id) {
+        noteAdded(id);
+        return rows_.emplace_back(id, V()).second;
+    }
+    void add(int32_t id, V value) {
+        noteAdded(id);
+        rows_.emplace_back(id, std::move(value));
+    }
     void order(Again again) {
-        // Mostly the rows came in rising order with no id twice: one look at each row finds that out.
-        size_t rising = 1;
-        while (rising < rows_.size() && rows_[rising - 1].first < rows_[rising].first) ++rising;
-        if (rising >= rows_.size()) return;
+        // Mostly the rows came in rising order with no id twice, as each add saw: then they are not read
+        // again.
+        if (rising_) return;
+        rising_ = true;
         auto byId = [](const value_type& a, const value_type& b) { return a.first < b.first; };
         if (!std::is_sorted(rows_.begin(), rows_.end(), byId))
             std::stable_sort(rows_.begin(), rows_.end(), byId);
@@ -117,6 +123,9 @@ public:
     }
 
 private:
+    void noteAdded(int32_t id) {
+        if (!rows_.empty() && rows_.back().first >= id) rising_ = false;
+    }
     template <typename Rows>
     static auto found(Rows& rows, int32_t id) {
         auto it = std::lower_bound(rows.begin(), rows.end(), id,
@@ -124,6 +133,7 @@ private:
         return it != rows.end() && it->first == id ? it : rows.end();
     }
     std::vector<value_type> rows_;
+    bool rising_ = true;  // every row's id above the one before
 };
 
 // A component's resolved parameter values, in its function's parameter order (name, value). Components of a
