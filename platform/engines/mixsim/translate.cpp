@@ -74,8 +74,8 @@ struct FunctionPlan {
     // The distinct pins, in the order of their upper-case names: the order their uses join each net.
     std::vector<size_t> byName;
     std::vector<std::vector<Piece>> lines;
-    std::vector<std::string> pinNames;  // the function's pins in order, as each component's list holds them
-    bool distinctParams = true;         // no two parameters of the same name (without case)
+    SharedList<std::string> pinNames;  // the function's pins in order, as each component's list holds them
+    bool distinctParams = true;        // no two parameters of the same name (without case)
 };
 
 size_t pinIndex(const SimFunction& f, const SfPin* pin) {
@@ -132,8 +132,10 @@ FunctionPlan planOf(const SimFunction& f) {
     std::sort(names.begin(), names.end());
     for (const auto& [name, k] : names) plan.byName.push_back(k);
     for (const std::string& line : f.templateLines) plan.lines.push_back(splitTemplate(line, f));
-    plan.pinNames.reserve(f.pins.size());
-    for (const SfPin& pin : f.pins) plan.pinNames.push_back(pin.name);
+    std::vector<std::string> pinNames;
+    pinNames.reserve(f.pins.size());
+    for (const SfPin& pin : f.pins) pinNames.push_back(pin.name);
+    plan.pinNames = SharedList<std::string>(std::move(pinNames));
     for (size_t k = 0; k < f.params.size(); ++k)
         if (f.param(f.params[k].name) != &f.params[k]) plan.distinctParams = false;
     return plan;
@@ -694,7 +696,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     }
     // An id met again: its first element, the pins of all its components, its last name and function.
     t.elements.order(IdTable<std::string>::Again::KeepFirst);
-    t.pinNames.order(IdTable<std::vector<std::string>>::Again::Append);
+    t.pinNames.order(IdTable<SharedList<std::string>>::Again::Append);
     t.componentNames.order(IdTable<std::string>::Again::TakeLast);
     t.functions.order(IdTable<int32_t>::Again::TakeLast);
     t.counts.primitives = int32_t(t.primitives.size());

@@ -136,17 +136,19 @@ private:
     bool rising_ = true;  // every row's id above the one before
 };
 
-// A component's resolved parameter values, in its function's parameter order (name, value). Components of a
-// function mostly hold the same values: they share one list, read like a list of their own.
-class ValueList {
+// A list many components hold alike (the resolved values of a function's components storing the same
+// values, a function's pin names): they share one, read like a list of their own. Adding to one list makes
+// that list its own again.
+template <typename T>
+class SharedList {
 public:
-    using List = std::vector<std::pair<std::string, std::string>>;
-    using value_type = List::value_type;
-    using const_iterator = List::const_iterator;
+    using List = std::vector<T>;
+    using value_type = T;
+    using const_iterator = typename List::const_iterator;
     using iterator = const_iterator;
 
-    ValueList() = default;
-    explicit ValueList(List list) : list_(std::make_shared<const List>(std::move(list))) {}
+    SharedList() = default;
+    explicit SharedList(List list) : list_(std::make_shared<const List>(std::move(list))) {}
 
     const List& list() const { return list_ ? *list_ : none(); }
     operator const List&() const { return list(); }
@@ -154,9 +156,15 @@ public:
     const_iterator end() const { return list().end(); }
     size_t size() const { return list().size(); }
     bool empty() const { return list().empty(); }
-    const value_type& operator[](size_t i) const { return list()[i]; }
-    friend bool operator==(const ValueList& a, const ValueList& b) { return a.list() == b.list(); }
-    friend bool operator==(const ValueList& a, const List& b) { return a.list() == b; }
+    const T& operator[](size_t i) const { return list()[i]; }
+    template <typename It>
+    void insert(const_iterator at, It first, It last) {
+        List own = list();
+        own.insert(own.begin() + (at - begin()), first, last);
+        list_ = std::make_shared<const List>(std::move(own));
+    }
+    friend bool operator==(const SharedList& a, const SharedList& b) { return a.list() == b.list(); }
+    friend bool operator==(const SharedList& a, const List& b) { return a.list() == b; }
 
 private:
     static const List& none() {
@@ -165,6 +173,8 @@ private:
     }
     std::shared_ptr<const List> list_;
 };
+// A component's resolved parameter values, in its function's parameter order (name, value).
+using ValueList = SharedList<std::pair<std::string, std::string>>;
 
 struct OXLSIM_EXPORT Translation {
     bool ok = false;
@@ -175,10 +185,10 @@ struct OXLSIM_EXPORT Translation {
     IdTable<NetNodes> nets;
     // Resolved parameter values per component id, in the function's parameter order.
     IdTable<ValueList> values;
-    IdTable<std::string> elements;               // component id → its first element ("R12")
-    IdTable<std::vector<std::string>> pinNames;  // component id → its function's pins in order
-    IdTable<int32_t> functions;                  // component id → its function number
-    IdTable<std::string> componentNames;         // component id → "R5"
+    IdTable<std::string> elements;              // component id → its first element ("R12")
+    IdTable<SharedList<std::string>> pinNames;  // component id → its function's pins in order
+    IdTable<int32_t> functions;                 // component id → its function number
+    IdTable<std::string> componentNames;        // component id → "R5"
     // Message field list as the module shows it ("Primitives: n,..." or "Errors: n,...").
     std::string message() const;
 };
