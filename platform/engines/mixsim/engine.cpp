@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -517,6 +518,43 @@ struct SymbolPins {
     size_t first = 0, count = 0;
 };
 
+// The symbols read, by id: one list and one table of slots (open addressing) rather than a node per
+// symbol, as a flat circuit may hold as many symbols as components.
+class SymbolTable {
+public:
+    // The symbol's row and whether it was added now (an empty row).
+    std::pair<std::optional<SymbolPins>*, bool> find(int32_t id) {
+        if (2 * (rows_.size() + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slotOf(id) & mask;; i = (i + 1) & mask) {
+            auto& [slotId, row] = slots_[i];
+            if (row == 0) {
+                rows_.emplace_back();
+                slotId = id;
+                row = uint32_t(rows_.size());
+                return {&rows_.back(), true};
+            }
+            if (slotId == id) return {&rows_[row - 1], false};
+        }
+    }
+
+private:
+    static size_t slotOf(int32_t id) { return size_t(uint32_t(id) * 2654435761u); }
+    void grow() {
+        std::vector<std::pair<int32_t, uint32_t>> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), {0, 0});
+        const size_t mask = slots_.size() - 1;
+        for (const auto& [id, row] : old) {
+            if (row == 0) continue;
+            size_t i = slotOf(id) & mask;
+            while (slots_[i].second != 0) i = (i + 1) & mask;
+            slots_[i] = {id, row};
+        }
+    }
+    std::deque<std::optional<SymbolPins>> rows_;       // in the order read; rows stay where they are
+    std::vector<std::pair<int32_t, uint32_t>> slots_;  // symbol id, its row + 1 (0: an empty slot)
+};
+
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
     FlatCircuit c;
     const auto rows = designComponents();
@@ -557,13 +595,13 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
     // Most components share a few symbols: each is read once. Their named entries (entry number, simulation
     // name as the kernel holds it: the design does not change while it is read) lie in one list.
     std::vector<std::pair<int32_t, std::string_view>> entryNames;
-    std::unordered_map<int32_t, std::optional<SymbolPins>> symbols;
+    SymbolTable symbols;
     auto symbolPins = [&](int32_t symbolId) -> const SymbolPins* {
-        auto [it, added] = symbols.try_emplace(symbolId);
+        auto [row, added] = symbols.find(symbolId);
         if (added) {
             KSymbolRecord sym;
             if (S_ReadSymbol(symbolId, sym)) {
-                SymbolPins& p = it->second.emplace();
+                SymbolPins& p = row->emplace();
                 p.function = sym.simCode;
                 p.first = entryNames.size();
                 for (int32_t e = 1; e <= sym.entryCount; ++e) {
@@ -574,7 +612,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
                 p.count = entryNames.size() - p.first;
             }
         }
-        return it->second ? &*it->second : nullptr;
+        return *row ? &**row : nullptr;
     };
     // Where each component's work file is read: its design component's circuit (0: the flat circuit).
     struct WorkRead {
@@ -628,7 +666,7 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
     }
     // What the components were read with goes while it is still in the cache, before the work files are
     // read: their stored values take its memory again rather than fresh memory.
-    decltype(symbols)().swap(symbols);
+    symbols = {};
     decltype(entryNames)().swap(entryNames);
     decltype(pins)().swap(pins);
     // The work files by circuit: one switch to each design circuit rather than two per component.
