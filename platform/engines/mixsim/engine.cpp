@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -516,10 +517,48 @@ void withWorkFile(int32_t id, Read read, Use use) {
                                                                 : std::string_view());
 }
 
-// What a symbol gives each of its components: the simulation function and the named entries.
+// What a symbol gives each of its components: the simulation function and the named entries, a run of a
+// list the symbols share.
 struct SymbolPins {
     int32_t function = 0;
-    std::vector<std::pair<int32_t, std::string>> entries;  // entry number, simulation name
+    size_t first = 0, count = 0;
+};
+
+// The symbols read, by id: one list and one table of slots (open addressing) rather than a node per
+// symbol, as a flat circuit may hold as many symbols as components.
+class SymbolTable {
+public:
+    // The symbol's row and whether it was added now (an empty row).
+    std::pair<std::optional<SymbolPins>*, bool> find(int32_t id) {
+        if (2 * (rows_.size() + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slotOf(id) & mask;; i = (i + 1) & mask) {
+            auto& [slotId, row] = slots_[i];
+            if (row == 0) {
+                rows_.emplace_back();
+                slotId = id;
+                row = uint32_t(rows_.size());
+                return {&rows_.back(), true};
+            }
+            if (slotId == id) return {&rows_[row - 1], false};
+        }
+    }
+
+private:
+    static size_t slotOf(int32_t id) { return size_t(uint32_t(id) * 2654435761u); }
+    void grow() {
+        std::vector<std::pair<int32_t, uint32_t>> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), {0, 0});
+        const size_t mask = slots_.size() - 1;
+        for (const auto& [id, row] : old) {
+            if (row == 0) continue;
+            size_t i = slotOf(id) & mask;
+            while (slots_[i].second != 0) i = (i + 1) & mask;
+            slots_[i] = {id, row};
+        }
+    }
+    std::deque<std::optional<SymbolPins>> rows_;       // in the order read; rows stay where they are
+    std::vector<std::pair<int32_t, uint32_t>> slots_;  // symbol id, its row + 1 (0: an empty slot)
 };
 
 FlatCircuit readFlatCircuit(int32_t hierarchy) {
@@ -559,23 +598,27 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
     }
     // Each component's pins together, in the order they were read.
     order::stableBy(pins, [](const PinNet& p) { return p.component; });
-    // Most components share a few symbols: each is read once.
-    std::unordered_map<int32_t, std::optional<SymbolPins>> symbols;
+    // Most components share a few symbols: each is read once. Their named entries (entry number, simulation
+    // name as the kernel holds it: the design does not change while it is read) lie in one list.
+    std::vector<std::pair<int32_t, std::string_view>> entryNames;
+    SymbolTable symbols;
     auto symbolPins = [&](int32_t symbolId) -> const SymbolPins* {
-        auto [it, added] = symbols.try_emplace(symbolId);
+        auto [row, added] = symbols.find(symbolId);
         if (added) {
             KSymbolRecord sym;
             if (S_ReadSymbol(symbolId, sym)) {
-                SymbolPins& p = it->second.emplace();
+                SymbolPins& p = row->emplace();
                 p.function = sym.simCode;
+                p.first = entryNames.size();
                 for (int32_t e = 1; e <= sym.entryCount; ++e) {
                     KEntryRecord entry;
                     if (S_ReadEntry(symbolId, e, entry) && entry.simName && *entry.simName)
-                        p.entries.emplace_back(e, entry.simName);
+                        entryNames.emplace_back(e, entry.simName);
                 }
+                p.count = entryNames.size() - p.first;
             }
         }
-        return it->second ? &*it->second : nullptr;
+        return *row ? &**row : nullptr;
     };
     // Where each component's work file is read: its design component's circuit (0: the flat circuit).
     struct WorkRead {
@@ -604,12 +647,13 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
         }
         if (lastPins) {
             fc.function = lastPins->function;
-            fc.entries.reserve(lastPins->entries.size());
+            fc.entries.reserve(lastPins->count);
             auto from = findSorted(pins, pinCursor, id, [](const PinNet& p) { return p.component; });
             auto to = from;
             while (to != pins.end() && to->component == id) ++to;
             if (from != pins.end()) pinCursor = to;
-            for (const auto& [e, simName] : lastPins->entries) {
+            for (size_t k = lastPins->first; k < lastPins->first + lastPins->count; ++k) {
+                const auto& [e, simName] = entryNames[k];
                 // The last net read for the pin.
                 int32_t net = 0;
                 for (auto p = to; p != from;)
@@ -626,6 +670,11 @@ FlatCircuit readFlatCircuit(int32_t hierarchy) {
                            : WorkRead{(*row)->hierarchy, (*row)->component, c.components.size()});
         c.components.push_back(std::move(fc));
     }
+    // What the components were read with goes while it is still in the cache, before the work files are
+    // read: their stored values take its memory again rather than fresh memory.
+    symbols = {};
+    decltype(entryNames)().swap(entryNames);
+    decltype(pins)().swap(pins);
     // The work files by circuit: one switch to each design circuit rather than two per component.
     if (!std::is_sorted(work.begin(), work.end(),
                         [](const WorkRead& a, const WorkRead& b) { return a.hierarchy < b.hierarchy; }))

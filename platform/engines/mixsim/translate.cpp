@@ -73,8 +73,8 @@ struct FunctionPlan {
     // The distinct pins, in the order of their upper-case names: the order their uses join each net.
     std::vector<size_t> byName;
     std::vector<std::vector<Piece>> lines;
-    std::vector<std::string> pinNames;  // the function's pins in order, as each component's list holds them
-    bool distinctParams = true;         // no two parameters of the same name (without case)
+    SharedList<std::string> pinNames;  // the function's pins in order, as each component's list holds them
+    bool distinctParams = true;        // no two parameters of the same name (without case)
 };
 
 size_t pinIndex(const SimFunction& f, const SfPin* pin) {
@@ -131,8 +131,10 @@ FunctionPlan planOf(const SimFunction& f) {
     std::sort(names.begin(), names.end());
     for (const auto& [name, k] : names) plan.byName.push_back(k);
     for (const std::string& line : f.templateLines) plan.lines.push_back(splitTemplate(line, f));
-    plan.pinNames.reserve(f.pins.size());
-    for (const SfPin& pin : f.pins) plan.pinNames.push_back(pin.name);
+    std::vector<std::string> pinNames;
+    pinNames.reserve(f.pins.size());
+    for (const SfPin& pin : f.pins) pinNames.push_back(pin.name);
+    plan.pinNames = SharedList<std::string>(std::move(pinNames));
     for (size_t k = 0; k < f.params.size(); ++k)
         if (f.param(f.params[k].name) != &f.params[k]) plan.distinctParams = false;
     return plan;
@@ -279,18 +281,28 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     }
     // The nets by id, the last of an id winning; read in rising id order below, so a sorted list is walked
     // instead of a table of some hundred thousand entries built and searched.
-    std::vector<const FlatNet*> netsById;
+    // Each with its id, so that the walks below do not go back to the nets; the ground net (the last of its
+    // name) is found in the same pass.
+    struct NetById {
+        int32_t id;
+        const FlatNet* net;
+    };
+    std::vector<NetById> netsById;
     netsById.reserve(circuit.nets.size());
-    for (const FlatNet& net : circuit.nets) netsById.push_back(&net);
-    // The kernel hands its nets in rising id order already.
-    if (!std::is_sorted(netsById.begin(), netsById.end(),
-                        [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; }))
+    const FlatNet* ground = nullptr;
+    // The kernel hands its nets in rising id order already, each id once.
+    bool rising = true;
+    for (const FlatNet& net : circuit.nets) {
+        if (!netsById.empty() && netsById.back().id >= net.id) rising = false;
+        netsById.push_back({net.id, &net});
+        if (equalNoCase(net.name, "SPL0")) ground = &net;
+    }
+    if (!rising) {
         std::stable_sort(netsById.begin(), netsById.end(),
-                         [](const FlatNet* a, const FlatNet* b) { return a->id < b->id; });
-    {
+                         [](const NetById& a, const NetById& b) { return a.id < b.id; });
         size_t kept = 0;
         for (size_t i = 0; i < netsById.size(); ++i) {
-            if (kept && netsById[kept - 1]->id == netsById[i]->id) --kept;
+            if (kept && netsById[kept - 1].id == netsById[i].id) --kept;
             netsById[kept++] = netsById[i];
         }
         netsById.resize(kept);
@@ -299,6 +311,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // A component's pins are kept by their first index (see FunctionPlan::first); the nodes they get are
     // never empty. Its pins' nets and nodes lie in two lists of all placed components, from `pins` on.
     struct Placed {
+        int32_t id;  // the component's, at hand without a look at the component
         const FlatComponent* component;
         const SimFunction* function;
         const FunctionPlan* plan;
@@ -307,6 +320,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     };
     std::vector<Placed> placed;
     placed.reserve(circuit.components.size());
+    size_t templateLines = 0;  // the placed components' lines of the deck
     t.values.reserve(circuit.components.size());
     std::vector<int32_t> pinNets;  // flat net (0 open)
     // The node the pin reads or drives, once the nets are done: its net's node in t.nets, or a bridge's node
@@ -322,6 +336,10 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // Components of a function mostly hold the same values: each parameter's last check is kept, the value
     // and why it cannot be written (empty when it can).
     std::unordered_map<const SfParam*, std::optional<std::pair<std::string, std::string>>> lastChecks;
+    // Per function, the lists of the first few sets of stored values met (stored, resolved): components
+    // storing one of them share its resolved list.
+    constexpr size_t kSharedValueLists = 16;
+    std::unordered_map<const SimFunction*, std::vector<std::pair<ValueList::List, ValueList>>> sharedValues;
 
     // Components mostly come in runs of one function with the same values: the last function found and
     // the last parameter checked are kept at hand.
@@ -331,8 +349,20 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     const SfParam* lastParam = nullptr;
     std::optional<std::pair<std::string, std::string>>* lastCheck = nullptr;
 
+    // A circuit made for this translation alone gives up each component's entries and stored values once
+    // they are read, while they are still in the cache: the values resolved next take that memory rather
+    // than fresh memory, and the circuit's own release at the end has no lists left to walk.
+    struct GivenUp {
+        FlatComponent* component;
+        ~GivenUp() {
+            if (!component) return;
+            std::vector<std::pair<std::string, int32_t>>().swap(component->entries);
+            std::vector<std::pair<std::string, std::string>>().swap(component->values);
+        }
+    };
     constexpr int32_t kUnset = INT32_MIN;
     for (const FlatComponent& c : circuit.components) {
+        const GivenUp givenUp{owned ? &owned->components[size_t(&c - circuit.components.data())] : nullptr};
         if (c.function == 0) {
             t.errors.push_back(c.name + ": no simulation function");
             continue;
@@ -354,7 +384,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
             lastPlan = planned;
         }
         const FunctionPlan& plan = *planned;
-        Placed p{&c, f, &plan, nullptr, pinNets.size()};
+        Placed p{c.id, &c, f, &plan, nullptr, pinNets.size()};
         pinNets.resize(p.pins + f->pins.size(), kUnset);
         int32_t* const nets = pinNets.data() + p.pins;
         bool good = true;
@@ -398,16 +428,35 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
                 else
                     overridden.emplace_back(name, value);
             }
-        // Values stored for every parameter, in its order and under its name, are the values themselves.
-        std::vector<std::pair<std::string, std::string>> values;
-        if (owned && stored == &c.values && plan.distinctParams && c.values.size() == f->params.size() &&
-            std::equal(c.values.begin(), c.values.end(), f->params.begin(),
-                       [](const auto& value, const SfParam& param) { return value.first == param.name; })) {
-            values = std::move(owned->components[size_t(&c - circuit.components.data())].values);
-            stored = &values;
-        } else {
-            values = resolveValues(*f, *stored);
+        // Components of a function that store the same values share their resolved list.
+        ValueList shared;
+        std::vector<std::pair<ValueList::List, ValueList>>* known = nullptr;
+        if (stored == &c.values) {
+            known = &sharedValues[f];
+            for (const auto& [given, resolved] : *known)
+                if (given == c.values) {
+                    shared = resolved;
+                    break;
+                }
         }
+        if (shared.list().empty() && !f->params.empty()) {
+            // Values stored for every parameter, in its order and under its name, are the values themselves.
+            const bool whole =
+                stored == &c.values && plan.distinctParams && c.values.size() == f->params.size() &&
+                std::equal(c.values.begin(), c.values.end(), f->params.begin(),
+                           [](const auto& value, const SfParam& param) { return value.first == param.name; });
+            if (known && known->size() < kSharedValueLists) {
+                shared = ValueList(whole ? c.values : resolveValues(*f, *stored));
+                known->emplace_back(c.values, shared);
+            } else if (whole && owned) {
+                shared =
+                    ValueList(std::move(owned->components[size_t(&c - circuit.components.data())].values));
+                stored = &shared.list();
+            } else {
+                shared = ValueList(resolveValues(*f, *stored));
+            }
+        }
+        const ValueList::List& values = shared.list();
         for (const auto& [name, value] : *stored)
             if (const SfParam* param = f->param(name)) {
                 const std::string& checked = *findValue(values, name);
@@ -425,19 +474,20 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
             pinNets.resize(p.pins);
             continue;
         }
-        t.values.add(c.id, std::move(values));
+        t.values.add(c.id, std::move(shared));
         placed.push_back(p);
+        templateLines += plan.lines.size();
     }
     pinNodes.assign(pinNets.size(), nullptr);
     // The values kept under an id are those of its last component, and every component of the id reads them.
-    t.values.order(IdTable<std::vector<std::pair<std::string, std::string>>>::Again::TakeLast);
+    t.values.order(IdTable<ValueList>::Again::TakeLast);
     for (size_t i = 0; i < placed.size(); ++i) {
         // Mostly each component has an id of its own, in rising order: its values are in its own row.
-        const int32_t id = placed[i].component->id;
+        const int32_t id = placed[i].id;
         auto row = i < t.values.size() && t.values.begin()[std::ptrdiff_t(i)].first == id
                        ? t.values.begin() + std::ptrdiff_t(i)
                        : t.values.find(id);
-        placed[i].values = &row->second;
+        placed[i].values = &row->second.list();
     }
     // Pin uses per net, after all values are known: in the order of the components, and of each one's pin
     // names.
@@ -460,9 +510,6 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     }
     auto slotOf = [&](const PinUse& u) { return placed[u.placed].pins + u.pin; };
     order::stableBy(uses, [](const PinUse& u) { return u.net; });
-    const FlatNet* ground = nullptr;
-    for (const FlatNet& net : circuit.nets)
-        if (equalNoCase(net.name, "SPL0")) ground = &net;
     if (anyAnalog && !ground) t.errors.push_back("no ground net SPL0");
     if (!t.errors.empty()) return t;
 
@@ -474,8 +521,8 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
         auto own = netsById.begin();
         auto used = uses.begin();
         while (own != netsById.end() || used != uses.end()) {
-            const int32_t next = used == uses.end() || (own != netsById.end() && (*own)->id <= used->net)
-                                     ? (*own++)->id
+            const int32_t next = used == uses.end() || (own != netsById.end() && own->id <= used->net)
+                                     ? (own++)->id
                                      : (used++)->net;
             if (netIds.empty() || netIds.back() != next) netIds.push_back(next);
         }
@@ -497,9 +544,9 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
         bool digital = std::any_of(list.begin(), list.end(),
                                    [&](const PinUse& u) { return kind(u) != SfPinKind::Analog; });
         NetNodes& nodes = t.nets.add(netId);
-        while (nextNamed != netsById.end() && (*nextNamed)->id < netId) ++nextNamed;
+        while (nextNamed != netsById.end() && nextNamed->id < netId) ++nextNamed;
         const FlatNet* named =
-            nextNamed != netsById.end() && (*nextNamed)->id == netId ? *nextNamed : nullptr;
+            nextNamed != netsById.end() && nextNamed->id == netId ? nextNamed->net : nullptr;
         if (!analog) {
             if (list.empty() && !(named && named->forceDigital)) continue;
             nodes.digital = lettered('d', netId);
@@ -555,9 +602,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     // The title line must not start a control statement.
     for (char& c : title)
         if (c == '\r' || c == '\n') c = ' ';
-    size_t deckLines = bridges.size() + 4;
-    for (const Placed& p : placed) deckLines += p.plan->lines.size();
-    t.lines.reserve(deckLines);
+    t.lines.reserve(templateLines + bridges.size() + 4);
     t.lines.push_back("* " + title);
     t.lines.push_back(".options temp=" + formatNumber(options.ambientTemp) + " vntol=" +
                       formatNumber(options.maxIterError) + " itl1=" + std::to_string(options.iterLimit) +
@@ -572,7 +617,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     std::vector<std::string> openNodes;     // the private nodes of the component's open pins
     std::string text;                       // each line is made here and kept in a string of its own size
     for (const Placed& p : placed) {
-        const int32_t id = p.component->id;
+        const int32_t id = p.id;
         char idBuffer[16];
         const std::string_view idText(
             idBuffer, size_t(std::to_chars(idBuffer, idBuffer + sizeof idBuffer, id).ptr - idBuffer));
@@ -650,7 +695,7 @@ Translation translateCircuit(const FlatCircuit& circuit, FlatCircuit* owned,
     }
     // An id met again: its first element, the pins of all its components, its last name and function.
     t.elements.order(IdTable<std::string>::Again::KeepFirst);
-    t.pinNames.order(IdTable<std::vector<std::string>>::Again::Append);
+    t.pinNames.order(IdTable<SharedList<std::string>>::Again::Append);
     t.componentNames.order(IdTable<std::string>::Again::TakeLast);
     t.functions.order(IdTable<int32_t>::Again::TakeLast);
     t.counts.primitives = int32_t(t.primitives.size());

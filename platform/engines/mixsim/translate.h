@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -86,9 +87,19 @@ public:
     // keeping its first value, taking the last one, or (for lists) adding to the first one's.
     enum class Again { KeepFirst, TakeLast, Append };
     void reserve(size_t n) { rows_.reserve(n); }
-    V& add(int32_t id) { return rows_.emplace_back(id, V()).second; }
-    void add(int32_t id, V value) { rows_.emplace_back(id, std::move(value)); }
+    V& add(int32_t id) {
+        noteAdded(id);
+        return rows_.emplace_back(id, V()).second;
+    }
+    void add(int32_t id, V value) {
+        noteAdded(id);
+        rows_.emplace_back(id, std::move(value));
+    }
     void order(Again again) {
+        // Mostly the rows came in rising order with no id twice, as each add saw: then they are not read
+        // again.
+        if (rising_) return;
+        rising_ = true;
         auto byId = [](const value_type& a, const value_type& b) { return a.first < b.first; };
         if (!std::is_sorted(rows_.begin(), rows_.end(), byId))
             std::stable_sort(rows_.begin(), rows_.end(), byId);
@@ -112,6 +123,9 @@ public:
     }
 
 private:
+    void noteAdded(int32_t id) {
+        if (!rows_.empty() && rows_.back().first >= id) rising_ = false;
+    }
     template <typename Rows>
     static auto found(Rows& rows, int32_t id) {
         auto it = std::lower_bound(rows.begin(), rows.end(), id,
@@ -119,7 +133,48 @@ private:
         return it != rows.end() && it->first == id ? it : rows.end();
     }
     std::vector<value_type> rows_;
+    bool rising_ = true;  // every row's id above the one before
 };
+
+// A list many components hold alike (the resolved values of a function's components storing the same
+// values, a function's pin names): they share one, read like a list of their own. Adding to one list makes
+// that list its own again.
+template <typename T>
+class SharedList {
+public:
+    using List = std::vector<T>;
+    using value_type = T;
+    using const_iterator = typename List::const_iterator;
+    using iterator = const_iterator;
+
+    SharedList() = default;
+    explicit SharedList(List list) : list_(std::make_shared<const List>(std::move(list))) {}
+
+    const List& list() const { return list_ ? *list_ : none(); }
+    operator const List&() const { return list(); }
+    const_iterator begin() const { return list().begin(); }
+    const_iterator end() const { return list().end(); }
+    size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const T& operator[](size_t i) const { return list()[i]; }
+    template <typename It>
+    void insert(const_iterator at, It first, It last) {
+        List own = list();
+        own.insert(own.begin() + (at - begin()), first, last);
+        list_ = std::make_shared<const List>(std::move(own));
+    }
+    friend bool operator==(const SharedList& a, const SharedList& b) { return a.list() == b.list(); }
+    friend bool operator==(const SharedList& a, const List& b) { return a.list() == b; }
+
+private:
+    static const List& none() {
+        static const List nothing;
+        return nothing;
+    }
+    std::shared_ptr<const List> list_;
+};
+// A component's resolved parameter values, in its function's parameter order (name, value).
+using ValueList = SharedList<std::pair<std::string, std::string>>;
 
 struct OXLSIM_EXPORT Translation {
     bool ok = false;
@@ -129,11 +184,11 @@ struct OXLSIM_EXPORT Translation {
     PreprocessResult counts;
     IdTable<NetNodes> nets;
     // Resolved parameter values per component id, in the function's parameter order.
-    IdTable<std::vector<std::pair<std::string, std::string>>> values;
-    IdTable<std::string> elements;               // component id → its first element ("R12")
-    IdTable<std::vector<std::string>> pinNames;  // component id → its function's pins in order
-    IdTable<int32_t> functions;                  // component id → its function number
-    IdTable<std::string> componentNames;         // component id → "R5"
+    IdTable<ValueList> values;
+    IdTable<std::string> elements;              // component id → its first element ("R12")
+    IdTable<SharedList<std::string>> pinNames;  // component id → its function's pins in order
+    IdTable<int32_t> functions;                 // component id → its function number
+    IdTable<std::string> componentNames;        // component id → "R5"
     // Message field list as the module shows it ("Primitives: n,..." or "Errors: n,...").
     std::string message() const;
 };

@@ -377,18 +377,70 @@ bool isStandardCodeModel(const std::string& name) {
     return false;
 }
 
+namespace {
+
+// A title that marks the deck as an engine script would make every line a command: the marker is taken off.
+void disarmScriptTitle(std::string& title, const fs::path& file, PreparedNetlist& out) {
+    if (lower(trim(title)).rfind("*ng_script", 0) != 0) return;
+    out.messages.push_back("Script marker in " + file.filename().string() + " ignored");
+    title = trim(title).substr(1);
+}
+
+// Most decks (every one the mixed-mode layer writes) hold no include, control block, engine command in a
+// comment or file to stage: their lines go to the prepared netlist in one pass over the deck, each copied
+// once, instead of a copy of the whole deck and a pass per step over it. Nothing when the deck needs more
+// (nothing staged or read by then): the caller takes the full way.
+std::optional<PreparedNetlist> preparedInOnePass(const std::vector<std::string>& lines, const fs::path& file,
+                                                 const NetlistOptions& options) {
+    std::optional<PreparedNetlist> prepared;
+    if (lines.empty()) return prepared;
+    PreparedNetlist& out = prepared.emplace();
+    Preparer p{options, out};
+    out.lines.reserve(lines.size() + 1);
+    // The first line is the title, whatever it says.
+    std::string title = lines.front();
+    disarmScriptTitle(title, file, out);
+    out.title = trim(title);
+    out.lines.push_back(std::move(title));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (startsTrimmed(line, "*#")) return std::nullopt;
+        if (!mayBeCommand(line)) {
+            out.lines.push_back(line);
+            continue;
+        }
+        const std::string first = firstWord(line);
+        if (first == ".control" || first == ".include" || first == ".inc" || first == ".lib")
+            return std::nullopt;
+        // The engine's line loader stops at the first ".end"; the deck's sub-circuits and output lines follow
+        // it.
+        if (first == ".end") continue;
+        if (first == ".options" || first == ".option" || first == ".opt") {
+            std::string kept = line;
+            if (p.takeCodeModelOptions(kept)) out.lines.push_back(std::move(kept));
+            continue;
+        }
+        if (first == ".model" && !options.stageFolder.empty() && containsNoCase(line, "fname="))
+            return std::nullopt;
+        if (first == ".print" || first == ".plot") out.outputStatements.push_back(trim(line));
+        out.lines.push_back(line);
+    }
+    out.lines.push_back(".end");
+    return prepared;
+}
+
+}  // namespace
+
 PreparedNetlist prepareNetlist(const std::vector<std::string>& lines, const fs::path& file,
                                const NetlistOptions& options) {
+    if (std::optional<PreparedNetlist> prepared = preparedInOnePass(lines, file, options))
+        return std::move(*prepared);
     PreparedNetlist out;
     Preparer p{options, out};
     std::vector<std::string> expanded;
     expanded.reserve(lines.size() + 1);
-    // A title that marks the deck as an engine script would make every line a command.
     std::vector<std::string> deck = lines;
-    if (!deck.empty() && lower(trim(deck.front())).rfind("*ng_script", 0) == 0) {
-        out.messages.push_back("Script marker in " + file.filename().string() + " ignored");
-        deck.front() = trim(deck.front()).substr(1);
-    }
+    if (!deck.empty()) disarmScriptTitle(deck.front(), file, out);
     // The first line is the title, whatever it says.
     const std::size_t from = deck.empty() ? 0 : 1;
     const bool utf8 = utf8Lines(deck);

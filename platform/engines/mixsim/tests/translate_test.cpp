@@ -217,6 +217,36 @@ TEST(Translate, FamilyPresetsAndStoredValues) {
     EXPECT_TRUE(hasLine(t, ".model A12M d_inverter(rise_delay=7n fall_delay=20n input_load=5p)"));
 }
 
+// Components storing the same values share their resolved list, also past the first few sets of a function
+// and whether the circuit is handed over or kept: each still writes and keeps its own values.
+TEST(Translate, ManyComponentsOfOneFunctionKeepTheirOwnValues) {
+    Builder b;
+    b.net(2).net(3);
+    std::vector<std::string> expected;
+    for (int32_t k = 0; k < 60; ++k) {
+        const std::string delay = std::to_string(k % 25 + 1) + "n";
+        const bool cmos = k % 3 == 0;
+        std::vector<std::pair<std::string, std::string>> stored = {{"TPLH", delay}};
+        if (cmos) stored.insert(stored.begin(), {"FAMILY", "CMOS5"});
+        b.comp(100 + k, "U" + std::to_string(k), 2, {{"A", 2}, {"Y", 3}}, stored);
+        expected.push_back(".model A" + std::to_string(100 + k) + "M d_inverter(rise_delay=" + delay +
+                           (cmos ? " fall_delay=20n input_load=5p)" : " fall_delay=10n input_load=1p)"));
+        const std::string ohms = std::to_string(k % 20 + 1) + "k";
+        b.comp(200 + k, "R" + std::to_string(k), -1, {{"A", 3}, {"B", 1}}, {{"R", ohms}});
+        expected.push_back("R" + std::to_string(200 + k) + " n3 0 " + ohms);
+    }
+    for (const bool handedOver : {false, true}) {
+        FlatCircuit circuit = b.c;
+        const Translation t =
+            handedOver ? translate(std::move(circuit), standard(), {}) : translate(circuit, standard(), {});
+        ASSERT_TRUE(t.ok) << t.message();
+        for (const std::string& line : expected) EXPECT_TRUE(hasLine(t, line)) << line << " " << handedOver;
+        EXPECT_EQ(t.values.at(257), (std::vector<std::pair<std::string, std::string>>{{"R", "18k"}}));
+        EXPECT_EQ(t.values.at(157).list()[1], (std::pair<std::string, std::string>{"TPLH", "8n"}));
+        EXPECT_EQ(t.values.at(157).list()[0].second, "CMOS5");
+    }
+}
+
 // The tables by id read in rising id order whatever order the components come in; an id met twice keeps
 // its first element, the pins of both components, the last name, function and values.
 TEST(Translate, TablesByIdInIdOrderAndARepeatedId) {

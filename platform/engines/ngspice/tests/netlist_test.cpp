@@ -186,6 +186,37 @@ TEST_F(NetlistPreparation, CodeModelOptionsAreTakenOut) {
     EXPECT_FALSE(isStandardCodeModel("mylib"));
 }
 
+// What a deck's first lines gave (code models, output lines, the title's note) is given once, also when a
+// line far down needs the includes or the control blocks handled.
+TEST_F(NetlistPreparation, LinesReadBeforeAnIncludeOrControlBlockCountOnce) {
+    write("Deck Folder/late.inc", "R9 9 0 9k\n");
+    const struct {
+        std::string last;  // the deck's line before its end
+        std::vector<std::string> lines;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {".include late.inc",
+         {"ng_script", ".options reltol=1e-3", "R1 1 0 1k", ".print tran v(1)", "R9 9 0 9k", ".end"},
+         {"Script marker in deck.cir ignored"}},
+        {".control\nquit\n.endc",
+         {"ng_script", ".options reltol=1e-3", "R1 1 0 1k", ".print tran v(1)", ".end"},
+         {"Script marker in deck.cir ignored", "Control block in deck.cir ignored"}},
+        {"*# echo x",
+         {"ng_script", ".options reltol=1e-3", "R1 1 0 1k", ".print tran v(1)", "*  echo x", ".end"},
+         {"Script marker in deck.cir ignored", "Control line in deck.cir ignored"}},
+    };
+    for (const auto& c : cases) {
+        const auto p = prepare("*ng_script\n.options reltol=1e-3 cml=mylib\nR1 1 0 1k\n.print tran v(1)\n" +
+                               c.last + "\n.end\n");
+        EXPECT_EQ(p.lines, c.lines) << c.last;
+        EXPECT_EQ(p.messages, c.messages) << c.last;
+        EXPECT_EQ(p.title, "ng_script");
+        ASSERT_EQ(p.codeModels.size(), 1u) << c.last;
+        EXPECT_EQ(p.codeModels[0].name, "mylib");
+        EXPECT_EQ(p.outputStatements, (std::vector<std::string>{".print tran v(1)"})) << c.last;
+    }
+}
+
 TEST_F(NetlistPreparation, FileParametersAreStagedUnderLowerCaseNames) {
     write("Deck Folder/Data Files/Clock Pattern.TXT", "0 0s\n1n 1s\n");
     NetlistOptions options;
