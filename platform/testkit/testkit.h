@@ -3,8 +3,6 @@
 // test on any unscripted interaction, and the input helpers.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include "platform/testkit/fake_platform.h"
 #include "platform/testkit/input.h"
 
@@ -13,10 +11,6 @@ namespace oxl::testkit {
 // Makes every failure of the script a failure of the running test, even when the code under test
 // catches the exception.
 void failTestOnScriptFailure(ScriptedInteraction& script);
-
-// Sets the C library's numeric locale to a German one (a decimal comma): an installed one, or one compiled
-// into scratch. False when neither can be had; the caller restores the locale it had.
-bool SetGermanNumericLocale(QTemporaryDir& scratch);
 
 class PlatformTest : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "platform/outside/waveform_viewer.h"
 #include "platform/shr/settings.h"
 #include "platform/shr/waveform.h"
+#include "platform/testkit/numeric_locale.h"
 #include "platform/testkit/testkit.h"
 #include "shared/module_context.h"
 

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "platform/compat/numbers.h"
-#include "platform/testkit/testkit.h"
+#include "platform/testkit/numeric_locale.h"
 
 using namespace oxl::compat;
 
