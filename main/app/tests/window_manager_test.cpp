@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "browser/window/frmO32_LibBrowser.h"
@@ -23,6 +26,7 @@
 #include "platform/forms/geometry.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
+#include "platform/ui/widget_interaction.h"
 #include "shared/preview/oxl_preview.h"
 #include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
@@ -538,6 +542,80 @@ TEST_F(WindowManagerTest, TheImportsInformationBoxComesBackWhereTheUserLeftIt) {
     settle();
 }
 
+// A modal form of the interaction service with no other window of the program to go to, minimised under the
+// window manager, comes back at once and stays the modal window: every other window waits for it. Minimised
+// by the window manager (as a minimise button on its title bar does), and through the form's own window (the
+// window system then reports the form minimised, and nothing but the modal show brings it back).
+TEST(ModalFormUnderAWindowManager, AMinimisedModalFormComesBackAtOnce) {
+    if (!x().available()) GTEST_SKIP() << "no window manager to test under: " << x().reason().toStdString();
+    // Sees the form minimised, as the window system tells it.
+    struct MinimiseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized())
+                seen = true;
+            return false;
+        }
+    };
+    {
+        // The window manager is up and taking windows in before the forms are shown: a window mapped while it
+        // was still starting may never be taken in, and is shown again.
+        QWidget first;
+        bool taken = false;
+        for (int i = 0; i < 10 && !taken; ++i) {
+            first.show();
+            taken = waitUntil([&] { return managed(first); }, 2000);
+            first.hide();
+        }
+        ASSERT_TRUE(taken);
+    }
+    ui::WidgetInteraction ui;
+    for (bool byWindowManager : {true, false}) {
+        for (bool dialog : {true, false}) {
+            SCOPED_TRACE(byWindowManager ? "by the window manager" : "through the form's window");
+            SCOPED_TRACE(dialog ? "dialog" : "window");
+            QDialog asDialog;
+            QWidget asWindow;
+            QWidget& form = dialog ? static_cast<QWidget&>(asDialog) : asWindow;
+            form.resize(300, 200);
+            MinimiseSeen seen;
+            form.installEventFilter(&seen);
+            bool framed = false, minimised = false, back = false, stillModal = false;
+            QTimer::singleShot(0, &form, [&] {
+                framed = waitUntil([&] { return managed(form); });
+                if (framed) {
+                    if (byWindowManager)
+                        x().run(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowminimize"), QString::number(xWindowOf(form))});
+                    else
+                        form.windowHandle()->setWindowState(Qt::WindowMinimized);
+                    // Seen minimised by the program, or iconic on the X server (the program may learn of it
+                    // only once it is back).
+                    bool iconic = false;
+                    minimised = waitUntil([&] {
+                        iconic = iconic || x().wmState(form) == QLatin1String("Iconic");
+                        return seen.seen || iconic;
+                    });
+                    back = waitUntil([&] {
+                        return x().wmState(form) == QLatin1String("Normal") && form.isVisible() &&
+                               !form.isMinimized();
+                    });
+                    stillModal = QApplication::activeModalWidget() == &form;
+                }
+                form.hide();
+            });
+            ui.runModal(form);
+            form.removeEventFilter(&seen);
+            EXPECT_TRUE(framed);
+            EXPECT_TRUE(minimised) << "the form was not minimised";
+            EXPECT_TRUE(back) << "the form stayed minimised";
+            EXPECT_TRUE(stillModal);
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+}
+
 }  // namespace
 }  // namespace oxl::main::testing
 
@@ -590,7 +668,7 @@ TEST_F(DesignBrowserUnderAWindowManager, FirstUseOpensAtTheDesignedClientAreaAnd
     EXPECT_EQ(x().clientArea(*info), left);
 }
 
-class WindowsClosedAtOnce : public SpiceProgramTest {
+class EditorWindowsUnderAWindowManager : public SpiceProgramTest {
 protected:
     void SetUp() override {
         if (!x().available())
@@ -612,7 +690,7 @@ protected:
     }
 };
 
-TEST_F(WindowsClosedAtOnce, TheEditorsWindowsComeBackAtTheirFrames) {
+TEST_F(EditorWindowsUnderAWindowManager, TheEditorsWindowsComeBackAtTheirFramesWhenClosedAtOnce) {
     SPICMAIN* w = openSamplePage();
     ASSERT_NE(w, nullptr);
     main::testing::KeptWindow preview{
@@ -632,6 +710,57 @@ TEST_F(WindowsClosedAtOnce, TheEditorsWindowsComeBackAtTheirFrames) {
     main::testing::expectTheSameFrameAfterClosingsAtOnce(
         {modeless<SPICEXES>("SPICEXES", *w, "M_Sim"), modeless<SchInfo>("SchInfo", *w, "M_General"),
          modeless<frmHierStructure>("frmHierStructure", *w, "M_HierStructure"), preview});
+}
+
+// The print preview, a modal form, minimised through the window manager (as its title bar's minimise button
+// does) comes back at once and stays the modal window: left minimised, it would hold every other window of
+// the program with nothing left to click.
+TEST_F(EditorWindowsUnderAWindowManager, AMinimisedModalPreviewComesBackAtOnce) {
+    // Sees the form minimised, as the window system tells it.
+    struct MinimiseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized())
+                seen = true;
+            return false;
+        }
+    };
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    script.setLiveModalForms(true);  // the program's own modal loop, as it runs for its user
+    bool opened = false, minimised = false, back = false, stillModal = false;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        opened = true;
+        auto& form = dynamic_cast<shared::OxlPreview&>(d);
+        MinimiseSeen seen;
+        form.installEventFilter(&seen);
+        if (main::testing::waitUntil([&] { return main::testing::managed(form); })) {
+            x().run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowminimize"), QString::number(main::testing::xWindowOf(form))});
+            // Seen minimised by the program, or iconic on the X server (Qt may read the window's state only
+            // once it is back).
+            bool iconic = false;
+            minimised = main::testing::waitUntil([&] {
+                iconic = iconic || x().wmState(form) == QLatin1String("Iconic");
+                return seen.seen || iconic;
+            });
+            back = main::testing::waitUntil([&] {
+                return x().wmState(form) == QLatin1String("Normal") && form.isVisible() &&
+                       !form.isMinimized();
+            });
+            stillModal = QApplication::activeModalWidget() == &form;
+        }
+        form.removeEventFilter(&seen);
+        form.atvPrev->clickTool(
+            *form.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    settle();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(minimised) << "the window manager did not minimise the preview";
+    EXPECT_TRUE(back) << "the preview stayed minimised";
+    EXPECT_TRUE(stillModal);
+    EXPECT_EQ(shown<shared::OxlPreview>(), nullptr);
 }
 
 }  // namespace
