@@ -80,7 +80,7 @@ if(TARGET oxlen_program_testkit AND TARGET spice_fixtures)
     ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/x_session_main.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/app/tests/window_manager_test.cpp)
   target_link_libraries(window_manager_tests PRIVATE oxlen_program_testkit spice_fixtures O2Kspced O2Kbrwsr
-                                                     O2Kwrimp GTest::gtest Qt6::Widgets Qt6::Test)
+                                                     O2Kwrimp O2Ksim GTest::gtest Qt6::Widgets Qt6::Test)
   target_include_directories(window_manager_tests PRIVATE ${PROJECT_SOURCE_DIR} ${OXL_EXPORT_DIR})
   target_compile_definitions(window_manager_tests PRIVATE OXL_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
                                                           OXL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

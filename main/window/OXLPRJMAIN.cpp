@@ -542,6 +542,10 @@ void OXLPRJMAIN::placeWindow() {
                        wa.left() * tp, wa.top() * tp, wa.width() * tp, wa.height() * tp, this->width());
     placed_ = p;
     moveForm(p.left, p.top, p.width, p.height);
+    // Held at that outer frame once framed (fitFrameIntoWorkArea), even when closed before.
+    if (frameGeometry() == geometry())
+        forms::notePlacedFrame(*this, QRect(forms::twipsToPixels(p.left), forms::twipsToPixels(p.top),
+                                            forms::twipsToPixels(p.width), forms::twipsToPixels(p.height)));
 }
 
 void OXLPRJMAIN::takeOverOldPlacement() {

@@ -215,6 +215,9 @@ void FormBase::moveForm(double left, std::optional<double> top, std::optional<do
         const int h = height ? std::max(0, twipsToPixels(*height) - dh) : client.height();
         self_.resize(w, h);
     }
+    // Not framed yet: the frame's corner goes where asked; the frame is drawn round the size the window has.
+    if (self_.isWindow())
+        notePlacedFrame(self_, frame == client ? std::optional<QRect>(QRect(x, y, 0, 0)) : std::nullopt);
 }
 
 double FormBase::scaleWidth() const {

@@ -73,4 +73,24 @@ bool setControlRect(QWidget* control, const TwipRect& r) {
     return true;
 }
 
+namespace {
+constexpr char kPlacedFrame[] = "oxlPlacedFrame";
+}
+
+void notePlacedFrame(QWidget& window, const std::optional<QRect>& frame) {
+    window.setProperty(kPlacedFrame, frame ? QVariant(*frame) : QVariant());
+}
+
+std::optional<QRect> placedFrame(const QWidget& window) {
+    const QVariant v = window.property(kPlacedFrame);
+    if (!v.isValid()) return std::nullopt;
+    const QRect placed = v.toRect(), inner = window.geometry();
+    // Framed since, or placed otherwise since (its client area moved or sized anew): no longer what it says.
+    if (window.frameGeometry() != inner || inner.topLeft() != placed.topLeft()) return std::nullopt;
+    if ((placed.width() > 0 && placed.width() != inner.width()) ||
+        (placed.height() > 0 && placed.height() != inner.height()))
+        return std::nullopt;
+    return placed;
+}
+
 }  // namespace oxl::forms

@@ -1,6 +1,7 @@
 #pragma once
 // Twips geometry: every conversion between the windows' scale units and pixels goes through here.
 #include <QRect>
+#include <optional>
 
 #include "oxl_forms_export.h"
 
@@ -32,5 +33,12 @@ OXL_FORMS_EXPORT void setScaleModeOf(QWidget* container, ScaleMode mode);
 OXL_FORMS_EXPORT TwipRect controlRect(const QWidget* control);
 // false and nothing changed when a size is negative.
 OXL_FORMS_EXPORT bool setControlRect(QWidget* control, const TwipRect& r);
+
+// A top-level window moved before the window manager framed it is framed with its frame's corner where it
+// was put. Noted by moveForm: the corner, and the outer size (0: the window's size with the frame round it;
+// a window its owner holds at an outer size once framed notes that size). Read back only while the window is
+// still not framed and stands where it was put at that size; none otherwise.
+OXL_FORMS_EXPORT void notePlacedFrame(QWidget& window, const std::optional<QRect>& frame);
+OXL_FORMS_EXPORT std::optional<QRect> placedFrame(const QWidget& window);
 
 }  // namespace oxl::forms

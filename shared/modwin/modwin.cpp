@@ -351,10 +351,6 @@ QRect ClampFrameToWorkArea(const QRect& frame, const QRect& workArea) {
 }
 
 namespace {
-constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how tall its frame is
-}
-
-namespace {
 // The client area of a window whose frame (margins m) is wanted round `inside`: at the size the window can
 // take (its least and greatest sizes), moved so that the whole frame lies on the work area.
 QRect ClientHeldOnWorkArea(const QWidget& window, const QRect& inside, const QMargins& m, const QRect& work) {
@@ -379,6 +375,8 @@ public:
           anchor_(anchor) {
         setObjectName(name());
         window.installEventFilter(this);
+        // Kept as the window's frame should it close before it is framed.
+        SetWantedFrame(window, wanted);
     }
     static QString name() { return QStringLiteral("oxlFrameKeeper"); }
 
@@ -441,6 +439,7 @@ private:
     }
 
     void finish() {
+        SetWantedFrame(window_, std::nullopt);
         window_.removeEventFilter(this);
         if (window_.windowHandle()) window_.windowHandle()->removeEventFilter(this);
         deleteLater();
@@ -459,6 +458,7 @@ void DropFrameKeepers(QWidget& window) {
     // The latest placement is the one meant.
     for (QObject* k : window.findChildren<QObject*>(FrameKeeper::name(), Qt::FindDirectChildrenOnly))
         delete k;
+    SetWantedFrame(window, std::nullopt);
 }
 
 bool IsFramed(const QWidget& window) {
@@ -475,7 +475,7 @@ QMargins FrameOf(const QWidget& window) {
 QMargins ExpectedFrameMargins(const ModuleContext& ctx, const QWidget& window, const QWidget& framedWindow) {
     if (IsFramed(window)) return FrameOf(window);
     if (IsFramed(framedWindow)) return FrameOf(framedWindow);
-    return ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
+    return AssumedFrameMargins(ctx);
 }
 
 void PlaceWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& outer, const QMargins& frame,
@@ -496,8 +496,7 @@ void SetWindowFrame(ModuleContext& ctx, QWidget& window, const QRect& frame, Fra
     // A minimised window takes the frame when it is shown again (a geometry change would restore it).
     if (window.isVisible() && window.isMinimized()) return;
     // Not framed yet: as the window manager framed the windows before it, else a title bar's room above.
-    const QMargins m =
-        framedNow ? FrameOf(window) : ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
+    const QMargins m = framedNow ? FrameOf(window) : AssumedFrameMargins(ctx);
     const QRect inside(r.left() + m.left(), r.top() + m.top(), std::max(1, r.width() - m.left() - m.right()),
                        std::max(1, r.height() - m.top() - m.bottom()));
     window.setGeometry(whole ? ClientHeldOnWorkArea(window, inside, m, work) : inside);

@@ -1,6 +1,8 @@
 #include "shared/services/placement.h"
 
+#include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/compat/numbers.h"
 #include "platform/forms/controls/command_bar.h"
@@ -24,11 +26,17 @@ QString generalNumber(double value) {
     return compat::CStr(value);
 }
 
-// The window's outer frame in twips.
-QRect frameTwips(const QWidget& window) {
-    const QRect f = window.frameGeometry();
+// Left on a window by SetWantedFrame.
+constexpr char kWantedFrame[] = "oxlWantedFrame";
+
+QRect twips(const QRect& f) {
     return {int(forms::pixelsToTwips(f.x())), int(forms::pixelsToTwips(f.y())),
             int(forms::pixelsToTwips(f.width())), int(forms::pixelsToTwips(f.height()))};
+}
+
+// The window's outer frame in twips.
+QRect frameTwips(const QWidget& window) {
+    return twips(window.frameGeometry());
 }
 
 void writeRect(ModuleContext& ctx, const QString& name, double top, double left, double height,
@@ -95,10 +103,41 @@ void recallMargins(ModuleContext& ctx, const QWidget& window) {
 }
 }  // namespace
 
+QMargins AssumedFrameMargins(const ModuleContext& ctx) {
+    constexpr int kTitleBarRoom = 30;  // pixels, until the window manager says how tall its frame is
+    return ctx.frameMargins.value_or(QMargins(0, kTitleBarRoom, 0, 0));
+}
+
+void SetWantedFrame(QWidget& window, const std::optional<QRect>& frame) {
+    window.setProperty(kWantedFrame, frame ? QVariant(*frame) : QVariant());
+}
+
+namespace {
+// The frame to keep. A window closed within moments of its showing is often not framed yet, or framed while
+// the frame placed for it is still being put right (the window manager's frame extents may come after the
+// close): what Qt knows then is the client area, or a frame of the wrong size.
+QRect frameToKeep(const ModuleContext& ctx, const QWidget& window) {
+    const QVariant wanted = window.property(kWantedFrame);
+    if (wanted.isValid()) return wanted.toRect();
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    const bool shown = window.windowHandle() != nullptr;
+    if (outer != inner || !shown || (window.windowFlags() & Qt::FramelessWindowHint)) return outer;
+    const QMargins m = AssumedFrameMargins(ctx);
+    // Moved there before it was framed: the frame's corner stands where the window was put.
+    if (const std::optional<QRect> placed = forms::placedFrame(window)) {
+        const QSize framed = inner.size().grownBy(m);
+        return QRect(placed->topLeft(), QSize(placed->width() > 0 ? placed->width() : framed.width(),
+                                              placed->height() > 0 ? placed->height() : framed.height()));
+    }
+    return inner.marginsAdded(m);
+}
+}  // namespace
+
 void SaveFormPlacement(ModuleContext& ctx, QWidget& window) {
     // The saved frame comes back through a window not yet framed: it is framed as this one is.
-    if (window.isVisible()) NoteFrameMargins(ctx, window.frameGeometry(), window.geometry());
-    const QRect t = frameTwips(window);
+    if (window.isVisible() && !window.property(kWantedFrame).isValid())
+        NoteFrameMargins(ctx, window.frameGeometry(), window.geometry());
+    const QRect t = twips(frameToKeep(ctx, window));
     writeRect(ctx, window.objectName(), t.y(), t.x(), t.height(), t.width());
     keepMargins(ctx, window);
 }

@@ -21,11 +21,19 @@ OXLSHARED_EXPORT QString ReadRegSetting(ModuleContext& ctx, const QString& app, 
 OXLSHARED_EXPORT void WriteRegSetting(ModuleContext& ctx, const QString& app, const QString& section,
                                       const QString& key, const QString& value);
 
-// <window name>_TOP, _LEFT, _HEIGHT, _WIDTH in twips.
+// <window name>_TOP, _LEFT, _HEIGHT, _WIDTH in twips: the outer frame, the same whenever the window is
+// closed. Closed before the window manager framed it, it is the frame it was placed at, or its client area
+// with the frame assumed round it; never the bare client area.
 OXLSHARED_EXPORT void SaveFormPlacement(ModuleContext& ctx, QWidget& window);
 // Notes the window manager's frame around a window's own area (ModuleContext::frameMargins) when a title bar
 // is seen: a window placed before it is mapped is framed alike.
 OXLSHARED_EXPORT void NoteFrameMargins(ModuleContext& ctx, const QRect& outer, const QRect& inner);
+// The frame taken to go round a window the window manager has not framed yet: as it framed this deliverable's
+// windows before, else a title bar's room above.
+OXLSHARED_EXPORT QMargins AssumedFrameMargins(const ModuleContext& ctx);
+// The frame a window was placed at before the window manager framed it, kept on the window until it is
+// framed (none: framed, or placed again); what SaveFormPlacement stores meanwhile.
+OXLSHARED_EXPORT void SetWantedFrame(QWidget& window, const std::optional<QRect>& frame);
 // false when nothing usable is stored (top or left negative or within 1/40 of the work area's far edge
 // or beyond: set to 0); a width or height below 1 becomes the window's current one. Moves nothing.
 OXLSHARED_EXPORT bool RestoreFormPlacement(ModuleContext& ctx, QWidget& window, int& top, int& left,

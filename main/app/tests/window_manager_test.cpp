@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "browser/window/frmO32_LibBrowser.h"
@@ -18,12 +21,18 @@
 #include "main/host/module_host.h"
 #include "main/window/OXLPRJMAIN.h"
 #include "main/window/firststart.h"
+#include "mixsim/window/SIMMAIN.h"
+#include "platform/forms/controls/command_bar.h"
 #include "platform/forms/geometry.h"
 #include "platform/os/platform.h"
 #include "platform/shr/settings.h"
+#include "platform/ui/widget_interaction.h"
+#include "shared/preview/oxl_preview.h"
 #include "shared/services/info_box.h"
 #include "shared/services/module_state.h"
+#include "spice/analysis/SPICEXES.h"
 #include "spice/browser/SchInfo.h"
+#include "spice/browser/frmHierStructure.h"
 #include "spice/tests/fixtures/spice_window_fixture.h"
 #include "spice/window/SPICMAIN.h"
 #include "wireimport/window/WIMPMAIN.h"
@@ -256,6 +265,56 @@ std::string text(const QRect& r) {
            std::to_string(r.height());
 }
 
+// Lets the program and the window manager work for a while.
+void letEventsRun(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+// A window whose place and size the program keeps (under its name in its deliverable's section), shown
+// through its user's own way to it and closed as its user closes it; what it does while shown is the
+// caller's.
+struct KeptWindow {
+    const char* name;
+    const char* section;
+    std::function<void(const std::function<void(QWidget&)>& whileShown)> show;
+};
+
+// Shown until the window manager has framed it and the frame has settled: the frame as X reports it.
+QRect framedFrame(QWidget& w) {
+    EXPECT_TRUE(waitUntil([&] { return managed(w); }));
+    letEventsRun(300);
+    return x().frame(w);
+}
+
+// Each kept window comes back at the frame it had the first time after closings at once (before the window
+// manager has framed it, or while the frame it drew is still being put right): on its first use (nothing
+// kept, its kept place forgotten), then twice from its kept place. Neither the client area stored as the
+// frame nor a frame of the wrong size moves or shrinks it.
+void expectTheSameFrameAfterClosingsAtOnce(const std::vector<KeptWindow>& windows) {
+    const auto atOnce = [](QWidget&) {};
+    for (const KeptWindow& k : windows) {
+        SCOPED_TRACE(k.name);
+        QRect first, again, afterFirstUse;
+        k.show([&](QWidget& w) { first = framedFrame(w); });
+        ASSERT_FALSE(first.isEmpty());
+        os::UserSettings& kept = os::Platform::current().userSettings();
+        for (const char* key : {"_TOP", "_LEFT", "_HEIGHT", "_WIDTH"})
+            kept.DeleteSetting(QStringLiteral("Oxlen2000"), QString::fromLatin1(k.section),
+                               QString::fromLatin1(k.name) + QLatin1String(key));
+        k.show(atOnce);
+        k.show([&](QWidget& w) { afterFirstUse = framedFrame(w); });
+        EXPECT_EQ(text(afterFirstUse), text(first)) << "closed at once on its first use";
+        for (int i = 0; i < 2; ++i) k.show(atOnce);
+        k.show([&](QWidget& w) { again = framedFrame(w); });
+        EXPECT_EQ(text(again), text(first)) << "closed at once from its kept place";
+    }
+}
+
 // Every module window opens whole on the work area the window manager keeps, its frame included, whatever
 // its designed or least size: the room right of the main window is narrower than some of them.
 TEST_F(WindowManagerTest, EveryModuleWindowOpensWithinTheWorkArea) {
@@ -305,6 +364,72 @@ TEST_F(WindowManagerTest, AModuleActivatedWhileMinimisedComesBackOnTop) {
     EXPECT_TRUE(waitUntil([&] { return x().wmState(*editor) == QLatin1String("Normal"); }));
     EXPECT_TRUE(waitUntil([&] { return stackIndex(*editor) > stackIndex(window()); }))
         << "the module stands above the main window";
+}
+
+// The simulator's own windows its Info menu shows (the design browser, the hierarchy stack) come back at
+// their frames when they were closed at once.
+TEST_F(WindowManagerTest, TheSimulatorsBrowsersComeBackAtTheirFramesWhenClosedAtOnce) {
+    settings("0,0,0,0", "0,0,0,0");
+    start();
+    openBoardSample();
+    script.setLenient(true);  // whatever the simulator asks at its start takes the default button
+    ASSERT_TRUE(window().moduleHost().InitializeApp(QStringLiteral("O2KSIM"), 0));
+    script.setLenient(false);
+    settle();
+    auto* sim = dynamic_cast<mixsim::SIMMAIN*>(moduleWindow("O2KSIM"));
+    ASSERT_NE(sim, nullptr);
+    auto shownNamed = [](const char* name) -> QWidget* {
+        QWidget* w = topLevelNamed(name);
+        return w && w->isVisible() ? w : nullptr;
+    };
+    auto fromMenu = [&](const char* name, const char* menu) {
+        return KeptWindow{name, "O2KSIM", [=](const std::function<void(QWidget&)>& whileShown) {
+                              sim->MenuClick(QString::fromLatin1(menu));
+                              QWidget* f = shownNamed(name);
+                              ASSERT_NE(f, nullptr);
+                              whileShown(*f);
+                              f->close();
+                              settle();
+                              ASSERT_EQ(shownNamed(name), nullptr) << "still shown";
+                          }};
+    };
+    expectTheSameFrameAfterClosingsAtOnce(
+        {fromMenu("SchInfo", "M_General"), fromMenu("frmHierStructure", "M_HierStack")});
+}
+
+// The thermal analyser's active-layers dialog, shown modally from its View menu and placed as designed on
+// its first use (three quarters of the work area high, its frame's corner put before it is framed), comes
+// back at its frame when it was closed at once.
+TEST_F(WindowManagerTest, TheActiveLayersDialogComesBackAtItsFrameWhenClosedAtOnce) {
+    settings("0,0,0,0", "0,0,0,0");
+    start();
+    openBoardSample();
+    script.setLenient(true);  // whatever the analyser asks at its start takes the default button
+    ASSERT_TRUE(window().moduleHost().InitializeApp(QStringLiteral("O2KTHERM"), 0));
+    script.setLenient(false);
+    settle();
+    QWidget* thermal = moduleWindow("O2KTHERM");
+    ASSERT_NE(thermal, nullptr);
+    forms::CommandBar* bar = nullptr;
+    forms::Tool* menu = nullptr;
+    for (forms::CommandBar* b : thermal->findChildren<forms::CommandBar*>())
+        if ((menu = b->findTool(QStringLiteral("M_ActiveLayers")))) {
+            bar = b;
+            break;
+        }
+    ASSERT_NE(menu, nullptr);
+    KeptWindow layers{"THMACTIV", "O2KTHERM", [&](const std::function<void(QWidget&)>& whileShown) {
+                          bool seen = false;
+                          script.onModalForm(QStringLiteral("THMACTIV"), [&](QWidget& d) {
+                              seen = true;
+                              whileShown(d);
+                              d.close();
+                          });
+                          bar->clickTool(*menu);
+                          settle();
+                          ASSERT_TRUE(seen);
+                      }};
+    expectTheSameFrameAfterClosingsAtOnce({layers});
 }
 
 // The simulator's preprocess result, placed by sizes from the screen's corner, stands above the simulator
@@ -417,6 +542,80 @@ TEST_F(WindowManagerTest, TheImportsInformationBoxComesBackWhereTheUserLeftIt) {
     settle();
 }
 
+// A modal form of the interaction service with no other window of the program to go to, minimised under the
+// window manager, comes back at once and stays the modal window: every other window waits for it. Minimised
+// by the window manager (as a minimise button on its title bar does), and through the form's own window (the
+// window system then reports the form minimised, and nothing but the modal show brings it back).
+TEST(ModalFormUnderAWindowManager, AMinimisedModalFormComesBackAtOnce) {
+    if (!x().available()) GTEST_SKIP() << "no window manager to test under: " << x().reason().toStdString();
+    // Sees the form minimised, as the window system tells it.
+    struct MinimiseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized())
+                seen = true;
+            return false;
+        }
+    };
+    {
+        // The window manager is up and taking windows in before the forms are shown: a window mapped while it
+        // was still starting may never be taken in, and is shown again.
+        QWidget first;
+        bool taken = false;
+        for (int i = 0; i < 10 && !taken; ++i) {
+            first.show();
+            taken = waitUntil([&] { return managed(first); }, 2000);
+            first.hide();
+        }
+        ASSERT_TRUE(taken);
+    }
+    ui::WidgetInteraction ui;
+    for (bool byWindowManager : {true, false}) {
+        for (bool dialog : {true, false}) {
+            SCOPED_TRACE(byWindowManager ? "by the window manager" : "through the form's window");
+            SCOPED_TRACE(dialog ? "dialog" : "window");
+            QDialog asDialog;
+            QWidget asWindow;
+            QWidget& form = dialog ? static_cast<QWidget&>(asDialog) : asWindow;
+            form.resize(300, 200);
+            MinimiseSeen seen;
+            form.installEventFilter(&seen);
+            bool framed = false, minimised = false, back = false, stillModal = false;
+            QTimer::singleShot(0, &form, [&] {
+                framed = waitUntil([&] { return managed(form); });
+                if (framed) {
+                    if (byWindowManager)
+                        x().run(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowminimize"), QString::number(xWindowOf(form))});
+                    else
+                        form.windowHandle()->setWindowState(Qt::WindowMinimized);
+                    // Seen minimised by the program, or iconic on the X server (the program may learn of it
+                    // only once it is back).
+                    bool iconic = false;
+                    minimised = waitUntil([&] {
+                        iconic = iconic || x().wmState(form) == QLatin1String("Iconic");
+                        return seen.seen || iconic;
+                    });
+                    back = waitUntil([&] {
+                        return x().wmState(form) == QLatin1String("Normal") && form.isVisible() &&
+                               !form.isMinimized();
+                    });
+                    stillModal = QApplication::activeModalWidget() == &form;
+                }
+                form.hide();
+            });
+            ui.runModal(form);
+            form.removeEventFilter(&seen);
+            EXPECT_TRUE(framed);
+            EXPECT_TRUE(minimised) << "the form was not minimised";
+            EXPECT_TRUE(back) << "the form stayed minimised";
+            EXPECT_TRUE(stillModal);
+            EXPECT_FALSE(form.isVisible());
+        }
+    }
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+}
+
 }  // namespace
 }  // namespace oxl::main::testing
 
@@ -467,6 +666,101 @@ TEST_F(DesignBrowserUnderAWindowManager, FirstUseOpensAtTheDesignedClientAreaAnd
     ASSERT_TRUE(main::testing::waitUntil([&] { return main::testing::managed(*info); }));
     settle(300);
     EXPECT_EQ(x().clientArea(*info), left);
+}
+
+class EditorWindowsUnderAWindowManager : public SpiceProgramTest {
+protected:
+    void SetUp() override {
+        if (!x().available())
+            GTEST_SKIP() << "no window manager to test under: " << x().reason().toStdString();
+        SpiceProgramTest::SetUp();
+    }
+    // A modeless window its menu shows: closed through its own close (the window system's close request).
+    template <class F>
+    main::testing::KeptWindow modeless(const char* name, SPICMAIN& w, const char* menu) {
+        return {name, "O2KSPCED", [this, &w, menu](const std::function<void(QWidget&)>& whileShown) {
+                    w.MenuClick(QString::fromLatin1(menu));
+                    F* f = shown<F>();
+                    ASSERT_NE(f, nullptr);
+                    whileShown(*f);
+                    f->close();
+                    settle();
+                    ASSERT_EQ(shown<F>(), nullptr) << "still shown";
+                }};
+    }
+};
+
+TEST_F(EditorWindowsUnderAWindowManager, TheEditorsWindowsComeBackAtTheirFramesWhenClosedAtOnce) {
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    main::testing::KeptWindow preview{
+        "OxlPreview", "O2KSPCED", [&](const std::function<void(QWidget&)>& whileShown) {
+            bool seen = false;
+            script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+                seen = true;
+                auto& form = dynamic_cast<shared::OxlPreview&>(d);
+                whileShown(form);
+                form.atvPrev->clickTool(
+                    *form.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+            });
+            w->MenuClick(QStringLiteral("M_Print"));
+            settle();
+            ASSERT_TRUE(seen);
+        }};
+    main::testing::expectTheSameFrameAfterClosingsAtOnce(
+        {modeless<SPICEXES>("SPICEXES", *w, "M_Sim"), modeless<SchInfo>("SchInfo", *w, "M_General"),
+         modeless<frmHierStructure>("frmHierStructure", *w, "M_HierStructure"), preview});
+}
+
+// The print preview, a modal form, minimised through the window manager (as its title bar's minimise button
+// does) comes back at once and stays the modal window: left minimised, it would hold every other window of
+// the program with nothing left to click.
+TEST_F(EditorWindowsUnderAWindowManager, AMinimisedModalPreviewComesBackAtOnce) {
+    // Sees the form minimised, as the window system tells it.
+    struct MinimiseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::WindowStateChange && static_cast<QWidget*>(o)->isMinimized())
+                seen = true;
+            return false;
+        }
+    };
+    SPICMAIN* w = openSamplePage();
+    ASSERT_NE(w, nullptr);
+    script.setLiveModalForms(true);  // the program's own modal loop, as it runs for its user
+    bool opened = false, minimised = false, back = false, stillModal = false;
+    script.onModalForm(QStringLiteral("OxlPreview"), [&](QWidget& d) {
+        opened = true;
+        auto& form = dynamic_cast<shared::OxlPreview&>(d);
+        MinimiseSeen seen;
+        form.installEventFilter(&seen);
+        if (main::testing::waitUntil([&] { return main::testing::managed(form); })) {
+            x().run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowminimize"), QString::number(main::testing::xWindowOf(form))});
+            // Seen minimised by the program, or iconic on the X server (Qt may read the window's state only
+            // once it is back).
+            bool iconic = false;
+            minimised = main::testing::waitUntil([&] {
+                iconic = iconic || x().wmState(form) == QLatin1String("Iconic");
+                return seen.seen || iconic;
+            });
+            back = main::testing::waitUntil([&] {
+                return x().wmState(form) == QLatin1String("Normal") && form.isVisible() &&
+                       !form.isMinimized();
+            });
+            stillModal = QApplication::activeModalWidget() == &form;
+        }
+        form.removeEventFilter(&seen);
+        form.atvPrev->clickTool(
+            *form.atvPrev->band(QStringLiteral("Preview"))->tool(QStringLiteral("ATB_Close")));
+    });
+    w->MenuClick(QStringLiteral("M_Print"));
+    settle();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(minimised) << "the window manager did not minimise the preview";
+    EXPECT_TRUE(back) << "the preview stayed minimised";
+    EXPECT_TRUE(stillModal);
+    EXPECT_EQ(shown<shared::OxlPreview>(), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -298,7 +299,9 @@ TEST(WidgetInteractionTest, RunModalReturnsWhenTheFormIsHidden) {
 
 // A modal form minimised through the window system (a window manager that shows a minimise button on a
 // dialog despite its hints) comes back at once and stays the modal window: left minimised, it blocked every
-// other window of the program with nothing left to click.
+// other window of the program with nothing left to click. The minimise is asked once the window system shows
+// the form (a window manager takes no request for a window it has not taken in yet), and the form is looked
+// at as the window system's answers come in, on any platform (offscreen, or X with a window manager).
 TEST(WidgetInteractionTest, AMinimisedModalFormComesBackAtOnce) {
     // Sees the form minimised, as the window system tells it.
     struct MinimiseSeen : QObject {
@@ -317,17 +320,29 @@ TEST(WidgetInteractionTest, AMinimisedModalFormComesBackAtOnce) {
         QWidget& form = dialog ? static_cast<QWidget&>(asDialog) : asWindow;
         MinimiseSeen minimised;
         form.installEventFilter(&minimised);
-        bool back = false, stillModal = false;
-        QTimer::singleShot(0, &form, [&] {
-            ASSERT_NE(form.windowHandle(), nullptr);
-            form.windowHandle()->setWindowState(Qt::WindowMinimized);
-            QTimer::singleShot(20, &form, [&] {
-                back = form.isVisible() && !form.isMinimized();
-                stillModal = QApplication::activeModalWidget() == &form;
-                form.hide();
-            });
+        bool asked = false, back = false, stillModal = false;
+        QElapsedTimer since;
+        QTimer look;
+        look.setInterval(10);
+        QObject::connect(&look, &QTimer::timeout, &form, [&] {
+            QWindow* handle = form.windowHandle();
+            if (!asked) {
+                if (!handle || !handle->isExposed()) return;
+                asked = true;
+                since.start();
+                handle->setWindowState(Qt::WindowMinimized);
+                return;
+            }
+            back = minimised.seen && form.isVisible() && !form.isMinimized() && handle->isExposed();
+            // A window manager answers within moments; the limit only ends a form that never came back.
+            if (!back && since.elapsed() < 10000) return;
+            stillModal = QApplication::activeModalWidget() == &form;
+            look.stop();
+            form.hide();
         });
+        look.start();
         ui.runModal(form);
+        EXPECT_TRUE(asked);
         EXPECT_TRUE(minimised.seen);
         EXPECT_TRUE(back);
         EXPECT_TRUE(stillModal);
